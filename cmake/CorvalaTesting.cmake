@@ -1,0 +1,33 @@
+# corvala_add_gtest(<target> LABEL <label> SOURCES <files...> [LIBS <targets...>]
+#                   [ENV <VAR=value...>] [TIMEOUT <seconds>])
+# One GoogleTest program a folder; every test in it carries the folder's label.
+# Tests run headless and with an empty per-test settings and data tree.
+function(corvala_add_gtest target)
+  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_LABEL)
+    message(FATAL_ERROR "corvala_add_gtest(${target}): LABEL is required")
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${target} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set(work ${CMAKE_BINARY_DIR}/testhome/${target})
+  set(env
+    "QT_QPA_PLATFORM=offscreen"
+    "XDG_CONFIG_HOME=${work}/config"
+    "XDG_DATA_HOME=${work}/data"
+    "HOME=${work}"
+    "CORVALA_TEST_WORK=${work}"
+    "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+    ${T_ENV})
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  set_tests_properties(${target} PROPERTIES
+    LABELS "${T_LABEL}"
+    TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "${env}"
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  file(MAKE_DIRECTORY ${work})
+endfunction()
