@@ -19,6 +19,7 @@ function(corvala_add_gtest target)
     "XDG_DATA_HOME=${work}/data"
     "HOME=${work}"
     "CORVALA_TEST_WORK=${work}"
+    "CORVALA_SCRIPTED_ANSWERS=1"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
