@@ -4,3 +4,6 @@
 #if __has_include(<win/ui.h>)
 #include <win/ui.h>
 #endif
+#if __has_include(<win/ctl.h>)
+#include <win/ctl.h>
+#endif
