@@ -1,0 +1,326 @@
+// Profile (INI) files.
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <win/errors.h>
+#include <win/files.h>
+#include <win/profile.h>
+
+#include "internal.h"
+
+using winimpl::IEquals;
+
+namespace {
+
+std::string Trim(const std::string& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && (s[a] == ' ' || s[a] == '\t')) ++a;
+  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t')) --b;
+  return s.substr(a, b - a);
+}
+
+std::string Unquote(const std::string& v) {
+  if (v.size() >= 2 && (v[0] == '"' || v[0] == '\'') && v.back() == v[0]) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+// The local path of a profile file name.
+std::string ProfilePath(LPCSTR fileName) {
+  std::string name = fileName ? fileName : "WIN.INI";
+  if (name.find_first_of("\\/:") != std::string::npos) return winpath::ToLocal(name.c_str());
+  std::string dir = winpath::ConfigDir();
+  if (DIR* d = opendir(dir.c_str())) {
+    std::string hit;
+    while (dirent* e = readdir(d))
+      if (IEquals(e->d_name, name) && (hit.empty() || std::strcmp(e->d_name, hit.c_str()) < 0)) hit = e->d_name;
+    closedir(d);
+    if (!hit.empty()) name = hit;
+  }
+  return dir + "/" + name;
+}
+
+struct Line {
+  std::string text;
+  // Parsed form.
+  bool section = false;
+  bool entry = false;
+  std::string name;   // section or key name
+  std::string value;  // trimmed, quotes kept
+};
+
+std::vector<Line> ParseLines(const std::string& data) {
+  std::vector<Line> lines;
+  size_t i = 0;
+  while (i < data.size()) {
+    size_t j = data.find('\n', i);
+    std::string t = data.substr(i, j == std::string::npos ? std::string::npos : j - i);
+    i = j == std::string::npos ? data.size() : j + 1;
+    if (!t.empty() && t.back() == '\r') t.pop_back();
+    Line l;
+    l.text = t;
+    std::string s = Trim(t);
+    if (!s.empty() && s[0] == '[') {
+      size_t close = s.find(']');
+      l.section = true;
+      l.name = Trim(s.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    } else if (!s.empty() && s[0] != ';') {
+      size_t eq = s.find('=');
+      if (eq != std::string::npos) {
+        l.entry = true;
+        l.name = Trim(s.substr(0, eq));
+        l.value = Trim(s.substr(eq + 1));
+      }
+    }
+    lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+bool Load(const std::string& path, std::vector<Line>& lines) {
+  std::string data;
+  if (!winimpl::ReadWholeFile(path, data)) return false;
+  lines = ParseLines(data);
+  return true;
+}
+
+// Index range [begin, end) of the section's body; false when absent.
+bool FindSection(const std::vector<Line>& lines, const std::string& section, size_t& header, size_t& end) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].section || !IEquals(lines[i].name, section)) continue;
+    header = i;
+    end = i + 1;
+    while (end < lines.size() && !lines[end].section) ++end;
+    return true;
+  }
+  return false;
+}
+
+DWORD CopyText(const std::string& s, LPSTR out, DWORD size) {
+  if (!out || size == 0) return 0;
+  size_t n = std::min<size_t>(s.size(), size - 1);
+  std::memcpy(out, s.data(), n);
+  out[n] = 0;
+  return static_cast<DWORD>(n);
+}
+
+// A list of zero-terminated texts with a final zero; cut to fit.
+DWORD CopyList(const std::vector<std::string>& items, LPSTR out, DWORD size) {
+  if (!out || size == 0) return 0;
+  std::string all;
+  for (const std::string& s : items) {
+    all += s;
+    all += '\0';
+  }
+  if (all.size() + 1 <= size) {
+    std::memcpy(out, all.data(), all.size());
+    out[all.size()] = 0;
+    if (all.empty() && size > 1) out[1] = 0;
+    return static_cast<DWORD>(all.size());
+  }
+  if (size < 2) {
+    out[0] = 0;
+    return 0;
+  }
+  std::memcpy(out, all.data(), size - 2);
+  out[size - 2] = 0;
+  out[size - 1] = 0;
+  return size - 2;
+}
+
+std::string Serialize(const std::vector<Line>& lines) {
+  std::string out;
+  for (const Line& l : lines) out += l.text + "\r\n";
+  return out;
+}
+
+bool HasLineBreak(const char* s) { return s && std::strpbrk(s, "\r\n") != nullptr; }
+
+std::string LockPath() { return winpath::ConfigDir() + "/.profile.lock"; }
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size,
+                               LPCSTR fileName) {
+  std::vector<Line> lines;
+  bool loaded = Load(ProfilePath(fileName), lines);
+  if (!section) {
+    std::vector<std::string> names;
+    for (const Line& l : lines)
+      if (l.section) names.push_back(l.name);
+    return CopyList(names, out, size);
+  }
+  size_t header = 0, end = 0;
+  bool found = loaded && FindSection(lines, section, header, end);
+  if (!key) {
+    std::vector<std::string> keys;
+    if (found)
+      for (size_t i = header + 1; i < end; ++i)
+        if (lines[i].entry) keys.push_back(lines[i].name);
+    return CopyList(keys, out, size);
+  }
+  if (found)
+    for (size_t i = header + 1; i < end; ++i)
+      if (lines[i].entry && IEquals(lines[i].name, key)) {
+        SetLastError(ERROR_SUCCESS);
+        return CopyText(Unquote(lines[i].value), out, size);
+      }
+  std::string d = def ? def : "";
+  while (!d.empty() && (d.back() == ' ' || d.back() == '\t')) d.pop_back();
+  SetLastError(ERROR_FILE_NOT_FOUND);
+  return CopyText(d, out, size);
+}
+
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR fileName) {
+  char buf[64];
+  const char kMissing[] = "\x01missing";
+  GetPrivateProfileStringA(section, key, kMissing, buf, sizeof buf, fileName);
+  if (std::strcmp(buf, kMissing) == 0) return static_cast<UINT>(def);
+  const char* p = buf;
+  bool neg = false;
+  if (*p == '-') {
+    neg = true;
+    ++p;
+  }
+  unsigned long long v = 0;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    for (p += 2; std::isxdigit(static_cast<unsigned char>(*p)); ++p)
+      v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (*p | 0x20) - 'a' + 10),
+      v &= 0xFFFFFFFFULL;
+  } else {
+    for (; *p >= '0' && *p <= '9'; ++p) v = (v * 10 + static_cast<unsigned>(*p - '0')) & 0xFFFFFFFFULL;
+  }
+  UINT r = static_cast<UINT>(v);
+  return neg ? static_cast<UINT>(0u - r) : r;
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+  if (!section) {
+    if (!key && !value) return TRUE;  // flush request: writes are never cached
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // A line break or bracket in a name, or a line break in a value, would
+  // make new keys or sections appear in the file.
+  if (HasLineBreak(section) || std::strchr(section, ']') || HasLineBreak(key) || HasLineBreak(value) ||
+      (key && (std::strchr(key, '=') || Trim(key).empty() || Trim(key)[0] == '[' || Trim(key)[0] == ';'))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  winimpl::FileLock lock(LockPath());
+  std::string path = ProfilePath(fileName);
+  std::vector<Line> lines;
+  if (!Load(path, lines) && errno != ENOENT) {
+    SetLastError(winimpl::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  size_t header = 0, end = 0;
+  bool found = FindSection(lines, section, header, end);
+  if (!key) {
+    if (!found) return TRUE;
+    lines.erase(lines.begin() + static_cast<long>(header), lines.begin() + static_cast<long>(end));
+  } else {
+    size_t at = 0;
+    bool hasKey = false;
+    if (found)
+      for (size_t i = header + 1; i < end; ++i)
+        if (lines[i].entry && IEquals(lines[i].name, key)) {
+          at = i;
+          hasKey = true;
+          break;
+        }
+    if (!value) {
+      if (!hasKey) return TRUE;
+      lines.erase(lines.begin() + static_cast<long>(at));
+    } else {
+      Line l;
+      l.entry = true;
+      l.name = hasKey ? lines[at].name : Trim(key);
+      l.value = value;
+      l.text = l.name + "=" + value;
+      if (hasKey) {
+        lines[at] = l;
+      } else if (found) {
+        size_t insert = end;
+        while (insert > header + 1 && Trim(lines[insert - 1].text).empty()) --insert;
+        lines.insert(lines.begin() + static_cast<long>(insert), l);
+      } else {
+        Line h;
+        h.section = true;
+        h.name = section;
+        h.text = "[" + std::string(section) + "]";
+        lines.push_back(h);
+        lines.push_back(l);
+      }
+    }
+  }
+  if (!winimpl::WriteFileAtomic(path, Serialize(lines))) {
+    SetLastError(winimpl::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR fileName) {
+  std::vector<Line> lines;
+  std::vector<std::string> items;
+  size_t header = 0, end = 0;
+  if (section && Load(ProfilePath(fileName), lines) && FindSection(lines, section, header, end))
+    for (size_t i = header + 1; i < end; ++i)
+      if (lines[i].entry) items.push_back(lines[i].name + "=" + lines[i].value);
+  return CopyList(items, out, size);
+}
+
+BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR text, LPCSTR fileName) {
+  if (!section || HasLineBreak(section) || std::strchr(section, ']')) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<Line> body;
+  if (text)
+    for (const char* p = text; *p; p += std::strlen(p) + 1) {
+      if (HasLineBreak(p) || Trim(p).rfind('[', 0) == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      std::vector<Line> one = ParseLines(p);
+      body.insert(body.end(), one.begin(), one.end());
+    }
+  winimpl::FileLock lock(LockPath());
+  std::string path = ProfilePath(fileName);
+  std::vector<Line> lines;
+  if (!Load(path, lines) && errno != ENOENT) {
+    SetLastError(winimpl::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  size_t header = 0, end = 0;
+  if (FindSection(lines, section, header, end)) {
+    lines.erase(lines.begin() + static_cast<long>(header) + 1, lines.begin() + static_cast<long>(end));
+    lines.insert(lines.begin() + static_cast<long>(header) + 1, body.begin(), body.end());
+  } else if (text) {
+    Line h;
+    h.section = true;
+    h.name = section;
+    h.text = "[" + std::string(section) + "]";
+    lines.push_back(h);
+    lines.insert(lines.end(), body.begin(), body.end());
+  } else {
+    return TRUE;
+  }
+  if (!winimpl::WriteFileAtomic(path, Serialize(lines))) {
+    SetLastError(winimpl::ErrorFromErrno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out, DWORD size) {
+  return GetPrivateProfileStringA(section, key, def, out, size, "WIN.INI");
+}
+UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT def) {
+  return GetPrivateProfileIntA(section, key, def, "WIN.INI");
+}
+BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value) {
+  return WritePrivateProfileStringA(section, key, value, "WIN.INI");
+}

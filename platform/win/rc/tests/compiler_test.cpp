@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <win/templates.h>
+
+#include "compiler.h"
+
+namespace {
+
+// Compiles a script with in-memory files.
+rc::Result CompileScript(const std::string& script, std::map<std::string, std::string> files = {}) {
+  rc::Options o;
+  o.includeDirs = {"/inc"};
+  o.readFile = [files](const std::string& path, std::string& out) {
+    auto it = files.find(path);
+    if (it == files.end()) return false;
+    out = it->second;
+    return true;
+  };
+  return rc::CompileText(script, "t.rc", "/src", o);
+}
+
+const rc::Resource* Find(const rc::Result& r, uint16_t type, uint16_t id) {
+  for (const rc::Resource& x : r.resources)
+    if (x.typeId == type && x.nameIsId && x.nameId == id) return &x;
+  return nullptr;
+}
+
+std::string StringEntry(const rc::Resource& block, int index) {
+  size_t p = 0;
+  for (int i = 0;; ++i) {
+    size_t n = block.data[p] | (block.data[p + 1] << 8);
+    if (i == index) return std::string(block.data.begin() + static_cast<long>(p) + 2,
+                                       block.data.begin() + static_cast<long>(p + 2 + n));
+    p += 2 + n;
+  }
+}
+
+TEST(ResourceCompiler, StringBlocksOfSixteen) {
+  rc::Result r = CompileScript(
+      "#include \"ids.h\"\n"
+      "STRINGTABLE DISCARDABLE\nBEGIN\n  IDS_A \"first\"\n  17, \"tab\\there \"\"q\"\" \\x41\\101\"\n"
+      "  31 L\"wide\" \" joined\"\nEND\n",
+      {{"/src/ids.h", "#ifndef IDS_H\n#define IDS_H\n#define IDS_A (0 + 1)\nint f(void);\n#endif\n"}});
+  ASSERT_TRUE(r.ok) << r.error;
+  const rc::Resource* b0 = Find(r, 6, 1);
+  const rc::Resource* b1 = Find(r, 6, 2);
+  ASSERT_TRUE(b0 && b1);
+  EXPECT_EQ(StringEntry(*b0, 1), "first");
+  EXPECT_EQ(StringEntry(*b0, 0), "");
+  EXPECT_EQ(StringEntry(*b1, 1), "tab\there \"q\" AA");
+  EXPECT_EQ(StringEntry(*b1, 15), "wide joined");
+  EXPECT_EQ(r.inputs, (std::vector<std::string>{"/src/ids.h"}));
+}
+
+TEST(ResourceCompiler, ConditionalsAndIncludeSearch) {
+  rc::Result r = CompileScript(
+      "#define MODE 2\n"
+      "#if MODE == 1\nbroken here\n#elif defined(MODE) && MODE > 1\n#include <more.h>\n"
+      "1 RCDATA BEGIN VALUE END\n#else\nbroken\n#endif\n"
+      "#ifdef NOT_DEFINED\nbroken\n#endif\n",
+      {{"/inc/more.h", "#define VALUE 0x1234\n"}});
+  ASSERT_TRUE(r.ok) << r.error;
+  const rc::Resource* d = Find(r, 10, 1);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->data, (std::vector<uint8_t>{0x34, 0x12}));
+}
+
+TEST(ResourceCompiler, DialogExAndControls) {
+  rc::Result r = CompileScript(
+      "5 DIALOGEX 0, 0, 120, 60, 77\n"
+      "STYLE WS_CHILD | DS_CONTROL\nEXSTYLE WS_EX_CONTROLPARENT\nCLASS \"MyDlg\"\nMENU 9\n"
+      "FONT 8, \"Arial\", 700, 1, 0\n"
+      "BEGIN\n"
+      "  CONTROL \"Go\", 10, BUTTON, BS_AUTOCHECKBOX | WS_TABSTOP, 1, 2, 30, 10, WS_EX_STATICEDGE, 55\n"
+      "  ICON 3, -1, 4, 5\n"
+      "  COMBOBOX 11, 1, 20, 50, 80, CBS_DROPDOWNLIST | WS_VSCROLL\n"
+      "  CONTROL \"\", 12, \"Custom\", 0, 1, 40, 10, 10 BEGIN 1, \"z\" END\n"
+      "END\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  const rc::Resource* res = Find(r, 5, 5);
+  ASSERT_NE(res, nullptr);
+  wintpl::DialogTemplate d;
+  ASSERT_TRUE(wintpl::ParseDialog(res->data.data(), res->data.size(), d));
+  EXPECT_TRUE(d.extended);
+  EXPECT_EQ(d.helpId, 77u);
+  EXPECT_EQ(d.style, 0x40000000u | 0x400u | 0x40u);
+  EXPECT_EQ(d.exStyle, 0x10000u);
+  EXPECT_EQ(d.windowClass, wintpl::NameOrId::Text("MyDlg"));
+  EXPECT_EQ(d.menu, wintpl::NameOrId::Id(9));
+  EXPECT_EQ(d.weight, 700);
+  EXPECT_EQ(d.italic, 1);
+  ASSERT_EQ(d.items.size(), 4u);
+  EXPECT_EQ(d.items[0].windowClass, wintpl::NameOrId::Id(wintpl::kClassButton));
+  EXPECT_EQ(d.items[0].style, 0x50010003u);
+  EXPECT_EQ(d.items[0].exStyle, 0x20000u);
+  EXPECT_EQ(d.items[0].helpId, 55u);
+  EXPECT_EQ(d.items[1].text, wintpl::NameOrId::Id(3));
+  EXPECT_EQ(d.items[1].id, 0xFFFFFFFFu);  // DIALOGEX keeps 32-bit ids
+  EXPECT_EQ(d.items[1].style, 0x50000003u);
+  EXPECT_EQ(d.items[2].style, 0x50210003u);
+  EXPECT_EQ(d.items[3].creationData, (std::vector<BYTE>{1, 0, 'z'}));
+}
+
+TEST(ResourceCompiler, MenuEx) {
+  rc::Result r = CompileScript(
+      "M MENUEX\nBEGIN\n  POPUP \"&Edit\", 0, 0, 0\n  BEGIN\n    MENUITEM \"&Undo\", 5, MFT_STRING, MFS_GRAYED\n"
+      "    MENUITEM \"\", 0, MFT_SEPARATOR\n  END\nEND\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.resources.size(), 1u);
+  EXPECT_FALSE(r.resources[0].nameIsId);
+  EXPECT_EQ(r.resources[0].name, "M");
+  wintpl::MenuTemplate m;
+  ASSERT_TRUE(wintpl::ParseMenu(r.resources[0].data.data(), r.resources[0].data.size(), m));
+  ASSERT_EQ(m.items.size(), 1u);
+  ASSERT_EQ(m.items[0].children.size(), 2u);
+  EXPECT_EQ(m.items[0].children[0].flags, wintpl::kMenuGrayed);
+  EXPECT_EQ(m.items[0].children[1].flags, wintpl::kMenuSeparator);
+}
+
+TEST(ResourceCompiler, FilesRelativeToTheScript) {
+  std::string bmp = "BM" + std::string(60, '\0');
+  rc::Result r = CompileScript("1 BITMAP \"art\\\\splash.bmp\"\n2 BITMAP img\\b.bmp\n3 RCDATA \"blob.bin\"\n",
+                     {{"/src/art/splash.bmp", bmp}, {"/src/img/b.bmp", bmp}, {"/src/blob.bin", "xyz"}});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(Find(r, 2, 1)->data.size(), 62u);
+  EXPECT_EQ(Find(r, 2, 2)->data.size(), 62u);
+  EXPECT_EQ(Find(r, 10, 3)->data, (std::vector<uint8_t>{'x', 'y', 'z'}));
+}
+
+TEST(ResourceCompiler, ErrorsNameTheLine) {
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"STRINGTABLE\nBEGIN\n  1 \"open\nEND\n", "t.rc(3): error: unterminated string"},
+      {"STRINGTABLE BEGIN 1 \"a\" 1 \"b\" END\n", "string 1 defined twice"},
+      {"\n\n1 DIALOG 0, 0, 10\nBEGIN END\n", "t.rc(4): error: expected ','"},
+      {"1 DIALOG 0,0,10,10 BEGIN LTEXT \"x\", UNDEFINED_ID, 0,0,1,1 END\n", "undefined symbol \"UNDEFINED_ID\""},
+      {"1 DIALOG 0,0,10,10 BEGIN WIDGET 1 END\n", "unknown control"},
+      {"1 DIALOG 0,0,99999,10 BEGIN END\n", "out of range"},
+      {"1 MENU BEGIN MENUITEM \"a\", 1\n", "missing END"},
+      {"1 VERSIONINFO BEGIN END\n", "unknown resource type"},
+      {"#include \"missing.h\"\n", "cannot open include file \"missing.h\""},
+      {"1 BITMAP \"none.bmp\"\n", "cannot open file \"none.bmp\""},
+      {"1 BITMAP \"text.txt\"\n", "not a BMP file"},
+      {"#if 1\n", "#if without #endif"},
+      {"#endif\n", "#endif without #if"},
+      {"#define SELF SELF\n1 RCDATA BEGIN SELF END\n", "undefined symbol \"SELF\""},
+      {"#define F(x) x\n1 RCDATA BEGIN F(1) END\n", "cannot be used"},
+      {"1 RCDATA BEGIN 1/0 END\n", "division by zero"},
+      {"1 RCDATA BEGIN 0x1FFFFFFFF END\n", "does not fit 32 bits"},
+      {"1 RCDATA BEGIN 1 END\n1 RCDATA BEGIN 2 END\n", "defined twice"},
+      {"1 ACCELERATORS BEGIN \"ab\", 1 END\n", "must be one character"},
+      {"/* never closed\n", "unterminated comment"},
+      {"#include \"loop.h\"\n", "nested too deeply"},
+      {"1 RCDATA BEGIN @ END\n", "unexpected character '@'"},
+  };
+  std::map<std::string, std::string> files = {{"/src/text.txt", "hello there, not a bitmap"},
+                                              {"/src/loop.h", "#include \"loop.h\"\n"}};
+  for (const Case& c : cases) {
+    rc::Result r = CompileScript(c.script, files);
+    EXPECT_FALSE(r.ok) << c.script;
+    EXPECT_NE(r.error.find(c.message), std::string::npos) << c.script << " gave: " << r.error;
+  }
+}
+
+TEST(ResourceCompiler, GeneratedSourceListsEveryResource) {
+  rc::Result r = CompileScript("1 RCDATA BEGIN 1 END\nNAME RCDATA BEGIN END\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  std::string src = rc::GenerateSource(r.resources, "t.rc", "res");
+  EXPECT_NE(src.find("winres::RegisterResources(&res_entries, res_entries, 2)"), std::string::npos);
+  EXPECT_NE(src.find("{nullptr, 10, nullptr, 1, res_data0, 2}"), std::string::npos);
+  EXPECT_NE(src.find("res_data1[1] = {0}"), std::string::npos);  // an empty resource still has storage
+}
+
+}  // namespace
