@@ -1,0 +1,381 @@
+#include <kx/fields.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <kx/kxassert.h>
+
+#include "clocale.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Little-endian values
+
+uint64_t GetLE(const BYTE* p, int n) {
+  uint64_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+void PutLE(BYTE* p, int n, uint64_t v) {
+  for (int i = 0; i < n; ++i) {
+    p[i] = static_cast<BYTE>(v & 0xff);
+    v >>= 8;
+  }
+}
+
+// The decimal number at the start of a text as the C library reads it:
+// leading white space, an optional sign, digits; no digits give 0. The
+// result is held to the 32-bit range, as the 32-bit conversion does.
+long long Decimal(const char* s) {
+  if (s == nullptr) return 0;
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  bool neg = false;
+  if (*s == '+' || *s == '-') neg = *s++ == '-';
+  long long v = 0;
+  while (*s >= '0' && *s <= '9') {
+    if (v < 0x100000000LL) v = v * 10 + (*s - '0');
+    ++s;
+  }
+  if (neg) v = -v;
+  if (v > INT32_MAX) v = INT32_MAX;
+  if (v < INT32_MIN) v = INT32_MIN;
+  return v;
+}
+
+double ParseDouble(const char* s) {
+  if (s == nullptr) return 0;
+  return strtod_l(s, nullptr, kxdetail::CLocale());
+}
+
+float ParseFloat(const char* s) {
+  if (s == nullptr) return 0;
+  return strtof_l(s, nullptr, kxdetail::CLocale());
+}
+
+template <class T>
+bool SameValue(T a, T b) {
+  if (std::isnan(a) && std::isnan(b)) return true;
+  return memcmp(&a, &b, sizeof a) == 0;
+}
+
+// "%f" when it reads back as the same value, else the shortest form that
+// does; both followed by "d".
+template <class T, class Parse>
+std::string FloatText(T v, Parse parse) {
+  char buf[512];
+  auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, 6);
+  if (r.ec == std::errc()) {
+    *r.ptr = '\0';
+    if (SameValue(parse(buf), v)) return std::string(buf) + "d";
+  }
+  r = std::to_chars(buf, buf + sizeof buf - 1, v);
+  if (r.ec == std::errc()) {
+    *r.ptr = '\0';
+    if (SameValue(parse(buf), v)) return std::string(buf) + "d";
+  }
+  kxdetail::CLocaleScope c;
+  snprintf(buf, sizeof buf, "%.17gd", static_cast<double>(v));
+  return buf;
+}
+
+// Replaces every occurrence of from by to, scanning on after each insert.
+std::string ReplaceAll(const std::string& s, const std::string& from, const std::string& to) {
+  std::string out;
+  size_t p = 0;
+  for (;;) {
+    size_t q = s.find(from, p);
+    if (q == std::string::npos) break;
+    out.append(s, p, q - p);
+    out += to;
+    p = q + from.size();
+  }
+  out.append(s, p, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Descriptor
+
+tagELEMENT::tagELEMENT() : wLength(0), nType(0) { memset(szName, 0, sizeof szName); }
+
+tagELEMENT::tagELEMENT(const char* pszName, WORD wWidth, int32_t nTypeCode)
+    : wLength(wWidth), nType(nTypeCode) {
+  memset(szName, 0, sizeof szName);
+  if (pszName != nullptr) {
+    size_t n = strlen(pszName);
+    memcpy(szName, pszName, n < 32 ? n : 32);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// AbstrField
+
+AbstrField::AbstrField(const tagELEMENT& descr) : ElementDescr(descr) {
+  KX_ASSERT(descr.wLength > 0);
+  if (ElementDescr.wLength == 0) ElementDescr.wLength = 1;
+  m_pValue = new BYTE[ElementDescr.wLength]();
+}
+
+AbstrField::AbstrField(const tagELEMENT& descr, const void* pInitial) : AbstrField(descr) {
+  if (pInitial != nullptr) memcpy(m_pValue, pInitial, ElementDescr.wLength);
+}
+
+AbstrField::AbstrField(const AbstrField& other) : ElementDescr(other.ElementDescr) {
+  m_pValue = new BYTE[ElementDescr.wLength];
+  memcpy(m_pValue, other.m_pValue, ElementDescr.wLength);
+}
+
+AbstrField& AbstrField::operator=(const AbstrField& other) {
+  if (this == &other) return *this;
+  if (ElementDescr.wLength != other.ElementDescr.wLength) {
+    BYTE* p = new BYTE[other.ElementDescr.wLength];
+    delete[] m_pValue;
+    m_pValue = p;
+  }
+  ElementDescr = other.ElementDescr;
+  memcpy(m_pValue, other.m_pValue, ElementDescr.wLength);
+  return *this;
+}
+
+AbstrField::~AbstrField() { delete[] m_pValue; }
+
+void AbstrField::SetValue(const void* p) {
+  if (p != nullptr) memcpy(m_pValue, p, ElementDescr.wLength);
+}
+
+void AbstrField::StoreValue(void* pMem) const {
+  if (pMem == nullptr) return;
+  memset(pMem, 0, ElementDescr.wLength);
+  memcpy(pMem, m_pValue, ElementDescr.wLength);
+}
+
+void AbstrField::LoadValue(const void* pMem) { SetValue(pMem); }
+
+AbstrField* AbstrField::Clone() const { return nullptr; }
+
+bool AbstrField::operator==(const AbstrField& other) const {
+  if (ElementDescr.wLength != other.ElementDescr.wLength) return false;
+  return memcmp(m_pValue, other.m_pValue, ElementDescr.wLength) == 0;
+}
+
+void AbstrField::Dump() {
+  const std::string& text = ToText();
+  printf("%s = %s ;\n", ElementDescr.szName, text.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// UCHAR_Field
+
+UCHAR_Field::UCHAR_Field(const char* pszName) : AbstrField(tagELEMENT(pszName, 1, KXFT_UCHAR)) {}
+
+UCHAR_Field::UCHAR_Field(const char* pszName, const void* pInitial)
+    : AbstrField(tagELEMENT(pszName, 1, KXFT_UCHAR), pInitial) {}
+
+const std::string& UCHAR_Field::ToText() {
+  m_Text = std::to_string(static_cast<unsigned>(m_pValue[0]));
+  return m_Text;
+}
+
+BOOL UCHAR_Field::FromText(const char* pszText) {
+  BYTE b = static_cast<BYTE>(static_cast<uint64_t>(Decimal(pszText)) & 0xff);
+  SetValue(&b);
+  return TRUE;
+}
+
+AbstrField* UCHAR_Field::Clone() const { return new UCHAR_Field(*this); }
+
+// ---------------------------------------------------------------------------
+// SHORT_Field
+
+SHORT_Field::SHORT_Field(const char* pszName) : AbstrField(tagELEMENT(pszName, 2, KXFT_SHORT)) {}
+
+SHORT_Field::SHORT_Field(const char* pszName, const void* pInitial)
+    : AbstrField(tagELEMENT(pszName, 2, KXFT_SHORT), pInitial) {}
+
+int16_t SHORT_Field::Get() const { return static_cast<int16_t>(GetLE(m_pValue, 2)); }
+
+const std::string& SHORT_Field::ToText() {
+  m_Text = std::to_string(Get());
+  return m_Text;
+}
+
+// Numbers below -32768 or above 65536 become 0; then the low 16 bits.
+BOOL SHORT_Field::FromText(const char* pszText) {
+  long long n = Decimal(pszText);
+  if (n < -32768 || n > 65536) n = 0;
+  BYTE b[2];
+  PutLE(b, 2, static_cast<uint64_t>(n));
+  SetValue(b);
+  return TRUE;
+}
+
+AbstrField* SHORT_Field::Clone() const { return new SHORT_Field(*this); }
+
+// ---------------------------------------------------------------------------
+// LONG_Field
+
+LONG_Field::LONG_Field(const char* pszName) : AbstrField(tagELEMENT(pszName, 4, KXFT_LONG)) {}
+
+LONG_Field::LONG_Field(const char* pszName, const void* pInitial)
+    : AbstrField(tagELEMENT(pszName, 4, KXFT_LONG), pInitial) {}
+
+int32_t LONG_Field::Get() const { return static_cast<int32_t>(GetLE(m_pValue, 4)); }
+
+const std::string& LONG_Field::ToText() {
+  m_Text = std::to_string(Get());
+  return m_Text;
+}
+
+BOOL LONG_Field::FromText(const char* pszText) {
+  BYTE b[4];
+  PutLE(b, 4, static_cast<uint64_t>(Decimal(pszText)));
+  SetValue(b);
+  return TRUE;
+}
+
+AbstrField* LONG_Field::Clone() const { return new LONG_Field(*this); }
+
+// ---------------------------------------------------------------------------
+// BOOL_Field
+
+BOOL_Field::BOOL_Field(const char* pszName) : AbstrField(tagELEMENT(pszName, 4, KXFT_LONG)) {}
+
+BOOL_Field::BOOL_Field(const char* pszName, const void* pInitial)
+    : AbstrField(tagELEMENT(pszName, 4, KXFT_LONG), pInitial) {}
+
+int32_t BOOL_Field::Get() const { return static_cast<int32_t>(GetLE(m_pValue, 4)); }
+
+const std::string& BOOL_Field::ToText() {
+  m_Text = std::to_string(static_cast<int16_t>(GetLE(m_pValue, 2)));
+  return m_Text;
+}
+
+BOOL BOOL_Field::FromText(const char* pszText) {
+  uint64_t low = static_cast<uint64_t>(Decimal(pszText)) & 0xffff;
+  BYTE b[4];
+  PutLE(b, 4, low != 0 ? 1 : 0);
+  SetValue(b);
+  return TRUE;
+}
+
+AbstrField* BOOL_Field::Clone() const { return new BOOL_Field(*this); }
+
+// ---------------------------------------------------------------------------
+// FLOAT_Field and DOUBLE_Field
+
+FLOAT_Field::FLOAT_Field(const char* pszName) : AbstrField(tagELEMENT(pszName, 4, KXFT_FLOAT)) {}
+
+FLOAT_Field::FLOAT_Field(const char* pszName, const void* pInitial)
+    : AbstrField(tagELEMENT(pszName, 4, KXFT_FLOAT), pInitial) {}
+
+float FLOAT_Field::Get() const {
+  uint32_t bits = static_cast<uint32_t>(GetLE(m_pValue, 4));
+  float f;
+  memcpy(&f, &bits, sizeof f);
+  return f;
+}
+
+const std::string& FLOAT_Field::ToText() {
+  m_Text = FloatText(Get(), ParseFloat);
+  return m_Text;
+}
+
+BOOL FLOAT_Field::FromText(const char* pszText) {
+  float f = ParseFloat(pszText);
+  uint32_t bits;
+  memcpy(&bits, &f, sizeof bits);
+  BYTE b[4];
+  PutLE(b, 4, bits);
+  SetValue(b);
+  return TRUE;
+}
+
+AbstrField* FLOAT_Field::Clone() const { return new FLOAT_Field(*this); }
+
+DOUBLE_Field::DOUBLE_Field(const char* pszName)
+    : AbstrField(tagELEMENT(pszName, 8, KXFT_DOUBLE)) {}
+
+DOUBLE_Field::DOUBLE_Field(const char* pszName, const void* pInitial)
+    : AbstrField(tagELEMENT(pszName, 8, KXFT_DOUBLE), pInitial) {}
+
+double DOUBLE_Field::Get() const {
+  uint64_t bits = GetLE(m_pValue, 8);
+  double d;
+  memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+const std::string& DOUBLE_Field::ToText() {
+  m_Text = FloatText(Get(), ParseDouble);
+  return m_Text;
+}
+
+BOOL DOUBLE_Field::FromText(const char* pszText) {
+  double d = ParseDouble(pszText);
+  uint64_t bits;
+  memcpy(&bits, &d, sizeof bits);
+  BYTE b[8];
+  PutLE(b, 8, bits);
+  SetValue(b);
+  return TRUE;
+}
+
+AbstrField* DOUBLE_Field::Clone() const { return new DOUBLE_Field(*this); }
+
+// ---------------------------------------------------------------------------
+// STRING_Field
+
+STRING_Field::STRING_Field(const char* pszName, WORD nLength)
+    : AbstrField(tagELEMENT(pszName, nLength, KXFT_STRING)) {}
+
+STRING_Field::STRING_Field(const char* pszName, WORD nLength, const void* pInitial)
+    : AbstrField(tagELEMENT(pszName, nLength, KXFT_STRING)) {
+  SetValue(pInitial);
+}
+
+void STRING_Field::SetValue(const void* p) {
+  memset(m_pValue, 0, ElementDescr.wLength);
+  if (p == nullptr) return;
+  const char* s = static_cast<const char*>(p);
+  size_t n = strnlen(s, ElementDescr.wLength - 1u);
+  memcpy(m_pValue, s, n);
+}
+
+void STRING_Field::StoreValue(void* pMem) const {
+  if (pMem == nullptr) return;
+  memset(pMem, 0, ElementDescr.wLength);
+  size_t n = strnlen(Get(), ElementDescr.wLength);
+  memcpy(pMem, m_pValue, n);
+}
+
+void STRING_Field::LoadValue(const void* pMem) { SetValue(pMem); }
+
+// Escapes for the record line: "," becomes "~,", a line break "^Enter^".
+// A bare line feed is written as a line break too, so it cannot split the
+// line. A value whose end is "~" (perhaps followed by commas) gets "~,"
+// appended, which the record reader takes off again.
+const std::string& STRING_Field::ToText() {
+  std::string v(Get(), strnlen(Get(), ElementDescr.wLength));
+  std::string t = ReplaceAll(v, ",", "~,");
+  t = ReplaceAll(t, "\r\n", "^Enter^");
+  t = ReplaceAll(t, "\n", "^Enter^");
+  size_t end = v.find_last_not_of(',');
+  if (end != std::string::npos && v[end] == '~') t += "~,";
+  m_Text = t;
+  return m_Text;
+}
+
+BOOL STRING_Field::FromText(const char* pszText) {
+  std::string t = ReplaceAll(pszText != nullptr ? pszText : "", "^Enter^", "\r\n");
+  SetValue(t.c_str());
+  return TRUE;
+}
+
+AbstrField* STRING_Field::Clone() const { return new STRING_Field(*this); }

@@ -1,0 +1,445 @@
+#include <kx/records.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <kx/kxassert.h>
+
+// ---------------------------------------------------------------------------
+// Section delimiters and tags
+
+namespace {
+
+struct SectionTags {
+  const char* begin;
+  const char* end;
+  bool writable;  // WriteSectionTag writes it
+  bool readable;  // GetSectionTag gives it
+};
+
+// Tags by section code 0..23 (none above 23).
+const SectionTags kTags[] = {
+    {"{Segments}", "{EndofSegments}", true, true},
+    {"{Gotos}", "{EndofGotos}", true, true},
+    {"{GotoBlocks}", "{EndofGotoBlocks}", true, true},
+    {"{DazozErorus}", "{EndofDazozErorus}", true, true},
+    {"{Pages}", "{EndofPages}", true, true},
+    {"{Program}", "{EndofProgram}", true, true},
+    {"{Symbols}", "{EndofSymbols}", true, true},
+    {"{SymbolsPointers}", "{EndofSymbolPointers}", true, true},
+    {"{DazozErorus}", "{EndofDazozErorus}", true, true},
+    {"", "", false, false},
+    {"{FileHeader}", "{EndofFileHeader}", true, true},
+    {"{VERSION}", "{EndofVersion}", true, false},
+    {"", "", false, false},
+    {"{Structures}", "{EndofStructures}", true, true},
+    {"{Members}", "{LastMember}", true, true},
+    {"{VoiceSegment}", "{EndOfVoiceSegment}", true, true},
+    {"{VoiceSegItem}", "{EndOfVoiceSegItem}", true, true},
+    {"{VoiceSegItem}", "{EndOfVoiceSegItem}", false, true},
+    {"{DLLs}", "{EndOfDLLs}", true, true},
+    {"{CustomDazozerorus}", "{EndOfCustomDazozerorus}", true, true},
+    {"{DiskDefaults}", "{EndofDiskDefaults}", true, true},
+    {"{VerifyTables}", "{EndofVerifyTables}", true, true},
+    {"{TextNotes}", "{EndOfTextNotes}", true, true},
+    {"{CommentSection}", "{EndOfCommentSection}", true, true},
+};
+constexpr int kTagCount = static_cast<int>(sizeof kTags / sizeof kTags[0]);
+
+}  // namespace
+
+delimiter::delimiter(int nSection) {
+  switch (nSection) {
+    case 3:
+      Opening = "[", Separator = ",", Closing = "]", Width = 640;
+      break;
+    case 7:
+    case 9:
+    case 14:
+    case 16:
+    case 17:
+      Opening = "<", Separator = ",", Closing = ">", Width = 128;
+      break;
+    case 12:
+    case 15:
+    case 21:
+      Opening = "(", Separator = ",", Closing = ")", Width = 128;
+      break;
+    default:
+      if (nSection == 20 || nSection > 22) {
+        Width = 0;
+      } else {
+        Opening = "[", Separator = ",", Closing = "]", Width = 128;
+      }
+      break;
+  }
+}
+
+std::string GetSectionTag(short nSection, short isEnd) {
+  if (nSection < 0 || nSection >= kTagCount || !kTags[nSection].readable) return std::string();
+  return isEnd == 0 ? kTags[nSection].begin : kTags[nSection].end;
+}
+
+int WriteSectionTag(short nSection, short isEnd) {
+  if (nSection < 0 || nSection >= kTagCount || !kTags[nSection].writable) return 0;
+  return WriteRecordLine(isEnd == 0 ? kTags[nSection].begin : kTags[nSection].end);
+}
+
+// ---------------------------------------------------------------------------
+// Record stream
+
+KXRecordStream::~KXRecordStream() { Close(); }
+
+bool KXRecordStream::Open(int nMode, const char* pszPath) {
+  Close();
+  m_bFailed = false;
+  if (pszPath == nullptr || *pszPath == '\0' || (nMode != 1 && nMode != 2)) return false;
+  std::string local = winpath::ToLocal(pszPath);
+  if (nMode == 1) {
+    m_pFile = fopen(local.c_str(), "rb");
+    if (m_pFile == nullptr) return false;
+    m_nMode = 1;
+    return true;
+  }
+  // The null device is written directly; any other file through a temporary
+  // file beside it.
+  if (local == "/dev/null") {
+    m_pFile = fopen(local.c_str(), "wb");
+    if (m_pFile == nullptr) return false;
+    m_nMode = 2;
+    m_Target.clear();
+    return true;
+  }
+  std::string folder = ".";
+  std::string base = local;
+  size_t slash = local.find_last_of('/');
+  if (slash != std::string::npos) {
+    folder = slash == 0 ? "/" : local.substr(0, slash);
+    base = local.substr(slash + 1);
+  }
+  if (base.empty()) return false;
+  std::string temp;
+  if (!winfile::CreateTempFile(folder.c_str(), ".kxsave", &temp)) return false;
+  m_pFile = fopen(temp.c_str(), "wb");
+  if (m_pFile == nullptr) {
+    unlink(temp.c_str());
+    return false;
+  }
+  // The new file gets the old one's access rights, or the usual ones.
+  struct stat st;
+  if (stat(local.c_str(), &st) == 0) {
+    fchmod(fileno(m_pFile), st.st_mode & 07777);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fileno(m_pFile), 0666 & ~mask);
+  }
+  m_nMode = 2;
+  m_Target = local;
+  m_Temp = temp;
+  return true;
+}
+
+bool KXRecordStream::Close() {
+  if (m_pFile == nullptr) return !m_bFailed;
+  bool ok = !m_bFailed;
+  if (m_nMode == 2) {
+    if (fflush(m_pFile) != 0) ok = false;
+    if (ok && !m_Temp.empty() && fsync(fileno(m_pFile)) != 0) ok = false;
+  }
+  if (fclose(m_pFile) != 0) ok = false;
+  m_pFile = nullptr;
+  if (m_nMode == 2 && !m_Temp.empty()) {
+    if (ok && rename(m_Temp.c_str(), m_Target.c_str()) != 0) ok = false;
+    if (!ok) unlink(m_Temp.c_str());
+  }
+  m_Temp.clear();
+  m_Target.clear();
+  m_nMode = 0;
+  if (!ok) m_bFailed = true;
+  return ok;
+}
+
+bool KXRecordStream::ReadLine(std::string& line) {
+  line.clear();
+  if (m_pFile == nullptr || m_nMode != 1) return false;
+  int c;
+  bool any = false;
+  while ((c = fgetc(m_pFile)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    line += static_cast<char>(c);
+  }
+  if (c == EOF && ferror(m_pFile)) {
+    m_bFailed = true;
+    line.clear();
+    return false;
+  }
+  if (!any) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return true;
+}
+
+bool KXRecordStream::WriteLine(const std::string& line) {
+  if (m_pFile == nullptr || m_nMode != 2 || m_bFailed) return false;
+  if (fwrite(line.data(), 1, line.size(), m_pFile) != line.size() ||
+      fwrite("\r\n", 1, 2, m_pFile) != 2) {
+    m_bFailed = true;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+KXRecordStream g_stream;                    // this deliverable's own stream
+KXRecordStream* g_current = nullptr;        // the current record stream
+}  // namespace
+
+KXRecordStream* OpenRecordStream(int nMode, const char* pszPath) {
+  if (!g_stream.Open(nMode, pszPath)) {
+    if (g_current == &g_stream) g_current = nullptr;
+    return nullptr;
+  }
+  g_current = &g_stream;
+  return &g_stream;
+}
+
+int SetRecordStream(KXRecordStream* pStream) {
+  g_current = pStream;
+  return 0;
+}
+
+KXRecordStream* GetRecordStream() { return g_current; }
+
+int CloseRecordStream(KXRecordStream* pStream) {
+  if (pStream == nullptr) return 0;
+  bool ok = pStream->Close();
+  if (g_current == pStream) g_current = nullptr;
+  return ok ? 1 : 0;
+}
+
+int WriteRecordLine(const std::string& line) {
+  KX_ASSERT(g_current != nullptr);
+  if (g_current == nullptr) return 0;
+  return g_current->WriteLine(line) ? 1 : 0;
+}
+
+int ReadRecordLine(std::string& line) {
+  KX_ASSERT(g_current != nullptr);
+  if (g_current == nullptr) {
+    line.clear();
+    return 0;
+  }
+  return g_current->ReadLine(line) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// AbstrRecord
+
+AbstrRecord::AbstrRecord() = default;
+
+AbstrRecord::AbstrRecord(const AbstrRecord& other) {
+  for (AbstrField* f : other.m_Fields) {
+    AbstrField* c = f->Clone();
+    if (c != nullptr) m_Fields.push_back(c);
+  }
+}
+
+AbstrRecord::~AbstrRecord() { AbstrRecord::RemoveAllFields(); }
+
+void AbstrRecord::Add(AbstrField* pField) {
+  KX_ASSERT(pField != nullptr);
+  if (pField != nullptr) m_Fields.push_back(pField);
+}
+
+void AbstrRecord::RemoveAllFields() {
+  for (AbstrField* f : m_Fields) delete f;
+  m_Fields.clear();
+}
+
+WORD AbstrRecord::GetWidth() const {
+  WORD w = 0;
+  for (AbstrField* f : m_Fields) w = static_cast<WORD>(w + f->GetWidth());
+  return w;
+}
+
+void AbstrRecord::StoreToMemory(void* pMem) const {
+  BYTE* p = static_cast<BYTE*>(pMem);
+  for (AbstrField* f : m_Fields) {
+    f->StoreValue(p);
+    p += f->GetWidth();
+  }
+}
+
+void AbstrRecord::LoadFromMemory(const void* pMem) {
+  const BYTE* p = static_cast<const BYTE*>(pMem);
+  for (AbstrField* f : m_Fields) {
+    f->LoadValue(p);
+    p += f->GetWidth();
+  }
+}
+
+std::string AbstrRecord::MakeLine(const std::string& opening, const std::string& separator,
+                                  const std::string& closing) {
+  std::string line = opening;
+  for (AbstrField* f : m_Fields) {
+    line += f->ToText();
+    line += separator;
+  }
+  line += closing;
+  return line;
+}
+
+int AbstrRecord::Write(int nSection) {
+  delimiter d(nSection);
+  if (!d.HasDelimiters()) return 0;
+  return Write(d.Opening, d.Separator, d.Closing);
+}
+
+int AbstrRecord::Write(const std::string& opening, const std::string& separator,
+                       const std::string& closing) {
+  return WriteRecordLine(MakeLine(opening, separator, closing));
+}
+
+// A "~" just before a separator makes the pair a literal separator. A text
+// that ends in "~" and separators had one "~," appended by the writer,
+// which is taken off here.
+int AbstrRecord::ParseLine(const std::string& line, const std::string& opening,
+                           const std::string& separator, const std::string& closing) {
+  if (separator.empty()) return 0;
+  size_t pos = line.find(opening);
+  if (pos == std::string::npos) return 0;
+  pos += opening.size();
+  int ok = 1;
+  for (AbstrField* f : m_Fields) {
+    std::string text;
+    for (;;) {
+      size_t s = line.find(separator, pos);
+      if (s == std::string::npos) return 0;
+      if (s > pos && line[s - 1] == '~') {
+        text.append(line, pos, s - 1 - pos);
+        text += separator;
+        pos = s + separator.size();
+        continue;
+      }
+      text.append(line, pos, s - pos);
+      pos = s + separator.size();
+      break;
+    }
+    size_t lastReal = text.size();
+    while (lastReal >= separator.size() &&
+           text.compare(lastReal - separator.size(), separator.size(), separator) == 0)
+      lastReal -= separator.size();
+    if (lastReal < text.size() && lastReal > 0 && text[lastReal - 1] == '~')
+      text.erase(text.size() - separator.size());
+    if (!f->FromText(text.c_str())) ok = 0;
+  }
+  if (line.compare(pos, closing.size(), closing) != 0) return 0;
+  return ok;
+}
+
+int AbstrRecord::Read(int nSection) {
+  delimiter d(nSection);
+  std::string line;
+  if (!ReadRecordLine(line)) return 0;
+  if (line == GetSectionTag(static_cast<short>(nSection), 1)) return 2;
+  if (!d.HasDelimiters()) return 0;
+  return ParseLine(line, d.Opening, d.Separator, d.Closing);
+}
+
+int AbstrRecord::Read(const std::string& opening, const std::string& separator,
+                      const std::string& closing, const std::string& endTag) {
+  std::string line;
+  if (!ReadRecordLine(line)) return 0;
+  if (line == endTag) return 2;
+  return ParseLine(line, opening, separator, closing);
+}
+
+AbstrField* AbstrRecord::FindField(const char* pszName) const {
+  if (pszName == nullptr) return nullptr;
+  for (AbstrField* f : m_Fields)
+    if (strcmp(f->GetName(), pszName) == 0) return f;
+  return nullptr;
+}
+
+AbstrField* AbstrRecord::GetField(int nIndex) const {
+  KX_ASSERT(nIndex >= 0 && nIndex < GetFieldCount());
+  if (nIndex < 0 || nIndex >= GetFieldCount()) return nullptr;
+  return m_Fields[static_cast<size_t>(nIndex)];
+}
+
+AbstrRecord& AbstrRecord::operator=(const AbstrRecord& other) {
+  if (this == &other) return *this;
+  if (m_Fields.size() != other.m_Fields.size()) {
+    MessageBoxA(nullptr, "Cannot copy record. Size is not the same!", "ERROR", MB_OK);
+    return *this;
+  }
+  for (size_t i = 0; i < m_Fields.size(); ++i) *m_Fields[i] = *other.m_Fields[i];
+  return *this;
+}
+
+bool AbstrRecord::operator==(const AbstrRecord& other) const {
+  if (m_Fields.size() != other.m_Fields.size()) return false;
+  for (size_t i = 0; i < m_Fields.size(); ++i)
+    if (!(*m_Fields[i] == *other.m_Fields[i])) return false;
+  return true;
+}
+
+void AbstrRecord::Dump() {
+  for (AbstrField* f : m_Fields) f->Dump();
+}
+
+// ---------------------------------------------------------------------------
+// Load/save log
+
+KXLoadSavePrompt::~KXLoadSavePrompt() = default;
+
+int KXLoadSaveMessageBox::Ask(WORD* pWarnMode, const char* pszMessage) {
+  if (pWarnMode != nullptr) *pWarnMode = 0;
+  int r = MessageBoxA(nullptr, pszMessage, "LOAD AND SAVE ERROR", MB_OKCANCEL | MB_ICONEXCLAMATION);
+  return r == IDOK ? 1 : 2;
+}
+
+namespace {
+KXLoadSaveMessageBox g_defaultPrompt;
+KXLoadSavePrompt* g_prompt = &g_defaultPrompt;
+unsigned short g_logCount = 0;
+}  // namespace
+
+namespace kxdetail {
+// Lets tests start the per-run count again.
+void ResetLoadSaveLogCount() { g_logCount = 0; }
+}  // namespace kxdetail
+
+void SetLoadSavePrompt(KXLoadSavePrompt* pPrompt) {
+  g_prompt = pPrompt != nullptr ? pPrompt : &g_defaultPrompt;
+}
+
+KXLoadSavePrompt* GetLoadSavePrompt() { return g_prompt; }
+
+int LogLoadSaveError(WORD* pWarnMode, const char* pszText, int nSection) {
+  const char* text = pszText != nullptr ? pszText : "";
+  if (g_logCount < 0xffff) ++g_logCount;
+  if (g_logCount < KX_LOADSAVE_MAXLOG + 1) {
+    FILE* f = fopen(KX_LOADSAVE_LOG, "ab");
+    if (f != nullptr) {
+      time_t now = time(nullptr);
+      struct tm t;
+      localtime_r(&now, &t);
+      char stamp[64];
+      snprintf(stamp, sizeof stamp, "%02d/%02d/%02d %02d:%02d:%02d %d ", t.tm_mon + 1, t.tm_mday,
+               t.tm_year % 100, t.tm_hour, t.tm_min, t.tm_sec, nSection);
+      std::string entry = std::string(stamp) + text + "\r\n";
+      fwrite(entry.data(), 1, entry.size(), f);
+      fclose(f);
+    }
+  }
+  WORD mode = pWarnMode != nullptr ? *pWarnMode : 0;
+  if (mode == 1) return 1;
+  std::string message = std::string("Load and Save Error!!\n\n") + text;
+  if (mode == 3) return 0;
+  return g_prompt->Ask(pWarnMode, message.c_str()) == 1 ? 1 : 0;
+}
