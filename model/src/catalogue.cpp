@@ -1,0 +1,383 @@
+#include <kxmodel/catalogue.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <win/msgbox.h>
+#include <win/text.h>
+
+#include <kxmodel/messages.h>
+#include <kxmodel/symtree.h>
+
+#include "model_data.h"
+
+#ifndef KXMODEL_NO_KXEDIT
+#include <kxedit/kxedit.h>
+#endif
+
+const std::int16_t kStandardLayout[] = {1, 0, 80, 2, 80, 40, 1, 980, 40, 0, 0, 0};
+const std::int16_t kModelHeldLayout[] = {1, 0, 24, 2, 24, 25, 1, 474, 12, 0, 0, 0};
+const std::int16_t kMessageLayout[] = {1, 0, 4, 2, 4, 4, 0, 0, 0};
+const std::int16_t kEntryLayout[] = {1, 0, 4, 2, 4, 17, 0, 0, 0};
+const std::int16_t kFaxCoverLayout[] = {1, 0, 80, 2, 80, 50, 1, 980, 40, 0, 0, 0};
+const std::int16_t kEmptyLayout[] = {0, 0, 0};
+
+namespace {
+
+struct Catalogue {
+  PBType types[kDazozEroruTypeCount] = {};
+  const char* internal_names[kDazozEroruTypeCount] = {};
+  const char* display_names[kDazozEroruTypeCount] = {};
+  ComboEntry combos[kComboTableSize] = {};
+  // Argument layouts derived at definition for types whose rows come from
+  // the editor library.
+  std::vector<std::int16_t> derived_args[kDazozEroruTypeCount];
+  ReservedHolder holders[kDazozEroruTypeCount] = {};
+  ~Catalogue() {
+    for (ReservedHolder& h : holders) FreeReservedCopy(&h, 0);
+  }
+};
+
+Catalogue& Cat() {
+  static Catalogue c;
+  return c;
+}
+
+struct ReservedTable {
+  const char* words[kMaxReservedWords] = {};
+  int count = 0;
+  bool sorted = false;
+};
+
+ReservedTable& Reserved() {
+  static ReservedTable t = [] {
+    ReservedTable r;
+    for (int i = 0; i < modeldata::kBuiltinReservedWordCount; ++i)
+      r.words[r.count++] = modeldata::kBuiltinReservedWords[i];
+    return r;
+  }();
+  return t;
+}
+
+const PBV kCustomTable[] = {
+    {"Goto", 3, 2, 3, nullptr, 0, 0, 24, 0u, 4u, 0, 0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 1, 0, "Goto", 16,
+     nullptr, 0, nullptr, nullptr},
+    {"", 3, 2, 3, nullptr, 0, 0, 0, 0u, 4u, 0, 0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 1, 0, nullptr, 0,
+     nullptr, 0, nullptr, nullptr},
+};
+
+struct OutputLabels {
+  int type;
+  const char* first;
+  const char* second;
+};
+const OutputLabels kOutputLabels[] = {
+    {0, "", "Failed*"},
+    {7, "Completed*", "Failed*"}, {13, "Completed*", "Failed*"}, {14, "Completed*", "Failed*"},
+    {127, "Completed*", "Failed*"}, {218, "Completed*", "Failed*"}, {225, "Completed*", "Failed*"},
+    {9, "Got Char*", "No Char*"},
+    {17, "Completed*", "Timeout*"}, {22, "Completed*", "Timeout*"}, {206, "Completed*", "Timeout*"},
+    {207, "Completed*", "Timeout*"}, {208, "Completed*", "Timeout*"}, {209, "Completed*", "Timeout*"},
+    {213, "Completed*", "Timeout*"}, {241, "Completed*", "Timeout*"}, {242, "Completed*", "Timeout*"},
+    {109, "Found*", "Not Found*"},
+    {110, "Completed*", "Not Found*"}, {224, "Completed*", "Not Found*"},
+    {235, "Completed*", "Not Found*"}, {236, "Completed*", "Not Found*"},
+    {180, "Valid*", "Invalid*"},
+};
+
+int TableKindOf(int type, const modeldata::CatalogueSource& src) {
+  switch (type) {
+    case 1: return 2;
+    case 2: return 3;
+    case 181: return 0;
+    case 273: return 11;
+    case 283: case 298: case 300: case 337: case 338: return 10;
+    default: return src.TableId ? 11 : 10;
+  }
+}
+
+const std::int16_t* LayoutOf(int type, int table_kind) {
+  switch (type) {
+    case 1: return kMessageLayout;
+    case 2: return kEntryLayout;
+    case 181: return kEmptyLayout;
+    case 152: return kFaxCoverLayout;
+    default: return table_kind == 10 ? kModelHeldLayout : kStandardLayout;
+  }
+}
+
+// The generic argument layout of a table: each row that is no exit passes
+// its value in order; the exits follow, a lone "Goto" as a plain jump, other
+// exits compared with the Done code of their label.
+std::vector<std::int16_t> DeriveArguments(const PBV* rows) {
+  std::vector<std::int16_t> out;
+  int exits = 0;
+  for (int r = 0; rows && rows[r].Name[0]; ++r) {
+    if (rows[r].GotoStrs) {
+      ++exits;
+      continue;
+    }
+    out.push_back(0);
+    out.push_back(static_cast<std::int16_t>(r));
+  }
+  out.push_back(0);
+  out.push_back(-101);
+  for (int r = 0; rows && rows[r].Name[0]; ++r) {
+    if (!rows[r].GotoStrs) continue;
+    const bool jump = exits == 1 && std::strcmp(rows[r].GotoStrs, "Goto") == 0;
+    out.push_back(static_cast<std::int16_t>(jump ? -100 : ExitDoneCode(rows[r].GotoStrs)));
+    out.push_back(static_cast<std::int16_t>(r));
+  }
+  out.push_back(0);
+  out.push_back(-101);
+  return out;
+}
+
+const PBV* FetchEditorTable(unsigned id) {
+#ifndef KXMODEL_NO_KXEDIT
+  return static_cast<const PBV*>(AssignPtrsInDLL1(static_cast<short>(id), nullptr));
+#else
+  (void)id;
+  return nullptr;
+#endif
+}
+
+const char* const* FetchEditorList(int id) {
+#ifndef KXMODEL_NO_KXEDIT
+  return static_cast<const char* const*>(AssignPtrsInDLL1(static_cast<short>(id), nullptr));
+#else
+  (void)id;
+  return nullptr;
+#endif
+}
+
+void DefineOne(int type) {
+  Catalogue& c = Cat();
+  const modeldata::CatalogueSource& src = modeldata::kCatalogueSource[type];
+  const int kind = TableKindOf(type, src);
+  const PBV* rows = src.ModelTable >= 0 ? modeldata::kModelTables[src.ModelTable].Rows : nullptr;
+  const std::int16_t* args =
+      src.ModelTable >= 0 ? modeldata::kModelTables[src.ModelTable].Arguments : nullptr;
+  const char* out1 = nullptr;
+  const char* out2 = nullptr;
+  for (const OutputLabels& o : kOutputLabels)
+    if (o.type == type) {
+      out1 = o.first;
+      out2 = o.second;
+    }
+  DefineDazozEroru(&c.holders[type], type, src.InternalName, src.DisplayName, src.Group, "", kind,
+                   rows, src.TableId, LayoutOf(type, kind), args, src.FormKind,
+                   src.DialogName ? src.DialogName : "", src.BitmapName, out1, out2, 0, nullptr);
+  if (!args) {
+    c.derived_args[type] = DeriveArguments(c.types[type].VerifyTable);
+    c.types[type].ArgumentLayout = c.derived_args[type].data();
+  }
+}
+
+void DefineRange(int first, int last) {
+  for (int t = first; t <= last; ++t) DefineOne(t);
+}
+
+bool g_defined = false;
+
+void DefineAll() {
+  if (g_defined) return;
+  g_defined = true;
+  // The four definition groups, in their order.
+  DefineRange(0, 229);
+  DefineRange(362, 367);
+  DefineComboList(1, nullptr, nullptr);
+  for (int id = 5; id <= 69; ++id) DefineComboList(id, nullptr, nullptr);
+  DefineRange(230, 300);
+  DefineRange(336, 340);
+  DefineRange(301, 335);
+  DefineRange(341, 361);
+  DefineRange(368, 392);
+  DefineRange(393, 416);
+  for (int t : {163, 164, 175, 176, 177, 286}) SetDefinitionHooks(t, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+ReservedHolder* DefineDazozEroru(ReservedHolder* holder, int type, const char* internal_name,
+                                 const char* display_name, const char* group, const char* text,
+                                 int table_kind, const PBV* table, unsigned table_id,
+                                 const std::int16_t* instance_layout,
+                                 const std::int16_t* argument_layout, int form_kind,
+                                 const char* dialog_name, const char* bitmap_name,
+                                 const char* output1, const char* output2, int value,
+                                 const char* upper_name) {
+  if (type < 0 || type >= kDazozEroruTypeCount) return holder;
+  Catalogue& c = Cat();
+  if (holder) holder->Copy = nullptr;
+  PBType& r = c.types[type];
+  r.Type = static_cast<std::int16_t>(type);
+  r.InternalName = internal_name;
+  r.DisplayName = display_name;
+  r.PaletteGroup = group;
+  r.Text = text;
+  r.BitmapName = bitmap_name;
+  r.TableKind = static_cast<std::int16_t>(table_kind);
+  r.VerifyTable = table;
+  r.TableId = static_cast<std::uint16_t>(table_id);
+  r.InstanceLayout = instance_layout;
+  r.ArgumentLayout = argument_layout;
+  r.FormKind = static_cast<std::int16_t>(form_kind);
+  r.DialogName = dialog_name;
+  r.OutputLabel1 = output1;
+  r.OutputLabel2 = output2;
+  r.Value = static_cast<std::int16_t>(value);
+  if (table_id != 0) r.VerifyTable = FetchEditorTable(table_id);
+  c.internal_names[type] = internal_name;
+  c.display_names[type] = display_name;
+
+  ReservedTable& words = Reserved();
+  if (words.count + 2 < kMaxReservedWords) {
+    words.words[words.count++] = internal_name;
+    const char* upper = upper_name;
+    if (!upper) {
+      const std::size_t n = std::strlen(internal_name);
+      char* copy = static_cast<char*>(std::malloc(n + 1));
+      if (copy) {
+        std::memcpy(copy, internal_name, n + 1);
+        CharUpperA(copy[0] == 'b' ? copy + 1 : copy);
+        if (holder) holder->Copy = copy;
+        upper = copy;
+      }
+    }
+    if (upper) words.words[words.count++] = upper;
+    words.sorted = false;
+  } else {
+    ModelMessageBox(nullptr, "Internal Error:  Too many reserverd words.", "", MB_ICONSTOP);
+  }
+  return holder;
+}
+
+void SetDefinitionHooks(int type, CodeHookFn hook, FormFactoryFn factory, FormActionFn action,
+                        TypeCallbackFn callback) {
+  if (type < 0 || type >= kDazozEroruTypeCount) return;
+  PBType& r = Cat().types[type];
+  r.CodeHook = hook;
+  r.Factory = factory;
+  r.Action = action;
+  r.Callback = callback;
+}
+
+void DefineComboList(int id, const char* const* display, const char* const* names) {
+  if (id < 0 || id >= kComboTableSize) return;
+  if (!display && !names) {
+    display = FetchEditorList(id);
+    names = FetchEditorList(id + 1000);
+  }
+  Cat().combos[id] = ComboEntry{display, names};
+}
+
+void FreeReservedCopy(ReservedHolder* holder, int flags) {
+  if (!holder) return;
+  std::free(holder->Copy);
+  holder->Copy = nullptr;
+  if (flags & 1) delete holder;
+}
+
+void EnsureCatalogue() {
+  DefineAll();
+  if (!Reserved().sorted) SortReservedWords();
+}
+
+const PBType* DazozEroruType(int type) { return MutableDazozEroruType(type); }
+
+PBType* MutableDazozEroruType(int type) {
+  if (type < 0 || type >= kDazozEroruTypeCount) return nullptr;
+  EnsureCatalogue();
+  return &Cat().types[type];
+}
+
+const char* DazozEroruInternalName(int type) {
+  const PBType* t = DazozEroruType(type);
+  return t ? t->InternalName : nullptr;
+}
+
+const char* DazozEroruDisplayName(int type) {
+  const PBType* t = DazozEroruType(type);
+  return t ? t->DisplayName : nullptr;
+}
+
+const char* DazozEroruFormClass(int type) {
+  if (type < 0 || type >= kDazozEroruTypeCount) return nullptr;
+  return modeldata::kCatalogueSource[type].FormClass;
+}
+
+const char* DazozEroruOutputLabel(int type, int which) {
+  const PBType* t = DazozEroruType(type);
+  const char* label = t ? (which == 1 ? t->OutputLabel1 : t->OutputLabel2) : nullptr;
+  return label ? label : which == 1 ? "Completed*" : "Failed*";
+}
+
+const ComboEntry& ComboTableEntry(int id) {
+  static const ComboEntry none{};
+  EnsureCatalogue();
+  return id >= 0 && id < kComboTableSize ? Cat().combos[id] : none;
+}
+
+const PBV* ModelHeldTable(int type) {
+  if (type < 0 || type >= kDazozEroruTypeCount) return nullptr;
+  const int t = modeldata::kCatalogueSource[type].ModelTable;
+  return t >= 0 ? modeldata::kModelTables[t].Rows : nullptr;
+}
+
+int ModelHeldTableCount() { return 99; }
+int ModelHeldTableRows(int index) {
+  return index >= 0 && index < 99 ? modeldata::kModelTables[index].RowCount : 0;
+}
+
+const PBV* CustomDazozEroruTable() { return kCustomTable; }
+const PBV* EmptyInterfaceTable() {
+  const PBType* t = DazozEroruType(126);
+  return t ? t->VerifyTable : nullptr;
+}
+
+int ExitDoneCode(const char* label) {
+  if (!label) return -1;
+  for (const modeldata::DoneCodeSource* d = modeldata::kExitDoneCodes; d->Label; ++d)
+    if (std::strcmp(d->Label, label) == 0) return d->Code;
+  return -1;
+}
+
+int ReservedWordCount() { return Reserved().count; }
+const char* ReservedWordAt(int i) {
+  ReservedTable& t = Reserved();
+  return i >= 0 && i < t.count ? t.words[i] : nullptr;
+}
+
+void SortReservedWords() {
+  ReservedTable& t = Reserved();
+  std::sort(t.words, t.words + t.count,
+            [](const char* a, const char* b) { return NameCompare(a, b) < 0; });
+  t.sorted = true;
+}
+
+bool IsInReservedTable(const char* name) {
+  EnsureCatalogue();
+  ReservedTable& t = Reserved();
+  int lo = 0, hi = t.count - 1;
+  while (lo <= hi) {
+    const int mid = (lo + hi) / 2;
+    const int c = NameCompare(t.words[mid], name);
+    if (c == 0) return true;
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return false;
+}
+
+bool AppendReservedWord(const char* word) {
+  ReservedTable& t = Reserved();
+  if (t.count + 1 >= kMaxReservedWords) return false;
+  t.words[t.count++] = word;
+  t.sorted = false;
+  return true;
+}

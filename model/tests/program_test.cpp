@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <win/testhook.h>
+
+#include <kxmodel/catalogue.h>
+#include <kxmodel/entries.h>
+#include <kxmodel/program.h>
+
+#include "test_util.h"
+
+namespace {
+
+struct SysVar {
+  const char* name;
+  int type;
+  int size;
+  int not_in_code;
+  bool value;
+};
+
+const SysVar kSystemVariables[] = {
+    {"Error", 2, 1, 1, false}, {"Done", 2, 1, 1, false}, {"LastConf", 2, 1, 1, false},
+    {"VRIndex", 2, 1, 1, false}, {"GotFile", 2, 1, 1, false}, {"TermSilence", 2, 1, 1, false},
+    {"RecLength", 3, 1, 1, false}, {"RecTime", 3, 1, 1, false}, {"SaveErr", 2, 1, 1, false},
+    {"MsgsHeard", 2, 1, 1, false}, {"Line", 2, 1, 1, false}, {"Time", 19, 1, 1, false},
+    {"TermKey", 6, 2, 1, false}, {"VRDigString", 6, 64, 1, false}, {"VRSpellString", 6, 64, 1, false},
+    {"CallState", 3, 1, 1, false}, {"CurBody", 59, 1, 0, true}, {"CurMessage", 60, 1, 0, true},
+    {"CurMailbox", 61, 1, 0, true}, {"DefPlayParm", 42, 1, 0, true}, {"DefPlayKParm", 57, 1, 0, true},
+    {"DefKEntryParm", 9, 1, 0, true}, {"DefSEntryParm", 10, 1, 0, true}, {"DefSMenuParm", 24, 1, 0, true},
+    {"DefPlaySParm", 58, 1, 0, true}, {"CurAddress", 55, 1, 0, true}, {"DefOEntryParm", 11, 1, 0, false},
+    {"DefOMenuParm", 25, 1, 0, false}, {"DefKMenuParm", 23, 1, 0, false}, {"DefFaxSessInfo", 26, 1, 0, true},
+    {"DefSRResult", 27, 1, 0, true}, {"DefAddrFParm", 56, 1, 0, true}, {"DefToneParm", 54, 1, 0, true},
+    {"DefRecVoiceParm", 50, 1, 0, true}, {"LangPlayed", 2, 1, 1, false}, {"KeyPressed", 53, 1, 1, false},
+    {"_PR_SYSTEM", 6, 48, 0, true}, {"_PR_USER", 6, 48, 0, true}, {"_PR_DATABASE1", 6, 48, 0, true},
+    {"_PR_DATABASE2", 6, 48, 0, true}, {"_PR_DATABASE3", 6, 48, 0, true}, {"_PR_DATABASE4", 6, 48, 0, true},
+    {"_PR_DATABASE5", 6, 48, 0, true}, {"_PR_DATABASE6", 6, 48, 0, true}, {"_PR_DATABASE7", 6, 48, 0, true},
+    {"_PR_DATABASE8", 6, 48, 0, true}, {"_PR_DATABASE9", 6, 48, 0, true}, {"TTSError", 2, 1, 1, false},
+};
+
+int LiveSymbols(TProgram& p) {
+  int n = 0;
+  for (int t = 0; t < 64; ++t) n += p.CountLiveSymbols(t);
+  return n;
+}
+
+std::int32_t Int32At(const void* value, int offset) {
+  std::int32_t v;
+  std::memcpy(&v, static_cast<const unsigned char*>(value) + offset, 4);
+  return v;
+}
+std::int16_t Int16At(const void* value, int offset) {
+  std::int16_t v;
+  std::memcpy(&v, static_cast<const unsigned char*>(value) + offset, 2);
+  return v;
+}
+
+TEST(SystemVariables, ANewProgramHasExactlyTheFortyEight) {
+  unsetenv("QRB");
+  ProgramFixture f;
+  TProgram& p = *f.program;
+  EXPECT_EQ(p.ConstructionStatus, 0);
+  ASSERT_EQ(sizeof kSystemVariables / sizeof kSystemVariables[0], 48u);
+  EXPECT_EQ(LiveSymbols(p), 48);
+  for (const SysVar& v : kSystemVariables) {
+    SCOPED_TRACE(v.name);
+    Symbol* s = p.FindSymbol(v.name, v.type);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Size, v.size);
+    EXPECT_EQ(s->NotInCode, v.not_in_code);
+    EXPECT_EQ(s->CanDelete, 0);
+    EXPECT_EQ(s->Variable != nullptr, v.value);
+    EXPECT_EQ(s->Invisible, std::strncmp(v.name, "_PR_", 4) == 0 ? 1 : 0);
+    EXPECT_EQ(s->IsStructType, IsStructureType(v.type));
+  }
+  EXPECT_EQ(Int16At(p.FindSymbol("CurBody", 59)->Variable, 12), 1);  // Level
+  const void* play = p.FindSymbol("DefPlayParm", 42)->Variable;
+  EXPECT_EQ(Int32At(play, 0), 10000);
+  EXPECT_EQ(Int32At(play, 4), 10000);
+  EXPECT_EQ(Int32At(play, 8), 2000);
+  EXPECT_EQ(Int32At(play, 12), 2000);
+  EXPECT_EQ(Int32At(p.FindSymbol("DefPlayKParm", 57)->Variable, 0), -1);
+  EXPECT_EQ(Int16At(p.FindSymbol("DefPlayKParm", 57)->Variable, 32), 1);  // ClearTypeAhead
+  EXPECT_EQ(Int32At(p.FindSymbol("DefKEntryParm", 9)->Variable, 0), -1);
+  const void* tone = p.FindSymbol("DefToneParm", 54)->Variable;
+  EXPECT_EQ(Int32At(tone, 2), -2049);
+  EXPECT_EQ(Int32At(tone, 10), 2048);
+  const void* addr = p.FindSymbol("DefAddrFParm", 56)->Variable;
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(Int16At(addr, 2 * i), 1);
+  const void* rec = p.FindSymbol("DefRecVoiceParm", 50)->Variable;
+  EXPECT_EQ(Int32At(rec, 0), -1);
+  EXPECT_EQ(Int16At(rec, 12), 1);      // ClearTypeAhead
+  EXPECT_EQ(Int16At(rec, 14), 1);      // AllowIntPrompt
+  EXPECT_EQ(Int16At(rec, 18), 1);      // PlayTone
+  EXPECT_EQ(Int16At(rec, 20), 100);    // WarnThrshld
+  EXPECT_EQ(Int32At(rec, 22), 2000);   // WarnToneLength
+  EXPECT_EQ(Int16At(rec, 26), 1);      // TermOnSilence
+  EXPECT_EQ(Int32At(rec, 28), 60000);  // TrmSilenceTime
+  const unsigned char* msg = static_cast<const unsigned char*>(p.FindSymbol("CurMessage", 60)->Variable);
+  for (int i = 0; i < 699; ++i) ASSERT_EQ(msg[i], 0);
+  EXPECT_STREQ(static_cast<const char*>(p.FindSymbol("_PR_SYSTEM", 6)->Variable), "\\QRB\\VOICE\\");
+  EXPECT_STREQ(static_cast<const char*>(p.FindSymbol("_PR_USER", 6)->Variable), "\\QRB\\UVOICE\\");
+  EXPECT_STREQ(static_cast<const char*>(p.FindSymbol("_PR_DATABASE3", 6)->Variable), "\\QRB\\PRMT\\");
+}
+
+TEST(SystemVariables, PromptPathsFollowTheRuntimeRoot) {
+  setenv("QRB", "D:\\RT", 1);
+  {
+    ProgramFixture f;
+    EXPECT_STREQ(static_cast<const char*>(f.program->FindSymbol("_PR_DATABASE3", 6)->Variable),
+                 "D:\\RT\\PRMT\\");
+    EXPECT_STREQ(static_cast<const char*>(f.program->FindSymbol("_PR_SYSTEM", 6)->Variable),
+                 "D:\\RT\\VOICE\\");
+  }
+  // A root too long for the 48-byte variables is refused, never cut.
+  const std::string long_root = "C:\\" + std::string(40, 'R');
+  setenv("QRB", long_root.c_str(), 1);
+  wintest::Reset();
+  wintest::ExpectBox("Corvala", "The specified directory or file is too long; directories <= 47, files <= 12",
+                     1);
+  {
+    ProgramFixture f;
+    EXPECT_EQ(f.program->ConstructionStatus, -121);
+    EXPECT_EQ(f.program->FindSymbol("_PR_USER", 6), nullptr);
+    EXPECT_NE(f.program->FindSymbol("TTSError", 2), nullptr);
+  }
+  EXPECT_EQ(wintest::Verify(), "");
+  unsetenv("QRB");
+}
+
+TEST(SystemVariables, AReadProgramGainsOnlyTheMissingOnes) {
+  ProgramFixture f;
+  TProgram& p = *f.program;
+  p.Clear();
+  p.ScopedLookup = 1;
+  Symbol* err = AddVariable(p, "Error", 2);
+  err->CanDelete = 1;
+  Symbol* dig = AddVariable(p, "VRDigString", 6, 64);
+  dig->NotInCode = 0;
+  Symbol* mail = AddVariable(p, "DefMail", 44);
+  ASSERT_TRUE(err && dig && mail);
+  EXPECT_EQ(p.CreateSystemVariables(), 0);
+  EXPECT_EQ(p.FindSymbol("Error", 2), err);
+  EXPECT_EQ(err->CanDelete, 1);
+  EXPECT_EQ(dig->NotInCode, 1);
+  EXPECT_EQ(p.FindSymbol("DefMail", 44), nullptr);
+  EXPECT_EQ(LiveSymbols(p), 48);
+}
+
+TEST(ProgramObject, ConstructionState) {
+  const std::uint32_t next = PeekProgramSequence();
+  TProgram* a = new TProgram(nullptr, nullptr, nullptr, 0);
+  TProgram* b = new TProgram(nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(a->SequenceNumber, next);
+  EXPECT_EQ(b->SequenceNumber, next + 1);
+  EXPECT_EQ(ActiveProgram(), b);
+  EXPECT_EQ(a->OnMain, 1);
+  EXPECT_EQ(a->CurrentPage, nullptr);
+  EXPECT_EQ(a->ScopedLookup, 1);
+  EXPECT_EQ(a->VarPickMode, 1);
+  EXPECT_EQ(a->Structures->NextType, 100);
+  EXPECT_STREQ(static_cast<const char*>(a->PromptPath.ConstPtr), "'\\QRB\\PRMT\\");
+  EXPECT_STREQ(a->VoiceIndexPathText, "'\\QRB\\VOICE\\SYS.IDX");
+  EXPECT_STREQ(a->UserVoicePathText, "'\\QRB\\UVOICE\\");
+  EXPECT_STREQ(a->VoicePathText, "'\\QRB\\VOICE\\");
+  // Destroying an inactive program leaves the active one active.
+  delete a;
+  EXPECT_EQ(ActiveProgram(), b);
+  EXPECT_EQ(CurrentCustomTypes(), &b->CustomTypes);
+  delete b;
+  EXPECT_EQ(ActiveProgram(), nullptr);
+  // A quiet program is not activated and has no system variables.
+  TProgram quiet(nullptr, nullptr, nullptr, 1);
+  EXPECT_EQ(ActiveProgram(), nullptr);
+  EXPECT_EQ(LiveSymbols(quiet), 0);
+}
+
+TEST(ProgramObject, ClearFreesEverything) {
+  ProgramFixture f;
+  TProgram& p = *f.program;
+  StructDef* d = p.CreateStructDef("Order", 0, 0, 0);
+  p.AppendStructMember(d, "Qty", 3, 1);
+  ASSERT_NE(AddVariable(p, "o", d->TypeNum), nullptr);
+  ASSERT_NE(AddBlock(p, "B1", 5), nullptr);
+  p.DllText = static_cast<char*>(std::malloc(4));
+  p.Clear();
+  EXPECT_EQ(p.ScopedLookup, 0);
+  EXPECT_EQ(p.DazozEroruCount, 0);
+  EXPECT_EQ(p.Structures->NextType, 100);
+  EXPECT_STREQ(p.Structures->First->Name, "bMail");
+  EXPECT_EQ(LiveSymbols(p), 0);
+  EXPECT_EQ(p.DllText, nullptr);
+  EXPECT_EQ(p.CreateStructDef("Again", 0, 0, 0)->TypeNum, 100);
+}
+
+TEST(ProgramObject, PagesAndTheirRecords) {
+  ProgramFixture f;
+  TProgram& p = *f.program;
+  Symbol* main = nullptr;
+  ASSERT_EQ(p.CreateSymbol(main, "Main", 41, 1, 0, 1, 0, 0, 0), 0);
+  ASSERT_NE(main, nullptr);
+  auto* rec = static_cast<PageRecord*>(main->Variable);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->Interface, EmptyInterfaceTable());
+  Symbol* spaced = nullptr;
+  EXPECT_EQ(p.CreateSymbol(spaced, "Sub page", 41, 1, 0, 0, 0, 0, 2), 0);  // not checked
+  Symbol* vb = nullptr;
+  EXPECT_EQ(p.CreateSymbol(vb, "Bad name", 43, 1, 0, 0, 0, 0, 0), -103);
+  EXPECT_EQ(vb, nullptr);
+  EXPECT_EQ(p.CreateSymbol(vb, "Check", 43, 1, 0, 0, 0, 0, 0), 0);
+  EXPECT_EQ(static_cast<PageRecord*>(vb->Variable)->PageType, 0);
+}
+
+struct BlockFixture : ::testing::Test {
+  ProgramFixture f;
+  TProgram& p = *f.program;
+};
+
+TEST_F(BlockFixture, DeletingABlockClearsTheGotosLeadingToIt) {
+  // Type 25 ("Clear Screen") has one exit "Goto" at 24.
+  PBInstance* target = AddBlock(p, "T", 25);
+  PBInstance* a = AddBlock(p, "A", 25);
+  PBInstance* b = AddBlock(p, "B", 25);
+  ASSERT_TRUE(target && a && b);
+  ASSERT_EQ(SetBlockOutput("T", 0, a, &p), 0);
+  ASSERT_EQ(SetBlockOutput("T", 0, b, &p), 0);
+  Symbol* ts = p.FindSymbol("T", 34);
+  EXPECT_EQ(ts->RefCnt, 2);
+  EXPECT_EQ(p.DazozEroruCount, 3);
+  FreeInstanceData(target, &p);
+  EXPECT_EQ(ts->RefCnt, 0);
+  EXPECT_EQ(ts->Deleted, 1);
+  EXPECT_EQ(ts->Variable, nullptr);
+  for (PBInstance* block : {a, b}) {
+    const SymbolRef* slot = FindInstanceSlot(block, 24);
+    ASSERT_NE(slot, nullptr);
+    unsigned char img[kSymbolRefImageSize];
+    WriteSymbolRefImage(*slot, img);
+    for (unsigned char c : img) EXPECT_EQ(c, 0);
+  }
+  EXPECT_EQ(p.DazozEroruCount, 2);
+  EXPECT_EQ(p.ScopedLookup, 1);
+}
+
+TEST_F(BlockFixture, ABlockWithoutTableIsStillReleased) {
+  PBInstance* call = AddBlock(p, "Call", kPageCallType);  // no page interface: no table
+  call->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(call->Comment, "Sub");
+  ASSERT_EQ(DazozEroruVerifyTable(kPageCallType, call), nullptr);
+  Symbol* s = p.FindSymbol("Call", 34);
+  FreeInstanceData(call, &p);
+  EXPECT_EQ(s->Deleted, 1);
+  EXPECT_EQ(s->Variable, nullptr);
+  EXPECT_EQ(p.DazozEroruCount, 0);
+}
+
+TEST_F(BlockFixture, FreeingACustomBlockReleasesOneUseOfItsType) {
+  auto* custom = new CustomDazozEroruType{};
+  std::strcpy(custom->Name, "Mine");
+  custom->UseCount = 2;
+  p.CustomTypes = custom;
+  PBInstance* c = AddBlock(p, "C", kCustomDazozEroruType);
+  c->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(c->Comment, "Mine");
+  EXPECT_EQ(DazozEroruVerifyTable(kCustomDazozEroruType, c), CustomDazozEroruTable());
+  FreeInstanceData(c, &p);
+  EXPECT_EQ(custom->UseCount, 1);
+}
+
+TEST_F(BlockFixture, APrivateTableWinsForEveryType) {
+  for (int type : {kCustomDazozEroruType, kPageCallType, 25}) {
+    PBInstance inst{};
+    inst.FuncType = static_cast<std::int16_t>(type);
+    inst.Tab = NewPrivateTable(CustomDazozEroruTable());
+    EXPECT_EQ(DazozEroruVerifyTable(type, &inst), inst.Tab->Rows);
+    DeletePrivateTable(inst.Tab);
+  }
+  EXPECT_EQ(InstanceLayoutOf(kPageCallType), kStandardLayout);
+  EXPECT_EQ(InstanceLayoutOf(kCustomDazozEroruType), kModelHeldLayout);
+  EXPECT_EQ(PageExitMap(kCustomDazozEroruType, nullptr), nullptr);
+}
+
+TEST(InstanceImage, HeaderFieldsAtTheirOffsets) {
+  PBInstance* inst = NewInstance();
+  std::strcpy(inst->Name, "Sales$Menu");
+  inst->FuncType = -101;
+  inst->X = 300;
+  inst->Y = -2;
+  inst->Finished = 1;
+  inst->LineMask = 0x0102;
+  inst->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  unsigned char img[kInstanceHeaderSize];
+  WriteInstanceHeaderImage(*inst, img);
+  EXPECT_STREQ(reinterpret_cast<char*>(img), "Sales$Menu");
+  EXPECT_EQ(img[32], 0x9B);
+  EXPECT_EQ(img[33], 0xFF);
+  EXPECT_EQ(img[36] | img[37] << 8, 300);
+  EXPECT_EQ(img[38], 0xFE);
+  EXPECT_EQ(img[40], 1);
+  EXPECT_EQ(img[48], 1);
+  EXPECT_EQ(img[60], 2);
+  EXPECT_EQ(img[61], 1);
+  PBInstance back{};
+  bool has_comment = false;
+  ReadInstanceHeaderImage(img, back, &has_comment);
+  EXPECT_TRUE(has_comment);
+  EXPECT_EQ(back.Comment, nullptr);
+  EXPECT_EQ(back.FuncType, -101);
+  EXPECT_EQ(back.Y, -2);
+  // Slots beyond the parameter data are refused.
+  EXPECT_EQ(InstanceSlot(inst, 1020 - 17), nullptr);
+  EXPECT_NE(InstanceSlot(inst, 1020 - 18), nullptr);
+  EXPECT_EQ(InstanceSlot(inst, -1), nullptr);
+  DeleteInstance(inst);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ReleaseDefinitions, TheVersionFoundFromTheSecondCharacter) {
+  struct Case {
+    const char* release;
+    const char* text;
+    int mode;
+  } cases[] = {{"v1.07", "QRBV6.07", 2}, {"1.07", "QRBV8.05", 1}, {"v2.01", "QRBV8.05", 1},
+               {"v1.06", "QRBV5.06", 2}, {"v1.00", "QRBV5.06", 2}, {"x3.5", "QRBV8.05", 1},
+               {"", "QRBV8.05", 1},      {nullptr, "QRBV8.05", 1}};
+  for (const Case& c : cases) {
+    const ReleaseDefinitions d = ChooseReleaseDefinitions(c.release);
+    EXPECT_STREQ(d.VersionText, c.text) << (c.release ? c.release : "(null)");
+    EXPECT_EQ(d.Mode, c.mode);
+  }
+  EXPECT_EQ(ChooseReleaseDefinitions("v1.07").Version, 6.07f);
+  EXPECT_EQ(ChooseReleaseDefinitions("v2.0").Version, 8.05f);
+}
+
+void Collect(void* context, const char* name) { static_cast<std::vector<std::string>*>(context)->push_back(name); }
+
+TEST(StructureLists, MembersOfWantedKinds) {
+  ProgramFixture f;
+  TProgram& p = *f.program;
+  StructDef* d = p.CreateStructDef("Mix", 0, 0, 0);
+  p.AppendStructMember(d, "Count", 3, 1);
+  p.AppendStructMember(d, "Text", 6, 10);
+  p.AppendStructMember(d, "Mail", 8, 1);    // has integer members
+  p.AppendStructMember(d, "Body", 59, 1);   // has integer members too
+  p.AppendStructMember(d, "Handle", 22, 1); // a structure type without definition
+  std::vector<std::string> names;
+  const std::uint32_t integers[2] = {1u << 3, 0};
+  ListMembersOfKinds(p, d, integers, Collect, &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Count", "@Mail", "Mail", "@Body", "Body", "Handle"}));
+  names.clear();
+  const std::uint32_t mails[2] = {1u << 8, 0};
+  ListMembersOfKinds(p, d, mails, Collect, &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Mail", "Handle"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InstanceImage, ParameterDataByLayout) {
+  PBInstance* inst = NewInstance();
+  WriteInstanceWord(inst, 0, 0x1234);
+  WriteInstanceWord(inst, 22, 7);  // inside the first slot: not plain data of this layout
+  Symbol s{};
+  SymbolRef* slot = InstanceSlot(inst, 24 + 18);
+  slot->SymbolPtr = &s;
+  slot->StructMemNum = 3;
+  unsigned char img[kParamDataSize];
+  ASSERT_TRUE(WriteParameterImage(*inst, kModelHeldLayout, img));
+  EXPECT_EQ(img[0], 0x34);
+  EXPECT_EQ(img[1], 0x12);
+  EXPECT_EQ(img[22], 7);  // plain bytes 0..23
+  EXPECT_EQ(img[42], 1);  // slot 1's symbol mark
+  EXPECT_EQ(img[46], 3);
+  EXPECT_EQ(img[600], 0);
+  PBInstance* back = NewInstance();
+  SymbolRefMarks marks[kMaxInstanceSlots];
+  ASSERT_TRUE(ReadParameterImage(img, kModelHeldLayout, *back, marks));
+  EXPECT_EQ(ReadInstanceWord(back, 0), 0x1234);
+  EXPECT_TRUE(marks[1].SymbolPtr);
+  EXPECT_FALSE(marks[0].SymbolPtr);
+  EXPECT_EQ(FindInstanceSlot(back, 42)->StructMemNum, 3);
+  EXPECT_EQ(FindInstanceSlot(back, 42)->SymbolPtr, nullptr);
+  // A layout that leaves the area is refused where it would.
+  const std::int16_t bad[] = {1, 1000, 40, 2, 1010, 2, 0, 0, 0};
+  EXPECT_FALSE(WriteParameterImage(*inst, bad, img));
+  slot->SymbolPtr = nullptr;
+  DeleteInstance(inst);
+  DeleteInstance(back);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProgramObject, APageNameTooLongForItsFieldIsRefused) {
+  ProgramFixture f;
+  Symbol* page = nullptr;
+  EXPECT_EQ(f.program->CreateSymbol(page, "A page name much longer than 31 chars", 41, 1, 0, 0, 0, 0, 0), -148);
+  EXPECT_EQ(page, nullptr);
+  EXPECT_EQ(f.program->CountLiveSymbols(41), 0);
+}
+
+}  // namespace
