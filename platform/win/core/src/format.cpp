@@ -14,13 +14,13 @@ namespace {
 // A printf conversion limited to what the Windows formatters accept: flags
 // "-+ #0", a width, a precision, the sizes h l ll I64 I32 and one of
 // c d i u o x X s p. Builds the C format in *cfmt; false when not valid.
-struct Spec {
+struct Conversion {
   std::string cfmt;
   char conv = 0;
   bool wide = false;  // 64-bit integer
 };
 
-bool ParseSpec(const char* s, size_t n, Spec& out, bool allowOctal) {
+bool ParseConversion(const char* s, size_t n, Conversion& out, bool allowOctal) {
   size_t i = 0;
   std::string flags, width, prec, size;
   while (i < n && std::strchr("-+ #0", s[i])) flags += s[i++];
@@ -47,7 +47,7 @@ bool ParseSpec(const char* s, size_t n, Spec& out, bool allowOctal) {
   return true;
 }
 
-void AppendFormatted(std::string& out, const Spec& sp, uintptr_t value) {
+void AppendFormatted(std::string& out, const Conversion& sp, uintptr_t value) {
   char buf[4200];
   int n;
   if (sp.conv == 's') {
@@ -74,7 +74,7 @@ void AppendFormatted(std::string& out, const Spec& sp, uintptr_t value) {
 
 struct Insert {
   int number;
-  Spec spec;
+  Conversion conv;
 };
 
 // Formats `fmt` with inserts fetched by `arg(number)`; false on a bad insert.
@@ -104,13 +104,13 @@ bool FormatInserts(const char* fmt, bool ignoreInserts, unsigned width, ArgFn ar
       int number = d - '0';
       p += 2;
       if (*p >= '0' && *p <= '9') number = number * 10 + (*p++ - '0');
-      Spec sp;
+      Conversion sp;
       if (*p == '!') {
         const char* end = std::strchr(p + 1, '!');
-        if (!end || !ParseSpec(p + 1, static_cast<size_t>(end - p - 1), sp, true)) return false;
+        if (!end || !ParseConversion(p + 1, static_cast<size_t>(end - p - 1), sp, true)) return false;
         p = end + 1;
       } else {
-        ParseSpec("s", 1, sp, true);
+        ParseConversion("s", 1, sp, true);
       }
       uintptr_t value;
       if (!arg(number, value)) return false;
@@ -259,8 +259,8 @@ int wvnsprintfA(LPSTR out, int cch, LPCSTR fmt, va_list ap) {
     if (p[1] == '%') { s += '%'; p += 2; continue; }
     const char* q = p + 1;
     while (*q && !std::strchr("cdiuxXsp", *q) && q - p < 16) ++q;
-    Spec sp;
-    if (!*q || !ParseSpec(p + 1, static_cast<size_t>(q - p), sp, false)) {
+    Conversion sp;
+    if (!*q || !ParseConversion(p + 1, static_cast<size_t>(q - p), sp, false)) {
       s += *p++;  // not a conversion: copied as it stands
       continue;
     }
