@@ -1,0 +1,34 @@
+// The Qt side of the window layer, for controls that wrap a Qt widget and for
+// tests that read what a window shows. Not part of the Windows API.
+#pragma once
+#include <win/ui.h>
+
+class QWidget;
+class QImage;
+
+namespace winui {
+
+// The widget that shows a window (its whole window rectangle), null for a
+// handle that is not a window.
+QWidget* WidgetOf(HWND h);
+// The Qt widget a class supplied for the window's client area, or null.
+QWidget* InnerWidgetOf(HWND h);
+// The window a widget (or one of its ancestors) shows; null when none.
+HWND WindowOfWidget(const QWidget* w);
+// A class whose windows host a Qt widget: the factory makes it as a child of
+// `host` when the window is created (before WM_CREATE); it covers the client
+// area and follows its size.
+using WidgetFactory = QWidget* (*)(HWND hwnd, QWidget* host);
+BOOL SetClassWidgetFactory(LPCSTR className, WidgetFactory f);
+// The image of a window's client area (the desktop's for the desktop window);
+// every DC of the window draws into it.
+const QImage* ClientImage(HWND h);
+// The image of a bitmap (RGB32; a 1-bit bitmap holds only black and white).
+const QImage* BitmapImage(HBITMAP h);
+// Runs Qt's pending events once, without waiting.
+void ProcessQtEvents();
+// Image list internals that the Windows calls do not report.
+int ImageListGrowth(HIMAGELIST himl);
+int ImageListCapacity(HIMAGELIST himl);
+
+}  // namespace winui

@@ -1,0 +1,434 @@
+// Device contexts, drawing, text, bitmaps, DIBs and blits on known pixels.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <win/uiqt.h>
+
+#include <QImage>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct MemDC {
+  HDC dc;
+  HBITMAP bm;
+  HGDIOBJ old;
+  MemDC(int w, int h, bool mono = false) {
+    dc = CreateCompatibleDC(nullptr);
+    bm = mono ? CreateBitmap(w, h, 1, 1, nullptr) : CreateBitmap(w, h, 1, 32, nullptr);
+    old = SelectObject(dc, bm);
+  }
+  ~MemDC() {
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(bm);
+  }
+  COLORREF px(int x, int y) { return GetPixel(dc, x, y); }
+};
+
+TEST(Gdi, Rop3CodesOnKnownPixels) {
+  // Destination 0x00F0F0 (in RGB bytes), source 0x0F0F0F, pattern black or white.
+  struct Case {
+    DWORD rop;
+    COLORREF want;
+  } cases[] = {
+      {SRCCOPY, RGB(0x0F, 0x0F, 0x0F)},   {SRCAND, RGB(0x00, 0x00, 0x00)},   {SRCPAINT, RGB(0x0F, 0xFF, 0xFF)},
+      {SRCINVERT, RGB(0x0F, 0xFF, 0xFF)}, {NOTSRCCOPY, RGB(0xF0, 0xF0, 0xF0)}, {DSTINVERT, RGB(0xFF, 0x0F, 0x0F)},
+      {MERGEPAINT, RGB(0xF0, 0xF0, 0xF0)}, {SRCERASE, RGB(0x0F, 0x0F, 0x0F)}, {BLACKNESS, RGB(0, 0, 0)},
+      {WHITENESS, RGB(255, 255, 255)},    {PATCOPY, RGB(255, 255, 255)},     {PATINVERT, RGB(0xFF, 0x0F, 0x0F)},
+  };
+  for (auto& c : cases) {
+    MemDC dst(4, 4), src(4, 4);
+    RECT all{0, 0, 4, 4};
+    HBRUSH d = CreateSolidBrush(RGB(0x00, 0xF0, 0xF0)), s = CreateSolidBrush(RGB(0x0F, 0x0F, 0x0F));
+    FillRect(dst.dc, &all, d);
+    FillRect(src.dc, &all, s);
+    SelectObject(dst.dc, GetStockObject(WHITE_BRUSH));
+    ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, c.rop));
+    EXPECT_EQ(dst.px(2, 2), c.want) << std::hex << c.rop;
+    DeleteObject(d);
+    DeleteObject(s);
+  }
+}
+
+TEST(Gdi, MonochromeConversionsUseBackgroundAndTextColours) {
+  MemDC colour(4, 1), mono(4, 1, true);
+  SetPixel(colour.dc, 0, 0, RGB(255, 0, 255));
+  SetPixel(colour.dc, 1, 0, RGB(10, 20, 30));
+  // Colour to mono: pixels of the source's background colour become white.
+  SetBkColor(colour.dc, RGB(255, 0, 255));
+  BitBlt(mono.dc, 0, 0, 4, 1, colour.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(mono.px(0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(mono.px(1, 0), RGB(0, 0, 0));
+  // Mono to colour: white takes the destination's background, black its text colour.
+  SetBkColor(colour.dc, RGB(1, 2, 3));
+  SetTextColor(colour.dc, RGB(200, 100, 50));
+  BitBlt(colour.dc, 0, 0, 4, 1, mono.dc, 0, 0, SRCCOPY);
+  EXPECT_EQ(colour.px(0, 0), RGB(1, 2, 3));
+  EXPECT_EQ(colour.px(1, 0), RGB(200, 100, 50));
+}
+
+TEST(Gdi, MonoBitLayoutIsTopRowFirstMsbLeftOneIsWhite) {
+  // 10 pixels wide: two bytes per row (rows are WORD aligned).
+  const BYTE bits[] = {0x80, 0x40, 0x01, 0x00};
+  HBITMAP bm = CreateBitmap(10, 2, 1, 1, bits);
+  BITMAP info;
+  ASSERT_EQ(GetObjectA(bm, sizeof info, &info), int(sizeof info));
+  EXPECT_EQ(info.bmWidthBytes, 2);
+  EXPECT_EQ(info.bmBitsPixel, 1);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 9, 0), RGB(255, 255, 255));  // 0x40 of the second byte
+  EXPECT_EQ(GetPixel(dc, 7, 1), RGB(255, 255, 255));
+  SelectObject(dc, old);
+  BYTE back[4] = {};
+  EXPECT_EQ(GetBitmapBits(bm, sizeof back, back), 4);
+  EXPECT_EQ(0, memcmp(back, bits, 4));
+  DeleteDC(dc);
+  DeleteObject(bm);
+}
+
+TEST(Gdi, DibRoundTrips) {
+  HBITMAP bm = CreateBitmap(3, 2, 1, 32, nullptr);
+  for (int topDown : {0, 1}) {
+    struct {
+      BITMAPINFOHEADER h;
+      RGBQUAD pal[16];
+    } bi{};
+    bi.h.biSize = sizeof bi.h;
+    bi.h.biWidth = 3;
+    bi.h.biHeight = topDown ? -2 : 2;
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = 24;
+    // 24-bit rows are padded to 4 bytes: 9 bytes + 3.
+    BYTE rows[24] = {};
+    for (int i = 0; i < 9; ++i) rows[i] = BYTE(10 + i);
+    for (int i = 0; i < 9; ++i) rows[12 + i] = BYTE(100 + i);
+    ASSERT_EQ(SetDIBits(nullptr, bm, 0, 2, rows, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 2);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, bm);
+    // The first stored row is the bottom row unless the height is negative.
+    COLORREF first = RGB(12, 11, 10);
+    EXPECT_EQ(GetPixel(dc, 0, topDown ? 0 : 1), first);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    BYTE out[24] = {};
+    ASSERT_EQ(GetDIBits(nullptr, bm, 0, 2, out, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 2);
+    EXPECT_EQ(0, memcmp(out, rows, 9));
+    EXPECT_EQ(0, memcmp(out + 12, rows + 12, 9));
+    // 4-bit with a palette: indexes of the standard colours.
+    bi.h.biBitCount = 4;
+    BYTE four[8] = {};
+    ASSERT_EQ(GetDIBits(nullptr, bm, 0, 2, four, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 2);
+    BYTE back[8] = {0x9F, 0x70, 0, 0, 0x07, 0xC0, 0, 0};  // red, white, grey / black, grey, blue
+    ASSERT_EQ(SetDIBits(nullptr, bm, 0, 2, back, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 2);
+    ASSERT_EQ(GetDIBits(nullptr, bm, 0, 2, four, (BITMAPINFO*)&bi, DIB_RGB_COLORS), 2);
+    EXPECT_EQ(0, memcmp(four, back, 2));
+    EXPECT_EQ(0, memcmp(four + 4, back + 4, 2));
+    EXPECT_EQ(bi.pal[9].rgbRed, 255);
+  }
+  // Describing the bitmap with a null buffer and a zero bit count.
+  BITMAPINFO q{};
+  q.bmiHeader.biSize = sizeof q.bmiHeader;
+  EXPECT_EQ(GetDIBits(nullptr, bm, 0, 0, nullptr, &q, DIB_RGB_COLORS), 1);
+  EXPECT_EQ(q.bmiHeader.biWidth, 3);
+  EXPECT_EQ(q.bmiHeader.biBitCount, 32);
+  DeleteObject(bm);
+}
+
+TEST(Gdi, LinesExcludeEndPointAndXorRubberBandsUndo) {
+  MemDC m(10, 10);
+  RECT all{0, 0, 10, 10};
+  FillRect(m.dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  MoveToEx(m.dc, 1, 1, nullptr);
+  LineTo(m.dc, 5, 1);
+  EXPECT_EQ(m.px(1, 1), RGB(0, 0, 0));
+  EXPECT_EQ(m.px(4, 1), RGB(0, 0, 0));
+  EXPECT_EQ(m.px(5, 1), RGB(255, 255, 255));
+  POINT pos;
+  GetCurrentPositionEx(m.dc, &pos);
+  EXPECT_EQ(pos.x, 5);
+  // R2_NOTXORPEN with a black pen inverts; drawing twice restores.
+  SetROP2(m.dc, R2_NOTXORPEN);
+  POINT pts[] = {{0, 5}, {8, 5}, {8, 8}};
+  Polyline(m.dc, pts, 3);
+  EXPECT_EQ(m.px(3, 5), RGB(0, 0, 0));
+  EXPECT_EQ(m.px(8, 6), RGB(0, 0, 0));
+  Polyline(m.dc, pts, 3);
+  EXPECT_EQ(m.px(3, 5), RGB(255, 255, 255));
+  EXPECT_EQ(m.px(8, 6), RGB(255, 255, 255));
+  SetROP2(m.dc, R2_COPYPEN);
+  // Rectangle covers left..right-1 with the pen outline and the brush inside.
+  SelectObject(m.dc, GetStockObject(GRAY_BRUSH));
+  Rectangle(m.dc, 2, 2, 6, 6);
+  EXPECT_EQ(m.px(2, 2), RGB(0, 0, 0));
+  EXPECT_EQ(m.px(5, 5), RGB(0, 0, 0));
+  EXPECT_EQ(m.px(3, 3), RGB(128, 128, 128));
+  EXPECT_EQ(m.px(6, 6), RGB(255, 255, 255));
+  SelectObject(m.dc, GetStockObject(WHITE_BRUSH));
+}
+
+TEST(Gdi, PatternBrushTilesFromTheOriginWithDcColours) {
+  const BYTE rows[] = {0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0};
+  HBITMAP pat = CreateBitmap(8, 8, 1, 1, rows);
+  HBRUSH br = CreatePatternBrush(pat);
+  MemDC m(16, 2);
+  SetTextColor(m.dc, RGB(255, 0, 0));
+  SetBkColor(m.dc, RGB(0, 0, 255));
+  RECT r{0, 0, 16, 2};
+  FillRect(m.dc, &r, br);
+  EXPECT_EQ(m.px(0, 0), RGB(0, 0, 255));  // bit 1: background colour
+  EXPECT_EQ(m.px(1, 0), RGB(255, 0, 0));  // bit 0: text colour
+  EXPECT_EQ(m.px(8, 0), RGB(0, 0, 255));  // tiled
+  EXPECT_EQ(m.px(0, 1), RGB(255, 0, 0));
+  DeleteObject(br);
+  DeleteObject(pat);
+}
+
+TEST(Gdi, StretchModesCombineShrunkPixels) {
+  struct Case {
+    int mode;
+    COLORREF want;
+  } cases[] = {{BLACKONWHITE, RGB(0, 0, 0)}, {WHITEONBLACK, RGB(255, 255, 255)}, {COLORONCOLOR, RGB(0, 0, 0)}};
+  for (auto& c : cases) {
+    MemDC src(2, 1), dst(1, 1);
+    SetPixel(src.dc, 0, 0, RGB(0, 0, 0));
+    SetPixel(src.dc, 1, 0, RGB(255, 255, 255));
+    SetStretchBltMode(dst.dc, c.mode);
+    StretchBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, 2, 1, SRCCOPY);
+    EXPECT_EQ(dst.px(0, 0), c.want) << c.mode;
+  }
+  // Enlarging replicates; a negative width mirrors.
+  MemDC src(2, 1), dst(4, 1);
+  SetPixel(src.dc, 0, 0, RGB(255, 0, 0));
+  SetPixel(src.dc, 1, 0, RGB(0, 255, 0));
+  StretchBlt(dst.dc, 0, 0, 4, 1, src.dc, 0, 0, 2, 1, SRCCOPY);
+  EXPECT_EQ(dst.px(1, 0), RGB(255, 0, 0));
+  EXPECT_EQ(dst.px(2, 0), RGB(0, 255, 0));
+  StretchBlt(dst.dc, 3, 0, -4, 1, src.dc, 0, 0, 2, 1, SRCCOPY);
+  EXPECT_EQ(dst.px(0, 0), RGB(0, 255, 0));
+}
+
+TEST(Gdi, AnisotropicMappingAndConversions) {
+  MemDC m(100, 100);
+  SetMapMode(m.dc, MM_ANISOTROPIC);
+  SetWindowOrgEx(m.dc, 10, 10, nullptr);
+  SetWindowExtEx(m.dc, 100, 100, nullptr);
+  SetViewportOrgEx(m.dc, 5, 5, nullptr);
+  SetViewportExtEx(m.dc, 50, -50, nullptr);
+  POINT p[] = {{10, 10}, {110, 60}};
+  LPtoDP(m.dc, p, 2);
+  EXPECT_EQ(p[0].x, 5);
+  EXPECT_EQ(p[0].y, 5);
+  EXPECT_EQ(p[1].x, 55);
+  EXPECT_EQ(p[1].y, -20);
+  DPtoLP(m.dc, p, 2);
+  EXPECT_EQ(p[1].x, 110);
+  EXPECT_EQ(p[1].y, 60);
+}
+
+TEST(Gdi, TextMetricsMatchWhatIsDrawn) {
+  struct Case {
+    const char* face;
+    int height;
+    int weight;
+  } cases[] = {{"Arial", -11, 400}, {"MS Sans Serif", -13, 700}, {"Helv", -10, 700}, {"Courier New", 16, 400}};
+  for (auto& c : cases) {
+    MemDC m(300, 60);
+    RECT all{0, 0, 300, 60};
+    FillRect(m.dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+    HFONT f = CreateFontA(c.height, 0, 0, 0, c.weight, 0, 0, 0, ANSI_CHARSET, 0, 0, PROOF_QUALITY, 0, c.face);
+    HGDIOBJ old = SelectObject(m.dc, f);
+    TEXTMETRICA tm;
+    ASSERT_TRUE(GetTextMetricsA(m.dc, &tm));
+    EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
+    if (c.height < 0) {
+      EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, -c.height) << c.face;
+    } else {
+      EXPECT_NEAR(tm.tmHeight, c.height, 1) << c.face;
+    }
+    EXPECT_EQ(tm.tmWeight, c.weight);
+    SIZE sz;
+    const char* text = "Wait for Call";
+    GetTextExtentPoint32A(m.dc, text, int(strlen(text)), &sz);
+    EXPECT_EQ(sz.cy, tm.tmHeight);
+    SetBkMode(m.dc, TRANSPARENT);
+    TextOutA(m.dc, 10, 10, text, int(strlen(text)));
+    // Ink stays inside the extent box and reaches near both ends.
+    int minX = 1000, maxX = -1, minY = 1000, maxY = -1;
+    for (int y = 0; y < 60; ++y)
+      for (int x = 0; x < 300; ++x)
+        if (m.px(x, y) != RGB(255, 255, 255)) {
+          minX = std::min(minX, x);
+          maxX = std::max(maxX, x);
+          minY = std::min(minY, y);
+          maxY = std::max(maxY, y);
+        }
+    EXPECT_GE(minX, 10);
+    EXPECT_LE(maxX, 10 + sz.cx);
+    EXPECT_GE(maxX, 10 + sz.cx - tm.tmAveCharWidth);
+    EXPECT_GE(minY, 10);
+    EXPECT_LT(maxY, 10 + sz.cy);
+    SelectObject(m.dc, old);
+    DeleteObject(f);
+  }
+}
+
+TEST(Gdi, DrawTextBreaksWordsExpandsTabsAndMeasures) {
+  MemDC m(200, 100);
+  HFONT f = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  SelectObject(m.dc, f);
+  TEXTMETRICA tm;
+  GetTextMetricsA(m.dc, &tm);
+  SIZE one;
+  GetTextExtentPoint32A(m.dc, "Transfer", 8, &one);
+  struct Case {
+    const char* text;
+    UINT fmt;
+    int width;
+    int lines;
+  } cases[] = {
+      {"Call Transfer", DT_WORDBREAK, one.cx + 2, 2},
+      {"Call Transfer", DT_SINGLELINE, 10, 1},
+      {"one\ntwo\r\nthree", 0, 200, 3},
+      {"Call Transfer", DT_WORDBREAK, 200, 1},
+  };
+  for (auto& c : cases) {
+    RECT r{0, 0, c.width, 0};
+    int h = DrawTextA(m.dc, c.text, -1, &r, c.fmt | DT_CALCRECT | DT_NOPREFIX);
+    EXPECT_EQ(h, c.lines * tm.tmHeight) << c.text;
+    EXPECT_EQ(r.bottom, h);
+  }
+  SIZE a, b;
+  RECT r{0, 0, 200, 0};
+  DrawTextA(m.dc, "a\tb", -1, &r, DT_CALCRECT | DT_EXPANDTABS | DT_SINGLELINE | DT_NOPREFIX);
+  GetTextExtentPoint32A(m.dc, "a", 1, &a);
+  GetTextExtentPoint32A(m.dc, "b", 1, &b);
+  EXPECT_GE(r.right, 8 * tm.tmAveCharWidth);
+  // Without DT_NOPREFIX the ampersand is dropped.
+  RECT p{0, 0, 200, 0}, q{0, 0, 200, 0};
+  DrawTextA(m.dc, "&File", -1, &p, DT_CALCRECT | DT_SINGLELINE);
+  DrawTextA(m.dc, "File", -1, &q, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(p.right, q.right);
+  SelectObject(m.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
+TEST(Gdi, ClippingAndSelectionRules) {
+  MemDC m(10, 10);
+  RECT all{0, 0, 10, 10};
+  IntersectClipRect(m.dc, 2, 2, 4, 4);
+  FillRect(m.dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(m.px(3, 3), RGB(255, 255, 255));
+  EXPECT_EQ(m.px(5, 5), RGB(0, 0, 0));
+  SelectClipRgn(m.dc, nullptr);
+  // A bitmap selected in one DC cannot go into another or be deleted.
+  HDC other = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(SelectObject(other, m.bm), nullptr);
+  EXPECT_FALSE(DeleteObject(m.bm));
+  // A pen deleted while selected stays usable until deselected.
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HGDIOBJ oldPen = SelectObject(m.dc, pen);
+  EXPECT_TRUE(DeleteObject(pen));
+  MoveToEx(m.dc, 0, 9, nullptr);
+  LineTo(m.dc, 3, 9);
+  EXPECT_EQ(m.px(1, 9), RGB(255, 0, 0));
+  SelectObject(m.dc, oldPen);
+  EXPECT_EQ(GetObjectType(pen), 0u);
+  DeleteDC(other);
+  EXPECT_TRUE(DeleteObject(GetStockObject(BLACK_PEN)));
+  EXPECT_TRUE(GetObjectType(GetStockObject(BLACK_PEN)) == OBJ_PEN);
+}
+
+TEST(Gdi, WindowDcDrawsIntoTheClientImageAtAnyTime) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "GdiTestPlain";
+  wc.style = CS_OWNDC;
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "GdiTestPlain", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+  HDC a = GetDC(h);
+  SetTextColor(a, RGB(1, 2, 3));
+  ReleaseDC(h, a);
+  HDC b = GetDC(h);
+  EXPECT_EQ(a, b);  // own-DC class: the same DC, attributes kept
+  EXPECT_EQ(GetTextColor(b), RGB(1, 2, 3));
+  SetPixel(b, 4, 4, RGB(9, 8, 7));
+  ReleaseDC(h, b);
+  EXPECT_EQ(winui::ClientImage(h)->pixel(4, 4) & 0xFFFFFF, 0x090807u);
+  DestroyWindow(h);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Gdi, WidePensAndFilledShapes) {
+  MemDC m(40, 40);
+  RECT all{0, 0, 40, 40};
+  FillRect(m.dc, &all, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(m.dc, pen);
+  MoveToEx(m.dc, 5, 20, nullptr);
+  LineTo(m.dc, 35, 20);
+  EXPECT_EQ(m.px(20, 19), RGB(255, 0, 0));
+  EXPECT_EQ(m.px(20, 21), RGB(255, 0, 0));
+  EXPECT_EQ(m.px(20, 24), RGB(255, 255, 255));
+  // The same wide line drawn twice with XOR leaves no trace.
+  SetROP2(m.dc, R2_XORPEN);
+  MoveToEx(m.dc, 5, 5, nullptr);
+  LineTo(m.dc, 30, 12);
+  EXPECT_NE(m.px(17, 8), RGB(255, 255, 255));
+  MoveToEx(m.dc, 5, 5, nullptr);
+  LineTo(m.dc, 30, 12);
+  EXPECT_EQ(m.px(17, 8), RGB(255, 255, 255));
+  SetROP2(m.dc, R2_COPYPEN);
+  SelectObject(m.dc, GetStockObject(NULL_PEN));
+  SelectObject(m.dc, GetStockObject(BLACK_BRUSH));
+  Ellipse(m.dc, 10, 26, 30, 38);
+  EXPECT_EQ(m.px(20, 32), RGB(0, 0, 0));
+  EXPECT_EQ(m.px(10, 26), RGB(255, 255, 255));
+  SelectObject(m.dc, old);
+  SelectObject(m.dc, GetStockObject(WHITE_BRUSH));
+  DeleteObject(pen);
+}
+
+}  // namespace
+
+namespace {
+
+int g_timerCalls = 0;
+void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) { ++g_timerCalls; }
+
+TEST(Gdi, LockedWindowsTakeOnlyLockUpdateDrawing) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "GdiTestLock";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "GdiTestLock", "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(LockWindowUpdate(h));
+  HDC plain = GetDC(h), rubber = GetDCEx(h, nullptr, DCX_CACHE | DCX_LOCKWINDOWUPDATE);
+  SetPixel(plain, 1, 1, RGB(255, 0, 0));
+  SetPixel(rubber, 2, 2, RGB(0, 255, 0));
+  EXPECT_NE(winui::ClientImage(h)->pixel(1, 1) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(winui::ClientImage(h)->pixel(2, 2) & 0xFFFFFF, 0x00FF00u);
+  ReleaseDC(h, plain);
+  ReleaseDC(h, rubber);
+  LockWindowUpdate(nullptr);
+  RECT u;
+  EXPECT_TRUE(GetUpdateRect(h, &u, FALSE));  // unlocking repaints
+  // A timer with a procedure calls it from DispatchMessage.
+  g_timerCalls = 0;
+  UINT_PTR id = SetTimer(nullptr, 0, 10, OnTimer);
+  ASSERT_NE(id, 0u);
+  MSG m;
+  while (g_timerCalls < 2 && GetMessageA(&m, nullptr, 0, 0)) DispatchMessageA(&m);
+  EXPECT_TRUE(KillTimer(nullptr, id));
+  EXPECT_EQ(g_timerCalls, 2);
+  DestroyWindow(h);
+}
+
+}  // namespace

@@ -1,0 +1,346 @@
+// Windows, messages, the queue, timers and capture.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <win/uiqt.h>
+
+#include <QImage>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Seen {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+};
+std::vector<Seen> g_log;
+LRESULT g_createResult = 0;
+BOOL g_ncCreateResult = TRUE;
+
+LRESULT CALLBACK LogProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  g_log.push_back({h, m, wp, lp});
+  if (m == WM_CREATE) return g_createResult;
+  if (m == WM_NCCREATE && !g_ncCreateResult) return FALSE;
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+const char* kClass = "WinTestLog";
+
+void RegisterOnce() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  WNDCLASSA wc{};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = LogProc;
+  wc.cbWndExtra = 8;
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kClass;
+  ASSERT_NE(RegisterClassA(&wc), 0);
+}
+
+std::vector<UINT> Messages(HWND h, std::initializer_list<UINT> only) {
+  std::vector<UINT> r;
+  for (auto& s : g_log)
+    if (s.hwnd == h)
+      for (UINT m : only)
+        if (s.msg == m) r.push_back(m);
+  return r;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterOnce();
+    g_log.clear();
+    g_createResult = 0;
+    g_ncCreateResult = TRUE;
+  }
+  void Drain() {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+};
+
+TEST_F(WindowTest, CreationAndDestructionOrder) {
+  HWND top = CreateWindowExA(0, kClass, "Top", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(top);
+  const std::initializer_list<UINT> life = {WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE,
+                                            WM_SIZE,          WM_MOVE,     WM_DESTROY,    WM_NCDESTROY};
+  EXPECT_EQ(Messages(top, life), (std::vector<UINT>{WM_GETMINMAXINFO, WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
+  HWND child = CreateWindowExA(0, kClass, "Child", WS_CHILD | WS_VISIBLE, 0, 0, 50, 40, top, (HMENU)7, nullptr, nullptr);
+  ASSERT_TRUE(child);
+  // A child gets no WM_GETMINMAXINFO; its parent hears of it.
+  EXPECT_EQ(Messages(child, life), (std::vector<UINT>{WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_SIZE, WM_MOVE}));
+  bool notified = false;
+  for (auto& s : g_log)
+    if (s.hwnd == top && s.msg == WM_PARENTNOTIFY && LOWORD(s.wp) == WM_CREATE && HWND(s.lp) == child) notified = true;
+  EXPECT_TRUE(notified);
+  EXPECT_EQ(GetDlgCtrlID(child), 7);
+  EXPECT_EQ(GetParent(child), top);
+
+  g_log.clear();
+  ASSERT_TRUE(DestroyWindow(top));
+  std::vector<std::pair<HWND, UINT>> order;
+  for (auto& s : g_log)
+    if (s.msg == WM_DESTROY || s.msg == WM_NCDESTROY) order.push_back({s.hwnd, s.msg});
+  // Destroy goes parent first, non-client destroy children first.
+  std::vector<std::pair<HWND, UINT>> want = {{top, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {top, WM_NCDESTROY}};
+  EXPECT_EQ(order, want);
+  EXPECT_FALSE(IsWindow(top));
+  EXPECT_FALSE(IsWindow(child));
+}
+
+TEST_F(WindowTest, FailedCreationLeavesNoWindow) {
+  struct Case {
+    BOOL nc;
+    LRESULT create;
+    std::vector<UINT> tail;
+  } cases[] = {
+      {FALSE, 0, {WM_NCCREATE, WM_NCDESTROY}},
+      {TRUE, -1, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+  };
+  for (auto& c : cases) {
+    g_log.clear();
+    g_ncCreateResult = c.nc;
+    g_createResult = c.create;
+    HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(h, nullptr);
+    ASSERT_FALSE(g_log.empty());
+    HWND made = g_log.front().hwnd;
+    EXPECT_FALSE(IsWindow(made));
+    std::vector<UINT> got;
+    for (auto& s : g_log) got.push_back(s.msg);
+    EXPECT_EQ(got, c.tail);
+  }
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(CreateWindowExA(0, kClass, "", WS_CHILD, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+LRESULT CALLBACK ReentrantProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER) {
+    if (wp == 0) return 1;
+    return 1 + SendMessageA(h, WM_USER, wp - 1, 0);
+  }
+  return LogProc(h, m, wp, lp);
+}
+
+TEST_F(WindowTest, SendMessageIsSynchronousAndReentrant) {
+  HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  WNDPROC old = (WNDPROC)SetWindowLongPtrA(h, GWLP_WNDPROC, (LONG_PTR)ReentrantProc);
+  EXPECT_EQ(old, LogProc);
+  EXPECT_EQ(SendMessageA(h, WM_USER, 5, 0), 6);
+  EXPECT_EQ((WNDPROC)GetWindowLongA(h, GWL_WNDPROC), ReentrantProc);
+  DestroyWindow(h);
+  EXPECT_EQ(SendMessageA(h, WM_USER, 1, 0), 0);
+}
+
+TEST_F(WindowTest, PostedMessagesKeepOrderAndQuitEndsLoop) {
+  HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  for (int i = 0; i < 5; ++i) PostMessageA(h, WM_USER + 1, WPARAM(i), 0);
+  PostQuitMessage(3);
+  g_log.clear();
+  MSG m;
+  int got = 0;
+  while (GetMessageA(&m, nullptr, 0, 0)) {
+    DispatchMessageA(&m);
+    if (m.message == WM_USER + 1) ++got;
+  }
+  EXPECT_EQ(m.message, UINT(WM_QUIT));
+  EXPECT_EQ(m.wParam, 3u);
+  // Posted messages come before the quit message, in posting order.
+  std::vector<WPARAM> seq;
+  for (auto& s : g_log)
+    if (s.msg == WM_USER + 1) seq.push_back(s.wp);
+  EXPECT_EQ(seq, (std::vector<WPARAM>{0, 1, 2, 3, 4}));
+  EXPECT_FALSE(PostMessageA(HWND(0x7777770), WM_USER, 0, 0));
+  DestroyWindow(h);
+  Drain();
+}
+
+TEST_F(WindowTest, TimersArriveThroughTheQueueAndStop) {
+  HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(SetTimer(h, 42, 10, nullptr), 1u);
+  int ticks = 0;
+  MSG m;
+  while (ticks < 3 && GetMessageA(&m, nullptr, 0, 0)) {
+    if (m.message == WM_TIMER && m.hwnd == h && m.wParam == 42) ++ticks;
+    DispatchMessageA(&m);
+  }
+  EXPECT_EQ(ticks, 3);
+  EXPECT_TRUE(KillTimer(h, 42));
+  EXPECT_FALSE(KillTimer(h, 42));
+  Sleep(40);
+  bool more = false;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_TIMER && m.hwnd == h) more = true;
+    DispatchMessageA(&m);
+  }
+  EXPECT_FALSE(more);
+  DestroyWindow(h);
+}
+
+TEST_F(WindowTest, CaptureMovesAndReportsChanges) {
+  HWND a = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND b = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(SetCapture(a), nullptr);
+  EXPECT_EQ(GetCapture(), a);
+  g_log.clear();
+  EXPECT_EQ(SetCapture(b), a);
+  EXPECT_EQ(Messages(a, {WM_CAPTURECHANGED}).size(), 1u);
+  ReleaseCapture();
+  EXPECT_EQ(GetCapture(), nullptr);
+  SetCapture(a);
+  DestroyWindow(a);
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyWindow(b);
+}
+
+TEST_F(WindowTest, MouseCoordinatesAreSignExtended) {
+  LPARAM lp = MAKELPARAM(-5, -300);
+  EXPECT_EQ(GET_X_LPARAM(lp), -5);
+  EXPECT_EQ(GET_Y_LPARAM(lp), -300);
+  EXPECT_EQ(LOWORD(lp), 65531);
+}
+
+TEST_F(WindowTest, WindowDataAndGeometry) {
+  HWND top = CreateWindowExA(0, kClass, "Geo", WS_POPUP | WS_VISIBLE, 100, 50, 200, 120, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExA(0, kClass, "", WS_CHILD | WS_BORDER | WS_VISIBLE, 10, 20, 60, 40, top, (HMENU)3, nullptr, nullptr);
+  RECT r;
+  GetClientRect(child, &r);
+  EXPECT_EQ(r.right, 58);  // one-pixel border on each side
+  EXPECT_EQ(r.bottom, 38);
+  GetWindowRect(child, &r);
+  EXPECT_EQ(r.left, 110);
+  EXPECT_EQ(r.top, 70);
+  POINT p{0, 0};
+  ClientToScreen(child, &p);
+  EXPECT_EQ(p.x, 111);
+  EXPECT_EQ(p.y, 71);
+  ScreenToClient(child, &p);
+  EXPECT_EQ(p.x, 0);
+  EXPECT_EQ(WindowFromPoint(POINT{115, 75}), child);
+  EXPECT_EQ(WindowFromPoint(POINT{105, 55}), top);
+  char name[32];
+  EXPECT_EQ(GetClassNameA(child, name, sizeof name), int(strlen(kClass)));
+  EXPECT_STREQ(name, kClass);
+  // Extra bytes and user data.
+  EXPECT_EQ(SetWindowLongA(child, 4, 0x12345678), 0);
+  EXPECT_EQ(GetWindowLongA(child, 4), 0x12345678);
+  EXPECT_EQ(GetWindowWord(child, 4), 0x5678);
+  EXPECT_EQ(GetWindowLongA(child, 8), 0);  // past the end
+  int local = 0;
+  SetWindowLongPtrA(child, GWLP_USERDATA, (LONG_PTR)&local);
+  EXPECT_EQ((int*)GetWindowLongPtrA(child, GWLP_USERDATA), &local);
+  SetWindowTextA(top, "Renamed");
+  char text[16];
+  EXPECT_EQ(GetWindowTextA(top, text, sizeof text), 7);
+  EXPECT_STREQ(text, "Renamed");
+  EXPECT_EQ(GetWindowTextA(top, text, 4), 3);
+  EXPECT_STREQ(text, "Ren");
+  MoveWindow(child, 5, 6, 30, 30, TRUE);
+  GetClientRect(child, &r);
+  EXPECT_EQ(r.right, 28);
+  EXPECT_TRUE(EnableWindow(child, TRUE) == FALSE);
+  EXPECT_FALSE(EnableWindow(child, FALSE));
+  EXPECT_FALSE(IsWindowEnabled(child));
+  DestroyWindow(top);
+  Drain();
+}
+
+TEST_F(WindowTest, PaintComesWhenTheQueueIsEmptyAndValidates) {
+  HWND h = CreateWindowExA(0, kClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+  Drain();
+  g_log.clear();
+  InvalidateRect(h, nullptr, TRUE);
+  PostMessageA(h, WM_USER + 2, 0, 0);
+  Drain();
+  auto seq = Messages(h, {WM_USER + 2, WM_PAINT, WM_ERASEBKGND});
+  EXPECT_EQ(seq, (std::vector<UINT>{WM_USER + 2, WM_PAINT, WM_ERASEBKGND}));
+  // The background brush (button face) was painted.
+  const QImage* img = winui::ClientImage(h);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->pixel(5, 5) & 0xFFFFFF, 0xC0C0C0u);
+  RECT u;
+  EXPECT_FALSE(GetUpdateRect(h, &u, FALSE));
+  DestroyWindow(h);
+}
+
+}  // namespace
+
+// Qt's input arrives as Windows messages: hit test and cursor first, then
+// the posted mouse message in client coordinates.
+#include <QMouseEvent>
+#include <QWidget>
+#include <QCoreApplication>
+
+namespace {
+
+TEST_F(WindowTest, QtMouseInputBecomesMessagesInWindowsOrder) {
+  HWND top = CreateWindowExA(0, kClass, "", WS_POPUP | WS_VISIBLE, 50, 60, 100, 80, nullptr, nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExA(0, kClass, "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 30, top, (HMENU)1, nullptr, nullptr);
+  Drain();
+  g_log.clear();
+  QWidget* w = winui::WidgetOf(child);
+  ASSERT_TRUE(w);
+  QPointF local(5, 7);
+  QPointF global(50 + 10 + 5, 60 + 10 + 7);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
+  QCoreApplication::sendEvent(w, &press);
+  Drain();
+  auto seq = Messages(child, {WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN});
+  EXPECT_EQ(seq, (std::vector<UINT>{WM_NCHITTEST, WM_SETCURSOR, WM_LBUTTONDOWN}));
+  for (auto& s : g_log)
+    if (s.hwnd == child && s.msg == WM_LBUTTONDOWN) {
+      EXPECT_EQ(GET_X_LPARAM(s.lp), 5);
+      EXPECT_EQ(GET_Y_LPARAM(s.lp), 7);
+      EXPECT_EQ(s.wp, WPARAM(MK_LBUTTON | MK_SHIFT));
+    }
+  // With the capture set, a move left of the window arrives with negative x.
+  SetCapture(child);
+  g_log.clear();
+  QMouseEvent move(QEvent::MouseMove, QPointF(-20, 3), QPointF(40, 73), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &move);
+  Drain();
+  bool seen = false;
+  for (auto& s : g_log)
+    if (s.hwnd == child && s.msg == WM_MOUSEMOVE) {
+      seen = true;
+      EXPECT_EQ(GET_X_LPARAM(s.lp), -20);
+    }
+  EXPECT_TRUE(seen);
+  ReleaseCapture();
+  DestroyWindow(top);
+  Drain();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowTest, TranslateMessagePutsTheCharacterNext) {
+  HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  Drain();
+  PostMessageA(h, WM_KEYDOWN, 'A', 1 | (LPARAM('a') << 16));
+  PostMessageA(h, WM_USER + 3, 0, 0);
+  g_log.clear();
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  auto seq = Messages(h, {WM_KEYDOWN, WM_CHAR, WM_USER + 3});
+  EXPECT_EQ(seq, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_USER + 3}));
+  for (auto& s : g_log)
+    if (s.msg == WM_CHAR) {
+      EXPECT_EQ(s.wp, WPARAM('a'));
+    }
+  DestroyWindow(h);
+}
+
+}  // namespace
