@@ -1,0 +1,311 @@
+// The exported interface: initialisation, the compile driver, error
+// location, messages and variable addresses.
+#include <cstring>
+
+#include "internal.h"
+#include "kxcomp.h"
+#include "paths.h"
+
+namespace kxc {
+
+namespace {
+
+struct CodeText {
+  int code;
+  const char* text;
+};
+
+const CodeText kTexts[] = {
+#include "messages.inc"
+};
+
+struct Range {
+  int low, high;
+};
+const Range kRanges[8] = {{10000, 10143}, {10500, 10536}, {11000, 11153}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+
+const char* const kVoiceTexts[] = {
+    "  ",
+    "  Invalid channel number.",
+    "  Invalid parameter value.",
+    "  Invalid driver version.",
+    "  Hardware failure.",
+    "  Channel unopened or busy.",
+    "  Hard drive, disk full.",
+    "  Hard drive, error writing to disk.",
+    "  Driver not loaded.",
+    " Memory allocation error.",
+    " Operating system error. Generally file not found.",
+    " %s voice system already initialized.",
+    " %s voice system not initialized.",
+    "Unexpected return code.",
+    "No dialtone.",
+    "Tone table error.",
+    "Mitel E1, No network acknowledgement.",
+    "Internal tone buffer error.",
+};
+
+int VoiceErrorIndex(int code) {
+  if (code >= -7 && code <= -1) return -code;
+  switch (code) {
+    case -8: return 4;
+    case -9: return 8;
+    case -10: return 9;
+    case -11: return 10;
+    case -12: return 11;
+    case -13: return 12;
+    case -100: return 13;
+    case -101: return 14;
+    case -102: return 15;
+    case -103: return 16;
+    case -104: return 17;
+    default: return 0;
+  }
+}
+
+// The text of a code of the ranges: listed, generated (internal codes) or empty.
+std::string RangeText(int code) {
+  if (code >= 10103 && code <= 10139) {
+    int type, n;
+    if (code <= 10118) { type = 1; n = code - 10102; }
+    else if (code <= 10132) { type = 2; n = code - 10118; }
+    else { type = 3; n = code - 10132; }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "Compiler error, Type %d, Code %d.", type, n);
+    return buf;
+  }
+  for (const CodeText& t : kTexts)
+    if (t.code == code) return t.text;
+  return std::string();
+}
+
+// 1 found, 0 below a range, -1 past all ranges
+int FindInRanges(int code) {
+  for (const Range& r : kRanges) {
+    if (code < r.low) return 0;
+    if (code <= r.high) return 1;
+  }
+  return -1;
+}
+
+std::string Format(const char* fmt, long v) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+// A "%s" in a text takes an empty argument.
+std::string WithoutArgument(const std::string& t) {
+  std::string out;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '%' && i + 1 < t.size() && t[i + 1] == 's') {
+      ++i;
+      continue;
+    }
+    if (t[i] == '%' && i + 1 < t.size() && t[i + 1] == '%') ++i;
+    out.push_back(t[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ErrorMessage(int code) {
+  if (code >= 12000 && code <= 14999) return Format("Generic database error: %d\n", code);
+  if (code >= -105 && code <= -1)
+    return Format("Generic voice hardware or driver error: %ld", code) + std::string(26, ' ') +
+           kVoiceTexts[VoiceErrorIndex(code)] + "\n";
+  if (code >= 30000 && code <= 30999) return Format("Unexpected Done code: %d\n", code);
+  int f = FindInRanges(code);
+  if (f == 0) return Format("Invalid error code: %d\n", code);
+  if (f < 0) return Format("Error code: %d\n", code);
+  return WithoutArgument(RangeText(code));
+}
+
+void PrintError(int code, int line, const char* file) {
+  code = (int16_t)code;
+  if (code >= 12000 && code <= 14999) {
+    std::printf("Generic database error: %d\n", code);
+  } else if (code >= -105 && code <= -1) {
+    std::printf("Generic voice hardware or driver error: %d\n", code);
+    std::fputs(kVoiceTexts[VoiceErrorIndex(code)], stdout);
+    std::fputs("\n", stdout);
+  } else if (code >= 30000 && code <= 30999) {
+    std::printf("Unexpected Done code: %d\n", code);
+  } else if (FindInRanges(code) != 1) {
+    std::printf("Invalid error code: %d\n", code);
+  } else {
+    std::printf("Error.\nCode was: %d\nMessage: %s\n\n", code, RangeText(code).c_str());
+    bool located = (code >= 10000 && code <= 10143) || (code >= 10500 && code <= 10536);
+    if (located && file) {
+      std::printf("At line: %d in file %s\n", line, file);
+      if (!g.labelText.empty())
+        std::printf("At line: %d from label %s\n", g.lx.lineNumber - g.labelLine,
+                    g.labelText.substr(0, kMaxLocLabel).c_str());
+    }
+  }
+  std::fflush(stdout);
+}
+
+namespace {
+
+bool g_tablesReady = false;
+
+void ResetLexer(char** sources) {
+  Lexer& l = g.lx;
+  CloseSource();
+  l.token = 0;
+  l.text.clear();
+  l.tint = 0;
+  l.tfloat = 0;
+  l.pushed = -1;
+  l.pushChars.clear();
+  l.lineNumber = 1;
+  l.sourceIndex = 0;
+  l.ended = false;
+  l.userSource = 0;
+  g.sources = sources;
+}
+
+int CompileImpl(char* output, int capacity, char** sources, int writeOutput, int freshStart, int writeDebug) {
+  if (!g_tablesReady) {
+    InitTables();
+    g_tablesReady = true;
+  }
+  ResetLexer(sources);
+  g.generateCode = writeOutput == 1 ? 1 : 0;
+  g.sawFunctions = false;
+  g.capture.clear();
+  g.exportBytes = 0;
+  FreeFixups();  // fix-ups belong to the code of one compile
+  bool emptyList = !sources || !sources[0] || !sources[0][0];
+  int r = 0;
+  if (writeOutput == 1) r = OpenRunFile(output ? output : "");
+  if (!r) {
+    g.lx.pushed = -1;
+    if (freshStart) {
+      g.startFunction = nullptr;
+      g.currentFunction = nullptr;
+      g.endLabel = nullptr;
+      g.labelLine = 0;
+      g.labelText.clear();
+      g.lx.lineNumber = 0;
+      DictClear();
+      FreeFixups();
+      InitSegmentTable();
+      g.exports.clear();
+      g.lastPathSeg = g.lastPathOff = 0;
+      r = BuildSystemSegment();
+    }
+  }
+  if (!r) r = NextToken();
+  if (!r) r = ParseSections();
+  if (!r && !emptyList && !g.sawFunctions) r = 10012;  // no functions section: nothing to run
+  if (!r && writeDebug) {
+    std::string dbg;
+    if (!output || IsNullDevice(output)) {
+      dbg = "/dev/null";
+    } else {
+      std::string p = LocalPath(output);
+      size_t sep = p.find_last_of('/');
+      size_t dot = p.find_last_of('.');
+      if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.resize(dot);
+      dbg = p + ".dbg";
+    }
+    FILE* f = std::fopen(dbg.c_str(), "wb");
+    r = WriteDebugFile(f);
+    if (f) {
+      bool bad = std::ferror(f) != 0;
+      if (std::fclose(f) != 0 || bad) {
+        if (!r) r = 10507;
+      }
+    }
+  }
+  if (!r && writeOutput == 1) r = CloseRunFile(output, capacity);
+  if (r) {
+    if (g.out) {
+      std::fclose(g.out);
+      g.out = nullptr;
+    }
+    g.capture.clear();
+  }
+  CloseSource();
+  return r;
+}
+
+}  // namespace
+
+int CurrentSourceIndex() { return g.lx.sourceIndex; }
+
+}  // namespace kxc
+
+using namespace kxc;
+
+extern "C" {
+
+int KxInitCompiler(void) {
+  InitTables();
+  g_tablesReady = true;
+  ReleaseCodeSegments();
+  return 0;
+}
+
+int KxCompileInto(char* output, int outputCapacity, char** sources, int writeOutput, int freshStart,
+                  short writeDebug) {
+  return CompileImpl(output, outputCapacity, sources, writeOutput, freshStart, writeDebug);
+}
+
+int KxCompile(char* output, char* list, char** sources, int reserved, int writeOutput, int freshStart,
+              short writeDebug) {
+  (void)list;
+  (void)reserved;
+  int capacity = output ? (int)std::strlen(output) + 1 : 0;
+  return CompileImpl(output, capacity, sources, writeOutput, freshStart, writeDebug);
+}
+
+void KxGetErrorLocInfo(char* function, short* line, char* label, short* labelLine) {
+  if (function) {
+    std::string n = g.currentFunction ? g.currentFunction->name.substr(0, kMaxName) : std::string();
+    std::memcpy(function, n.c_str(), n.size() + 1);
+  }
+  if (line) *line = (short)g.lx.lineNumber;
+  std::string t = g.labelText.substr(0, kMaxLocLabel);
+  if (label) std::memcpy(label, t.c_str(), t.size() + 1);
+  if (labelLine) *labelLine = t.empty() ? 0 : (short)(g.lx.lineNumber - g.labelLine);
+}
+
+void KxUErrorMess(int code, char* buffer, int length) {
+  if (!buffer || length <= 0) return;
+  std::string m = ErrorMessage(code);
+  size_t n = std::min(m.size(), (size_t)length - 1);
+  std::memcpy(buffer, m.data(), n);
+  buffer[n] = '\0';
+  buffer[length - 1] = '\0';
+}
+
+void KxPrintErr(int code, int line, const char* file) { PrintError(code, line, file); }
+
+int KxGetVarAddr(const char* name, int32_t* address) {
+  if (!name || !name[0]) return -1;
+  std::string n(name);
+  if ((int)n.size() > kMaxVarAddrName) return 10063;
+  int r = 0;
+  size_t d = n.find('$');
+  if (d != std::string::npos) {
+    Entry* f;
+    r = DictFind(std::string_view(n).substr(0, d), &f);
+    if (r) {
+      g.currentFunction = nullptr;
+      return r;
+    }
+    g.currentFunction = f;
+  }
+  uint16_t seg, off;
+  int kind, size;
+  r = ResolveQualifiedName(n, &seg, &off, &kind, &size);
+  if (!r && address) *address = (int32_t)((uint32_t)seg | ((uint32_t)off << 16));
+  g.currentFunction = nullptr;
+  return r;
+}
+
+}  // extern "C"

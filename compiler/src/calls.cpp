@@ -1,0 +1,713 @@
+// Function calls and argument passing.
+#include <cstring>
+
+#include "internal.h"
+
+namespace kxc {
+
+namespace {
+
+int Tok() { return g.lx.token; }
+
+bool InList(int k, std::initializer_list<int> l) {
+  for (int x : l)
+    if (x == k) return true;
+  return false;
+}
+
+bool TextParam(int k) { return InList(k, {K_ADDR, K_DATESTRING, K_STRING, K_FAXDEF, K_FAXDOC}); }
+bool DataKind(int k) {
+  return InList(k, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24, 25, 26, 27, 33, 34});
+}
+
+struct WriteBack {
+  int argKind;
+  uint16_t seg, off;
+  int paramKind;
+  int stackOffset;
+  bool byRef;
+  uint16_t extra;
+};
+
+int NumClass(int k) { return IsIntClass(k) ? 1 : (k == K_NUMBER || k == K_SMALLNUMBER) ? 2 : 0; }
+int NumSize(int k) {
+  switch (k) {
+    case K_CHAR: return 1;
+    case K_SMALLINT: return 2;
+    case K_NUMBER: return 8;
+    default: return 4;
+  }
+}
+
+int EmitWriteBack(const WriteBack& w) {
+  int sc = NumClass(w.paramKind), tc = NumClass(w.argKind);
+  if (!sc || !tc) return Put(20, nullptr, 0);
+  std::vector<uint8_t> b;
+  PutU16(b, 174);
+  PutU16(b, (uint16_t)sc);
+  PutU16(b, (uint16_t)NumSize(w.paramKind));
+  PutU16(b, (uint16_t)(tc + (w.byRef ? 256 : 0)));
+  PutU16(b, (uint16_t)NumSize(w.argKind));
+  PutU32(b, (uint32_t)(w.stackOffset - (w.paramKind == K_NUMBER ? 8 : 4)));
+  PutU16(b, w.seg);
+  PutU16(b, w.off);
+  PutU16(b, w.extra);
+  return Put(20, b.data(), (int)b.size());
+}
+
+bool InFrame(const Entry* e) { return e && (e->segment == -2 || e->segment == -3); }
+
+int PushResultSlot(int retKind) {
+  if (retKind == K_NUMBER) return EmitNumber(0.0);
+  return EmitPushInt(0);
+}
+
+// One argument of a block-script or library-function call, and the rest.
+int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
+  if (Tok() == T_RPAREN) return p ? 10070 : 0;
+  if (!p) return 10023;
+  int pk = p->kind;
+  bool neg = false;
+  if (Tok() == T_MINUS) {
+    KX_TRY(NextToken());
+    if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return 10078;
+    neg = true;
+  }
+  int s = argBytes;
+  bool pushed = false;
+  int e = 0;
+  int size = 0;
+  Entry* sym = nullptr;   // the named variable, if any
+  Operand op;
+  switch (Tok()) {
+    case T_IDENT: {
+      std::string name(g.lx.text);
+      int r = LookupName(name, &sym);
+      bool unset = r == 10030 || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
+      if (unset) {
+        if (pk != K_ADDR) return r == 10030 ? r : 10023;
+        if (r == 10030) KX_TRY(NewLabel(name, &sym));
+        KX_TRY(EmitLabelRef(6, 13, sym, sym->kind == K_FUNCTION ? nullptr : g.currentFunction, false));
+        pushed = true;
+        argBytes += 4;
+        e = pk;
+        sym = nullptr;
+        KX_TRY(NextToken());
+        break;
+      }
+      if (r) return r;
+      if (sym->kind == K_FUNCTION || sym->kind == K_LABEL) {
+        if (!TextParam(pk)) return 10053;
+        KX_TRY(EmitPushAddr((uint16_t)sym->segment, sym->offset));
+        pushed = true;
+        argBytes += 4;
+        e = pk;
+        sym = nullptr;
+        KX_TRY(NextToken());
+        break;
+      }
+      if (!DataKind(sym->kind)) return TextParam(pk) ? 10051 : 10053;
+      KX_TRY(AccessOperand(sym, true, &op));
+      e = op.kind;
+      size = op.size;
+      bool byRef = sym->flags & F_BYREF;
+      bool rowA = false;
+      if (pk == e) {
+        rowA = true;
+      } else if (pk == K_ANYVALUE) {
+        if (!op.indirect) {
+          if (byRef)
+            KX_TRY(EmitLoad(e, op.seg, op.off, sym->flags));
+          else if (e == K_ADDR || e == K_LABELVAR || e == K_VSENTENCE)
+            KX_TRY(EmitLoad(e, op.seg, op.off, sym->flags));
+          else if (e == K_VSDEF)
+            KX_TRY(EmitLoad(e, op.seg, op.off, 0x400));
+          else
+            KX_TRY(EmitPushAddr(op.seg, op.off));
+        }
+        pushed = true;
+        argBytes += 4;
+      } else if (TextParam(pk) && InList(e, {1, 7, 15, 22, 33, 34})) {
+        rowA = true;
+        e = pk;
+      } else if ((pk == K_DATENUMBER || pk == K_INTEGER) && (e == K_DATENUMBER || e == K_INTEGER)) {
+        rowA = true;
+        e = pk;
+      } else if (InList(pk, {4, 21, 10, 12, 19, 27, 6, 17})) {
+        if (op.indirect)
+          KX_TRY(EmitLoadThroughStack(e));
+        else if (e == K_VSDEF)
+          KX_TRY(EmitLoad(e, op.seg, op.off, 0x400));
+        else
+          KX_TRY(EmitLoad(e, op.seg, op.off, sym->flags));
+        KX_TRY(ConvertTop(e, pk));
+        pushed = true;
+        argBytes += pk == K_NUMBER ? 8 : 4;
+        wbs.insert(wbs.begin(), WriteBack{e, op.seg, op.off, pk, argBytes, byRef, (uint16_t)op.constOff});
+        e = pk;
+      } else {
+        return TextParam(pk) ? 10051 : 10053;
+      }
+      if (rowA && op.indirect) {
+        argBytes += 4;
+        pushed = sym->kind == K_ARRAY || sym->kind == K_STRUCTARRAY || (sym->kind == K_STRUCT && byRef);
+      }
+      break;
+    }
+    case T_ADDROF: {
+      KX_TRY(NextToken());
+      if (Tok() != T_IDENT) return 10018;
+      Entry* v;
+      KX_TRY(LookupName(g.lx.text, &v));
+      KX_TRY(AccessOperand(v, true, &op));
+      if (pk == K_ADDR) {
+        if (!op.indirect) KX_TRY(EmitPushAddr(op.seg, op.off));
+      } else if (pk == K_REALADDR) {
+        if (op.indirect)
+          KX_TRY(EmitOp(2, 123));
+        else
+          KX_TRY(EmitAddr(6, (v->flags & F_BYREF) ? 31 : 30, op.seg, op.off));
+      } else {
+        return 10051;
+      }
+      pushed = true;
+      argBytes += 4;
+      e = pk;
+      size = 4;
+      break;
+    }
+    case T_SIZEOF: {
+      int k;
+      KX_TRY(ParseOperandSizeof(&k));
+      if (pk != K_INTEGER) KX_TRY(ConvertTop(K_INTEGER, pk));
+      pushed = true;
+      argBytes += 4;
+      e = pk;
+      size = 4;
+      break;
+    }
+    case T_CHARCONST: case T_INTCONST: {
+      int32_t v = g.lx.tint;
+      if (neg) v = (int32_t)(0u - (uint32_t)v);
+      int ck = Tok() == T_CHARCONST ? K_CHAR : K_INTEGER;
+      KX_TRY(EmitPushInt(v));
+      pushed = true;
+      argBytes += 4;
+      if (pk == K_ANYVALUE) {
+        KX_TRY(EmitFrame(-4));
+        argBytes += 4;
+        s += 4;
+        e = ck;
+        size = ck == K_CHAR ? 1 : 4;
+      } else {
+        if (pk != ck) KX_TRY(ConvertTop(ck, pk));
+        if (pk == K_NUMBER) argBytes += 4;
+        e = pk;
+        size = 4;
+      }
+      KX_TRY(NextToken());
+      break;
+    }
+    case T_FLOATCONST: {
+      double v = neg ? -g.lx.tfloat : g.lx.tfloat;
+      KX_TRY(EmitNumber(v));
+      pushed = true;
+      argBytes += 8;
+      if (pk == K_ANYVALUE) {
+        KX_TRY(EmitFrame(-8));
+        argBytes += 4;
+        s += 8;
+        e = K_NUMBER;
+        size = 8;
+      } else {
+        if (pk != K_NUMBER) {
+          KX_TRY(ConvertTop(K_NUMBER, pk));
+          argBytes -= 4;
+        }
+        e = pk;
+        size = 8;
+      }
+      KX_TRY(NextToken());
+      break;
+    }
+    case T_STRCONST: {
+      if (pk != K_DATESTRING && pk != K_STRING && pk != K_ANYVALUE) return 10053;
+      KX_TRY(AnonymousString(g.lx.text, &sym));
+      op.seg = (uint16_t)sym->segment;
+      op.off = sym->offset;
+      e = K_STRING;
+      size = sym->size;
+      if (pk == K_ANYVALUE) {
+        KX_TRY(EmitPushAddr(op.seg, op.off));
+        pushed = true;
+        argBytes += 4;
+      }
+      KX_TRY(NextToken());
+      break;
+    }
+    case T_NOVALUE: {
+      if (!InList(pk, {1, 19, 25, 27, 33, 34})) return 10055;
+      if (pk == K_REALADDR)
+        KX_TRY(EmitPushAddr(0, 0));
+      else
+        KX_TRY(EmitPushAddr(0xFFFF, 0));
+      pushed = true;
+      argBytes += 4;
+      e = pk;
+      size = 0;
+      KX_TRY(NextToken());
+      break;
+    }
+    case T_DATADEF: {
+      KX_TRY(NextToken());
+      uint16_t ds, dof;
+      int dsize = 4;
+      if (Tok() == T_IDENT) {
+        Entry* v;
+        KX_TRY(LookupName(g.lx.text, &v));
+        Operand vo;
+        KX_TRY(AccessOperand(v, false, &vo));
+        KX_TRY(BuildTypeDescriptor(v, &ds, &dof, &dsize));
+      } else if (Tok() == T_CHARCONST || Tok() == T_FLOATCONST || Tok() == T_INTCONST || Tok() == T_STRCONST) {
+        KX_TRY(ConstantTypeDescriptor(&ds, &dof));
+        KX_TRY(NextToken());
+      } else {
+        return 10018;
+      }
+      sym = nullptr;
+      op.seg = ds;
+      op.off = dof;
+      e = K_STRING;
+      size = dsize;
+      if (pk == K_ANYVALUE) {
+        KX_TRY(EmitPushAddr(ds, dof));
+        pushed = true;
+        argBytes += 4;
+      }
+      break;
+    }
+    default:
+      return 10054;
+  }
+  if (Tok() == T_COMMA) {
+    KX_TRY(NextToken());
+    while (Tok() == T_EOL) KX_TRY(NextToken());
+  } else if (Tok() != T_RPAREN) {
+    return 10009;
+  }
+  KX_TRY(ParseCallArguments(p->next, argBytes, wbs));
+  // second part, right to left
+  if (pushed) {
+    if (pk == K_ANYVALUE) {
+      if (sym && sym->kind == K_ANYVALUE && InFrame(sym))
+        KX_TRY(EmitAddr(10, 3, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
+      else
+        KX_TRY(EmitPushInt(size));
+      argBytes += 4;
+      KX_TRY(EmitFrame(s - argBytes));
+    } else if (sym && (sym->kind == K_ARRAY || sym->kind == K_STRUCTARRAY)) {
+      if (pk == K_STRING || pk == K_DATESTRING) {
+        KX_TRY(EmitPushInt(size));
+        argBytes += 4;
+      }
+      KX_TRY(EmitFrame(s - argBytes));
+      KX_TRY(EmitLoadThroughStack(K_INTEGER));
+    } else if (sym && sym->kind == K_STRUCT && (sym->flags & F_BYREF)) {
+      KX_TRY(EmitFrame(s - argBytes));
+      KX_TRY(EmitLoadThroughStack(K_INTEGER));
+    } else {
+      KX_TRY(EmitFrame(s - argBytes));
+    }
+  } else if (InFrame(sym)) {
+    if (InList(e, {K_DATESTRING, K_STRING, K_VSDEF, K_FAXDEF})) {
+      KX_TRY(EmitAddr(10, 3, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
+      argBytes += 4;
+    }
+    if (op.indirect)
+      KX_TRY(EmitFrame(s - argBytes));
+    else
+      KX_TRY(EmitAddr(10, 3, (uint16_t)sym->segment, sym->offset));
+    pushed = true;
+  } else {
+    if (e == K_ARRAY || e == K_STRUCTARRAY) {
+      int es = sym && sym->count ? sym->size / sym->count : size;
+      if (e == K_STRUCTARRAY && sym && sym->def) es = sym->def->size;
+      KX_TRY(EmitPushInt(es));
+      argBytes += 4;
+    }
+    if (InList(e, {K_ARRAY, K_DATESTRING, K_STRUCTARRAY, K_STRING, K_VSDEF, K_FAXDEF, K_FAXDOC})) {
+      KX_TRY(EmitPushInt(size));
+      argBytes += 4;
+    }
+    if (op.indirect) {
+      if (pk != K_STRUCT) {
+        KX_TRY(EmitFrame(s - argBytes));
+        KX_TRY(EmitLoadThroughStack(K_INTEGER));
+      }
+    } else if (e == K_FAXDEF) {
+      uint8_t b[10] = {13, 0, uint8_t(op.seg), uint8_t(op.seg >> 8), uint8_t(op.off), uint8_t(op.off >> 8), 176, 0, 1, 0};
+      KX_TRY(Put(10, b, 10));
+    } else {
+      KX_TRY(EmitPushAddr(op.seg, op.off));
+    }
+    pushed = true;
+  }
+  if (pushed) argBytes += 4;
+  return 0;
+}
+
+// ---- library calls --------------------------------------------------------------------
+
+int ValueClass(int k) {
+  switch (k) {
+    case K_CHAR: return 0;
+    case K_SMALLINT: return 1;
+    case K_NUMBER: return 3;
+    default: return 2;
+  }
+}
+
+// by value: 33-40 or 151-158
+int EmitArgVariable(int kind, uint16_t seg, uint16_t off, bool byRef, bool w32) {
+  if (!g.generateCode) return 0;
+  int c = ValueClass(kind);
+  if (c == 2 && !InList(kind, {1, 6, 12, 15, 17, 19, 27})) {
+    KX_TRY(Put(6, nullptr, 0));
+    return 10133;
+  }
+  int op = (w32 ? 151 : 33) + c + (byRef ? 4 : 0);
+  return EmitAddr(6, op, seg, off);
+}
+
+// immediate: 42-44
+int EmitArgImmediate(int kind, uint32_t v, double d, bool w32) {
+  if (!g.generateCode) return 0;
+  if (!InList(kind, {1, 4, 6, 10, 12, 16, 17, 21})) {
+    KX_TRY(Put(kind == K_NUMBER ? 10 : 6, nullptr, 0));
+    return 10135;
+  }
+  if (kind == K_NUMBER) {
+    uint64_t bits;
+    std::memcpy(&bits, &d, 8);
+    std::vector<uint8_t> b;
+    PutU16(b, 44);
+    PutU32(b, (uint32_t)bits);
+    PutU32(b, (uint32_t)(bits >> 32));
+    return Put(10, b.data(), (int)b.size());
+  }
+  return EmitU32(6, (kind == K_SMALLINT && !w32) ? 42 : 43, v);
+}
+
+// from the stack: 45-48 or 145-148
+int EmitArgFromStack(int kind, bool w32) {
+  if (!g.generateCode) return 0;
+  if (!InList(kind, {4, 21, 10, 1, 6, 12, 16, 17, 19})) {
+    KX_TRY(Put(2, nullptr, 0));
+    return 10136;
+  }
+  return EmitOp(2, (w32 ? 145 : 45) + ValueClass(kind));
+}
+
+int EmitRealAddr(uint16_t seg, uint16_t off, bool byRef, bool w32) {
+  return EmitAddr(6, (w32 ? 149 : 30) + (byRef ? 1 : 0), seg, off);
+}
+
+int Conv(int from, int to, bool w32) { return w32 ? ConvertTopForDll32(from, to) : ConvertTop(from, to); }
+
+bool PassableKind(int k) { return InList(k, {1, 4, 6, 10, 12, 17, 19, 21}); }
+
+int DllArgument(Entry* p, bool w32, bool neg) {
+  int pk = p->kind;
+  switch (Tok()) {
+    case T_IDENT: {
+      std::string name(g.lx.text);
+      Entry* sym;
+      int r = LookupName(name, &sym);
+      bool unset = r == 10030 || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
+      if (unset) {
+        if (pk != K_ADDR) return r == 10030 ? r : 10023;
+        if (r == 10030) KX_TRY(NewLabel(name, &sym));
+        if (sym->kind == K_FUNCTION) {
+          if (g.generateCode) return 10135;
+        } else {
+          KX_TRY(EmitLabelRef(6, 43, sym, g.currentFunction, false));
+        }
+        return NextToken();
+      }
+      if (r) return r;
+      if (sym->kind == K_LABEL && pk == K_ADDR) {
+        KX_TRY(EmitU32(6, 43, (uint32_t)(uint16_t)sym->segment | ((uint32_t)sym->offset << 16)));
+        return NextToken();
+      }
+      if (!DataKind(sym->kind)) return 10053;
+      bool byRef = sym->flags & F_BYREF;
+      if (sym->kind == pk) {
+        Operand op;
+        KX_TRY(ResolveStaticOperand(sym, &op));
+        bool byAddress = false;
+        switch (sym->kind) {
+          case 1: case 4: case 6: case 10: case 12: case 17: case 19: case 21:
+            if (p->flags & F_ADDROF) {
+              byAddress = true;
+            } else {
+              return EmitArgVariable(op.kind, op.seg, op.off, byRef, w32);
+            }
+            break;
+          case K_ARRAY:
+            if (sym->elemKind != p->elemKind) return 10055;
+            byAddress = true;
+            break;
+          case K_STRUCTARRAY: case K_STRUCT:
+            if (sym->def != p->def) return 10055;
+            byAddress = true;
+            break;
+          case K_DATESTRING: case K_STRING: case K_FAXDEF: case K_FAXDOC:
+            byAddress = true;
+            break;
+          default:
+            return 10053;
+        }
+        if (byAddress) {
+          KX_TRY(EmitRealAddr(op.seg, op.off, byRef, w32));
+          return EmitOp(2, w32 ? 147 : 47);
+        }
+        return 0;
+      }
+      Operand op;
+      KX_TRY(AccessOperand(sym, true, &op));
+      if (op.indirect)
+        KX_TRY(EmitLoadThroughStack(op.kind));
+      else
+        KX_TRY(EmitLoad(op.kind, op.seg, op.off, sym->flags));
+      KX_TRY(Conv(op.kind, pk, w32));
+      if (!PassableKind(pk)) return 10053;
+      return EmitArgFromStack(pk, w32);
+    }
+    case T_ADDROF: {
+      KX_TRY(NextToken());
+      if (Tok() != T_IDENT) return 10018;
+      Entry* v;
+      KX_TRY(LookupName(g.lx.text, &v));
+      Operand op;
+      KX_TRY(AccessOperand(v, true, &op));
+      if (pk == K_ADDR) {
+        if (op.indirect) return EmitOp(2, w32 ? 147 : 47);
+        return EmitU32(6, 43, (uint32_t)op.seg | ((uint32_t)op.off << 16));
+      }
+      if (pk == K_REALADDR || ((p->flags & F_ADDROF) && v->kind == pk)) {
+        if (op.indirect)
+          KX_TRY(Conv(K_ADDR, K_REALADDR, w32));
+        else
+          KX_TRY(EmitRealAddr(op.seg, op.off, v->flags & F_BYREF, w32));
+        return EmitOp(2, w32 ? 147 : 47);
+      }
+      return 10051;
+    }
+    case T_SIZEOF: {
+      KX_TRY(NextToken());
+      if (Tok() != T_IDENT) return 10018;
+      Entry* v;
+      KX_TRY(LookupName(g.lx.text, &v));
+      bool array = v->kind == K_ARRAY || v->kind == K_STRUCTARRAY;
+      bool element = false;
+      int size = v->size;
+      if (array) {
+        Operand op;
+        KX_TRY(ParseSubscript(v, false, &op));
+        element = op.kind != v->kind;
+        size = op.size;
+      } else {
+        KX_TRY(NextToken());
+      }
+      bool frame = v->segment == -2;
+      bool fromFrame = frame && (array || InList(v->kind, {K_DATESTRING, K_STRING, K_ANYVALUE, K_VSDEF}));
+      uint16_t below = (uint16_t)(v->offset - (element ? 8 : 4));
+      if (pk == K_INTEGER) {
+        if (fromFrame) return EmitAddr(6, w32 ? 153 : 35, 0xFFFE, below);
+        if (v->kind == K_ANYVALUE) return 10132;
+        return EmitU32(6, 43, (uint32_t)size);
+      }
+      if (v->kind == K_ANYVALUE && !frame) return 10131;
+      if (fromFrame)
+        KX_TRY(EmitAddr(10, 3, 0xFFFE, below));
+      else
+        KX_TRY(EmitPushInt(size));
+      KX_TRY(Conv(K_INTEGER, pk, w32));
+      return EmitArgFromStack(pk, w32);
+    }
+    case T_CHARCONST: {
+      int32_t v = g.lx.tint;
+      if (pk == K_CHAR) {
+        KX_TRY(EmitArgImmediate(K_CHAR, (uint32_t)v, 0, w32));
+      } else {
+        KX_TRY(EmitPushInt(v));
+        KX_TRY(Conv(K_CHAR, pk, w32));
+        KX_TRY(EmitArgFromStack(pk, w32));
+      }
+      return NextToken();
+    }
+    case T_FLOATCONST: {
+      double d = neg ? -g.lx.tfloat : g.lx.tfloat;
+      if (pk == K_NUMBER) {
+        KX_TRY(EmitArgImmediate(K_NUMBER, 0, d, w32));
+      } else {
+        KX_TRY(EmitNumber(d));
+        KX_TRY(Conv(K_NUMBER, pk, w32));
+        KX_TRY(EmitArgFromStack(pk, w32));
+      }
+      return NextToken();
+    }
+    case T_INTCONST: {
+      int32_t v = g.lx.tint;
+      if (neg) v = (int32_t)(0u - (uint32_t)v);
+      if (pk == K_INTEGER) {
+        KX_TRY(EmitArgImmediate(K_INTEGER, (uint32_t)v, 0, w32));
+      } else {
+        KX_TRY(EmitPushInt(v));
+        KX_TRY(Conv(K_INTEGER, pk, w32));
+        KX_TRY(EmitArgFromStack(pk, w32));
+      }
+      return NextToken();
+    }
+    case T_STRCONST: {
+      Entry* s;
+      KX_TRY(AnonymousString(g.lx.text, &s));
+      KX_TRY(EmitRealAddr((uint16_t)s->segment, s->offset, false, w32));
+      KX_TRY(EmitOp(2, w32 ? 147 : 47));
+      return NextToken();
+    }
+    case T_NOVALUE:
+      if (pk == K_ADDR) KX_TRY(EmitU32(6, 43, 0xFFFFu));
+      else if (pk == K_REALADDR) KX_TRY(EmitU32(6, 43, 0));
+      else return 10081;
+      return NextToken();
+    default:
+      return 10054;
+  }
+}
+
+int ParseDllArguments(Entry* p, bool w32, int index) {
+  if (Tok() == T_RPAREN) return p ? 10070 : 0;
+  if (!p) return 10023;
+  if (index > 0) {
+    if (Tok() != T_COMMA) return 10009;
+    KX_TRY(NextToken());
+    while (Tok() == T_EOL) KX_TRY(NextToken());
+  }
+  bool neg = false;
+  if (Tok() == T_MINUS) {
+    KX_TRY(NextToken());
+    if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return 10078;
+    neg = true;
+  }
+  std::vector<Captured> held;
+  g.capture.push_back(&held);
+  int r = DllArgument(p, w32, neg);
+  g.capture.pop_back();
+  KX_TRY(r);
+  KX_TRY(ParseDllArguments(p->next, w32, index + 1));
+  for (Captured& c : held) {
+    if (c.fix)
+      KX_TRY(PutFix(c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative));
+    else
+      KX_TRY(Put(c.room, c.bytes.data(), (int)c.bytes.size()));
+  }
+  return 0;
+}
+
+}  // namespace
+
+int ParseFunctionCall(Entry* f) {
+  KX_TRY(NextToken());
+  if (Tok() != T_LPAREN) return 10020;
+  KX_TRY(PushResultSlot(f->retKind));
+  KX_TRY(NextToken());
+  int argBytes = 0;
+  std::vector<WriteBack> wbs;
+  KX_TRY(ParseCallArguments(f->list, argBytes, wbs));
+  KX_TRY(EmitFrame(-(argBytes + (f->retKind == K_NUMBER ? 8 : 4))));
+  argBytes += 4;
+  if (Tok() != T_RPAREN) return 10023;
+  KX_TRY(NextToken());
+  uint16_t extra[1] = {(uint16_t)argBytes};
+  KX_TRY(EmitLabelRef(8, (f->flags & F_EXPORT) ? 177 : 78, f, nullptr, true, extra, 1));
+  for (const WriteBack& w : wbs) KX_TRY(EmitWriteBack(w));
+  return 0;
+}
+
+int ParseRllCall(Entry* f, Entry* libSym) {
+  KX_TRY(NextToken());
+  if (Tok() != T_LPAREN) return 10020;
+  KX_TRY(PushResultSlot(f->retKind));
+  KX_TRY(NextToken());
+  int argBytes = 0;
+  std::vector<WriteBack> wbs;
+  KX_TRY(ParseCallArguments(f->list, argBytes, wbs));
+  KX_TRY(EmitFrame(-(argBytes + (f->retKind == K_NUMBER ? 8 : 4))));
+  argBytes += 4;
+  if (Tok() != T_RPAREN) return 10023;
+  KX_TRY(NextToken());
+  std::vector<uint8_t> b;
+  PutU16(b, 168);
+  PutU16(b, (uint16_t)libSym->segment);
+  PutU16(b, libSym->offset);
+  PutU16(b, (uint16_t)f->segment);
+  PutU16(b, f->offset);
+  PutU16(b, (uint16_t)f->count);
+  PutU16(b, (uint16_t)argBytes);
+  return Put(14, b.data(), (int)b.size());
+}
+
+int ParseDllCall(Entry* f) {
+  KX_TRY(NextToken());
+  if (Tok() != T_LPAREN) return 10020;
+  KX_TRY(PushResultSlot(f->retKind));
+  KX_TRY(NextToken());
+  bool w32 = f->kind == K_DLL32;
+  KX_TRY(ParseDllArguments(f->list, w32, 0));
+  uint16_t rseg = 0xFFFE, roff = (uint16_t)(int16_t)(f->retKind == K_NUMBER ? -8 : -4);
+  int room = f->kind == K_DLL32 ? 16 : f->kind == K_WINDLL ? 26 : 14;
+  int member;
+  switch (f->retKind) {
+    case K_CHAR: member = 0; break;
+    case K_SMALLINT: member = 1; break;
+    case K_DATENUMBER: case K_SMALLNUMBER: case K_INTEGER: member = 2; break;
+    case K_NUMBER: member = 3; break;
+    default: member = -1; break;
+  }
+  uint16_t lseg = f->lib ? (uint16_t)f->lib->segment : 0, loff = f->lib ? f->lib->offset : 0;
+  std::vector<uint8_t> b;
+  if (f->kind == K_WINDLL) {
+    uint32_t bytes = 0;
+    for (Entry* p = f->list; p; p = p->next) bytes += (p->size == 1 || p->size == 2) ? 2 : p->size == 8 ? 8 : 4;
+    uint16_t ds, dof;
+    int dsize;
+    KX_TRY(BuildTypeDescriptor(f, &ds, &dof, &dsize));
+    if (g.generateCode && member < 0) {
+      KX_TRY(Put(room, nullptr, 0));
+      return 10137;
+    }
+    PutU16(b, (uint16_t)(141 + member));
+    PutU16(b, lseg); PutU16(b, loff);
+    PutU16(b, (uint16_t)f->segment); PutU16(b, f->offset);
+    PutU16(b, (uint16_t)f->count);
+    PutU32(b, bytes);
+    PutU16(b, ds); PutU16(b, dof);
+    PutU16(b, rseg); PutU16(b, roff);
+  } else {
+    if (g.generateCode && member < 0) {
+      KX_TRY(Put(room, nullptr, 0));
+      return 10137;
+    }
+    PutU16(b, (uint16_t)((f->kind == K_DLL32 ? 170 : 74) + member));
+    PutU16(b, lseg); PutU16(b, loff);
+    PutU16(b, (uint16_t)f->segment); PutU16(b, f->offset);
+    if (f->kind == K_DLL32) PutU16(b, (uint16_t)f->count);
+    PutU16(b, rseg); PutU16(b, roff);
+  }
+  KX_TRY(Put(room, b.data(), (int)b.size()));
+  if (Tok() != T_RPAREN) return 10023;
+  return NextToken();
+}
+
+}  // namespace kxc

@@ -1,0 +1,510 @@
+// Segment table, data allocation, instruction emitters, fix-ups and exports.
+#include <cstring>
+
+#include "internal.h"
+
+namespace kxc {
+
+// ---- segment table and data allocation --------------------------------------------
+
+void InitSegmentTable() {
+  for (int i = 0; i < kSegmentSlots; ++i) {
+    Segment& s = g.seg[i];
+    s.kind = i <= 4 ? (int16_t)i : (int16_t)-1;
+    s.size = i == 3 ? 4 : 0;
+    s.name.clear();
+    if (i != 1) {
+      s.base.reset();
+      s.cursor = 0;
+    }
+  }
+  g.nextSegment = 4;
+  g.currentDataSegment = 2;
+  g.lastDataSegment = 2;
+  g.lastVoiceSegment = 3;
+  g.lastFixedSegment = 3;
+}
+
+static int OpenSegmentNumber(int* number) {
+  if (g.nextSegment >= kSegmentSlots) return 10089;
+  *number = g.nextSegment++;
+  return 0;
+}
+
+int AllocateData(int size, uint16_t* seg, uint16_t* off) {
+  if (size < 0 || size > kSegCapacity) return 10089;
+  int cur = g.currentDataSegment;
+  if (cur < 0 || cur >= kSegmentSlots) return 10089;
+  if (size + g.seg[cur].size > kSegCapacity) {
+    int n;
+    KX_TRY(OpenSegmentNumber(&n));
+    Segment& s = g.seg[n];
+    s.name.clear();
+    if (cur == g.lastVoiceSegment) {
+      s.kind = 3;
+      s.size = 4;
+      g.lastVoiceSegment = n;
+    } else {
+      s.kind = 2;
+      s.size = 0;
+      g.lastDataSegment = n;
+    }
+    g.currentDataSegment = cur = n;
+  }
+  *seg = (uint16_t)cur;
+  *off = g.seg[cur].size;
+  g.seg[cur].size = (uint16_t)(g.seg[cur].size + size);
+  return 0;
+}
+
+int OpenNamedSegment(const std::string& name, int* number) {
+  if ((int)name.size() > kMaxSegmentName) return 10063;
+  KX_TRY(OpenSegmentNumber(number));
+  Segment& s = g.seg[*number];
+  s.size = 0;
+  s.kind = 4;
+  s.name = name;
+  g.currentDataSegment = *number;
+  g.lastFixedSegment = *number;
+  return 0;
+}
+
+// ---- code segments ------------------------------------------------------------------
+
+static int OpenCodeSegment() {
+  Segment& s = g.seg[g.currentCodeSegment];
+  if (!s.base) {
+    s.base.reset(new (std::nothrow) uint8_t[kSegCapacity]);
+    if (!s.base) return 10529;
+  }
+  std::memset(s.base.get(), 0, kSegCapacity);
+  s.cursor = 0;
+  s.size = 0;
+  s.kind = 1;
+  return 0;
+}
+
+int StartCodeGeneration() {
+  g.currentCodeSegment = 1;
+  g.codeSegmentCount = 1;
+  KX_TRY(OpenCodeSegment());
+  g.seg[1].cursor += 4;
+  g.seg[1].size += 4;
+  return 0;
+}
+
+static int NextCodeSegment() {
+  ++g.codeSegmentCount;
+  if (g.codeSegmentCount >= kMaxCodeSegments + 1) return 10089;
+  int n;
+  KX_TRY(OpenSegmentNumber(&n));
+  g.currentCodeSegment = n;
+  return OpenCodeSegment();
+}
+
+void ReleaseCodeSegments() {
+  int f = g.lastFixedSegment + 1;
+  if (g.nextSegment != f) {
+    g.nextSegment = f;
+    for (int i = f; i < kSegmentSlots; ++i) {
+      if (g.seg[i].base) {
+        g.seg[i].base.reset();
+        g.seg[i].size = 0;
+        g.seg[i].cursor = 0;
+      }
+    }
+  }
+  g.currentCodeSegment = -1;
+}
+
+int ResetCodeSegments() {
+  ReleaseCodeSegments();
+  if (g.generateCode == 1) return StartCodeGeneration();
+  return 0;
+}
+
+void CodePosition(uint16_t* seg, uint16_t* off) {
+  if (g.currentCodeSegment < 0) {
+    *seg = 0;
+    *off = 0;
+    return;
+  }
+  *seg = (uint16_t)g.currentCodeSegment;
+  *off = (uint16_t)g.seg[g.currentCodeSegment].cursor;
+}
+
+static int EnsureCodeRoom(int n) {
+  if (g.currentCodeSegment < 0) return 10089;
+  Segment& s = g.seg[g.currentCodeSegment];
+  if ((int)(kSegCapacity - s.cursor) > n + 26) return 0;
+  int old = g.currentCodeSegment;
+  KX_TRY(NextCodeSegment());
+  Segment& o = g.seg[old];
+  uint8_t* p = o.base.get() + o.cursor;
+  p[0] = 65;
+  p[1] = 0;
+  p[2] = uint8_t(g.currentCodeSegment);
+  p[3] = uint8_t(g.currentCodeSegment >> 8);
+  p[4] = 0;
+  p[5] = 0;
+  o.cursor += 6;
+  return 0;
+}
+
+int Put(int room, const uint8_t* bytes, int len, uint16_t* posSeg, uint16_t* posOff) {
+  if (!g.generateCode) return 0;
+  if (!g.capture.empty()) {
+    Captured c;
+    c.room = room;
+    c.bytes.assign(bytes, bytes + len);
+    g.capture.back()->push_back(std::move(c));
+    return 0;
+  }
+  KX_TRY(EnsureCodeRoom(room));
+  uint16_t s, o;
+  CodePosition(&s, &o);
+  if (posSeg) *posSeg = s;
+  if (posOff) *posOff = o;
+  Segment& sg = g.seg[g.currentCodeSegment];
+  if (len) std::memcpy(sg.base.get() + sg.cursor, bytes, len);
+  sg.cursor += len;
+  return 0;
+}
+
+int PutFix(int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, bool relative) {
+  if (!g.generateCode) return 0;
+  if (!g.capture.empty()) {
+    Captured c;
+    c.room = room;
+    c.bytes.assign(bytes, bytes + len);
+    c.fix = true;
+    c.scope = scope;
+    c.label = label;
+    c.relative = relative;
+    g.capture.back()->push_back(std::move(c));
+    return 0;
+  }
+  uint16_t s, o;
+  KX_TRY(Put(room, bytes, len, &s, &o));
+  return AddFixup(s, o, scope, label, relative);
+}
+
+namespace {
+
+struct Ins {
+  uint8_t b[32];
+  int n = 0;
+  explicit Ins(int op) { u16((uint16_t)op); }
+  Ins& u16(uint16_t v) {
+    b[n++] = uint8_t(v);
+    b[n++] = uint8_t(v >> 8);
+    return *this;
+  }
+  Ins& u32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[n++] = uint8_t(v >> (8 * i));
+    return *this;
+  }
+  Ins& addr(uint16_t seg, uint16_t off) { return u16(seg).u16(off); }
+  Ins& f64(double d) {
+    uint64_t v;
+    std::memcpy(&v, &d, 8);
+    for (int i = 0; i < 8; ++i) b[n++] = uint8_t(v >> (8 * i));
+    return *this;
+  }
+};
+
+inline int PutIns(int room, const Ins& i) { return Put(room, i.b, i.n); }
+
+// value class: 0 character, 1 short, 2 word, 3 number, -1 none
+int ClassOf(int kind) {
+  switch (kind) {
+    case K_CHAR: return 0;
+    case K_SMALLINT: return 1;
+    case K_ADDR: case K_DATENUMBER: case K_SMALLNUMBER: case K_LABELVAR: case K_LABEL:
+    case K_INTEGER: case K_REALADDR: case K_ANYVALUE: case K_VSENTENCE:
+      return 2;
+    case K_NUMBER: return 3;
+    default: return -1;
+  }
+}
+
+bool StoreWord(int kind) {
+  switch (kind) {
+    case K_ADDR: case K_DATENUMBER: case K_SMALLNUMBER: case K_LABELVAR: case K_INTEGER:
+    case K_REALADDR: case K_VSENTENCE:
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+int EmitOp(int room, int op) { return PutIns(room, Ins(op)); }
+int EmitAddr(int room, int op, uint16_t seg, uint16_t off) { return PutIns(room, Ins(op).addr(seg, off)); }
+int EmitAddrU16(int room, int op, uint16_t seg, uint16_t off, uint16_t v) {
+  return PutIns(room, Ins(op).addr(seg, off).u16(v));
+}
+int EmitU32(int room, int op, uint32_t v) { return PutIns(room, Ins(op).u32(v)); }
+int EmitU16(int room, int op, uint16_t v) { return PutIns(room, Ins(op).u16(v)); }
+int EmitI16(int room, int op, int16_t v) { return PutIns(room, Ins(op).u16((uint16_t)v)); }
+int EmitNumber(double v) { return PutIns(10, Ins(14).f64(v)); }
+int EmitPushInt(int32_t v) { return PutIns(6, Ins(13).u32((uint32_t)v)); }
+int EmitPushAddr(uint16_t seg, uint16_t off) { return PutIns(6, Ins(13).addr(seg, off)); }
+
+int EmitLoad(int kind, uint16_t seg, uint16_t off, uint16_t flags) {
+  if (!g.generateCode) return 0;
+  bool byref = flags & F_BYREF;
+  switch (kind) {
+    case K_ARRAY: case K_DATESTRING: case K_STRUCTARRAY: case K_STRING: case K_STRUCT: case K_VSDEF:
+      if (byref || seg == 0xFFFD) return PutIns(10, Ins(3).addr(seg, off));
+      if (flags & 0x400) return PutIns(10, Ins(13).addr(seg, off).u16(176).u16(0));
+      return PutIns(10, Ins(13).addr(seg, off));
+    case K_VSENTENCE:
+      return PutIns(10, Ins(byref ? 178 : 3).addr(seg, off));
+    default: {
+      int c = ClassOf(kind);
+      if (c < 0) {
+        KX_TRY(Put(10, nullptr, 0));
+        return 10133;
+      }
+      return PutIns(10, Ins((byref ? 5 : 1) + c).addr(seg, off));
+    }
+  }
+}
+
+int EmitLoadThroughStack(int kind) {
+  int c = ClassOf(kind);
+  if (c < 0) return Put(2, nullptr, 0);
+  return PutIns(2, Ins(9 + c));
+}
+
+int EmitStore(int kind, uint16_t seg, uint16_t off, uint16_t flags) {
+  if (!g.generateCode) return 0;
+  int c = ClassOf(kind);
+  if (c == 2 && !StoreWord(kind)) c = -1;
+  if (c < 0) {
+    KX_TRY(Put(6, nullptr, 0));
+    return 10134;
+  }
+  return PutIns(6, Ins(((flags & F_BYREF) ? 19 : 15) + c).addr(seg, off));
+}
+
+int EmitStoreThroughStack(int kind) {
+  if (!g.generateCode) return 0;
+  int c = ClassOf(kind);
+  if (c < 0) {
+    KX_TRY(Put(2, nullptr, 0));
+    return 10138;
+  }
+  return PutIns(2, Ins(24 + c));
+}
+
+int EmitDrop(int n) {
+  if (n == 4) return PutIns(2, Ins(23));
+  return PutIns(4, Ins(28).u16((uint16_t)(int16_t)(-n)));
+}
+
+int EmitFrame(int n) { return PutIns(4, Ins(29).u16((uint16_t)(int16_t)n)); }
+
+int EmitArith(int op, int kind) {
+  int base;
+  switch (op) {
+    case T_PLUS: base = 0; break;
+    case T_MINUS: base = 1; break;
+    case T_STAR: base = 2; break;
+    case T_SLASH: base = 3; break;
+    case T_AND: return PutIns(2, Ins(kind == K_NUMBER ? 105 : 102));
+    default: return PutIns(2, Ins(kind == K_NUMBER ? 106 : 103));
+  }
+  int first = kind == K_NUMBER ? 61 : kind == K_SMALLNUMBER ? 57 : 53;
+  return PutIns(2, Ins(first + base));
+}
+
+namespace {
+
+enum ConvRow { R_INT, R_NUMBER, R_SMALL, R_STRING, R_ADDRLIKE, R_VOICE, R_OTHER };
+
+ConvRow RowOf(int k, bool dll32) {
+  if (IsIntClass(k)) return R_INT;
+  switch (k) {
+    case K_NUMBER: return R_NUMBER;
+    case K_SMALLNUMBER: return R_SMALL;
+    case K_DATESTRING: case K_STRING: return R_STRING;
+    case K_ADDR: case K_ARRAY: case K_LABELVAR: case K_STRUCTARRAY: case K_STRUCT: case K_ANYVALUE:
+      return R_ADDRLIKE;
+    case K_LABEL: return dll32 ? R_ADDRLIKE : R_OTHER;
+    case K_VSDEF: case K_VSENTENCE: return R_VOICE;
+    default: return R_OTHER;
+  }
+}
+
+// 0 nothing, >0 instruction, <0 error
+int ConvCode(int from, int to, bool dll32) {
+  ConvRow r = RowOf(from, dll32);
+  int real = dll32 ? 159 : 123;
+  if (to == K_ADDR) {
+    if (r == R_STRING || r == R_ADDRLIKE) return 0;
+    if (dll32 && r == R_INT) return 0;
+    return -1;
+  }
+  if (IsIntClass(to)) {
+    switch (r) {
+      case R_INT: return 0;
+      case R_NUMBER: return 114;
+      case R_SMALL: return 113;
+      case R_STRING: return 133;
+      default: return -1;
+    }
+  }
+  if (to == K_NUMBER) {
+    switch (r) {
+      case R_INT: return 112;
+      case R_NUMBER: return 0;
+      case R_SMALL: return 116;
+      case R_STRING: return 135;
+      default: return -1;
+    }
+  }
+  if (to == K_SMALLNUMBER) {
+    switch (r) {
+      case R_INT: return 111;
+      case R_NUMBER: return 115;
+      case R_SMALL: return 0;
+      case R_STRING: return 134;
+      default: return -1;
+    }
+  }
+  if (to == K_REALADDR) {
+    switch (r) {
+      case R_STRING: case R_ADDRLIKE: case R_VOICE: return real;
+      default: return -1;
+    }
+  }
+  if (to == K_VSENTENCE) return r == R_VOICE ? 0 : -1;
+  return -1;
+}
+
+int Convert(int from, int to, bool dll32) {
+  if (to == K_ANYVALUE) return 0;
+  if (!g.generateCode) {
+    return ConvCode(from, to, dll32) < 0 ? 10051 : 0;
+  }
+  int c = ConvCode(from, to, dll32);
+  if (c < 0) {
+    KX_TRY(Put(2, nullptr, 0));
+    return 10051;
+  }
+  if (c == 0) return Put(2, nullptr, 0);
+  return PutIns(2, Ins(c));
+}
+
+}  // namespace
+
+int ConvertTop(int from, int to) { return Convert(from, to, false); }
+int ConvertTopForDll32(int from, int to) { return Convert(from, to, true); }
+
+int ConvertSecond(int from, int to) {
+  int c = 0;
+  bool fromNum = IsIntClass(from) || from == K_NUMBER || from == K_SMALLNUMBER;
+  if (!fromNum) {
+    KX_TRY(Put(2, nullptr, 0));
+    return 10051;
+  }
+  if (IsIntClass(from) && to == K_SMALLNUMBER) c = 117;
+  else if (IsIntClass(from) && to == K_NUMBER) c = 118;
+  else if (from == K_SMALLNUMBER && IsIntClass(to)) c = 119;
+  else if (from == K_SMALLNUMBER && to == K_NUMBER) c = 122;
+  else if (from == K_NUMBER && IsIntClass(to)) c = 120;
+  else if (from == K_NUMBER && to == K_SMALLNUMBER) c = 121;
+  if (!c) return Put(2, nullptr, 0);
+  return PutIns(2, Ins(c));
+}
+
+int EmitLabelRef(int room, int op, Entry* label, Entry* scope, bool relative, uint16_t* extra, int extraLen) {
+  Ins i(op);
+  i.addr((uint16_t)label->segment, label->offset);
+  for (int k = 0; k < extraLen; ++k) i.u16(extra[k]);
+  if (label->segment == -1) return PutFix(room, i.b, i.n, scope, label, relative);
+  return PutIns(room, i);
+}
+
+// ---- fix-ups ------------------------------------------------------------------------
+
+int AddFixup(uint16_t seg, uint16_t off, Entry* scope, Entry* label, bool relative) {
+  Fixup f;
+  f.seg = seg;
+  f.off = off;
+  f.scope = scope;
+  f.label = label;
+  int src = g.lx.sourceIndex - 1;
+  f.refSource = (int16_t)(src > 0 ? src : 0);
+  f.relative = relative ? 1 : 0;
+  f.refLine = (int16_t)g.lx.lineNumber;
+  try {
+    g.fixups.push_back(f);
+  } catch (...) {
+    return 10529;
+  }
+  return 0;
+}
+
+void PatchJump(uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool relative) {
+  if (pseg >= kSegmentSlots) return;
+  Segment& s = g.seg[pseg];
+  if (!s.base || (uint32_t)poff + 6 > (uint32_t)kSegCapacity) return;
+  uint8_t* p = s.base.get() + poff + 2;
+  int d = (int)toff - (int)poff;
+  if (relative && tseg == pseg && d >= -32768 && d <= 32767) {
+    p[0] = 0xFE;
+    p[1] = 0xFF;
+    p[2] = uint8_t(d);
+    p[3] = uint8_t((uint16_t)d >> 8);
+  } else {
+    p[0] = uint8_t(tseg);
+    p[1] = uint8_t(tseg >> 8);
+    p[2] = uint8_t(toff);
+    p[3] = uint8_t(toff >> 8);
+  }
+}
+
+int ResolveFixups() {
+  for (const Fixup& f : g.fixups) {
+    int err = 0;
+    if (f.label->segment == -1)
+      err = 10068;
+    else if (f.scope && f.label->def != f.scope)
+      err = 10069;
+    if (err) {
+      g.lx.lineNumber = f.refLine;
+      g.lx.sourceIndex = f.refSource + 1;
+      g.labelText.clear();
+      g.labelLine = 0;
+      return err;
+    }
+    PatchJump(f.seg, f.off, (uint16_t)f.label->segment, f.label->offset, f.relative != 0);
+  }
+  return 0;
+}
+
+void FreeFixups() {
+  g.fixups.clear();
+  g.fixups.shrink_to_fit();
+}
+
+// ---- export table -------------------------------------------------------------------
+
+int AddExportEntry(ExportEntry e) {
+  g.exports.push_back(std::move(e));
+  return 0;
+}
+
+void SetExportAddress(const std::string& name, uint16_t seg, uint16_t off) {
+  for (ExportEntry& e : g.exports)
+    if (e.name == name) {
+      e.codeSeg = seg;
+      e.codeOff = off;
+      return;
+    }
+}
+
+}  // namespace kxc

@@ -1,0 +1,83 @@
+// The console build: compiles one block-script source with the system files.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "kxcomp.h"
+#include "paths.h"
+
+namespace kxc {
+int CurrentSourceIndex();
+}
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(kxc::LocalPath(path.c_str()).c_str(), &st) == 0;
+}
+
+// An exit status that is never 0 for a failure.
+int ExitCode(int code) { return (code & 0xFF) ? code : 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::printf("Usage: wkl <infile>\n\n");
+    return 1;
+  }
+  int r = KxInitCompiler();
+  if (r) {
+    KxPrintErr(r, 0, nullptr);
+    return ExitCode(r);
+  }
+  std::string arg = argv[1];
+  size_t sep = arg.find_last_of("/\\:");
+  size_t dot = arg.find_last_of('.');
+  bool hasExt = dot != std::string::npos && (sep == std::string::npos || dot > sep);
+  std::string base = hasExt ? arg.substr(0, dot) : arg;
+  std::string source = hasExt ? arg : base + ".wkl";
+  std::string runPath = base + ".run";
+  std::string listPath = base + ".lst";
+  const char* qrb = std::getenv("QRB");
+  std::string root = qrb ? qrb : "\\QRB";
+  const char* inc = std::getenv("KXSCE_INCLUDE");
+  std::string include = inc ? inc : root + "\\INCLUDE";
+  std::string sysinc = include + "\\sysinc.wkl";
+  std::string sysfuncs = include + "\\sysfuncs.wkl";
+  for (const std::string* f : {&sysinc, &sysfuncs}) {
+    if (!Exists(*f)) {
+      std::printf("File %s not found.  Check QRB environment variable.\n", f->c_str());
+      KxPrintErr(10503, 0, nullptr);
+      return ExitCode(10503);
+    }
+  }
+  if (!Exists(source)) {
+    std::printf("File %s not found.\n", source.c_str());
+    KxPrintErr(10503, 0, nullptr);
+    return ExitCode(10503);
+  }
+  std::vector<std::string> files = {sysinc, source, sysfuncs, ""};
+  std::vector<char*> list;
+  for (std::string& s : files) list.push_back(s.data());
+  std::vector<char> out(runPath.begin(), runPath.end());
+  out.resize(runPath.size() + 16, '\0');
+  r = KxCompileInto(out.data(), (int)out.size(), list.data(), 1, 1, 1);
+  if (r == 0) {
+    std::printf("\nNo errors.  Compile finished.\n");
+    return 0;
+  }
+  std::remove(kxc::LocalPath(runPath.c_str()).c_str());
+  std::remove(kxc::LocalPath(listPath.c_str()).c_str());
+  char function[64];
+  char label[64];
+  short line = 0, labelLine = 0;
+  KxGetErrorLocInfo(function, &line, label, &labelLine);
+  int index = kxc::CurrentSourceIndex();
+  const char* file = index > 0 ? list[index - 1] : nullptr;
+  KxPrintErr(r, line, file);
+  return ExitCode(r);
+}

@@ -1,0 +1,892 @@
+// Declaration sections: data, structures, global segments, fax documents,
+// voice sentences, prototypes and the functions section.
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+
+namespace kxc {
+
+namespace {
+
+bool IsSectionKeyword(int t) {
+  switch (t) {
+    case T_CONSTANTS: case T_VARIABLES: case T_GLOBALSEG: case T_STRUCTDEFS: case T_FUNCDEFS:
+    case T_FUNCTIONS: case T_VSENTENCEDEFS: case T_FAXDOCUMENTDEFS:
+      return true;
+    default: return false;
+  }
+}
+
+int Tok() { return g.lx.token; }
+
+int SkipEols() {
+  while (Tok() == T_EOL) KX_TRY(NextToken());
+  return 0;
+}
+
+int TokenKind(int t) { return (t >= 0 && t < kTokenCodes) ? g.tokenKind[t] : -1; }
+
+void SetLocLabel(const std::string& text) {
+  g.labelText = text;
+  g.labelLine = g.lx.lineNumber;
+}
+
+// ---- initial values -----------------------------------------------------------------
+
+// sizeof operand in a declaration: the size of the named operand.
+int SizeofValue(int* size) {
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  Entry* e;
+  KX_TRY(LookupName(g.lx.text, &e));
+  if (e->kind == K_ARRAY || e->kind == K_STRUCTARRAY) {
+    Operand op;
+    (void)op;
+    // element or whole array, no code
+    KX_TRY(NextToken());
+    if (Tok() != T_LBRACKET) {
+      *size = e->size;
+      return 0;
+    }
+    KX_TRY(NextToken());
+    int n = e->count;
+    int esz = n ? e->size / n : 0;
+    if (Tok() == T_IDENT) {
+      Entry* x;
+      KX_TRY(LookupName(g.lx.text, &x));
+      KX_TRY(NextToken());
+    } else if (Tok() == T_INTCONST || Tok() == T_CHARCONST || Tok() == T_FLOATCONST) {
+      long v = Tok() == T_FLOATCONST ? (long)g.lx.tfloat : (long)g.lx.tint;
+      if (v < 1 || v > n) return 10060;
+      KX_TRY(NextToken());
+    } else {
+      return 10088;
+    }
+    if (Tok() != T_RBRACKET) return 10024;
+    KX_TRY(NextToken());
+    *size = esz;
+    return 0;
+  }
+  *size = e->size;
+  return NextToken();
+}
+
+// A scalar value of the given kind into `raw` (the first bytes of value A/B).
+int ScalarValue(int kind, uint64_t* raw) {
+  if (Tok() == T_SIZEOF) {
+    int size;
+    KX_TRY(SizeofValue(&size));
+    if (kind == K_NUMBER) {
+      double d = size;
+      std::memcpy(raw, &d, 8);
+    } else if (kind == K_SMALLNUMBER) {
+      float f = (float)size;
+      uint32_t b;
+      std::memcpy(&b, &f, 4);
+      *raw = b;
+    } else {
+      *raw = (uint32_t)size;
+    }
+    return 0;
+  }
+  bool neg = false;
+  if (Tok() == T_MINUS) {
+    neg = true;
+    KX_TRY(NextToken());
+  }
+  switch (kind) {
+    case K_CHAR: {
+      int32_t v;
+      if (Tok() == T_CHARCONST) {
+        v = g.lx.tint;
+      } else if (Tok() == T_INTCONST) {
+        v = g.lx.tint;
+        if (v < -128 || v > 255) return 10080;
+      } else {
+        return 10008;
+      }
+      if (neg) v = -v;
+      *raw = (uint32_t)v;
+      break;
+    }
+    case K_DATENUMBER: case K_INTEGER: case K_SMALLINT: {
+      if (Tok() != T_INTCONST) return 10019;
+      int32_t v = g.lx.tint;
+      if (neg) v = (int32_t)(0u - (uint32_t)v);
+      *raw = (uint32_t)v;
+      break;
+    }
+    case K_NUMBER: case K_SMALLNUMBER: {
+      double d;
+      if (Tok() == T_FLOATCONST)
+        d = g.lx.tfloat;
+      else if (Tok() == T_INTCONST)
+        d = g.lx.tint;
+      else
+        return 10016;
+      if (neg) d = -d;
+      if (kind == K_NUMBER) {
+        std::memcpy(raw, &d, 8);
+      } else {
+        float f = (float)d;
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        *raw = b;
+      }
+      break;
+    }
+    default:
+      return 10103;
+  }
+  return NextToken();
+}
+
+bool IsScalarValueKind(int k) {
+  return k == K_CHAR || k == K_DATENUMBER || k == K_NUMBER || k == K_SMALLNUMBER || k == K_INTEGER ||
+         k == K_SMALLINT;
+}
+
+// Values of one structure, member after member, as a chain of copies.
+int StructValues(Entry* def, Entry** chain, bool* first) {
+  Entry** tail = chain;
+  for (Entry* m = def ? def->list : nullptr; m; m = m->next) {
+    if (!*first) {
+      if (Tok() != T_COMMA) return 10010;
+      KX_TRY(NextToken());
+      KX_TRY(SkipEols());
+    }
+    Entry* c = CopyEntry(m);
+    *tail = c;
+    tail = &c->next;
+    if (m->kind == K_STRUCT) {
+      KX_TRY(StructValues(m->def, &c->values, first));
+      continue;
+    }
+    *first = false;
+    if (IsScalarValueKind(m->kind)) {
+      KX_TRY(ScalarValue(m->kind, &c->raw));
+    } else if (m->kind == K_STRING || m->kind == K_DATESTRING) {
+      if (Tok() != T_STRCONST) return 10026;
+      c->hasText = true;
+      c->text = g.lx.text;
+      KX_TRY(NextToken());
+    } else {
+      return 10108;
+    }
+  }
+  return 0;
+}
+
+int ArrayValues(Entry* e) {
+  int n = e->count;
+  int w = e->elemSize;
+  bool strings = e->elemKind == K_STRING || e->elemKind == K_DATESTRING;
+  e->hasValues = true;
+  if (strings) {
+    e->texts.assign(n, std::string());
+    e->textSet.assign(n, 0);
+  } else {
+    e->block.assign(e->size, 0);
+  }
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) {
+      if (Tok() != T_COMMA) return 10010;
+      KX_TRY(NextToken());
+    }
+    KX_TRY(SkipEols());
+    if (IsScalarValueKind(e->elemKind)) {
+      uint64_t raw = 0;
+      KX_TRY(ScalarValue(e->elemKind, &raw));
+      for (int b = 0; b < w && b < 8; ++b) e->block[(size_t)i * w + b] = uint8_t(raw >> (8 * b));
+    } else if (strings) {
+      if (Tok() != T_STRCONST) return 10026;
+      if ((int)g.lx.text.size() > w) return 10057;
+      e->texts[i] = g.lx.text;
+      e->textSet[i] = 1;
+      KX_TRY(NextToken());
+    } else {
+      return 10109;
+    }
+  }
+  return 0;
+}
+
+int ParseInitializer(Entry* e) {
+  KX_TRY(NextToken());
+  switch (e->kind) {
+    case K_ARRAY: case K_STRUCTARRAY: case K_STRUCT: {
+      KX_TRY(SkipEols());
+      if (Tok() != T_LBRACE) return 10007;
+      KX_TRY(NextToken());
+      if (e->kind == K_ARRAY) {
+        KX_TRY(ArrayValues(e));
+      } else if (e->kind == K_STRUCT) {
+        bool first = true;
+        KX_TRY(StructValues(e->def, &e->values, &first));
+      } else {
+        bool first = true;
+        e->elems.assign(e->count, nullptr);
+        for (int i = 0; i < e->count; ++i) KX_TRY(StructValues(e->def, &e->elems[i], &first));
+      }
+      KX_TRY(SkipEols());
+      if (Tok() != T_RBRACE) return 10015;
+      return NextToken();
+    }
+    case K_CHAR: case K_DATENUMBER: case K_NUMBER: case K_SMALLNUMBER: case K_INTEGER: case K_SMALLINT:
+      return ScalarValue(e->kind, &e->raw);
+    case K_DATESTRING: case K_STRING: case K_FAXDEF: {
+      if (Tok() != T_STRCONST) return 10026;
+      e->hasText = true;
+      if (e->kind == K_FAXDEF) {
+        e->text = g.lx.text;
+        e->size = (uint16_t)(e->text.size() + 9);
+      } else {
+        size_t keep = e->size > 0 ? e->size - 1 : 0;
+        e->text = g.lx.text.substr(0, keep);
+      }
+      return NextToken();
+    }
+    default:
+      return 10103;
+  }
+}
+
+int ParseArraySuffix(Entry* e) {
+  int esz;
+  switch (e->kind) {
+    case K_ADDR: case K_DATENUMBER: case K_SMALLNUMBER: case K_LABELVAR: case K_INTEGER: case K_REALADDR:
+      esz = 4; break;
+    case K_CHAR: esz = 1; break;
+    case K_NUMBER: esz = 8; break;
+    case K_SMALLINT: esz = 2; break;
+    default: esz = e->size; break;
+  }
+  KX_TRY(NextToken());
+  if (Tok() != T_INTCONST) return 10005;
+  uint32_t n = (uint32_t)g.lx.tint;
+  if (n == 0) return 10005;                       // an array needs an element
+  if ((uint64_t)esz * n > (uint64_t)kSegCapacity) return 10089;
+  if (e->kind == K_STRUCT) {
+    e->kind = K_STRUCTARRAY;
+  } else {
+    e->elemKind = e->kind;
+    e->kind = K_ARRAY;
+  }
+  e->elemSize = esz;
+  e->count = (int)n;
+  e->size = (uint16_t)(esz * n);
+  KX_TRY(NextToken());
+  if (Tok() != T_RBRACKET) return 10024;
+  return 0;
+}
+
+}  // namespace
+
+int ParseDeclarator(Entry* e, int constant) {
+  if (Tok() != T_IDENT) return 10018;
+  KX_TRY(SetName(e, g.lx.text));
+  switch (e->kind) {
+    case 1: case 6: case 12: case 15: case 17: case 19: case 25: case 27: case 34: e->size = 4; break;
+    case 4: e->size = 1; break;
+    case 7: e->size = 15; break;
+    case 10: e->size = 8; break;
+    case 21: e->size = 2; break;
+    default: break;
+  }
+  KX_TRY(NextToken());
+  if (Tok() == T_LBRACKET) {
+    KX_TRY(ParseArraySuffix(e));
+    KX_TRY(NextToken());
+  }
+  if (Tok() == T_ASSIGN) return ParseInitializer(e);
+  if (constant) return 10006;
+  return 0;
+}
+
+namespace {
+
+// The type at the start of a declaration line: its kind and, for a
+// structure, the definition; the token after the type is current.
+int ParseTypeStart(int* kind, Entry** def, int errNoType, std::string* typeText) {
+  *def = nullptr;
+  if (typeText) *typeText = g.lx.text;
+  if (Tok() == T_STRUCTURE) {
+    KX_TRY(NextToken());
+    if (Tok() != T_IDENT) return 10018;
+    Entry* d;
+    KX_TRY(DictFind(g.lx.text, &d));
+    if (d->kind != K_STRUCTDEF) return 10030;
+    if (typeText) *typeText = g.lx.text;
+    *kind = K_STRUCT;
+    *def = d;
+    return 0;
+  }
+  int k = TokenKind(Tok());
+  if (k == -1) return errNoType;
+  *kind = k;
+  return 0;
+}
+
+// One declarator of the given kind into e; the token after the type or
+// after a comma is current.
+int DeclareOne(Entry* e, int kind, Entry* def, int constant) {
+  e->kind = (int16_t)kind;
+  if (constant) e->flags |= F_CONST;
+  if (kind == K_STRING) return ParseStringDeclaratorAt(e, constant);
+  if (kind == K_STRUCT) {
+    e->def = def;
+    e->size = def->size;
+  }
+  return ParseDeclarator(e, constant);
+}
+
+int ParseDeclarationList(int constant) {
+  for (;;) {
+    if (Tok() == T_EOL) {
+      KX_TRY(NextToken());
+      continue;
+    }
+    if (Tok() == T_END || IsSectionKeyword(Tok())) return 0;
+    int kind;
+    Entry* def;
+    KX_TRY(ParseTypeStart(&kind, &def, 10013, nullptr));
+    KX_TRY(NextToken());
+    for (;;) {
+      switch (kind) {
+        case 22: case 24: case 1: case 4: case 6: case 7: case 10: case 12: case 15: case 17: case 19: case 21:
+          break;
+        default:
+          return 10052;
+      }
+      std::unique_ptr<Entry> e(NewEntry());
+      KX_TRY(DeclareOne(e.get(), kind, def, constant));
+      KX_TRY(AllocateData(e->size, (uint16_t*)&e->segment, &e->offset));
+      KX_TRY(DictInsert(e.get()));
+      e.release();
+      if (Tok() == T_EOL) {
+        KX_TRY(NextToken());
+        break;
+      }
+      if (Tok() != T_COMMA) return 10010;
+      KX_TRY(NextToken());
+      KX_TRY(SkipEols());
+    }
+  }
+}
+
+int ParseStructDefs() {
+  KX_TRY(NextToken());
+  for (;;) {
+    if (Tok() == T_EOL) {
+      KX_TRY(NextToken());
+      continue;
+    }
+    if (Tok() == T_END || IsSectionKeyword(Tok())) return 0;
+    if (Tok() != T_IDENT) return 10018;
+    std::unique_ptr<Entry> s(NewEntry());
+    KX_TRY(SetName(s.get(), g.lx.text));
+    s->kind = K_STRUCTDEF;
+    KX_TRY(NextToken());
+    KX_TRY(SkipEols());
+    if (Tok() != T_LBRACE) return 10007;
+    KX_TRY(NextToken());
+    uint32_t total = 0;
+    while (Tok() != T_RBRACE && Tok() != T_END) {
+      if (Tok() == T_EOL) {
+        KX_TRY(NextToken());
+        continue;
+      }
+      switch (Tok()) {
+        case T_SMALLNUMBER: case T_ADDR: case T_CHARACTER: case T_NUMBER: case T_LABELKW: case T_INTEGER:
+        case T_REALADDR: case T_SMALLINTEGER: case T_STRING: case T_STRUCTURE: case T_DATENUMBER:
+        case T_DATESTRING:
+          break;
+        default:
+          return 10021;
+      }
+      int kind;
+      Entry* def;
+      KX_TRY(ParseTypeStart(&kind, &def, 10021, nullptr));
+      KX_TRY(NextToken());
+      for (;;) {
+        std::unique_ptr<Entry> m(NewEntry());
+        KX_TRY(DeclareOne(m.get(), kind, def, 0));
+        m->offset = (uint16_t)total;
+        total += m->size;
+        if (total > (uint32_t)kSegCapacity) return 10089;
+        KX_TRY(AddMember(s.get(), m.get()));
+        m.release();
+        if (Tok() == T_EOL || Tok() == T_RBRACE || Tok() == T_END) break;
+        if (Tok() != T_COMMA) return 10010;
+        KX_TRY(NextToken());
+        KX_TRY(SkipEols());
+      }
+    }
+    s->size = (uint16_t)total;
+    KX_TRY(DictInsert(s.get()));
+    s.release();
+    KX_TRY(NextToken());
+    if (Tok() == T_COMMA) return 10014;
+  }
+}
+
+int ParseGlobalSegment() {
+  KX_TRY(NextToken());
+  if (Tok() != T_LABEL) return 10017;
+  std::unique_ptr<Entry> e(NewEntry());
+  KX_TRY(SetName(e.get(), g.lx.text));
+  if ((int)g.lx.text.size() > kMaxSegmentName) return 10063;
+  e->kind = K_GLOBALSEG;
+  int saved = g.currentDataSegment;
+  int number;
+  KX_TRY(OpenNamedSegment(g.lx.text, &number));
+  e->raw = (uint32_t)number;
+  KX_TRY(DictInsert(e.get()));
+  e.release();
+  KX_TRY(NextToken());
+  int r = ParseDeclarationList(0);
+  g.currentDataSegment = saved;
+  return r;
+}
+
+int ParseFaxDocumentDefs() {
+  KX_TRY(NextToken());
+  for (;;) {
+    if (Tok() == T_EOL) {
+      KX_TRY(NextToken());
+      continue;
+    }
+    if (Tok() == T_END || IsSectionKeyword(Tok())) return 0;
+    if (Tok() != T_IDENT) return 10018;
+    std::unique_ptr<Entry> e(NewEntry());
+    KX_TRY(SetName(e.get(), g.lx.text));
+    e->kind = K_FAXDEF;
+    KX_TRY(NextToken());
+    if (Tok() != T_ASSIGN) return 10006;
+    KX_TRY(ParseInitializer(e.get()));
+    KX_TRY(AllocateData(e->size, (uint16_t*)&e->segment, &e->offset));
+    KX_TRY(DictInsert(e.get()));
+    e.release();
+  }
+}
+
+}  // namespace
+
+int ParseStringDeclaratorAt(Entry* e, int constant) {
+  if (Tok() != T_LPAREN) return 10020;
+  KX_TRY(NextToken());
+  if (Tok() != T_INTCONST) return 10019;
+  uint32_t n = (uint32_t)g.lx.tint;
+  if (n == 0) return 10019;                        // no room for the terminator
+  if (n > (uint32_t)kSegCapacity) return 10089;
+  e->size = (uint16_t)n;
+  KX_TRY(NextToken());
+  if (Tok() != T_RPAREN) return 10023;
+  KX_TRY(NextToken());
+  return ParseDeclarator(e, constant);
+}
+
+// ---- sections -------------------------------------------------------------------------
+
+int ParseSections() {
+  for (;;) {
+    int t = Tok();
+    if (t == T_EOL) {
+      KX_TRY(NextToken());
+      continue;
+    }
+    if (t == T_END) return 0;
+    if (!IsSectionKeyword(t)) return 10012;
+    SetLocLabel(g.lx.text);
+    switch (t) {
+      case T_CONSTANTS:
+        KX_TRY(NextToken());
+        KX_TRY(ParseDeclarationList(1));
+        break;
+      case T_VARIABLES:
+        KX_TRY(NextToken());
+        KX_TRY(ParseDeclarationList(0));
+        break;
+      case T_GLOBALSEG:
+        KX_TRY(ParseGlobalSegment());
+        break;
+      case T_STRUCTDEFS:
+        KX_TRY(ParseStructDefs());
+        break;
+      case T_FUNCDEFS:
+        KX_TRY(ParseFuncDefs());
+        break;
+      case T_VSENTENCEDEFS:
+        KX_TRY(ParseVSentenceDefs());
+        break;
+      case T_FAXDOCUMENTDEFS:
+        KX_TRY(ParseFaxDocumentDefs());
+        break;
+      case T_FUNCTIONS:
+        KX_TRY(ParseFunctions());
+        g.sawFunctions = true;
+        KX_TRY(WriteRunFile());
+        KX_TRY(WriteCodeSegments());
+        break;
+    }
+  }
+}
+
+// ---- prototypes -------------------------------------------------------------------------
+
+namespace {
+
+int FrameSlot(int kind, bool scriptOrExport) {
+  if (kind == K_ARRAY || kind == K_STRUCTARRAY) return 12;
+  if (kind == K_DATESTRING || kind == K_STRING || kind == K_VSDEF || kind == K_FAXDOC) return 8;
+  if (kind == K_ANYVALUE && scriptOrExport) return 8;
+  return 4;
+}
+
+void AssignFrameSlots(Entry* f, int16_t segment, bool import) {
+  int off = -20;
+  for (Entry* p = f->list; p; p = p->next) {
+    if (import && p->kind == K_ANYVALUE) {
+      p->kind = K_STRUCT;
+      p->size = 4;
+    }
+    p->segment = segment;
+    p->offset = (uint16_t)(int16_t)off;
+    off -= FrameSlot(p->kind, !import);
+  }
+}
+
+int ParseParameterList(Entry* owner, bool dll) {
+  uint32_t total = 0;
+  for (;;) {
+    if (Tok() == T_EOL || Tok() == T_END) return 10023;
+    if (Tok() == T_RPAREN) return 0;
+    bool addrOf = false;
+    if (dll && Tok() == T_ADDROF) {
+      addrOf = true;
+      KX_TRY(NextToken());
+      if (Tok() == T_RPAREN) return 10018;
+    }
+    switch (Tok()) {
+      case T_SMALLNUMBER: case T_ADDR: case T_CHARACTER: case T_NUMBER: case T_INTEGER: case T_REALADDR:
+      case T_SMALLINTEGER: case T_STRING: case T_STRUCTURE: case T_DATENUMBER: case T_DATESTRING:
+      case T_FAXDOCUMENT:
+        break;
+      case T_ANYVALUE: case T_VSENTENCE:
+        if (!dll) break;
+        return 10022;
+      default:
+        return dll ? 10022 : 10021;
+    }
+    int kind;
+    Entry* def;
+    std::string typeText;
+    KX_TRY(ParseTypeStart(&kind, &def, dll ? 10022 : 10021, &typeText));
+    KX_TRY(NextToken());
+    std::unique_ptr<Entry> p(NewEntry());
+    KX_TRY(DeclareOne(p.get(), kind, def, 0));
+    if (!dll) p->flags |= F_BYREF;
+    if (addrOf) p->flags |= F_ADDROF;
+    p->offset = (uint16_t)total;
+    total += p->size;
+    if (total > (uint32_t)kSegCapacity) return 10089;
+    owner->paramSum = (int)total;
+    owner->size = (uint16_t)total;
+    if (owner->flags & F_EXPORTLIST) p->kind = (int16_t)(p->kind | (LookupTypeName(typeText) << 8));
+    KX_TRY(AddMember(owner, p.get()));
+    p.release();
+    owner->count++;
+    if (Tok() == T_COMMA) {
+      KX_TRY(NextToken());
+      KX_TRY(SkipEols());
+      continue;
+    }
+    if (Tok() != T_RPAREN) return 10009;
+    return 0;
+  }
+}
+
+int ParseFunctionPrototype(bool start) {
+  int rk = TokenKind(Tok());
+  if (rk == -1) return 10036;
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  std::unique_ptr<Entry> f(NewEntry());
+  KX_TRY(SetName(f.get(), g.lx.text));
+  f->kind = K_FUNCTION;
+  f->segment = -1;
+  f->retKind = rk;
+  if (g.lx.userSource == 1) f->flags |= F_USER;
+  KX_TRY(NextToken());
+  if (Tok() != T_LPAREN) return 10020;
+  KX_TRY(NextToken());
+  KX_TRY(ParseParameterList(f.get(), false));
+  if (start && f->count > 0) return 10066;
+  AssignFrameSlots(f.get(), -2, false);
+  KX_TRY(DictInsert(f.get()));
+  Entry* fp = f.release();
+  if (start) g.startFunction = fp;
+  KX_TRY(NextToken());
+  if (Tok() != T_EOL) return 10014;
+  return 0;
+}
+
+int AllocName(Entry* e, int len) { return AllocateData(len, (uint16_t*)&e->segment, &e->offset); }
+
+int ParseDllPrototype(int kind) {
+  std::string lib;
+  if (Tok() == T_IDENT) {
+    if (g.lx.text.size() > 8) return 10072;
+    lib = g.lx.text;
+  } else if (kind == K_WINDLL && Tok() == T_STRCONST) {
+    lib = g.lx.text;
+  } else {
+    return 10071;
+  }
+  if ((int)lib.size() > kMaxName) return 10063;
+  Entry* root;
+  KX_TRY(DictFind("dll", &root));
+  Entry* dn;
+  if (FindMember(root->list, lib, &dn) != 0) {
+    std::unique_ptr<Entry> d(NewEntry());
+    KX_TRY(SetName(d.get(), lib));
+    d->kind = K_DLLNAME;
+    d->size = (uint16_t)(lib.size() + 1);
+    KX_TRY(AllocName(d.get(), d->size));
+    KX_TRY(AddMember(root, d.get()));
+    dn = d.release();
+  }
+  KX_TRY(NextToken());
+  int rk = TokenKind(Tok());
+  if (rk == -1) return 10036;
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  std::unique_ptr<Entry> f(NewEntry());
+  KX_TRY(SetName(f.get(), g.lx.text));
+  f->kind = (int16_t)kind;
+  f->retKind = rk;
+  f->lib = dn;
+  f->size = (uint16_t)(f->name.size() + 1);
+  KX_TRY(AllocName(f.get(), f->size));
+  KX_TRY(DictInsert(f.get()));
+  Entry* fp = f.release();
+  KX_TRY(NextToken());
+  if (Tok() != T_LPAREN) return 10020;
+  KX_TRY(NextToken());
+  KX_TRY(ParseParameterList(fp, true));
+  fp->size = (uint16_t)(fp->name.size() + 1);
+  KX_TRY(NextToken());
+  if (Tok() != T_EOL) return 10014;
+  return 0;
+}
+
+std::string StripPrefix(const std::string& s) { return s.compare(0, 3, "$$_") == 0 ? s.substr(3) : s; }
+
+Entry* StringVariable(const std::string& name) {
+  Entry* v;
+  if (DictFind(name, &v) == 0 && v->kind == K_STRING) return v;
+  return nullptr;
+}
+
+int ParseImportPrototype() {
+  if (Tok() != T_IDENT) return 10071;
+  std::string written = StripPrefix(g.lx.text);
+  if (written.size() > 12) return 10072;
+  std::string upper = written;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  Entry* root;
+  KX_TRY(DictFind("dll", &root));
+  Entry* lib;
+  if (FindMember(root->list, upper, &lib) != 0) {
+    std::unique_ptr<Entry> l(NewEntry());
+    KX_TRY(SetName(l.get(), upper));
+    l->kind = K_LIBRARY;
+    if (g.lx.userSource == 1) l->flags |= F_USER;
+    l->size = (uint16_t)(upper.size() + 5);
+    KX_TRY(AllocName(l.get(), l->size));
+    if (Entry* v = StringVariable(written)) {
+      l->flags |= F_LIBVAR;
+      l->segment = v->segment;
+      l->offset = v->offset;
+    }
+    KX_TRY(AddMember(root, l.get()));
+    lib = l.release();
+  }
+  KX_TRY(NextToken());
+  int rk = TokenKind(Tok());
+  if (rk == -1) return 10036;
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  std::string module = StripPrefix(g.lx.text);
+  KX_TRY(NextToken());
+  if (Tok() != T_POINT) return 10140;
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  std::string func = g.lx.text;
+  std::unique_ptr<Entry> f(NewEntry());
+  KX_TRY(SetName(f.get(), module + "." + func));
+  f->kind = K_IMPORT;
+  f->retKind = rk;
+  f->lib = lib;
+  if (g.lx.userSource == 1) f->flags |= F_USER;
+  f->size = (uint16_t)(f->name.size() + 1);
+  KX_TRY(AllocName(f.get(), f->size));
+  if (Entry* v = StringVariable(func)) {
+    f->flags |= F_FUNCVAR;
+    f->segment = v->segment;
+    f->offset = v->offset;
+  }
+  KX_TRY(NextToken());
+  if (Tok() != T_LPAREN) return 10020;
+  KX_TRY(NextToken());
+  KX_TRY(ParseParameterList(f.get(), false));
+  f->size = (uint16_t)(f->name.size() + 1);
+  AssignFrameSlots(f.get(), -2, true);
+  KX_TRY(DictInsert(f.get()));
+  f.release();
+  KX_TRY(NextToken());
+  if (Tok() != T_EOL) return 10014;
+  return 0;
+}
+
+int ParseExportPrototype() {
+  int rk = TokenKind(Tok());
+  if (rk == -1) return 10036;
+  ExportEntry ex;
+  ex.returnType = (uint16_t)LookupTypeName(g.lx.text);
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  std::unique_ptr<Entry> f(NewEntry());
+  KX_TRY(SetName(f.get(), g.lx.text));
+  f->kind = K_FUNCTION;
+  f->flags = F_EXPORT;
+  if (g.lx.userSource == 1) f->flags |= F_USER;
+  f->segment = -1;
+  f->retKind = rk;
+  KX_TRY(NextToken());
+  if (Tok() != T_LPAREN) return 10020;
+  KX_TRY(NextToken());
+  f->flags |= F_EXPORTLIST;
+  int r = ParseParameterList(f.get(), false);
+  f->flags &= (uint16_t)~F_EXPORTLIST;
+  KX_TRY(r);
+  for (Entry* p = f->list; p; p = p->next) {
+    ex.params.push_back({p->name, (uint16_t)((uint16_t)p->kind >> 8), p->size});
+    p->kind = (int16_t)(p->kind & 0xFF);
+  }
+  AssignFrameSlots(f.get(), -3, false);
+  std::string name = f->name;
+  KX_TRY(DictInsert(f.get()));
+  f.release();
+  KX_TRY(NextToken());
+  if (Tok() == T_COLON) {
+    for (;;) {
+      KX_TRY(NextToken());
+      if (Tok() == T_EOL) break;
+      std::string vname = g.lx.text;
+      KX_TRY(NextToken());
+      if (Tok() != T_ASSIGN) return 10006;
+      KX_TRY(NextToken());
+      long v = Tok() == T_INTCONST ? std::strtol(g.lx.text.c_str(), nullptr, 10) : 0;
+      ex.values.push_back({vname, (int16_t)v});
+      KX_TRY(NextToken());
+      if (Tok() != T_COMMA) break;
+    }
+  }
+  ex.name = name;
+  KX_TRY(AddExportEntry(std::move(ex)));
+  if (Tok() != T_EOL) return 10014;
+  return 0;
+}
+
+}  // namespace
+
+int ParseFuncDefs() {
+  Entry* root;
+  if (DictFind("dll", &root) != 0) {
+    std::unique_ptr<Entry> r(NewEntry());
+    r->name = "dll";
+    r->kind = K_DLLROOT;
+    r->segment = (int16_t)g.currentDataSegment;
+    KX_TRY(DictInsert(r.get()));
+    r.release();
+  }
+  KX_TRY(NextToken());
+  bool start = false;
+  for (;;) {
+    if (Tok() == T_START) {
+      if (g.startFunction) return 10064;
+      start = true;
+      KX_TRY(NextToken());
+      continue;
+    }
+    if (Tok() == T_EOL) {
+      KX_TRY(NextToken());
+      continue;
+    }
+    if (Tok() == T_END || IsSectionKeyword(Tok())) return 0;
+    if (Tok() == T_DLL || Tok() == T_DLL32 || Tok() == T_WINDLL) {
+      if (start) return 10067;
+      int kind = Tok() == T_DLL ? K_DLL : Tok() == T_DLL32 ? K_DLL32 : K_WINDLL;
+      KX_TRY(NextToken());
+      KX_TRY(ParseDllPrototype(kind));
+    } else if (Tok() == T_IMPORT) {
+      KX_TRY(NextToken());
+      KX_TRY(ParseImportPrototype());
+    } else if (Tok() == T_EXPORT) {
+      KX_TRY(NextToken());
+      KX_TRY(ParseExportPrototype());
+    } else {
+      KX_TRY(ParseFunctionPrototype(start));
+    }
+    start = false;
+  }
+}
+
+namespace {
+
+int ParseFunctionBody() {
+  Entry* f;
+  KX_TRY(DictFind(g.lx.text, &f));
+  if (f->kind == K_DLL || f->kind == K_DLL32 || f->kind == K_WINDLL || f->kind == K_IMPORT) return 10073;
+  if (f->kind != K_FUNCTION) return 10074;
+  uint16_t s, o;
+  CodePosition(&s, &o);
+  f->segment = (int16_t)s;
+  f->offset = o;
+  if (f->flags & F_EXPORT) SetExportAddress(f->name, s, o);
+  auto end = std::make_unique<Entry>();
+  end->kind = K_LABEL;
+  end->segment = -1;
+  end->def = g.currentFunction;
+  g.endLabel = end.get();
+  g.loose.push_back(std::move(end));
+  g.currentFunction = f;
+  SetLocLabel(f->name);
+  KX_TRY(NextToken());
+  KX_TRY(ParseBlock());
+  CodePosition(&s, &o);
+  g.endLabel->segment = (int16_t)s;
+  g.endLabel->offset = o;
+  return EmitOp(2, 80);
+}
+
+}  // namespace
+
+int ParseFunctions() {
+  KX_TRY(NextToken());
+  for (;;) {
+    if (Tok() == T_EOL || Tok() == T_FUNCTIONS) {
+      KX_TRY(NextToken());
+      continue;
+    }
+    if (Tok() == T_END) return ResolveFixups();
+    if (Tok() != T_IDENT) return 10018;
+    KX_TRY(ParseFunctionBody());
+  }
+}
+
+}  // namespace kxc

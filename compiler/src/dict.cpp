@@ -1,0 +1,396 @@
+// Symbol dictionary, system segment and type descriptors.
+#include <cstring>
+
+#include "internal.h"
+
+namespace kxc {
+
+State g;
+
+namespace {
+// Releases the process-wide dictionary when the library is unloaded.
+struct DictRelease {
+  ~DictRelease() { DictClear(); }
+} g_dictRelease;
+}  // namespace
+
+int kKindDescriptorFree(const std::string& d);
+
+Entry::~Entry() {
+  FreeList(list);
+  FreeList(values);
+  for (Entry* e : elems) FreeList(e);
+}
+
+Entry* NewEntry() { return new Entry(); }
+
+void FreeList(Entry* e) {
+  while (e) {
+    Entry* n = e->next;
+    delete e;
+    e = n;
+  }
+}
+
+Entry* CopyEntry(const Entry* src) {
+  Entry* e = new Entry();
+  e->name = src->name;
+  e->kind = src->kind;
+  e->segment = src->segment;
+  e->offset = src->offset;
+  e->size = src->size;
+  e->flags = src->flags;
+  e->count = src->count;
+  e->elemKind = src->elemKind;
+  e->elemSize = src->elemSize;
+  e->def = src->def;
+  return e;
+}
+
+int SetName(Entry* e, std::string_view name) {
+  if ((int)name.size() > kMaxName) return 10063;
+  e->name.assign(name);
+  return 0;
+}
+
+int DictInsert(Entry* e) {
+  if (e->name.empty()) {
+    // "~_" and the counter as 36 decimal digits with leading zeros
+    char buf[38];
+    buf[0] = '~';
+    buf[1] = '_';
+    unsigned long long n = g.anonCounter++;
+    for (int i = 37; i >= 2; --i) {
+      buf[i] = char('0' + n % 10);
+      n /= 10;
+    }
+    e->name.assign(buf, sizeof buf);
+  }
+  if ((int)e->name.size() > kMaxName) return 10063;
+  auto [it, inserted] = g.dict.try_emplace(std::string_view(e->name), e);
+  if (!inserted) return 10031;
+  return 0;
+}
+
+int DictFind(std::string_view name, Entry** out) {
+  auto it = g.dict.find(name);
+  if (it == g.dict.end()) return 10030;
+  *out = it->second;
+  return 0;
+}
+
+int FindMember(Entry* head, std::string_view name, Entry** out) {
+  for (Entry* e = head; e; e = e->next)
+    if (e->name == name) {
+      *out = e;
+      return 0;
+    }
+  return 10030;
+}
+
+int AddMember(Entry* owner, Entry* m) {
+  switch (owner->kind) {
+    case K_DLL: case K_FUNCTION: case K_DLL32: case K_WINDLL: case K_IMPORT:
+    case K_DLLROOT: case K_STRUCTDEF: case K_LIBRARY:
+      break;
+    default:
+      return 10110;
+  }
+  Entry** p = &owner->list;
+  while (*p) {
+    if ((*p)->name == m->name) return 10000;
+    p = &(*p)->next;
+  }
+  m->next = nullptr;
+  *p = m;
+  return 0;
+}
+
+int LookupName(std::string_view name, Entry** out) {
+  if (g.currentFunction && FindMember(g.currentFunction->list, name, out) == 0) return 0;
+  int r = DictFind(name, out);
+  if (r != 10030) return r;
+  Entry* root;
+  if (DictFind("dll", &root) != 0) return 10030;
+  return FindMember(root->list, name, out);
+}
+
+namespace {
+
+bool ParseSubscript(std::string_view s, long* v) {
+  if (s.empty()) return false;
+  size_t i = 0;
+  bool neg = false;
+  if (s[0] == '+' || s[0] == '-') {
+    neg = s[0] == '-';
+    i = 1;
+  }
+  if (i >= s.size()) return false;
+  long x = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    x = x * 10 + (s[i] - '0');
+    if (x > 1000000) x = 1000000;
+  }
+  *v = neg ? -x : x;
+  return true;
+}
+
+}  // namespace
+
+int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, int* kind, int* size) {
+  size_t i = text.find_first_of(".[");
+  if (i == std::string_view::npos) i = text.size();
+  if (i > (size_t)kMaxCombinedName) return 10063;
+  Entry* cur;
+  KX_TRY(LookupName(text.substr(0, i), &cur));
+  uint16_t s = (uint16_t)cur->segment;
+  uint32_t o = cur->offset;
+  int k = cur->kind;
+  int sz = cur->size;
+  while (i < text.size()) {
+    if (text[i] == '[') {
+      size_t j = text.find(']', i + 1);
+      if (j == std::string_view::npos) return 10024;
+      std::string_view sub = text.substr(i + 1, j - i - 1);
+      if (cur->kind != K_ARRAY && cur->kind != K_STRUCTARRAY) return 10032;
+      if (sub.size() > 31) return 10061;
+      long v;
+      if (!ParseSubscript(sub, &v)) return 10061;
+      int n = cur->count;
+      if (v > n) return 10059;
+      if (v < 1) return 10060;
+      int esz = n ? cur->size / n : 0;
+      o += (uint32_t)(v - 1) * esz;
+      sz = esz;
+      i = j + 1;
+      if (i >= text.size()) {
+        k = cur->kind == K_ARRAY ? cur->elemKind : K_STRUCT;
+        break;
+      }
+      if (text[i] != '.') return 10039;
+      if (cur->kind != K_STRUCTARRAY) return 10033;
+    }
+    // member part
+    size_t j = text.find_first_of(".[", i + 1);
+    if (j == std::string_view::npos) j = text.size();
+    std::string_view name = text.substr(i + 1, j - i - 1);
+    if (name.size() > (size_t)kMaxCombinedName) return 10063;
+    Entry* def;
+    if (cur->kind == K_STRUCT || cur->kind == K_STRUCTARRAY)
+      def = cur->def;
+    else
+      return 10033;
+    if (!def) return 10033;
+    Entry* m;
+    KX_TRY(FindMember(def->list, name, &m));
+    o += m->offset;
+    cur = m;
+    k = m->kind;
+    sz = m->size;
+    i = j;
+  }
+  *seg = s;
+  *off = (uint16_t)o;
+  *kind = k;
+  *size = sz;
+  return 0;
+}
+
+void DictClear() {
+  std::vector<Entry*> all;
+  all.reserve(g.dict.size());
+  for (auto& [name, e] : g.dict) all.push_back(e);
+  g.dict.clear();
+  for (Entry* e : all) delete e;
+  g.loose.clear();
+  g.anonCounter = 0;
+}
+
+// ---- system segment ------------------------------------------------------------
+
+namespace {
+
+struct SysVar {
+  const char* name;
+  int kind;
+  int size;
+};
+
+const SysVar kSystemVars[] = {
+    {"Line", K_SMALLINT, 2},       {"Error", K_SMALLINT, 2},     {"Time", K_DATENUMBER, 4},
+    {"SysInfo", K_REALADDR, 4},    {"EventLabel", K_LABELVAR, 4}, {"CurrLabel", K_LABELVAR, 4},
+    {"LastLabel", K_LABELVAR, 4},  {"CurrGotoLabel", K_LABELVAR, 4}, {"LastGotoLabel", K_LABELVAR, 4},
+    {"LastEvent", K_INTEGER, 4},   {"TargetLabel", K_LABELVAR, 4}, {"HandleErr", K_SMALLINT, 2},
+};
+
+const SysVar kProgramRecord[] = {
+    {"ProgID", K_STRING, 32},      {"ProgPath", K_STRING, 48},    {"ProgComment", K_STRING, 48},
+    {"StatPath", K_STRING, 48},    {"StatMonths", K_SMALLINT, 2}, {"HangupSecs", K_SMALLINT, 2},
+    {"Enabled", K_SMALLINT, 2},    {"MiscString1", K_STRING, 32}, {"MiscString2", K_STRING, 32},
+    {"MiscPath1", K_STRING, 48},   {"MiscPath2", K_STRING, 48},   {"MiscInteger1", K_INTEGER, 4},
+    {"MiscInteger2", K_INTEGER, 4},
+};
+
+constexpr int kProgramRecordSize = 350;
+constexpr int kMinSystemSegment = 468;
+
+}  // namespace
+
+int BuildSystemSegment() {
+  g.exports.clear();
+  if (g.seg[2].size != 0) return 10118;
+  int sum = 0;
+  for (const SysVar& v : kSystemVars) {
+    Entry* e = NewEntry();
+    e->name = v.name;
+    e->kind = (int16_t)v.kind;
+    e->size = (uint16_t)v.size;
+    e->segment = 2;
+    e->offset = (uint16_t)sum;
+    if (std::strcmp(v.name, "HandleErr") == 0) e->raw = 1;
+    sum += v.size;
+    if (int r = DictInsert(e)) { delete e; return r; }
+  }
+  Entry* rec = NewEntry();
+  rec->name = "ProgramRecord";
+  rec->kind = K_STRUCTDEF;
+  rec->size = kProgramRecordSize;
+  rec->segment = 2;
+  rec->offset = (uint16_t)sum;
+  if (int r = DictInsert(rec)) { delete rec; return r; }
+  int msum = 0;
+  for (const SysVar& m : kProgramRecord) {
+    Entry* e = NewEntry();
+    e->name = m.name;
+    e->kind = (int16_t)m.kind;
+    e->size = (uint16_t)m.size;
+    e->offset = (uint16_t)msum;
+    msum += m.size;
+    if (int r = AddMember(rec, e)) { delete e; return r; }
+  }
+  if (msum != rec->size) return 10117;
+  Entry* info = NewEntry();
+  info->name = "ProgramInfo";
+  info->kind = K_STRUCT;
+  info->def = rec;
+  info->size = rec->size;
+  info->segment = 2;
+  info->offset = (uint16_t)sum;
+  sum += info->size;
+  if (int r = DictInsert(info)) { delete info; return r; }
+  Entry* nameless = NewEntry();
+  nameless->kind = K_LABELVAR;
+  nameless->segment = 2;
+  nameless->offset = (uint16_t)sum;
+  if (int r = DictInsert(nameless)) { delete nameless; return r; }
+  g.seg[2].size = (uint16_t)(sum < kMinSystemSegment + 1 ? kMinSystemSegment : sum);
+  Entry* cg;
+  KX_TRY(DictFind("CurrGotoLabel", &cg));
+  g.currGotoSeg = (uint16_t)cg->segment;
+  g.currGotoOff = cg->offset;
+  for (const char* n : {"EventLabel", "CurrLabel", "LastLabel", "LastGotoLabel"}) {
+    Entry* x;
+    KX_TRY(DictFind(n, &x));
+  }
+  return 0;
+}
+
+int KindTypeLetter(int kind) {
+  switch (kind) {
+    case 1: case 15: case 19: case 25: case 27: return 'P';
+    case 4: return 'c';
+    case 6: return 'd';
+    case 7: return 'D';
+    case 10: return 'F';
+    case 12: return 'f';
+    case 17: return 'I';
+    case 18: case 22: case 26: return 'S';
+    case 21: return 'i';
+    default: return -1;
+  }
+}
+
+namespace {
+
+int Describe(const Entry* e, std::string& d, int depth) {
+  if (depth > 64) return 10057;
+  auto add = [&](int kind, int size) -> int {
+    if (kKindDescriptorFree(d) < 3) return 10057;
+    int l = KindTypeLetter(kind);
+    if (l < 0) return 10053;
+    d.push_back(char(l));
+    d.push_back(char(size & 0xFF));
+    d.push_back(char((size >> 8) & 0xFF));
+    return 0;
+  };
+  switch (e->kind) {
+    case K_ARRAY: {
+      if (kKindDescriptorFree(d) < 3 * e->count) return 10057;
+      if (KindTypeLetter(e->elemKind) < 0) return 10053;
+      for (int i = 0; i < e->count; ++i) KX_TRY(add(e->elemKind, e->elemSize));
+      return 0;
+    }
+    case K_STRUCTARRAY:
+      for (int i = 0; i < e->count; ++i)
+        for (const Entry* m = e->def ? e->def->list : nullptr; m; m = m->next) KX_TRY(Describe(m, d, depth + 1));
+      return 0;
+    case K_STRUCT:
+      for (const Entry* m = e->def ? e->def->list : nullptr; m; m = m->next) KX_TRY(Describe(m, d, depth + 1));
+      return 0;
+    default:
+      return add(e->kind, e->size);
+  }
+}
+
+}  // namespace
+
+int kKindDescriptorFree(const std::string& d) { return kDescriptorBytes - (int)d.size(); }
+
+int BuildTypeDescriptor(Entry* e, uint16_t* seg, uint16_t* off, int* size) {
+  std::string d;
+  if (e->kind == K_DLL || e->kind == K_DLL32 || e->kind == K_WINDLL) {
+    for (Entry* p = e->list; p; p = p->next) KX_TRY(Describe(p, d, 0));
+  } else {
+    KX_TRY(Describe(e, d, 0));
+  }
+  d.push_back('\0');
+  std::unique_ptr<Entry> c(NewEntry());
+  c->kind = K_STRING;
+  c->flags = F_DESCRIPTOR;
+  c->size = (uint16_t)d.size();
+  c->hasText = true;
+  c->text = d;
+  KX_TRY(AllocateData(c->size, (uint16_t*)&c->segment, &c->offset));
+  KX_TRY(DictInsert(c.get()));
+  *seg = (uint16_t)c->segment;
+  *off = c->offset;
+  *size = c->size;
+  c.release();
+  return 0;
+}
+
+int ConstantTypeDescriptor(uint16_t* seg, uint16_t* off) {
+  char letter;
+  int sz;
+  switch (g.lx.token) {
+    case T_CHARCONST: letter = 'c'; sz = 4; break;
+    case T_FLOATCONST: letter = 'F'; sz = 8; break;
+    case T_INTCONST: letter = 'I'; sz = 4; break;
+    default: letter = 'S'; sz = (int)g.lx.text.size(); break;
+  }
+  std::unique_ptr<Entry> c(NewEntry());
+  c->kind = K_STRING;
+  c->flags = F_DESCRIPTOR;
+  c->size = 4;
+  c->hasText = true;
+  c->text = std::string{letter, char(sz & 0xFF), char((sz >> 8) & 0xFF), '\0'};
+  KX_TRY(AllocateData(c->size, (uint16_t*)&c->segment, &c->offset));
+  KX_TRY(DictInsert(c.get()));
+  *seg = (uint16_t)c->segment;
+  *off = c->offset;
+  c.release();
+  return 0;
+}
+
+}  // namespace kxc

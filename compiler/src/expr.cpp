@@ -1,0 +1,999 @@
+// Operands, expressions, conditions and statements of function bodies.
+#include <cstring>
+
+#include "internal.h"
+
+namespace kxc {
+
+namespace {
+
+int Tok() { return g.lx.token; }
+
+int SkipEols() {
+  while (Tok() == T_EOL) KX_TRY(NextToken());
+  return 0;
+}
+
+std::string_view StripPrefix(std::string_view s) {
+  if (s.size() >= 3 && s.compare(0, 3, "$$_") == 0) s.remove_prefix(3);
+  return s;
+}
+
+bool InList(int k, std::initializer_list<int> l) {
+  for (int x : l)
+    if (x == k) return true;
+  return false;
+}
+
+bool ResultKindOk(int k) { return InList(k, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24}); }
+
+int ParseFieldSelect(Entry* st, bool isDef, bool gen, Operand* op) {
+  KX_TRY(NextToken());
+  if (Tok() != T_POINT) return 0;
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  Entry* def = isDef ? st : st->def;
+  if (!def || (!isDef && st->kind != K_STRUCT && st->kind != K_STRUCTARRAY)) return 10033;
+  Entry* m;
+  KX_TRY(FindMember(def->list, g.lx.text, &m));
+  op->constOff += m->offset;
+  if (gen && m->offset) {
+    KX_TRY(EmitPushInt((int32_t)((uint32_t)m->offset << 16)));
+    KX_TRY(EmitArith(T_PLUS, K_INTEGER));
+  }
+  op->kind = m->kind;
+  op->size = m->size;
+  if (isDef) return ParseFieldSelect(m, false, gen, op);
+  return NextToken();
+}
+
+}  // namespace
+
+int ParseSubscript(Entry* arr, bool gen, Operand* op) {
+  if (arr->kind != K_ARRAY && arr->kind != K_STRUCTARRAY) return 10032;
+  int n = arr->count;
+  int esz = n ? arr->size / n : 0;
+  op->kind = arr->kind;
+  op->size = arr->size;
+  KX_TRY(NextToken());
+  if (Tok() != T_LBRACKET) return 0;
+  KX_TRY(NextToken());
+  if (Tok() == T_IDENT) {
+    Entry* x;
+    KX_TRY(LookupName(g.lx.text, &x));
+    if (!gen) {
+      KX_TRY(NextToken());
+    } else {
+      Operand xo;
+      KX_TRY(AccessOperand(x, true, &xo));
+      if (!InList(xo.kind, {4, 10, 12, 17, 21})) return 10051;
+      if (xo.indirect)
+        KX_TRY(EmitLoadThroughStack(xo.kind));
+      else
+        KX_TRY(EmitLoad(xo.kind, xo.seg, xo.off, x->flags));
+      KX_TRY(ConvertTop(xo.kind, K_INTEGER));
+      KX_TRY(EmitPushInt(1));
+      KX_TRY(EmitArith(T_MINUS, K_INTEGER));
+      KX_TRY(EmitPushInt(esz));
+      KX_TRY(EmitArith(T_STAR, K_INTEGER));
+      KX_TRY(EmitU16(4, 100, 16));
+      KX_TRY(EmitArith(T_PLUS, K_INTEGER));
+    }
+  } else if (Tok() == T_INTCONST || Tok() == T_CHARCONST || Tok() == T_FLOATCONST) {
+    double v = Tok() == T_FLOATCONST ? g.lx.tfloat : (double)g.lx.tint;
+    if (!(v >= 1 && v < (double)n + 1)) return 10060;
+    uint32_t byteOff = (uint32_t)((long)v - 1) * (uint32_t)esz;
+    op->constOff += byteOff;
+    if (gen && byteOff) {
+      KX_TRY(EmitPushInt((int32_t)(byteOff << 16)));
+      KX_TRY(EmitArith(T_PLUS, K_INTEGER));
+    }
+    KX_TRY(NextToken());
+  } else {
+    return 10088;
+  }
+  op->kind = arr->kind == K_ARRAY ? arr->elemKind : K_STRUCT;
+  op->size = esz;
+  if (Tok() != T_RBRACKET) return 10024;
+  if (arr->kind == K_STRUCTARRAY) return ParseFieldSelect(arr->def, true, gen, op);
+  return NextToken();
+}
+
+int ResolveStaticOperand(Entry* sym, Operand* op) {
+  op->seg = (uint16_t)sym->segment;
+  op->off = sym->offset;
+  op->kind = sym->kind;
+  op->size = sym->size;
+  op->indirect = false;
+  op->constOff = 0;
+  switch (sym->kind) {
+    case 1: case 4: case 6: case 7: case 10: case 12: case 15: case 16: case 17: case 19: case 21: case 22:
+    case 25: case 26: case 27: case 33: case 34:
+      return NextToken();
+    case 2: case 20: case 24: {
+      std::string path;
+      int depth = 0;
+      for (;;) {
+        int t = Tok();
+        if (!(t == T_POINT || t == T_IDENT || t == T_LBRACKET || t == T_RBRACKET || t == T_INTCONST)) break;
+        if (t == T_RBRACKET && depth == 0) break;
+        if ((sym->flags & F_BYREF) && (t == T_POINT || t == T_LBRACKET || t == T_RBRACKET)) {
+          PutBackChar(g.lx.text[0]);
+          return 10061;
+        }
+        path += g.lx.text;
+        if ((int)path.size() > kMaxAccessPath) return 10063;
+        if (t == T_LBRACKET) ++depth;
+        if (t == T_RBRACKET) --depth;
+        KX_TRY(NextToken());
+      }
+      uint16_t s, o;
+      int k, sz;
+      KX_TRY(ResolveQualifiedName(path, &s, &o, &k, &sz));
+      if (!ResultKindOk(k)) return 10049;
+      op->seg = s;
+      op->off = o;
+      op->kind = k;
+      op->size = sz;
+      return 0;
+    }
+    default:
+      return 10085;
+  }
+}
+
+int AccessOperand(Entry* sym, bool gen, Operand* op) {
+  op->seg = (uint16_t)sym->segment;
+  op->off = sym->offset;
+  op->kind = sym->kind;
+  op->size = sym->size;
+  op->indirect = false;
+  op->constOff = 0;
+  switch (sym->kind) {
+    case 1: case 4: case 6: case 7: case 10: case 12: case 13: case 15: case 16: case 17: case 19: case 21:
+    case 22: case 25: case 26: case 27: case 33: case 34:
+      return NextToken();
+    case 24: {
+      int r = ResolveStaticOperand(sym, op);
+      if (r != 10061) return r;
+      op->seg = (uint16_t)sym->segment;
+      op->off = sym->offset;
+      break;
+    }
+    case 2: case 20:
+      break;
+    default:
+      return 10085;
+  }
+  if (gen) KX_TRY(EmitLoad(sym->kind, (uint16_t)sym->segment, sym->offset, sym->flags));
+  if (sym->kind == K_STRUCT) {
+    op->kind = K_STRUCT;
+    op->size = sym->size;
+    KX_TRY(ParseFieldSelect(sym, false, gen, op));
+  } else {
+    KX_TRY(ParseSubscript(sym, gen, op));
+    op->off = (uint16_t)(op->off + op->constOff);
+  }
+  op->indirect = true;
+  if (!ResultKindOk(op->kind)) return 10049;
+  return 0;
+}
+
+int AnonymousString(const std::string& text, Entry** out) {
+  std::unique_ptr<Entry> e(NewEntry());
+  e->kind = K_STRING;
+  e->size = (uint16_t)(text.size() + 1);
+  e->hasText = true;
+  e->text = text;
+  KX_TRY(AllocateData(e->size, (uint16_t*)&e->segment, &e->offset));
+  KX_TRY(DictInsert(e.get()));
+  *out = e.release();
+  return 0;
+}
+
+int NewLabel(std::string_view name, Entry** out) {
+  std::unique_ptr<Entry> e(NewEntry());
+  KX_TRY(SetName(e.get(), name));
+  e->kind = K_LABEL;
+  e->segment = -1;
+  e->def = g.currentFunction;
+  KX_TRY(DictInsert(e.get()));
+  *out = e.release();
+  return 0;
+}
+
+// sizeof name: the size as an integer on the stack.
+int ParseOperandSizeof(int* kind) {
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  Entry* sym;
+  KX_TRY(LookupName(g.lx.text, &sym));
+  *kind = K_INTEGER;
+  if (sym->kind == K_ARRAY || sym->kind == K_STRUCTARRAY) {
+    Operand op;
+    KX_TRY(ParseSubscript(sym, false, &op));
+    bool element = op.kind != sym->kind;
+    if (sym->segment == -2) return EmitAddr(10, 3, 0xFFFE, (uint16_t)(sym->offset - (element ? 8 : 4)));
+    return EmitPushInt(op.size);
+  }
+  if (sym->segment == -2 && InList(sym->kind, {K_DATESTRING, K_STRING, K_ANYVALUE, K_VSDEF})) {
+    KX_TRY(EmitAddr(10, 3, 0xFFFE, (uint16_t)(sym->offset - 4)));
+  } else {
+    KX_TRY(EmitPushInt(sym->size));
+  }
+  return NextToken();
+}
+
+int ParseLibraryAccess(Entry* libSym, int* retKind) {
+  KX_TRY(NextToken());
+  if (Tok() != T_POINT) return 10140;
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  if (libSym->name.size() + 1 + g.lx.text.size() > (size_t)kMaxCombinedName) return 10063;
+  std::string name = libSym->name + "." + g.lx.text;
+  Entry* f;
+  KX_TRY(DictFind(name, &f));
+  if (f->kind != K_IMPORT) return 10030;
+  *retKind = f->retKind;
+  return ParseRllCall(f, libSym);
+}
+
+namespace {
+
+int DropResult(int retKind) { return EmitDrop(retKind == K_NUMBER ? 8 : 4); }
+
+// A call reached through an identifier; kind 0 when the name is no callee.
+int TryCall(Entry* sym, bool* called, int* retKind) {
+  *called = true;
+  switch (sym->kind) {
+    case K_FUNCTION:
+      *retKind = sym->retKind;
+      return ParseFunctionCall(sym);
+    case K_DLL: case K_DLL32: case K_WINDLL:
+      *retKind = sym->retKind;
+      return ParseDllCall(sym);
+    case K_LIBRARY:
+      return ParseLibraryAccess(sym, retKind);
+    case K_STRING:
+      if (PeekChar() == '.') return ParseLibraryAccess(sym, retKind);
+      break;
+    default:
+      break;
+  }
+  *called = false;
+  return 0;
+}
+
+int UnifyKinds(int left, int right, int* result) {
+  auto cls = [](int k) { return IsIntClass(k) ? 0 : k == K_NUMBER ? 1 : k == K_SMALLNUMBER ? 2 : 3; };
+  int l = cls(left), r = cls(right);
+  *result = left;
+  if (r == 0) {
+    if (l == 0) return 0;
+    if (l == 1) { *result = K_NUMBER; return EmitOp(2, 112); }
+    if (l == 2) { *result = K_SMALLNUMBER; return EmitOp(2, 111); }
+    return 10111;
+  }
+  if (r == 1) {
+    if (l == 0) { *result = K_NUMBER; return EmitOp(2, 118); }
+    if (l == 1) return 0;
+    if (l == 2) { *result = K_NUMBER; return EmitOp(2, 122); }
+    return 10113;
+  }
+  if (r == 2) {
+    if (l == 0) { *result = K_SMALLNUMBER; return EmitOp(2, 117); }
+    if (l == 1) { *result = K_NUMBER; return EmitOp(2, 116); }
+    if (l == 2) return 0;
+    return 10112;
+  }
+  if (l != 3) return 10114;
+  return left == right ? 0 : 10114;
+}
+
+int PushIdentifierValue(int* kind, int* size) {
+  std::string_view name = StripPrefix(g.lx.text);
+  Entry* sym;
+  KX_TRY(LookupName(name, &sym));
+  bool called;
+  int rk = 0;
+  KX_TRY(TryCall(sym, &called, &rk));
+  if (called) {
+    *kind = rk;
+    *size = 4;
+    return 0;
+  }
+  if (!InList(sym->kind, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24, 26, 27, 33, 34})) return 10050;
+  Operand op;
+  KX_TRY(AccessOperand(sym, true, &op));
+  if (op.indirect)
+    KX_TRY(EmitLoadThroughStack(op.kind));
+  else
+    KX_TRY(EmitLoad(op.kind, op.seg, op.off, sym->flags));
+  *kind = op.kind;
+  *size = op.size;
+  return 0;
+}
+
+int ParseOperand(int left, int* kind, int* size) {
+  int k = 0, sz = 4;
+  switch (Tok()) {
+    case T_IDENT:
+      KX_TRY(PushIdentifierValue(&k, &sz));
+      break;
+    case T_SIZEOF:
+      KX_TRY(ParseOperandSizeof(&k));
+      sz = 4;
+      break;
+    case T_LPAREN:
+      KX_TRY(NextToken());
+      KX_TRY(ParseExpression(&k, &sz));
+      if (Tok() != T_RPAREN) return 10023;
+      KX_TRY(NextToken());
+      break;
+    case T_CHARCONST:
+      KX_TRY(EmitPushInt(g.lx.tint));
+      k = K_CHAR;
+      KX_TRY(NextToken());
+      break;
+    case T_FLOATCONST:
+      KX_TRY(EmitNumber(g.lx.tfloat));
+      k = K_NUMBER;
+      sz = 8;
+      KX_TRY(NextToken());
+      break;
+    case T_INTCONST:
+      KX_TRY(EmitPushInt(g.lx.tint));
+      k = K_INTEGER;
+      KX_TRY(NextToken());
+      break;
+    case T_STRCONST: {
+      Entry* s;
+      KX_TRY(AnonymousString(g.lx.text, &s));
+      KX_TRY(EmitPushAddr((uint16_t)s->segment, s->offset));
+      k = K_STRING;
+      sz = s->size;
+      KX_TRY(NextToken());
+      break;
+    }
+    case T_GOSUB:
+      KX_TRY(ParseGosub());
+      k = g.currentFunction ? g.currentFunction->retKind : K_INTEGER;
+      break;
+    default:
+      return 10044;
+  }
+  if (left >= 0) {
+    if (k == K_DATESTRING || k == K_STRING) return 10044;
+    int u;
+    KX_TRY(UnifyKinds(left, k, &u));
+    k = u;
+  }
+  *kind = k;
+  *size = sz;
+  return 0;
+}
+
+}  // namespace
+
+int ParseExpression(int* kind, int* size) {
+  int cur, sz;
+  if (Tok() == T_MINUS) {
+    KX_TRY(EmitPushInt(0));
+    cur = K_INTEGER;
+    sz = 4;
+  } else {
+    KX_TRY(ParseOperand(-1, &cur, &sz));
+  }
+  for (;;) {
+    int t = Tok();
+    // a closing brace ends the expression of a statement written on the line of its block
+    if (t == T_EOL || t == T_RPAREN || t == T_RBRACE) {
+      *kind = cur;
+      *size = sz;
+      return 0;
+    }
+    if (t == T_PLUS || t == T_MINUS || t == T_STAR || t == T_SLASH || t == T_AND || t == T_OR) {
+      KX_TRY(NextToken());
+      int k, s;
+      KX_TRY(ParseOperand(cur, &k, &s));
+      cur = k;
+      sz = s;
+      KX_TRY(EmitArith(t, cur));
+      continue;
+    }
+    return 10040;
+  }
+}
+
+// ---- conditions -------------------------------------------------------------------------
+
+namespace {
+
+enum CmpClass { C_INT, C_LABELVAR, C_LABEL, C_NUMBER, C_SMALL, C_STRING, C_OTHER };
+
+CmpClass CmpClassOf(int k) {
+  if (IsIntClass(k)) return C_INT;
+  switch (k) {
+    case K_LABELVAR: return C_LABELVAR;
+    case K_LABEL: return C_LABEL;
+    case K_NUMBER: return C_NUMBER;
+    case K_SMALLNUMBER: return C_SMALL;
+    case K_DATESTRING: case K_STRING: return C_STRING;
+    default: return C_OTHER;
+  }
+}
+
+// Makes the kinds of a comparison agree; the left value lies below.
+int AgreeKinds(int* left, int right) {
+  CmpClass l = CmpClassOf(*left), r = CmpClassOf(right);
+  switch (r) {
+    case C_INT:
+      if (l == C_INT || l == C_LABELVAR) return 0;
+      if (l == C_NUMBER) return EmitOp(2, 112);
+      if (l == C_SMALL) return EmitOp(2, 111);
+      return 10046;
+    case C_NUMBER:
+      if (l == C_INT || l == C_SMALL) {
+        *left = K_NUMBER;
+        return EmitOp(2, l == C_INT ? 118 : 122);
+      }
+      if (l == C_NUMBER) return 0;
+      return 10046;
+    case C_SMALL:
+      if (l == C_INT) {
+        *left = K_SMALLNUMBER;
+        return EmitOp(2, 117);
+      }
+      if (l == C_NUMBER) return EmitOp(2, 116);
+      if (l == C_SMALL) return 0;
+      return 10046;
+    case C_STRING:
+      return l == C_STRING ? 0 : 10046;
+    case C_LABELVAR: case C_LABEL:
+      return (l == C_LABELVAR || l == C_LABEL) ? 0 : 10046;
+    default:
+      return 10045;
+  }
+}
+
+int CmpOperand(int left, int* kind) {
+  bool neg = false;
+  if (Tok() == T_MINUS) {
+    neg = true;
+    KX_TRY(NextToken());
+    if (Tok() == T_IDENT) return 10078;
+    if (Tok() == T_STRCONST) return 10079;
+  }
+  int k = 0;
+  switch (Tok()) {
+    case T_IDENT: {
+      std::string name(g.lx.text);
+      Entry* sym;
+      int r = LookupName(name, &sym);
+      if (r) {
+        if (left < 0 || r != 10030 || !(left == K_ADDR || left == K_LABELVAR)) return r;
+        KX_TRY(NewLabel(name, &sym));
+      }
+      bool called;
+      int rk = 0;
+      if (sym->kind == K_FUNCTION || sym->kind == K_DLL || sym->kind == K_DLL32 || sym->kind == K_WINDLL) {
+        KX_TRY(TryCall(sym, &called, &rk));
+        k = rk;
+      } else if (InList(sym->kind, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24})) {
+        Operand op;
+        KX_TRY(AccessOperand(sym, true, &op));
+        if (op.indirect)
+          KX_TRY(EmitLoadThroughStack(op.kind));
+        else
+          KX_TRY(EmitLoad(op.kind, op.seg, op.off, sym->flags));
+        k = op.kind;
+      } else if (sym->kind == K_LABEL) {
+        KX_TRY(EmitLabelRef(6, 13, sym, g.currentFunction, false));
+        k = K_LABEL;
+        KX_TRY(NextToken());
+      } else if (left == K_LABELVAR) {
+        Entry* l;
+        KX_TRY(NewLabel(name, &l));
+        KX_TRY(EmitLabelRef(6, 13, l, g.currentFunction, false));
+        k = K_LABEL;
+        KX_TRY(NextToken());
+      } else {
+        return 10045;
+      }
+      break;
+    }
+    case T_SIZEOF:
+      KX_TRY(ParseOperandSizeof(&k));
+      break;
+    case T_CHARCONST:
+      KX_TRY(EmitPushInt(neg ? -g.lx.tint : g.lx.tint));
+      k = K_CHAR;
+      KX_TRY(NextToken());
+      break;
+    case T_INTCONST:
+      KX_TRY(EmitPushInt(neg ? (int32_t)(0u - (uint32_t)g.lx.tint) : g.lx.tint));
+      k = K_INTEGER;
+      KX_TRY(NextToken());
+      break;
+    case T_FLOATCONST:
+      KX_TRY(EmitNumber(neg ? -g.lx.tfloat : g.lx.tfloat));
+      k = K_NUMBER;
+      KX_TRY(NextToken());
+      break;
+    case T_STRCONST: {
+      Entry* s;
+      KX_TRY(AnonymousString(g.lx.text, &s));
+      KX_TRY(EmitPushAddr((uint16_t)s->segment, s->offset));
+      k = K_STRING;
+      KX_TRY(NextToken());
+      break;
+    }
+    default:
+      return 10045;
+  }
+  *kind = k;
+  return 0;
+}
+
+int ParseComparison() {
+  int lk;
+  KX_TRY(CmpOperand(-1, &lk));
+  {
+    int self = lk;
+    KX_TRY(AgreeKinds(&self, lk));
+  }
+  int op;
+  switch (Tok()) {
+    case T_EQ: op = 0; break;
+    case T_NE: op = 1; break;
+    case T_GE: op = 2; break;
+    case T_GT: op = 3; break;
+    case T_LE: op = 4; break;
+    case T_LT: op = 5; break;
+    default: return 10042;
+  }
+  KX_TRY(NextToken());
+  int rk;
+  KX_TRY(CmpOperand(lk, &rk));
+  KX_TRY(AgreeKinds(&lk, rk));
+  int base = CmpClassOf(lk) == C_STRING ? 94 : lk == K_NUMBER ? 88 : 82;
+  return EmitOp(2, base + op);
+}
+
+int ParseTerm() {
+  bool notOp = false;
+  if (Tok() == T_NOT) {
+    notOp = true;
+    KX_TRY(NextToken());
+  }
+  switch (Tok()) {
+    case T_LPAREN:
+      KX_TRY(NextToken());
+      KX_TRY(ParseCondition());
+      if (Tok() != T_RPAREN) return 10023;
+      KX_TRY(NextToken());
+      break;
+    case T_MINUS: case T_IDENT: case T_SIZEOF: case T_CHARCONST: case T_FLOATCONST: case T_INTCONST:
+    case T_STRCONST:
+      KX_TRY(ParseComparison());
+      break;
+    default:
+      return 10044;
+  }
+  if (notOp) KX_TRY(EmitOp(2, 110));
+  return 0;
+}
+
+}  // namespace
+
+int ParseCondition() {
+  KX_TRY(ParseTerm());
+  while (Tok() == T_AND || Tok() == T_OR) {
+    int op = Tok() == T_AND ? 108 : 109;
+    KX_TRY(NextToken());
+    KX_TRY(ParseTerm());
+    KX_TRY(EmitOp(2, op));
+  }
+  if (Tok() != T_EOL && Tok() != T_RPAREN) return 10041;
+  return 0;
+}
+
+// ---- statements ----------------------------------------------------------------------------
+
+namespace {
+
+int ParseStatement();
+
+int ParseBody() {
+  if (Tok() == T_LBRACE) return ParseBlock();
+  return ParseStatement();
+}
+
+int RetKind() { return g.currentFunction ? g.currentFunction->retKind : K_INTEGER; }
+
+int ParseLabelAssignment() {
+  if (Tok() != T_IDENT) return 10018;
+  Entry* sym;
+  if (DictFind(g.lx.text, &sym) != 0) KX_TRY(NewLabel(g.lx.text, &sym));
+  if (sym->kind == K_LABELVAR)
+    KX_TRY(EmitLoad(K_LABELVAR, (uint16_t)sym->segment, sym->offset, sym->flags));
+  else if (sym->kind == K_LABEL)
+    KX_TRY(EmitLabelRef(6, 13, sym, g.currentFunction, false));
+  else
+    return 10048;
+  return NextToken();
+}
+
+int ParseVoiceSentenceAssignment() {
+  if (Tok() != T_IDENT) return 10018;
+  Entry* sym;
+  KX_TRY(LookupName(g.lx.text, &sym));
+  if (sym->kind != K_VSDEF && sym->kind != K_VSENTENCE) return 10087;
+  KX_TRY(EmitLoad(sym->kind, (uint16_t)sym->segment, sym->offset, sym->flags));
+  return NextToken();
+}
+
+int ParseAddressAssignment(int target) {
+  if (Tok() == T_IDENT) {
+    Entry* sym;
+    KX_TRY(LookupName(g.lx.text, &sym));
+    if (sym->kind == K_ADDR) {
+      KX_TRY(EmitLoad(K_ADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
+      if (target == K_REALADDR) KX_TRY(EmitOp(2, 123));
+    } else if (sym->kind == K_REALADDR) {
+      if (target == K_ADDR) return 10076;
+      KX_TRY(EmitLoad(K_REALADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
+    } else {
+      return 10077;
+    }
+    return NextToken();
+  }
+  if (Tok() == T_ADDROF) {
+    KX_TRY(NextToken());
+    if (Tok() != T_IDENT) return 10077;
+    Entry* sym;
+    KX_TRY(LookupName(g.lx.text, &sym));
+    switch (sym->kind) {
+      case K_LABELVAR:
+        KX_TRY(EmitLoad(K_LABELVAR, (uint16_t)sym->segment, sym->offset, sym->flags));
+        break;
+      case K_LABEL:
+        KX_TRY(EmitLabelRef(6, 13, sym, g.currentFunction, false));
+        break;
+      case K_REALADDR:
+        if (target == K_ADDR) return 10076;
+        KX_TRY(EmitLoad(K_REALADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
+        break;
+      case K_ADDR:
+        KX_TRY(EmitLoad(K_ADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
+        KX_TRY(EmitOp(2, 123));
+        break;
+      case 2: case 4: case 6: case 7: case 10: case 12: case 17: case 20: case 21: case 22: case 24: {
+        Operand op;
+        KX_TRY(ResolveStaticOperand(sym, &op));
+        if (target == K_REALADDR)
+          return EmitAddr(6, (sym->flags & F_BYREF) ? 31 : 30, op.seg, op.off);
+        return EmitPushAddr(op.seg, op.off);
+      }
+      default:
+        return 10077;
+    }
+    return NextToken();
+  }
+  return 10077;
+}
+
+int ParseAssignment(Entry* sym) {
+  if (sym->flags & F_CONST) return 10062;
+  Operand op;
+  KX_TRY(AccessOperand(sym, true, &op));
+  int t = op.kind;
+  if (Tok() != T_ASSIGN) return 10006;
+  KX_TRY(NextToken());
+  int rk = t, rs = op.size;
+  bool textTarget = t == K_DATESTRING || t == K_STRING;
+  // A number stored into a by-reference string needs the string's address
+  // below the value; the right-hand side is held back until its kind is known.
+  bool holdBack = textTarget && !op.indirect && (sym->flags & F_BYREF) && g.generateCode;
+  std::vector<Captured> held;
+  switch (t) {
+    case K_LABELVAR:
+      KX_TRY(ParseLabelAssignment());
+      break;
+    case K_VSENTENCE:
+      KX_TRY(ParseVoiceSentenceAssignment());
+      break;
+    case K_ADDR: case K_REALADDR:
+      KX_TRY(ParseAddressAssignment(t));
+      break;
+    case K_DATESTRING: case K_STRING: {
+      if (holdBack) g.capture.push_back(&held);
+      int r = ParseExpression(&rk, &rs);
+      if (holdBack) g.capture.pop_back();
+      KX_TRY(r);
+      break;
+    }
+    case K_STRUCT:
+      KX_TRY(ParseExpression(&rk, &rs));
+      if (rk != K_STRUCT || rs != op.size) return 10051;
+      break;
+    default:
+      KX_TRY(ParseExpression(&rk, &rs));
+      KX_TRY(ConvertTop(rk, t));
+      break;
+  }
+  auto replay = [&]() -> int {
+    for (Captured& c : held) {
+      if (c.fix)
+        KX_TRY(PutFix(c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative));
+      else
+        KX_TRY(Put(c.room, c.bytes.data(), (int)c.bytes.size()));
+    }
+    return 0;
+  };
+  if (textTarget) {
+    if (rk == K_DATESTRING || rk == K_STRING) {
+      KX_TRY(replay());
+      int n = rs < op.size ? rs : op.size - 1;
+      if (op.indirect) return EmitU16(12, 165, (uint16_t)n);
+      if (sym->flags & F_BYREF) return EmitAddrU16(12, 175, op.seg, op.off, (uint16_t)n);
+      return EmitAddrU16(12, 125, op.seg, op.off, (uint16_t)n);
+    }
+    int base;
+    if (IsIntClass(rk)) base = 127;
+    else if (rk == K_NUMBER) base = 129;
+    else if (rk == K_SMALLNUMBER) base = 131;
+    else return 10051;  // no text store for this kind
+    bool onStack = op.indirect;
+    if (holdBack) {
+      KX_TRY(EmitAddr(10, 3, op.seg, op.off));  // the string's address from the slot
+      KX_TRY(replay());
+      onStack = true;
+    }
+    return EmitAddrU16(8, base + (onStack ? 1 : 0), op.seg, op.off, (uint16_t)op.size);
+  }
+  if (t == K_STRUCT) {
+    if (op.indirect) return EmitAddrU16(12, 124, 0xFFFE, (uint16_t)(int16_t)-8, (uint16_t)op.size);
+    return EmitAddrU16(12, 124, op.seg, op.off, (uint16_t)op.size);
+  }
+  if (op.indirect) return EmitStoreThroughStack(t);
+  return EmitStore(t, op.seg, op.off, sym->flags);
+}
+
+int ParseAssignmentOrCall() {
+  std::string_view name = StripPrefix(g.lx.text);
+  Entry* sym;
+  KX_TRY(LookupName(name, &sym));
+  bool called;
+  int rk = 0;
+  KX_TRY(TryCall(sym, &called, &rk));
+  if (called) return DropResult(rk);
+  if (sym->kind == K_VSDEF) return 10086;
+  if (InList(sym->kind, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24, 27, 33, 34})) return ParseAssignment(sym);
+  return 10049;
+}
+
+int ParseIf() {
+  KX_TRY(NextToken());
+  if (Tok() != T_LPAREN) return 10020;
+  KX_TRY(NextToken());
+  KX_TRY(ParseCondition());
+  if (Tok() != T_RPAREN) return 10023;
+  KX_TRY(NextToken());
+  KX_TRY(SkipEols());
+  uint16_t js = 0, jo = 0;
+  KX_TRY(Put(6, (const uint8_t*)"\x45\x00\x00\x00\x00\x00", 6, &js, &jo));
+  KX_TRY(ParseBody());
+  KX_TRY(SkipEols());
+  uint16_t s, o;
+  if (Tok() == T_ELSE) {
+    uint16_t ks = 0, ko = 0;
+    KX_TRY(Put(6, (const uint8_t*)"\x41\x00\x00\x00\x00\x00", 6, &ks, &ko));
+    CodePosition(&s, &o);
+    PatchJump(js, jo, s, o, true);
+    KX_TRY(NextToken());
+    KX_TRY(SkipEols());
+    KX_TRY(ParseBody());
+    CodePosition(&s, &o);
+    PatchJump(ks, ko, s, o, true);
+    return 0;
+  }
+  CodePosition(&s, &o);
+  PatchJump(js, jo, s, o, true);
+  return 0;
+}
+
+int ParseWhile() {
+  KX_TRY(NextToken());
+  uint16_t ls, lo;
+  CodePosition(&ls, &lo);
+  if (Tok() != T_LPAREN) return 10020;
+  KX_TRY(NextToken());
+  KX_TRY(ParseCondition());
+  if (Tok() != T_RPAREN) return 10023;
+  KX_TRY(NextToken());
+  KX_TRY(SkipEols());
+  uint16_t js = 0, jo = 0;
+  KX_TRY(Put(6, (const uint8_t*)"\x45\x00\x00\x00\x00\x00", 6, &js, &jo));
+  KX_TRY(ParseBody());
+  KX_TRY(SkipEols());
+  KX_TRY(EmitAddr(6, 65, ls, lo));
+  uint16_t s, o;
+  CodePosition(&s, &o);
+  PatchJump(js, jo, s, o, true);
+  return 0;
+}
+
+// The label named by the current token, created when unknown; `known` tells
+// whether it was found.
+int LabelOperand(Entry** sym, bool* known) {
+  std::string name(g.lx.text);
+  int r = LookupName(name, sym);
+  if (r == 10030) {
+    *known = false;
+    return NewLabel(name, sym);
+  }
+  *known = true;
+  return r;
+}
+
+int PushLabelValue(Entry* sym, Operand* op) {
+  if (op->indirect) return EmitLoadThroughStack(K_LABELVAR);
+  return EmitLoad(K_LABELVAR, op->seg, op->off, sym->flags);
+}
+
+int ParseGoto() {
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  Entry* sym;
+  bool known;
+  KX_TRY(LabelOperand(&sym, &known));
+  if (!known || sym->kind == K_LABEL) {
+    // the jump is recorded before the line ends, so a fix-up names the goto's line
+    KX_TRY(EmitLabelRef(6, 65, sym, g.currentFunction, true));
+    return NextToken();
+  }
+  if (!InList(sym->kind, {K_LABELVAR, K_ARRAY, K_STRUCTARRAY, K_STRUCT})) return 10047;
+  Operand op;
+  KX_TRY(AccessOperand(sym, true, &op));
+  if (op.kind != K_LABELVAR) return 10047;
+  KX_TRY(PushLabelValue(sym, &op));
+  return EmitOp(2, 79);
+}
+
+int ParseIfInScope() {
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  Entry* sym;
+  bool known;
+  KX_TRY(LabelOperand(&sym, &known));
+  if (!known) return 10047;
+  if (!InList(sym->kind, {K_LABELVAR, K_ARRAY, K_STRUCTARRAY, K_STRUCT})) return 10047;
+  Operand op;
+  KX_TRY(AccessOperand(sym, true, &op));
+  if (op.kind != K_LABELVAR) return 10047;
+  KX_TRY(PushLabelValue(sym, &op));
+  Entry* f = g.currentFunction;
+  uint16_t extra[2] = {f ? (uint16_t)f->segment : (uint16_t)0, f ? f->offset : (uint16_t)0};
+  return EmitLabelRef(20, 167, g.endLabel, nullptr, false, extra, 2);
+}
+
+int ParseReturn() {
+  KX_TRY(NextToken());
+  int rk = RetKind();
+  if (Tok() == T_EOL) {
+    if (rk == K_NUMBER)
+      KX_TRY(EmitNumber(0.0));
+    else
+      KX_TRY(EmitPushInt(0));
+  } else {
+    int k, s;
+    KX_TRY(ParseExpression(&k, &s));
+    if (k != rk) KX_TRY(ConvertTop(k, rk));
+  }
+  KX_TRY(EmitStore(rk, 0xFFFE, (uint16_t)(int16_t)-16, F_BYREF));
+  return EmitOp(2, 80);
+}
+
+int ParseLabelDefinition() {
+  std::string name = g.lx.text.substr(0, g.lx.text.size() - 1);
+  if ((int)name.size() > kMaxLabelName) return 10063;
+  Entry* sym;
+  if (DictFind(name, &sym) != 0) {
+    KX_TRY(NewLabel(name, &sym));
+  } else if (sym->kind != K_LABEL || sym->segment != -1) {
+    return 10031;
+  }
+  g.labelText = name;
+  g.labelLine = g.lx.lineNumber;
+  uint16_t s, o;
+  CodePosition(&s, &o);
+  sym->segment = (int16_t)s;
+  sym->offset = o;
+  size_t n = name.size();
+  bool dollars = n >= 2 && name.compare(n - 2, 2, "$$") == 0;
+  bool trace = n >= 2 && name.compare(n - 2, 2, "_$") == 0;
+  if (trace) {
+    KX_TRY(EmitOp(2, 163));
+    KX_TRY(EmitPushAddr(s, o));
+    KX_TRY(EmitAddr(6, 17, g.currGotoSeg, g.currGotoOff));
+    KX_TRY(EmitOp(2, 166));
+  } else if (!dollars) {
+    KX_TRY(EmitOp(2, 161));
+  }
+  KX_TRY(NextToken());
+  if (Tok() != T_EOL) return 10014;
+  return 0;
+}
+
+int ParseStatement() {
+  switch (Tok()) {
+    case T_IDENT: return ParseAssignmentOrCall();
+    case T_GOTO: return ParseGoto();
+    case T_IF: return ParseIf();
+    case T_IFINSCOPE: return ParseIfInScope();
+    case T_RETURN: return ParseReturn();
+    case T_WHILE: return ParseWhile();
+    case T_GOSUB:
+      KX_TRY(ParseGosub());
+      return DropResult(RetKind());
+    case T_EXITPROGRAM:
+      KX_TRY(EmitOp(2, 160));
+      return NextToken();
+    default: return 10028;
+  }
+}
+
+}  // namespace
+
+int ParseGosub() {
+  KX_TRY(NextToken());
+  if (Tok() != T_IDENT) return 10018;
+  Entry* sym;
+  bool known;
+  KX_TRY(LabelOperand(&sym, &known));
+  if (RetKind() == K_NUMBER) {
+    KX_TRY(EmitNumber(0.0));
+    KX_TRY(EmitFrame(-8));
+  } else {
+    KX_TRY(EmitPushInt(0));
+    KX_TRY(EmitFrame(-4));
+  }
+  KX_TRY(EmitOp(2, 126));
+  if (sym->kind == K_LABELVAR) {
+    KX_TRY(EmitLoad(K_LABELVAR, (uint16_t)sym->segment, sym->offset, sym->flags));
+    KX_TRY(EmitOp(6, 73));
+  } else if (sym->kind == K_LABEL) {
+    KX_TRY(EmitLabelRef(6, 72, sym, g.currentFunction, true));
+  } else {
+    return 10047;
+  }
+  KX_TRY(EmitOp(2, 23));
+  return NextToken();
+}
+
+int ParseBlock() {
+  KX_TRY(SkipEols());
+  if (Tok() != T_LBRACE) return 10007;
+  KX_TRY(NextToken());
+  for (;;) {
+    switch (Tok()) {
+      case T_EOL:
+        KX_TRY(NextToken());
+        break;
+      case T_IDENT: case T_GOTO: case T_IF: case T_IFINSCOPE: case T_RETURN: case T_WHILE: case T_GOSUB:
+      case T_EXITPROGRAM:
+        KX_TRY(ParseStatement());
+        break;
+      case T_LABEL:
+        KX_TRY(ParseLabelDefinition());
+        break;
+      case T_RBRACE:
+        return NextToken();
+      default:
+        return 10028;
+    }
+  }
+}
+
+}  // namespace kxc

@@ -1,0 +1,331 @@
+// Internal state and routines of the block-script compiler.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kxc {
+
+#define KX_TRY(expr)          \
+  do {                        \
+    int kx_err_ = (expr);     \
+    if (kx_err_) return kx_err_; \
+  } while (0)
+
+// ---- limits, each with its reason ----------------------------------------
+constexpr int kMaxName = 40;            // dictionary name field: 41 bytes
+constexpr int kMaxTokenText = 512;      // token text buffer
+constexpr int kMaxLabelName = 38;       // label area of 40 bytes holds name and colon
+constexpr int kMaxLocLabel = 39;        // error-location label text
+constexpr int kMaxSegmentName = 39;     // segment name kept with its terminator
+constexpr int kMaxAccessPath = 1024;    // collected access path text
+constexpr int kMaxCombinedName = 511;   // library "." function, 512-byte area
+constexpr int kMaxVarAddrName = 39;     // name given to _wklGetVarAddr
+constexpr int kSegCapacity = 65512;     // code and data segment size
+constexpr int kSegmentSlots = 100;      // descriptors for code and data
+constexpr int kMaxCodeSegments = 49;    // opening the 50th fails
+constexpr int kVoiceElements = 186;     // voice-sentence element table, closing one included
+constexpr int kVoiceItemText = 128;     // longest voice item text is 127
+constexpr int kDescriptorBytes = 512;   // type descriptor buffer
+constexpr int kFixupBlock = 3639;       // fix-ups kept per block
+
+// ---- tokens -----------------------------------------------------------------
+enum TokCode : int {
+  T_EOL = 1, T_END = 2, T_PLUS = 3, T_MINUS = 4, T_STAR = 5, T_SLASH = 6, T_ASSIGN = 7,
+  T_COLON = 8, T_COMMA = 9, T_POINT = 10, T_EQ = 11, T_NE = 12, T_LT = 13, T_LE = 14,
+  T_GT = 15, T_GE = 16, T_AND = 17, T_NOT = 18, T_OR = 19, T_SMALLNUMBER = 20, T_IDENT = 22,
+  T_ADDR = 23, T_ADDROF = 24, T_CASE = 26, T_CHARACTER = 27, T_CONSTANTS = 28, T_DLL = 29,
+  T_NUMBER = 30, T_ELSE = 31, T_FUNCTIONS = 33, T_GLOBALSEG = 34, T_GOTO = 35, T_IF = 36,
+  T_IFINSCOPE = 37, T_LABELKW = 38, T_INTEGER = 39, T_FUNCDEFS = 40, T_VSENTENCEDEFS = 41,
+  T_RETURN = 42, T_REALADDR = 43, T_SMALLINTEGER = 44, T_SIZEOF = 45, T_START = 46,
+  T_STRING = 47, T_STRUCTURE = 48, T_STRUCTDEFS = 49, T_SWITCH = 50, T_WHILE = 51,
+  T_VARIABLES = 52, T_LBRACE = 53, T_RBRACE = 54, T_LPAREN = 55, T_RPAREN = 56,
+  T_LBRACKET = 57, T_RBRACKET = 58, T_CHARCONST = 59, T_FLOATCONST = 60, T_INTCONST = 61,
+  T_LABEL = 62, T_STRCONST = 63, T_NOVALUE = 64, T_ANYVALUE = 65, T_GOSUB = 66,
+  T_VSENTENCE = 67, T_DATADEF = 72, T_DATENUMBER = 73, T_DATESTRING = 74, T_DLL32 = 75,
+  T_WINDLL = 76, T_EXITPROGRAM = 77, T_IMPORT = 78, T_EXPORT = 79, T_FAXDOCUMENT = 80,
+  T_FAXDOCUMENTDEFS = 81,
+};
+constexpr int kTokenCodes = 82;
+
+// ---- symbol kinds -------------------------------------------------------------
+enum Kind : int {
+  K_ADDR = 1, K_ARRAY = 2, K_CHAR = 4, K_DATENUMBER = 6, K_DATESTRING = 7, K_DLL = 8,
+  K_DLLNAME = 9, K_NUMBER = 10, K_DLLROOT = 11, K_SMALLNUMBER = 12, K_FUNCTION = 13,
+  K_GLOBALSEG = 14, K_LABELVAR = 15, K_LABEL = 16, K_INTEGER = 17, K_REALADDR = 19,
+  K_STRUCTARRAY = 20, K_SMALLINT = 21, K_STRING = 22, K_STRUCTDEF = 23, K_STRUCT = 24,
+  K_ANYVALUE = 25, K_VSDEF = 26, K_VSENTENCE = 27, K_DLL32 = 28, K_WINDLL = 29,
+  K_IMPORT = 30, K_LIBRARY = 31, K_FAXDEF = 33, K_FAXDOC = 34,
+};
+
+enum Flag : uint16_t {
+  F_CONST = 0x1, F_BYREF = 0x2, F_ADDROF = 0x8, F_DESCRIPTOR = 0x10, F_EXPORTLIST = 0x20,
+  F_USER = 0x40, F_EXPORT = 0x80, F_LIBVAR = 0x100, F_FUNCVAR = 0x200,
+};
+
+inline bool IsIntClass(int k) { return k == K_CHAR || k == K_DATENUMBER || k == K_INTEGER || k == K_SMALLINT; }
+
+// A dictionary entry.  Lists hang from their owner through `next`.
+struct Entry {
+  Entry* next = nullptr;
+  std::string name;
+  int16_t kind = 0;
+  int16_t segment = 0;
+  uint16_t offset = 0;
+  uint16_t size = 0;
+  uint16_t flags = 0;
+  // value A/B as raw initial-value bytes for scalars (A low word, B high word)
+  uint64_t raw = 0;
+  int count = 0;          // element count (arrays), parameter count (functions)
+  int elemKind = 0;       // element kind (arrays of scalars or strings)
+  int elemSize = 0;       // element size
+  int retKind = 0;        // return kind (functions)
+  int paramSum = 0;       // running parameter size (functions)
+  Entry* def = nullptr;   // structure definition (20, 24); owner of a label (16)
+  Entry* lib = nullptr;   // DLL-name or library entry (8, 28, 29, 30)
+  Entry* list = nullptr;  // members (23), children (11), parameters (functions)
+  Entry* values = nullptr;  // member-value list (24)
+  bool hasText = false;
+  std::string text;                    // initial text, descriptor or sentence bytes
+  std::vector<uint8_t> block;          // numeric array values
+  std::vector<std::string> texts;      // string array values
+  std::vector<char> textSet;
+  std::vector<Entry*> elems;           // per element member-value chains (20)
+  bool hasValues = false;              // array value table present
+  ~Entry();
+};
+
+Entry* NewEntry();
+void FreeList(Entry* e);
+Entry* CopyEntry(const Entry* e);
+
+// ---- tokenizer -------------------------------------------------------------------
+struct Source {
+  std::string data;
+  size_t pos = 0;
+};
+
+struct Lexer {
+  int token = 0;
+  std::string text;
+  int32_t tint = 0;
+  double tfloat = 0;
+  int pushed = -1;
+  std::string pushChars;  // characters put back into the input, last first
+  int lineNumber = 1;
+  int sourceIndex = 0;
+  bool fileOpen = false;
+  Source src;
+  int userSource = 0;
+  bool ended = false;
+};
+
+// ---- segments ---------------------------------------------------------------------
+struct Segment {
+  uint16_t size = 0;
+  int16_t kind = -1;
+  std::string name;
+  std::unique_ptr<uint8_t[]> base;
+  uint32_t cursor = 0;
+};
+
+struct Fixup {
+  uint16_t seg, off;
+  Entry* scope;
+  Entry* label;
+  int16_t refSource;
+  int16_t relative;
+  int16_t refLine;
+};
+
+struct ExportParam { std::string name; uint16_t type; uint16_t size; };
+struct ExportValue { std::string name; int16_t value; };
+struct ExportEntry {
+  std::string name;
+  uint16_t returnType = 0;
+  uint16_t codeSeg = 0, codeOff = 0;
+  std::vector<ExportParam> params;
+  std::vector<ExportValue> values;
+};
+
+// Operand description
+struct Operand {
+  uint16_t seg = 0, off = 0;
+  int kind = 0;
+  int size = 0;
+  bool indirect = false;
+  uint32_t constOff = 0;
+};
+
+// Emission capture for library-call arguments, emitted right to left.
+struct Captured {
+  int room;
+  std::vector<uint8_t> bytes;
+  bool fix = false;
+  Entry* scope = nullptr;
+  Entry* label = nullptr;
+  bool relative = false;
+};
+
+struct StringHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct State {
+  // tables
+  int tokenKind[kTokenCodes];
+  // tokenizer
+  Lexer lx;
+  char** sources = nullptr;
+  // dictionary
+  // keyed by the entry's own name text, which never changes once inserted
+  std::unordered_map<std::string_view, Entry*, StringHash> dict;
+  Entry* currentFunction = nullptr;
+  uint64_t anonCounter = 0;
+  // error location
+  std::string labelText;
+  int labelLine = 0;
+  bool haveLocLabel = false;
+  // functions
+  Entry* startFunction = nullptr;
+  Entry* endLabel = nullptr;
+  std::vector<std::unique_ptr<Entry>> loose;  // entries outside the dictionary
+  // code generation
+  int generateCode = 0;
+  Segment seg[kSegmentSlots];
+  int nextSegment = 4;
+  int currentCodeSegment = -1;
+  int codeSegmentCount = 0;
+  int currentDataSegment = 2;
+  int lastDataSegment = 2;
+  int lastVoiceSegment = 3;
+  int lastFixedSegment = 3;
+  std::vector<Fixup> fixups;
+  std::vector<std::vector<Captured>*> capture;
+  // system addresses for trace code
+  uint16_t currGotoSeg = 0, currGotoOff = 0;
+  // exports
+  std::vector<ExportEntry> exports;
+  // output
+  FILE* out = nullptr;
+  uint32_t exportBytes = 0;
+  bool sawFunctions = false;
+  // last path of voice sentences
+  uint16_t lastPathSeg = 0, lastPathOff = 0;
+};
+
+extern State g;
+
+// tables
+void InitTables();
+int LookupKeyword(std::string_view s);
+int LookupTypeName(std::string_view s);
+
+// tokenizer
+int NextToken();
+int PeekChar();          // the next input character without taking it (-1 none)
+void PutBackChar(int c);
+void CloseSource();
+
+// dictionary
+int DictInsert(Entry* e);        // takes ownership on success
+int DictFind(std::string_view name, Entry** out);
+int FindMember(Entry* head, std::string_view name, Entry** out);
+int AddMember(Entry* owner, Entry* m);
+int LookupName(std::string_view name, Entry** out);
+int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, int* kind, int* size);
+void DictClear();
+int SetName(Entry* e, std::string_view name);  // 10063 when too long
+
+// system segment and descriptors
+int BuildSystemSegment();
+int BuildTypeDescriptor(Entry* e, uint16_t* seg, uint16_t* off, int* size);
+int ConstantTypeDescriptor(uint16_t* seg, uint16_t* off);
+int KindTypeLetter(int kind);
+
+// declarations
+int ParseSections();
+int ParseDeclarator(Entry* e, int constant);
+int ParseStringDeclaratorAt(Entry* e, int constant);  // "(" is current
+int ParseVSentenceDefs();
+int ParseFuncDefs();
+int ParseFunctions();
+
+// segments and code
+void InitSegmentTable();
+int AllocateData(int size, uint16_t* seg, uint16_t* off);
+int OpenNamedSegment(const std::string& name, int* number);
+int StartCodeGeneration();
+void ReleaseCodeSegments();
+int ResetCodeSegments();
+void CodePosition(uint16_t* seg, uint16_t* off);
+int AddFixup(uint16_t seg, uint16_t off, Entry* scope, Entry* label, bool relative);
+void PatchJump(uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool relative);
+int ResolveFixups();
+void FreeFixups();
+
+// emission: room check, then bytes; returns 0 or an error
+int Put(int room, const uint8_t* bytes, int len, uint16_t* posSeg = nullptr, uint16_t* posOff = nullptr);
+int PutFix(int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, bool relative);
+int EmitOp(int room, int op);
+int EmitAddr(int room, int op, uint16_t seg, uint16_t off);
+int EmitAddrU16(int room, int op, uint16_t seg, uint16_t off, uint16_t v);
+int EmitU32(int room, int op, uint32_t v);
+int EmitU16(int room, int op, uint16_t v);
+int EmitI16(int room, int op, int16_t v);
+int EmitNumber(double v);
+int EmitPushInt(int32_t v);      // 13
+int EmitPushAddr(uint16_t seg, uint16_t off);
+int EmitLoad(int kind, uint16_t seg, uint16_t off, uint16_t flags);
+int EmitLoadThroughStack(int kind);
+int EmitStore(int kind, uint16_t seg, uint16_t off, uint16_t flags);
+int EmitStoreThroughStack(int kind);
+int EmitDrop(int n);            // 23 or 28
+int EmitFrame(int n);           // 29
+int EmitArith(int op, int kind);
+int ConvertTop(int from, int to);
+int ConvertTopForDll32(int from, int to);
+int ConvertSecond(int from, int to);
+int EmitLabelRef(int room, int op, Entry* label, Entry* scope, bool relative, uint16_t* extra = nullptr, int extraLen = 0);
+
+// statements, expressions and calls
+int ParseBlock();
+int ParseExpression(int* kind, int* size);
+int ParseCondition();
+int AccessOperand(Entry* sym, bool generate, Operand* op);
+int ResolveStaticOperand(Entry* sym, Operand* op);
+int ParseOperandSizeof(int* kind);
+int ParseGosub();
+int ParseFunctionCall(Entry* f);
+int ParseRllCall(Entry* f, Entry* libSym);
+int ParseDllCall(Entry* f);
+int ParseLibraryAccess(Entry* libSym, int* retKind);   // name "." function call
+int ParseSubscript(Entry* arr, bool gen, Operand* op);
+int NewLabel(std::string_view name, Entry** out);
+int AnonymousString(const std::string& text, Entry** out);
+
+// exports
+int AddExportEntry(ExportEntry e);
+void SetExportAddress(const std::string& name, uint16_t seg, uint16_t off);
+
+// output
+int OpenRunFile(const char* path);
+int WriteRunFile();
+int WriteCodeSegments();
+int CloseRunFile(char* path, int capacity);
+int WriteDebugFile(FILE* f);
+
+// messages
+std::string ErrorMessage(int code);
+void PrintError(int code, int line, const char* file);
+
+inline void PutU16(std::vector<uint8_t>& v, uint16_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); }
+inline void PutU32(std::vector<uint8_t>& v, uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i))); }
+
+}  // namespace kxc

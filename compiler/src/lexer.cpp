@@ -1,0 +1,448 @@
+// Keyword tables and the tokenizer.
+#include <cctype>
+#include <cmath>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "internal.h"
+#include "paths.h"
+
+namespace kxc {
+
+namespace {
+
+struct NameCode {
+  const char* name;
+  int code;
+};
+
+// Ordered by first letter; the lookups rely on it.
+const NameCode kKeywords[] = {
+    {"addr", 23}, {"addrof", 24}, {"any_value", 65}, {"boolean", 44}, {"case", 26},
+    {"character", 27}, {"constants:", 28}, {"datadef", 72}, {"datenumber", 73},
+    {"datestring", 74}, {"dll", 29}, {"dll32", 75}, {"else", 31}, {"exit_program", 77},
+    {"export", 79}, {"faxdocument", 80}, {"faxdocumentdefs:", 81}, {"funcdefs:", 40},
+    {"functions:", 33}, {"globalseg", 34}, {"gosub", 66}, {"goto", 35}, {"if", 36},
+    {"ifinscope", 37}, {"import", 78}, {"integer", 39}, {"label", 38}, {"no_value", 64},
+    {"number", 30}, {"realaddr", 43}, {"return", 42}, {"sizeof", 45}, {"smallinteger", 44},
+    {"smallnumber", 20}, {"start", 46}, {"string", 47}, {"structdefs:", 49},
+    {"structure", 48}, {"switch", 50}, {"variables:", 52}, {"vsentence", 67},
+    {"vsentencedefs:", 41}, {"while", 51}, {"windll", 76}, {"", 0},
+};
+
+// Ordered by first letter without regard to case.
+const NameCode kTypeNames[] = {
+    {"AddrParm", 55}, {"AddrFParm", 56}, {"AlarmStruct", 63}, {"any_value", 0},
+    {"ApStats", 18}, {"bDistList", 29}, {"bMail", 8}, {"bMailBox", 21}, {"bNameBuff", 32},
+    {"BodyStruct", 59}, {"boolean", 53}, {"CallInfoStruct", 62}, {"character", 1},
+    {"datenumber", 19}, {"datestring", 20}, {"DBInfo", 7}, {"DelayParms", 48},
+    {"EntryParms", 14}, {"EntryKStruct", 9}, {"EntrySStruct", 10}, {"ErrDelayParms", 49},
+    {"faxdocument", 30}, {"FaxRequest", 52}, {"FaxSessInfoParm", 26}, {"FileHandle", 22},
+    {"HeaderStruct", 28}, {"integer", 3}, {"label", 34}, {"LogFile", 36}, {"Mail", 44},
+    {"MailBox", 45}, {"MailParms", 37}, {"MbxStruct", 61}, {"MenuKParm", 23},
+    {"MenuParm", 25}, {"MenuParms", 12}, {"MenuSParm", 24}, {"MessageParms", 13},
+    {"MsgStruct", 60}, {"MultiMailParms", 16}, {"number", 5}, {"PathStruct", 39},
+    {"PlayParms", 42}, {"PlayKParm", 57}, {"PlaySParm", 58}, {"ProgramRecKey", 17},
+    {"RecordParms", 15}, {"RecordEditParms", 47}, {"RecordVoiceParms", 50},
+    {"smallinteger", 2}, {"smallnumber", 4}, {"SQLInfo", 40}, {"SRResultParm", 27},
+    {"string", 6}, {"structure", 0}, {"ToneParms", 54}, {"VREntryParms", 51},
+    {"vsentence", 35}, {"VSentenceVar", 46}, {"", 0},
+};
+
+bool IsLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+}  // namespace
+
+void InitTables() {
+  for (int& k : g.tokenKind) k = -1;
+  static const int pairs[][2] = {{23, 1},  {27, 4},  {73, 6},  {74, 7},  {29, 8},  {30, 10}, {20, 12},
+                                 {38, 15}, {62, 16}, {39, 17}, {43, 19}, {44, 21}, {47, 22}, {65, 25},
+                                 {41, 26}, {67, 27}, {75, 28}, {76, 29}, {81, 33}, {80, 34}, {25, 3}};
+  for (auto& p : pairs) g.tokenKind[p[0]] = p[1];
+}
+
+namespace {
+// Where the keywords of each first character start in the ordered table.
+struct KeywordIndex {
+  unsigned char start[256];
+  KeywordIndex() {
+    for (int c = 0; c < 256; ++c) {
+      const NameCode* e = kKeywords;
+      while (e->name[0] && (signed char)e->name[0] < (signed char)c) ++e;
+      start[c] = (unsigned char)(e - kKeywords);
+    }
+  }
+};
+const KeywordIndex kKeywordIndex;
+}  // namespace
+
+int LookupKeyword(std::string_view s) {
+  if (s.empty()) return 0;
+  const NameCode* e = kKeywords + kKeywordIndex.start[(unsigned char)s[0]];
+  for (; e->name[0] && e->name[0] == s[0]; ++e)
+    if (s == e->name) return e->code;
+  return 0;
+}
+
+int LookupTypeName(std::string_view s) {
+  if (s.empty()) return 0;
+  int first = std::toupper((unsigned char)s[0]);
+  const NameCode* e = kTypeNames;
+  while (e->name[0] && std::toupper((unsigned char)e->name[0]) < first) ++e;
+  for (; e->name[0] && std::toupper((unsigned char)e->name[0]) == first; ++e)
+    if (s == e->name) return e->code;
+  return 0;
+}
+
+// ---- character input ---------------------------------------------------------
+
+namespace {
+
+inline int GetChar() {
+  Lexer& l = g.lx;
+  if (!l.pushChars.empty()) {
+    int c = (unsigned char)l.pushChars.back();
+    l.pushChars.pop_back();
+    return c;
+  }
+  if (!l.fileOpen || l.src.pos >= l.src.data.size()) return -1;
+  return (unsigned char)l.src.data[l.src.pos++];
+}
+
+inline void UnGet(int c) {
+  if (c < 0) return;
+  g.lx.pushChars.push_back(char(c));
+}
+
+// Reads a source file as bytes; a CR before an LF is dropped.
+int OpenSource(const char* path) {
+  std::string local = LocalPath(path);
+  FILE* f = std::fopen(local.c_str(), "rb");
+  if (!f) return 10503;
+  std::string data;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  bool bad = std::ferror(f) != 0;
+  if (std::fclose(f) != 0 || bad) return 10503;
+  size_t w = 0;
+  for (size_t r = 0; r < data.size(); ++r) {
+    if (data[r] == '\r' && r + 1 < data.size() && data[r + 1] == '\n') continue;
+    data[w++] = data[r];
+  }
+  data.resize(w);
+  g.lx.src.data = std::move(data);
+  g.lx.src.pos = 0;
+  g.lx.fileOpen = true;
+  return 0;
+}
+
+// Skips to the end of the line; the line feed is left unread.
+void SkipLine() {
+  int c;
+  while ((c = GetChar()) >= 0 && c != '\n') {
+  }
+  UnGet(c);
+}
+
+int StringConstant() {
+  std::string& t = g.lx.text;
+  t.clear();
+  for (;;) {
+    int c = GetChar();
+    if (c < 0 || c == '\n') return 10029;
+    if (c == '"') break;
+    if (c == '~') {
+      int d = GetChar();
+      if (IsDigit(d)) {
+        int v = d - '0';
+        for (int i = 0; i < 2; ++i) {
+          int e = GetChar();
+          if (!IsDigit(e)) return 10082;
+          v = v * 10 + (e - '0');
+        }
+        if (v > 255) return 10082;
+        c = v;
+      } else if (d == '"' || d == '~') {
+        c = d;
+      } else if (d == '\n') {
+        ++g.lx.lineNumber;
+        continue;
+      } else if (d < 0) {
+        return 10029;
+      } else {
+        SkipLine();
+        int lf = GetChar();
+        if (lf != '\n') return 10029;
+        ++g.lx.lineNumber;
+        continue;
+      }
+    }
+    if ((int)t.size() >= kMaxTokenText) return 10003;
+    t.push_back(char(c));
+  }
+  return 0;
+}
+
+int CharConstant() {
+  std::string& t = g.lx.text;
+  t.clear();
+  int c;
+  for (;;) {
+    c = GetChar();
+    if (c < 0 || c == '\'' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') break;
+    if ((int)t.size() >= kMaxTokenText - 1) return 10003;
+    t.push_back(char(c));
+  }
+  if (c != '\'') {
+    UnGet(c);
+    return 10029;
+  }
+  if (t.empty()) {
+    g.lx.tint = 0;
+  } else if (t[0] == '~' && t.size() > 1) {
+    if (t == "~~") {
+      g.lx.tint = 126;
+    } else {
+      if (t.size() != 4) return 10034;
+      int v = 0;
+      for (int i = 1; i < 4; ++i) {
+        if (!IsDigit((unsigned char)t[i])) return 10034;
+        v = v * 10 + (t[i] - '0');
+      }
+      if (v > 255) return 10080;
+      g.lx.tint = v;
+    }
+  } else if (t.size() == 1) {
+    g.lx.tint = (signed char)t[0];
+  } else {
+    return 10034;
+  }
+  return 0;
+}
+
+int NumberToken(int first) {
+  std::string& t = g.lx.text;
+  t.clear();
+  t.push_back(char(first));
+  bool hex = false, floating = false;
+  int c = GetChar();
+  if (first == '0' && (c == 'x' || c == 'X')) {
+    hex = true;
+    t.push_back(char(c));
+    c = GetChar();
+  }
+  {
+    while (hex ? IsHex(c) : IsDigit(c)) {
+      if ((int)t.size() >= kMaxTokenText) return 10003;
+      t.push_back(char(c));
+      c = GetChar();
+    }
+    if (!hex && c == '.') {
+      floating = true;
+      t.push_back('.');
+      c = GetChar();
+      while (IsDigit(c)) {
+        if ((int)t.size() >= kMaxTokenText) return 10003;
+        t.push_back(char(c));
+        c = GetChar();
+      }
+    }
+    if (!hex && (c == 'D' || c == 'E' || c == 'd' || c == 'e')) {
+      floating = true;
+      t.push_back('e');
+      c = GetChar();
+      if (!(IsDigit(c) || c == '+' || c == '-')) {
+        UnGet(c);
+        return 10025;
+      }
+      t.push_back(char(c));
+      c = GetChar();
+      while (IsDigit(c)) {
+        if ((int)t.size() >= kMaxTokenText) return 10003;
+        t.push_back(char(c));
+        c = GetChar();
+      }
+    }
+    UnGet(c);
+  }
+  bool nonZeroDigit = false;
+  for (char ch : t)
+    if (ch >= '1' && ch <= '9') nonZeroDigit = true;
+  if (floating) {
+    g.lx.tfloat = std::strtod(t.c_str(), nullptr);
+    g.lx.token = T_FLOATCONST;
+    if (g.lx.tfloat == 0.0 && nonZeroDigit) return 10002;
+    if (!std::isfinite(g.lx.tfloat)) return 10002;  // out of range: never a silent infinity
+  } else {
+    errno = 0;
+    unsigned long long v = std::strtoull(hex ? t.c_str() + 2 : t.c_str(), nullptr, hex ? 16 : 10);
+    g.lx.tint = (int32_t)(uint32_t)v;
+    g.lx.token = T_INTCONST;
+    if ((uint32_t)v == 0 && nonZeroDigit) return 10002;
+    if (errno == ERANGE || v > 0xFFFFFFFFull) return 10002;  // more than 32 bits: never wrapped
+  }
+  // keep the text as written ("D" exponents read as "e")
+  return 0;
+}
+
+int NameToken(int first) {
+  std::string& t = g.lx.text;
+  t.clear();
+  t.push_back(char(first));
+  int c = GetChar();
+  while (IsLetter(c) || IsDigit(c) || c == '_' || c == '$') {
+    if ((int)t.size() >= kMaxTokenText) return 10003;
+    t.push_back(char(c));
+    c = GetChar();
+  }
+  if (t[0] == '_') {
+    bool letter = false;
+    for (char ch : t)
+      if (IsLetter((unsigned char)ch)) letter = true;
+    if (!letter) {
+      UnGet(c);
+      return 10004;
+    }
+  }
+  if (c == ':') {
+    int d = GetChar();
+    if (d == '=') {
+      int k = LookupKeyword(t);
+      g.lx.token = k ? k : T_IDENT;
+      g.lx.pushed = T_ASSIGN;
+      return 0;
+    }
+    UnGet(d);
+    t.push_back(':');
+    int k = LookupKeyword(t);
+    g.lx.token = k ? k : T_LABEL;
+    return 0;
+  }
+  UnGet(c);
+  int k = LookupKeyword(t);
+  g.lx.token = k ? k : T_IDENT;
+  return 0;
+}
+
+}  // namespace
+
+int PeekChar() {
+  int c = GetChar();
+  UnGet(c);
+  return c;
+}
+
+void PutBackChar(int c) { UnGet(c); }
+
+void CloseSource() {
+  g.lx.fileOpen = false;
+  g.lx.src.data.clear();
+  g.lx.src.data.shrink_to_fit();
+  g.lx.src.pos = 0;
+  g.lx.pushChars.clear();
+}
+
+int NextToken() {
+  Lexer& l = g.lx;
+  if (l.pushed != -1) {
+    l.token = l.pushed;
+    l.pushed = -1;
+    if (l.token == T_ASSIGN) l.text = ":=";
+    return 0;
+  }
+  for (;;) {
+    int c = GetChar();
+    switch (c) {
+      case '\t': case ' ': case '\r':
+        continue;
+      case '\n':
+        ++l.lineNumber;
+        l.token = T_EOL;
+        return 0;
+      case '#':
+        SkipLine();
+        continue;
+      case '~': {
+        // continuation: the rest of the line and its line feed are skipped
+        SkipLine();
+        int lf = GetChar();
+        if (lf == '\n') ++l.lineNumber;
+        continue;
+      }
+      case '!': {
+        int d = GetChar();
+        if (d == '=') { l.token = T_NE; return 0; }
+        UnGet(d);
+        l.token = T_NOT;
+        return 0;
+      }
+      case ':': {
+        int d = GetChar();
+        if (d == '=') { l.token = T_ASSIGN; l.text = ":="; return 0; }
+        UnGet(d);
+        l.token = T_COLON;
+        return 0;
+      }
+      case '<': {
+        int d = GetChar();
+        if (d == '=') { l.token = T_LE; return 0; }
+        UnGet(d);
+        l.token = T_LT;
+        return 0;
+      }
+      case '>': {
+        int d = GetChar();
+        if (d == '=') { l.token = T_GE; return 0; }
+        UnGet(d);
+        l.token = T_GT;
+        return 0;
+      }
+      case '=': l.token = T_EQ; return 0;
+      case '&': l.token = T_AND; return 0;
+      case '|': l.token = T_OR; return 0;
+      case '(': l.token = T_LPAREN; return 0;
+      case ')': l.token = T_RPAREN; return 0;
+      case '*': l.token = T_STAR; return 0;
+      case '+': l.token = T_PLUS; return 0;
+      case ',': l.token = T_COMMA; return 0;
+      case '-': l.token = T_MINUS; return 0;
+      case '/': l.token = T_SLASH; return 0;
+      case '{': l.token = T_LBRACE; return 0;
+      case '}': l.token = T_RBRACE; return 0;
+      case '.': l.token = T_POINT; l.text.assign(1, '.'); return 0;
+      case '[': l.token = T_LBRACKET; l.text.assign(1, '['); return 0;
+      case ']': l.token = T_RBRACKET; l.text.assign(1, ']'); return 0;
+      case '"':
+        l.token = T_STRCONST;
+        return StringConstant();
+      case '\'':
+        l.token = T_CHARCONST;
+        return CharConstant();
+      case -1: {
+        if (l.ended) { l.token = T_END; return 0; }
+        if (l.fileOpen) CloseSource();
+        const char* next = g.sources ? g.sources[l.sourceIndex] : nullptr;
+        if (!next || !next[0]) {
+          l.ended = true;
+          l.token = T_END;
+          return 0;
+        }
+        KX_TRY(OpenSource(next));
+        l.userSource = (std::strstr(next, "sysinc.wkl") || std::strstr(next, "sysfuncs.wkl")) ? 0 : 1;
+        ++l.sourceIndex;
+        l.lineNumber = 1;
+        continue;
+      }
+      default:
+        if (IsDigit(c)) return NumberToken(c);
+        if (IsLetter(c) || c == '_' || c == '$') return NameToken(c);
+        return 10001;
+    }
+  }
+}
+
+}  // namespace kxc

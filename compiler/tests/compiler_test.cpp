@@ -1,0 +1,1182 @@
+// Tests of the block-script compiler: golden programs, errors and their
+// locations, limits, scale and the console build.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "internal.h"
+#include "kxcomp.h"
+
+#ifdef KXCOMP_HAVE_WKLDUMP
+#include "wkldump.h"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string WorkDir() {
+  const char* w = std::getenv("CORVALA_TEST_WORK");
+  std::string d = w ? w : "/tmp/kxcomp_tests";
+  fs::create_directories(d);
+  return d;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+}
+
+struct Result {
+  int code = -1;
+  std::vector<uint8_t> run;
+  std::vector<uint8_t> dbg;
+  std::string outPath;  // the output buffer after the compile
+};
+
+// Compiles `source` (one user file) as the model library does.
+Result Compile(const std::string& source, bool debug = false, const std::string& name = "PROG") {
+  std::string dir = WorkDir();
+  std::string src = dir + "/" + name + ".wkl";
+  WriteText(src, source);
+  std::string out = dir + "/" + name + ".TMP";
+  std::remove(out.c_str());
+  std::remove((dir + "/" + name + ".dbg").c_str());
+  std::vector<char> buf(out.begin(), out.end());
+  buf.resize(out.size() + 64, '\0');
+  std::string s0 = src;
+  char* list[] = {s0.data(), const_cast<char*>("")};
+  Result r;
+  r.code = KxCompile(buf.data(), const_cast<char*>(""), list, 0, 1, 1, debug ? 1 : 0);
+  r.outPath = buf.data();
+  r.run = ReadFile(out);
+  if (debug) r.dbg = ReadFile(dir + "/" + name + ".dbg");
+  return r;
+}
+
+// The "NUL" reset the model library does after a failed compile.
+int ResetCompile() {
+  char out[] = "NUL";
+  char* list[] = {const_cast<char*>("")};
+  return KxCompile(out, const_cast<char*>(""), list, 0, 1, 1, 0);
+}
+
+void MaskTime(std::vector<uint8_t>& run) {
+  for (int i = 6; i < 10 && i < (int)run.size(); ++i) run[i] = 0;
+}
+
+uint16_t U16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+
+std::string Validate(const std::vector<uint8_t>& bytes, bool debugFile = false) {
+#ifdef KXCOMP_HAVE_WKLDUMP
+  wkldump::Kind kind = debugFile ? wkldump::Kind::Debug
+                                 : (bytes.size() > 1 && bytes[0] == 'L' ? wkldump::Kind::Library : wkldump::Kind::Run);
+  return wkldump::Validate(bytes, kind).Text();
+#else
+  (void)bytes;
+  (void)debugFile;
+  return "";
+#endif
+}
+
+// A located code segment image: its descriptor number and bytes.
+struct CodeImage {
+  int number;
+  std::vector<uint8_t> bytes;
+};
+
+// Decodes the segment table and code images of a run file.
+std::vector<CodeImage> CodeImages(const std::vector<uint8_t>& run, std::vector<std::pair<int, int>>* table = nullptr) {
+  size_t p = 12;
+  uint32_t exportBytes = run[12] | (run[13] << 8) | (run[14] << 16) | (uint32_t(run[15]) << 24);
+  p = 16 + exportBytes;
+  int n = U16(run, p);
+  p += 2;
+  std::vector<std::pair<int, int>> segs;  // size, kind
+  for (int i = 0; i < n; ++i) {
+    int size = U16(run, p), nameLen = U16(run, p + 2), kind = U16(run, p + 4);
+    p += 6 + nameLen;
+    segs.push_back({size, kind});
+  }
+  std::vector<CodeImage> code;
+  // data images first, then code images, each in descriptor order
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < n; ++i) {
+      int size = segs[i].first, kind = segs[i].second;
+      bool data = kind == 2 || kind == 3 || kind == 4;
+      if (size == 0 || (pass == 0 ? !data : kind != 1)) continue;
+      int num = U16(run, p);
+      p += 2;
+      if (kind == 1) code.push_back({num, std::vector<uint8_t>(run.begin() + p, run.begin() + p + size)});
+      p += size;
+    }
+  }
+  if (table) *table = segs;
+  return code;
+}
+
+// The code of segment 1 after the start address, as 16-bit words.
+std::vector<uint8_t> FirstCode(const std::vector<uint8_t>& run) {
+  auto imgs = CodeImages(run);
+  if (imgs.empty()) return {};
+  return std::vector<uint8_t>(imgs[0].bytes.begin() + 4, imgs[0].bytes.end());
+}
+
+std::vector<uint8_t> Words(std::initializer_list<int> w) {
+  std::vector<uint8_t> b;
+  for (int x : w) {
+    b.push_back(uint8_t(x));
+    b.push_back(uint8_t(x >> 8));
+  }
+  return b;
+}
+
+std::vector<uint8_t> Addr(int seg, int off) { return Words({seg, off}); }
+std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> out;
+  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+std::vector<uint8_t> U32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+std::vector<uint8_t> F64(double d) {
+  uint64_t v;
+  std::memcpy(&v, &d, 8);
+  std::vector<uint8_t> b;
+  for (int i = 0; i < 8; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  return b;
+}
+
+const char* kMain = "funcdefs:\n  start integer main()\nfunctions:\nmain\n{\n  return 0\n}\n";
+
+class CompilerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(KxInitCompiler(), 0); }
+};
+
+// ---- golden programs -------------------------------------------------------------
+
+#ifdef KXCOMP_HAVE_WKLDUMP
+struct Golden {
+  std::string name;
+  bool debug;
+};
+
+std::vector<Golden> Goldens() {
+  std::vector<Golden> g;
+  std::string dir = KXCOMP_GOLDEN_DIR;
+  if (!fs::exists(dir)) return g;
+  for (auto& e : fs::directory_iterator(dir)) {
+    if (e.path().extension() != ".wkl") continue;
+    std::string name = e.path().stem().string();
+    bool dbg = fs::exists(dir + "/" + name + ".dbg.expect.hex");
+    g.push_back({name, dbg});
+  }
+  std::sort(g.begin(), g.end(), [](const Golden& a, const Golden& b) { return a.name < b.name; });
+  return g;
+}
+
+TEST_F(CompilerTest, GoldenProgramsThroughTheLibrary) {
+  std::string dir = KXCOMP_GOLDEN_DIR;
+  auto goldens = Goldens();
+  if (goldens.empty()) GTEST_SKIP() << "no golden programs yet";
+  // a failed compile first: later outputs must not depend on it
+  EXPECT_NE(Compile("variables:\n  integer x\n  integer x\n").code, 0);
+  for (const Golden& gd : goldens) {
+    SCOPED_TRACE(gd.name);
+    std::string work = WorkDir();
+    std::string out = work + "/" + gd.name + ".TMP";
+    std::remove(out.c_str());
+    std::vector<char> buf(out.begin(), out.end());
+    buf.resize(300, '\0');
+    std::string inc = dir + "/include/sysinc.wkl", src = dir + "/" + gd.name + ".wkl",
+                fun = dir + "/include/sysfuncs.wkl";
+    char* list[] = {inc.data(), src.data(), fun.data(), const_cast<char*>("")};
+    int r = KxCompile(buf.data(), const_cast<char*>(""), list, 0, 1, 1, gd.debug ? 1 : 0);
+    ASSERT_EQ(r, 0);
+    auto run = ReadFile(out);
+    auto expected = wkldump::ParseHexImage(ReadText(dir + "/" + gd.name + ".expect.hex"));
+    EXPECT_EQ(wkldump::CompareWithImage(expected, run), "");
+    EXPECT_EQ(Validate(run), "");
+    std::string ext = run.size() > 0 && run[0] == 'L' ? "RLL" : "RUN";
+    EXPECT_EQ(std::string(buf.data()), work + "/" + gd.name + "." + ext);
+    if (gd.debug) {
+      auto dbg = ReadFile(work + "/" + gd.name + ".dbg");
+      auto dexp = wkldump::ParseHexImage(ReadText(dir + "/" + gd.name + ".dbg.expect.hex"));
+      EXPECT_EQ(wkldump::CompareWithImage(dexp, dbg), "");
+      EXPECT_EQ(Validate(dbg, true), "");
+    }
+  }
+}
+
+TEST_F(CompilerTest, GoldenProgramsThroughTheConsole) {
+  const char* exe = std::getenv("KXCOMP_CONSOLE");
+  if (!exe) GTEST_SKIP() << "console program not given";
+  std::string dir = KXCOMP_GOLDEN_DIR;
+  auto goldens = Goldens();
+  if (goldens.empty()) GTEST_SKIP() << "no golden programs yet";
+  for (const Golden& gd : goldens) {
+    SCOPED_TRACE(gd.name);
+    std::string work = WorkDir() + "/console";
+    fs::create_directories(work);
+    fs::copy_file(dir + "/" + gd.name + ".wkl", work + "/" + gd.name + ".wkl", fs::copy_options::overwrite_existing);
+    std::string cmd = "KXSCE_INCLUDE='" + dir + "/include' '" + exe + "' '" + work + "/" + gd.name +
+                      ".wkl' > '" + work + "/out.txt' 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadText(work + "/out.txt");
+    EXPECT_NE(ReadText(work + "/out.txt").find("No errors.  Compile finished."), std::string::npos);
+    auto run = ReadFile(work + "/" + gd.name + ".run");
+    auto expected = wkldump::ParseHexImage(ReadText(dir + "/" + gd.name + ".expect.hex"));
+    EXPECT_EQ(wkldump::CompareWithImage(expected, run), "");
+    if (gd.debug) {
+      auto dbg = ReadFile(work + "/" + gd.name + ".dbg");
+      auto dexp = wkldump::ParseHexImage(ReadText(dir + "/" + gd.name + ".dbg.expect.hex"));
+      EXPECT_EQ(wkldump::CompareWithImage(dexp, dbg), "");
+    }
+  }
+}
+#endif
+
+// ---- tokenizer ----------------------------------------------------------------------
+
+// The tokens of the given files, each as "code" or "code:text/value"; an
+// error ends the list with "E<code>".
+std::vector<std::string> Tokens(const std::vector<std::string>& files) {
+  std::vector<std::string> paths;
+  for (size_t i = 0; i < files.size(); ++i) {
+    paths.push_back(WorkDir() + "/tok" + std::to_string(i) + ".wkl");
+    WriteText(paths.back(), files[i]);
+  }
+  std::vector<char*> list;
+  for (auto& p : paths) list.push_back(p.data());
+  list.push_back(const_cast<char*>(""));
+  kxc::CloseSource();
+  kxc::g.lx = kxc::Lexer();
+  kxc::g.sources = list.data();
+  std::vector<std::string> out;
+  for (int guard = 0; guard < 100; ++guard) {
+    int r = kxc::NextToken();
+    if (r) {
+      out.push_back("E" + std::to_string(r));
+      break;
+    }
+    int t = kxc::g.lx.token;
+    if (t == kxc::T_END) break;
+    std::string s = std::to_string(t);
+    std::string value;
+    if (t == kxc::T_IDENT || t == kxc::T_LABEL || t == kxc::T_STRCONST) value = kxc::g.lx.text;
+    if (t == kxc::T_INTCONST || t == kxc::T_CHARCONST) value = std::to_string(kxc::g.lx.tint);
+    if (t == kxc::T_FLOATCONST) value = std::to_string(kxc::g.lx.tfloat);
+    if (!value.empty() || t == kxc::T_STRCONST) s.append(1, ':').append(value);
+    out.push_back(s);
+  }
+  kxc::CloseSource();
+  kxc::g.sources = nullptr;
+  return out;
+}
+
+using TokenList = std::vector<std::string>;
+
+TEST_F(CompilerTest, TokenizerCases) {
+  struct Case {
+    std::string text;
+    TokenList expected;
+  };
+  const Case cases[] = {
+      {"x:=5", {"22:x", "7", "61:5"}},
+      {"x :=5", {"22:x", "7", "61:5"}},
+      {"main:", {"62:main:"}},
+      {"variables:", {"52"}},
+      {"Variables:", {"62:Variables:"}},
+      {"p~ rest\nq", {"22:p", "22:q"}},
+      {"# note\nx", {"1", "22:x"}},
+      {"\"pq~065r\"", {"63:pqAr"}},
+      {"\"p~\nq\"", {"63:pq"}},
+      {"\"p~ note\nq\"", {"63:pq"}},
+      {"\"a~\"b~~\"", {"63:a\"b~"}},
+      {"\"a~1x2\"", {"E10082"}},
+      {"\"~300\"", {"E10082"}},
+      {"\"open\nx", {"E10029"}},
+      {"'~~'", {"59:126"}},
+      {"'~065'", {"59:65"}},
+      {"'~256'", {"E10080"}},
+      {"'pq'", {"E10034"}},
+      {"' '", {"E10029"}},
+      {"''", {"59:0"}},
+      {"'\xe9'", {"59:-23"}},
+      {"0x10", {"61:16"}},
+      {"010", {"61:10"}},
+      {"1.5e ", {"E10025"}},
+      {"1e3", {"60:1000.000000"}},
+      {"2.", {"60:2.000000"}},
+      {"0e5", {"E10002"}},
+      {"4294967295", {"61:-1"}},
+      {"0xFFFFFFFF", {"61:-1"}},
+      {"4294967296", {"E10002"}},
+      {"0x100000000", {"E10002"}},
+      {"1e999", {"E10002"}},
+      {"0x1F.5", {"61:31", "10", "61:5"}},
+      {"_", {"E10004"}},
+      {"_12", {"E10004"}},
+      {"_a1 $b", {"22:_a1", "22:$b"}},
+      {"a @", {"22:a", "E10001"}},
+      {"\x80", {"E10001"}},
+      {"a<=b<c>=d>e!=f!g", {"22:a", "14", "22:b", "13", "22:c", "16", "22:d", "15", "22:e", "12", "22:f", "18", "22:g"}},
+      {"x\r\ny", {"22:x", "1", "22:y"}},
+      {"\"a\r\n\"", {"E10029"}},
+      {std::string("\"") + std::string(512, 'a') + "\"", {"63:" + std::string(512, 'a')}},
+      {std::string("\"") + std::string(513, 'a') + "\"", {"E10003"}},
+      {std::string(513, 'a'), {"E10003"}},
+      {std::string(600, '7'), {"E10003"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 40));
+    EXPECT_EQ(Tokens({c.text}), c.expected);
+  }
+  // the end of a file produces no token; the next file goes on
+  EXPECT_EQ(Tokens({"x", "y\n"}), (TokenList{"22:x", "22:y", "1"}));
+  // a comment or continuation at the end of a file ends there
+  EXPECT_EQ(Tokens({"a # note", "b"}), (TokenList{"22:a", "22:b"}));
+  EXPECT_EQ(Tokens({"a ~", "b"}), (TokenList{"22:a", "22:b"}));
+  EXPECT_EQ(Tokens({}), TokenList{});
+}
+
+TEST_F(CompilerTest, KeywordAndTypeNameLookup) {
+  EXPECT_EQ(kxc::LookupKeyword("boolean"), 44);
+  EXPECT_EQ(kxc::LookupKeyword("smallinteger"), 44);
+  EXPECT_EQ(kxc::LookupKeyword("Integer"), 0);
+  EXPECT_EQ(kxc::LookupKeyword("variables:"), 52);
+  EXPECT_EQ(kxc::LookupKeyword("variables"), 0);
+  EXPECT_EQ(kxc::LookupKeyword("windll"), 76);
+  EXPECT_EQ(kxc::LookupTypeName("MenuParm"), 25);
+  EXPECT_EQ(kxc::LookupTypeName("menuparm"), 0);
+  EXPECT_EQ(kxc::LookupTypeName("integer"), 3);
+  EXPECT_EQ(kxc::LookupTypeName("addr"), 0);
+  EXPECT_EQ(kxc::LookupTypeName("VSentenceVar"), 46);
+}
+
+// ---- errors, their locations and messages ---------------------------------------------
+
+struct ErrorCase {
+  std::string source;
+  int code;
+  int line;
+  const char* function;
+  const char* label;
+  int labelLine;
+  const char* message;
+};
+
+std::string Message(int code, int length = 128) {
+  std::vector<char> b(length + 8, 'Z');
+  KxUErrorMess(code, b.data(), length);
+  return b.data();
+}
+
+TEST_F(CompilerTest, ErrorTable) {
+  const std::string body = "funcdefs:\n  start integer main()\nfunctions:\nmain\n{\n";
+  const std::string longName(41, 'n');
+  // clang-format off
+  const ErrorCase cases[] = {
+    {"constants:\n  integer x\n", 10006, 3, "", "constants:", 2, "Assignment operator expected."},
+    {"variables:\n  character c := 300\n", 10080, 2, "", "variables:", 1,
+     "A number being assigned to a variable is out of range for the variable."},
+    {"variables:\n  integer a[3] := { 1, 2 }\n", 10010, 2, "", "variables:", 1, "Comma or end of line expected."},
+    {"variables:\n  integer x\n  integer x\n", 10031, 4, "", "variables:", 3, "Identifier already defined."},
+    {"structdefs:\n  S {\n    integer x\n    integer x\n  }\n", 10000, 5, "", "structdefs:", 4,
+     "An identifier was declared which was previously defined."},
+    {"structdefs:\n  S {\n    integer i, string(4) t\n  }\n", 10018, 3, "", "structdefs:", 2, "Identifier expected."},
+    {"funcdefs:\n  start integer main()\n  start integer other()\n", 10064, 3, "", "funcdefs:", 2,
+     "Keyword \"start\" found on more than one function definition."},
+    {"funcdefs:\n  start integer main(integer x)\n", 10066, 2, "", "funcdefs:", 1,
+     "The function containing the \"start\" keyword cannot have parameters."},
+    {"funcdefs:\n  dll KERNEL32X integer f()\n", 10072, 2, "", "funcdefs:", 1,
+     "DLL filename cannot be more than 8 characters in length."},
+    {"funcdefs:\n  dll32 \"K.DLL\" integer f()\n", 10071, 2, "", "funcdefs:", 1,
+     "DLL filename expected after \"dll\" keyword."},
+    {"funcdefs:\n  integer f(integer a, addrof integer b)\n", 10021, 2, "", "funcdefs:", 1, "Type specifier expected."},
+    {"variables:\n  integer x\n", 10012, 3, "", "variables:", 2, "Declaration section expected."},
+    {"integer x\n", 10012, 1, "", "", 0, "Declaration section expected."},
+    // the location of errors inside a function: function, label and the distance from it
+    {"variables:\n  integer x\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  x := 1\nTop:\n  x := 2\n  x := @\n}\n",
+     10001, 11, "main", "Top", 2, "Bad input character."},
+    {"constants:\n  integer k := 1\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  k := 2\n}\n",
+     10062, 8, "main", "main", 2, "Assigning a value to a constant is not allowed."},
+    // an undefined label names the line of the reference, with no label text
+    {(body + "  goto Nowhere\nL2:\n  return 0\n}\n"), 10068, 6, "main", "", 0,
+     "A label was referenced but not defined."},
+    {"funcdefs:\n  start integer main()\n  integer b()\nfunctions:\nmain\n{\n  goto X\n}\nb\n{\n  goto X\n}\n"
+     "main\n{\nX:\n  return 0\n}\n", 10069, 11, "main", "", 0,
+     "Attempt to goto a label which is outside the current function."},
+    {"variables:\n  string(8) s\n  integer n\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  if (s = 5) { n := 1 }\n}\n",
+     10046, 9, "main", "main", 2, "Incompatible types in comparison expression."},
+    {"variables:\n  string(8) s\n  string(8) t\n  string(8) u\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  u := s + t\n}\n",
+     10044, 11, "main", "main", 3, "Invalid term in expression."},
+    {"variables:\n  integer a[5]\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  a[6] := 1\n}\n",
+     10060, 8, "main", "main", 2, "Array subscript is out of bounds."},
+    {"variables:\n  integer a[5]\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  a[0] := 1\n}\n",
+     10060, 8, "main", "main", 2, "Array subscript is out of bounds."},
+    {"variables:\n  integer a[5]\n  string(4) s\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  a[s] := 1\n}\n",
+     10051, 9, "main", "main", 2, "Invalid type conversion attempted."},
+    {"funcdefs:\n  start integer main()\n  integer f(integer a)\nfunctions:\nmain\n{\n  f()\n}\n", 10070, 7, "main", "main", 2,
+     "Not enough arguments specified in function call."},
+    {"funcdefs:\n  start integer main()\n  integer f(integer a)\nfunctions:\nmain\n{\n  f(1, 2)\n}\n", 10023, 7, "main", "main", 2,
+     "Right parenthesis expected."},
+    {"funcdefs:\n  start string main()\nfunctions:\nmain\n{\n  return\n}\n", 10134, 7, "main", "main", 3,
+     "Compiler error, Type 3, Code 2."},
+    {"variables:\n  faxdocument d\n  integer n\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  n := d\n}\n",
+     10052, 2, "", "variables:", 1, "Invalid type for variable or constant."},
+    {"vsentencedefs:\n  s := \"^F ! x\"\n", 10101, 2, "", "vsentencedefs:", 1,
+     "Last path was referenced but hasn't been initialized in a voice sentence definition."},
+    {"vsentencedefs:\n  s := \"^X\"\n", 10091, 2, "", "vsentencedefs:", 1,
+     "Invalid group specifier in a voice sentence definition."},
+    {"vsentencedefs:\n  s := \" x\"\n", 10092, 2, "", "vsentencedefs:", 1, "Voice sentence group specifier expected."},
+    {"vsentencedefs:\n  s := \"^F @c:\\v x\"\n", 10102, 2, "", "vsentencedefs:", 1,
+     "Directory specifier in voice sentence must end in backslash."},
+    // limits: nothing is cut, an over-long item is refused
+    {("variables:\n  integer " + longName + "\n"), 10063, 2, "", "variables:", 1, "Variable name is too long."},
+    {("structdefs:\n  " + longName + " {\n  integer i\n  }\n"), 10063, 2, "", "structdefs:", 1,
+     "Variable name is too long."},
+    {(body + "  " + std::string(39, 'L') + ":\n}\n"), 10063, 6, "main", "main", 2, "Variable name is too long."},
+    {("globalseg " + std::string(39, 'G') + ":\n  integer k\n"), 10063, 1, "", "globalseg", 0,
+     "Variable name is too long."},
+    {"variables:\n  integer a[0]\n", 10005, 2, "", "variables:", 1, "Array size value expected."},
+    {"variables:\n  string(0) s\n", 10019, 2, "", "variables:", 1, "Integer value expected."},
+    {"variables:\n  string(70000) s\n", 10089, 2, "", "variables:", 1,
+     "Compiled program is larger than the maximum allowable size."},
+    {"variables:\n  integer a[16379]\n", 10089, 2, "", "variables:", 1,
+     "Compiled program is larger than the maximum allowable size."},
+    {"variables:\n  integer a[4294967295]\n", 10089, 2, "", "variables:", 1,
+     "Compiled program is larger than the maximum allowable size."},
+    {"structdefs:\n  S {\n    string(40000) a\n    string(40000) b\n  }\n", 10089, 5, "", "structdefs:", 4,
+     "Compiled program is larger than the maximum allowable size."},
+    // a label never takes over the address of another name
+    {"funcdefs:\n  start integer main()\n  integer g()\nfunctions:\nmain\n{\ng:\n  return 0\n}\n", 10031, 7, "main",
+     "main", 2, "Identifier already defined."},
+    {"funcdefs:\n  windll \"" + std::string(41, 'w') + "\" integer w()\n", 10063, 2, "", "funcdefs:", 1,
+     "Variable name is too long."},
+    {"funcdefs:\n  import LIB integer LIB." + longName + "()\n", 10063, 2, "", "funcdefs:", 1,
+     "Variable name is too long."},
+    // line numbers count continuation lines
+    {"variables:\n  integer a, ~\n    b\n  integer @\n", 10001, 4, "", "variables:", 3, "Bad input character."},
+    {"variables:\n  string(9) s := \"ab~\ncd\"\n  integer @\n", 10001, 4, "", "variables:", 3, "Bad input character."},
+    {"variables:\n  integer a, ~ note\n    b ~\n    , c\n  integer @\n", 10001, 5, "", "variables:", 4, "Bad input character."},
+  };
+  // clang-format on
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    Result r = Compile(c.source);
+    EXPECT_EQ(r.code, c.code);
+    char function[64] = "?", label[64] = "?";
+    short line = -1, labelLine = -1;
+    KxGetErrorLocInfo(function, &line, label, &labelLine);
+    EXPECT_EQ(line, c.line);
+    EXPECT_STREQ(function, c.function);
+    EXPECT_STREQ(label, c.label);
+    EXPECT_EQ(labelLine, c.labelLine);
+    EXPECT_EQ(Message(r.code), c.message);
+    EXPECT_EQ(ResetCompile(), 0);
+  }
+}
+
+TEST_F(CompilerTest, SameBytesAfterAFailedCompile) {
+  const std::string good =
+      "variables:\n  integer x := 4\n  string(6) s := \"ab\"\nfuncdefs:\n  start integer main()\n"
+      "functions:\nmain\n{\n  x := x + 1\n  s := \"cd\"\n  return x\n}\n";
+  Result fresh = Compile(good);
+  ASSERT_EQ(fresh.code, 0);
+  MaskTime(fresh.run);
+  EXPECT_EQ(Validate(fresh.run), "");
+  for (const char* bad : {"variables:\n  integer y\nfuncdefs:\n  start integer m()\nfunctions:\nm\n{\n  y := @\n}\n",
+                          "structdefs:\n  S {\n    integer i\n", "vsentencedefs:\n  v := \"^F c:\\x\\ a\"\n  v\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_NE(Compile(bad).code, 0);
+    EXPECT_EQ(ResetCompile(), 0);
+    Result again = Compile(good);
+    ASSERT_EQ(again.code, 0);
+    MaskTime(again.run);
+    EXPECT_EQ(again.run, fresh.run);
+  }
+  // without the reset a fresh start is just as clean
+  EXPECT_NE(Compile("funcdefs:\n  start integer m()\nfunctions:\nm\n{\n  goto Z\n}\n").code, 0);
+  Result third = Compile(good);
+  MaskTime(third.run);
+  EXPECT_EQ(third.run, fresh.run);
+}
+
+TEST_F(CompilerTest, ContinuedCompileKeepsItsOwnCode) {
+  // a compile without fresh start goes on with the dictionary; the jumps of
+  // the previous compile are never patched into its code again
+  std::string dir = WorkDir();
+  WriteText(dir + "/first.wkl",
+            "variables:\n  integer x\nfuncdefs:\n  integer g()\nfunctions:\ng\n{\n  goto Out$$\nOut$$:\n  return x\n}\n");
+  WriteText(dir + "/second.wkl",
+            "funcdefs:\n  start integer main()\nfunctions:\nmain\n{\n  x := 1\n  x := g()\n  return x\n}\n");
+  std::string a = dir + "/first.wkl", b = dir + "/second.wkl";
+  std::string outA = dir + "/first.TMP", outB = dir + "/second.TMP";
+  char* la[] = {a.data(), const_cast<char*>("")};
+  char* lb[] = {b.data(), const_cast<char*>("")};
+  ASSERT_EQ(KxCompile(outA.data(), const_cast<char*>(""), la, 0, 1, 1, 0), 0);
+  ASSERT_EQ(KxCompile(outB.data(), const_cast<char*>(""), lb, 0, 1, 0, 0), 0);
+  auto run = ReadFile(dir + "/second.TMP");
+  EXPECT_EQ(Validate(run), "");
+  auto code = FirstCode(run);
+  ASSERT_GE(code.size(), 12u);
+  EXPECT_EQ(std::vector<uint8_t>(code.begin(), code.begin() + 12), Cat({Words({13}), U32(1), Words({17}), Addr(2, 468)}));
+}
+
+TEST_F(CompilerTest, MessageTexts) {
+  EXPECT_EQ(Message(10030, 10), "Identifie");
+  EXPECT_EQ(Message(10200), "Invalid error code: 10200\n");
+  EXPECT_EQ(Message(5), "Invalid error code: 5\n");
+  EXPECT_EQ(Message(11500), "Error code: 11500\n");
+  EXPECT_EQ(Message(10143), "");
+  EXPECT_EQ(Message(10103), "Compiler error, Type 1, Code 1.");
+  EXPECT_EQ(Message(10132), "Compiler error, Type 2, Code 14.");
+  EXPECT_EQ(Message(10139), "Compiler error, Type 3, Code 7.");
+  EXPECT_EQ(Message(12345), "Generic database error: 12345\n");
+  EXPECT_EQ(Message(30001), "Unexpected Done code: 30001\n");
+  EXPECT_EQ(Message(-8), "Generic voice hardware or driver error: -8" + std::string(26, ' ') + "  Hardware failure.\n");
+  EXPECT_EQ(Message(-4), Message(-8).replace(41, 1, "4"));
+  EXPECT_EQ(Message(-50), "Generic voice hardware or driver error: -50" + std::string(26, ' ') + "  \n");
+  EXPECT_EQ(Message(-12), "Generic voice hardware or driver error: -12" + std::string(26, ' ') +
+                              " %s voice system already initialized.\n");
+  EXPECT_EQ(Message(11003), "Another copy of  is already running voice programs.");
+  EXPECT_EQ(Message(11110), "The Mail or MailBox database File is missing (\\QRB\\DB\\MAIL)");
+  EXPECT_EQ(Message(11090), "Langauge Table Entry NotValid.");
+  EXPECT_EQ(Message(10536), "");
+  // buffers of any length are respected
+  char b[4] = {'x', 'x', 'x', 'x'};
+  KxUErrorMess(10030, b, 0);
+  EXPECT_EQ(b[0], 'x');
+  KxUErrorMess(10030, b, 1);
+  EXPECT_EQ(b[0], '\0');
+  EXPECT_EQ(b[1], 'x');
+  KxUErrorMess(10030, nullptr, 10);
+}
+
+// Runs `fn` with the standard output going to a file; returns what it printed.
+template <typename Fn>
+std::string CaptureStdout(Fn fn) {
+  std::string path = WorkDir() + "/stdout.txt";
+  std::fflush(stdout);
+  int saved = dup(1);
+  FILE* f = std::fopen(path.c_str(), "w");
+  dup2(fileno(f), 1);
+  fn();
+  std::fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  std::fclose(f);
+  return ReadText(path);
+}
+
+TEST_F(CompilerTest, PrintErrLocations) {
+  EXPECT_NE(Compile("variables:\n  integer x\n  integer x\n").code, 0);
+  std::string withLabel = CaptureStdout([] { KxPrintErr(10030, 12, "prog.wkl"); });
+  EXPECT_EQ(withLabel,
+            "Error.\nCode was: 10030\nMessage: Identifier not found.\n\nAt line: 12 in file prog.wkl\n"
+            "At line: 3 from label variables:\n");
+  EXPECT_EQ(ResetCompile(), 0);
+  EXPECT_EQ(CaptureStdout([] { KxPrintErr(10030, 12, "prog.wkl"); }),
+            "Error.\nCode was: 10030\nMessage: Identifier not found.\n\nAt line: 12 in file prog.wkl\n");
+  EXPECT_EQ(CaptureStdout([] { KxPrintErr(11000, 12, "prog.wkl"); }),
+            "Error.\nCode was: 11000\nMessage: Invalid executable file format.\n\n");
+  EXPECT_EQ(CaptureStdout([] { KxPrintErr(10030, 12, nullptr); }),
+            "Error.\nCode was: 10030\nMessage: Identifier not found.\n\n");
+  EXPECT_EQ(CaptureStdout([] { KxPrintErr(-4, 0, nullptr); }),
+            "Generic voice hardware or driver error: -4\n  Hardware failure.\n");
+  EXPECT_EQ(CaptureStdout([] { KxPrintErr(11500, 0, nullptr); }), "Invalid error code: 11500\n");
+  EXPECT_EQ(CaptureStdout([] { KxPrintErr(11003, 0, nullptr); }),
+            "Error.\nCode was: 11003\nMessage: Another copy of %s is already running voice programs.\n\n");
+}
+
+TEST_F(CompilerTest, VariableAddresses) {
+  ASSERT_EQ(Compile(std::string("variables:\n  integer k\n  string(6) s\n") + kMain).code, 0);
+  int32_t a = 0;
+  EXPECT_EQ(KxGetVarAddr("", &a), -1);
+  EXPECT_EQ(KxGetVarAddr(nullptr, &a), -1);
+  ASSERT_EQ(KxGetVarAddr("k", &a), 0);
+  EXPECT_EQ(a, 2 | (468 << 16));
+  ASSERT_EQ(KxGetVarAddr("ProgramInfo.MiscInteger2", &a), 0);
+  EXPECT_EQ(a, 2 | (388 << 16));
+  EXPECT_EQ(KxGetVarAddr("nothing", &a), 10030);
+  // qualified names: subscripts count from 1, members add their offsets
+  ASSERT_EQ(Compile("structdefs:\n  C {\n    smallinteger a\n    integer c\n  }\n  S {\n    integer lead\n"
+                    "    structure C b[2]\n  }\nvariables:\n  integer pad\n  structure S s\n  integer arr[10]\n" +
+                    std::string(kMain))
+                .code,
+            0);
+  ASSERT_EQ(KxGetVarAddr("s.b[2].c", &a), 0);
+  EXPECT_EQ(a, 2 | ((472 + 4 + 6 + 2) << 16));
+  ASSERT_EQ(KxGetVarAddr("arr[3]", &a), 0);
+  EXPECT_EQ(a, 2 | ((488 + 8) << 16));
+  EXPECT_EQ(KxGetVarAddr("arr[11]", &a), 10059);
+  EXPECT_EQ(KxGetVarAddr("arr[0]", &a), 10060);
+  EXPECT_EQ(KxGetVarAddr("arr[x]", &a), 10061);
+  EXPECT_EQ(KxGetVarAddr("arr[1", &a), 10024);
+  EXPECT_EQ(KxGetVarAddr("pad[1]", &a), 10032);
+  EXPECT_EQ(KxGetVarAddr("pad.x", &a), 10033);
+  EXPECT_EQ(KxGetVarAddr("s.b[1]x", &a), 10039);
+  EXPECT_EQ(KxGetVarAddr(std::string(40, 'k').c_str(), &a), 10063);
+  EXPECT_EQ(KxGetVarAddr("ghost$k", &a), 10030);
+}
+
+TEST_F(CompilerTest, OutputPathExtension) {
+  Result run = Compile(kMain);
+  ASSERT_EQ(run.code, 0);
+  EXPECT_EQ(run.outPath, WorkDir() + "/PROG.RUN");
+  EXPECT_TRUE(fs::exists(WorkDir() + "/PROG.TMP"));
+  Result lib = Compile("funcdefs:\n  integer f()\nfunctions:\nf\n{\n  return 1\n}\n");
+  ASSERT_EQ(lib.code, 0);
+  EXPECT_EQ(lib.outPath, WorkDir() + "/PROG.RLL");
+  EXPECT_EQ(lib.run[0], 'L');
+  // a path without extension is never rewritten past its buffer
+  std::string src = WorkDir() + "/PROG.wkl";
+  std::string out = WorkDir() + "/NOEXT";
+  std::string exact = out;
+  char* list[] = {src.data(), const_cast<char*>("")};
+  WriteText(src, kMain);
+  ASSERT_EQ(KxCompile(exact.data(), const_cast<char*>(""), list, 0, 1, 1, 0), 0);
+  EXPECT_EQ(exact, out);
+  std::vector<char> roomy(out.begin(), out.end());
+  roomy.resize(out.size() + 5, '\0');
+  ASSERT_EQ(KxCompileInto(roomy.data(), (int)roomy.size(), list, 1, 1, 0), 0);
+  EXPECT_EQ(std::string(roomy.data()), out + ".RUN");
+  EXPECT_TRUE(fs::exists(out));
+}
+
+TEST_F(CompilerTest, OutputFailuresAreReported) {
+  std::string src = WorkDir() + "/PROG.wkl";
+  WriteText(src, kMain);
+  char* list[] = {src.data(), const_cast<char*>("")};
+  std::string missing = WorkDir() + "/no/such/dir/P.TMP";
+  EXPECT_EQ(KxCompile(missing.data(), const_cast<char*>(""), list, 0, 1, 1, 0), 10501);
+  if (fs::exists("/dev/full")) {
+    std::string full = "/dev/full";
+    int r = KxCompile(full.data(), const_cast<char*>(""), list, 0, 1, 1, 0);
+    EXPECT_TRUE(r == 10504 || r == 10507) << r;
+  }
+  std::string missingSource = WorkDir() + "/absent.wkl";
+  char* list2[] = {missingSource.data(), const_cast<char*>("")};
+  std::string out = WorkDir() + "/P.TMP";
+  EXPECT_EQ(KxCompile(out.data(), const_cast<char*>(""), list2, 0, 1, 1, 0), 10503);
+  // the reset compiles nothing and succeeds; "nul" is the null device too
+  char nul[] = "nul";
+  char* none[] = {const_cast<char*>("")};
+  EXPECT_EQ(KxCompile(nul, const_cast<char*>(""), none, 0, 1, 1, 0), 0);
+  EXPECT_STREQ(nul, "nul");
+  EXPECT_FALSE(fs::exists("nul"));
+}
+
+// ---- generated code ---------------------------------------------------------------------
+
+TEST_F(CompilerTest, StatementCode) {
+  // x at 2:468, y at 2:472, si at 2:476, s at 2:478 (string(8)), f1/f2 smallnumber at 2:486/2:490
+  const std::string decls =
+      "variables:\n  integer x, y\n  smallinteger si\n  string(8) s\n  smallnumber f1, f2\n";
+  struct Case {
+    std::string funcdefs;
+    std::string body;
+    std::vector<uint8_t> code;  // main's code, before its closing 80
+  };
+  const auto X = Addr(2, 468), Y = Addr(2, 472), SI = Addr(2, 476), S = Addr(2, 478);
+  const Case cases[] = {
+      {"", "x := 2 + 3 * 4",
+       Cat({Words({13}), U32(2), Words({13}), U32(3), Words({53, 13}), U32(4), Words({55, 17}), X})},
+      {"", "x := 2 + (3 * 4)",
+       Cat({Words({13}), U32(2), Words({13}), U32(3), Words({13}), U32(4), Words({55, 53, 17}), X})},
+      {"", "x := -y", Cat({Words({13}), U32(0), Words({3}), Y, Words({54, 17}), X})},
+      {"", "if (x = 1) { y := 2 }",
+       Cat({Words({3}), X, Words({13}), U32(1), Words({82, 69, 0xFFFE, 18}), Words({13}), U32(2), Words({17}), Y})},
+      {"", "if (f1 < f2) { y := 2 }",
+       Cat({Words({3}), Addr(2, 486), Words({3}), Addr(2, 490), Words({87, 69, 0xFFFE, 18}), Words({13}), U32(2),
+            Words({17}), Y})},
+      {"", "if (s = \"ab\") { y := 2 }",
+       Cat({Words({13}), S, Words({13}), Addr(2, 494), Words({94, 69, 0xFFFE, 18}), Words({13}), U32(2), Words({17}),
+            Y})},
+      {"", "Start_$:\nLoop$$:\nPlain:",
+       Cat({Words({163, 13}), Addr(1, 4), Words({17}), Addr(2, 24), Words({166, 161})})},
+      {"dll KRN integer g(integer p, number q)\n", "g(1, 2.5)",
+       Cat({Words({13}), U32(0), Words({44}), F64(2.5), Words({43}), U32(1), Words({76}), Addr(2, 494), Addr(2, 498),
+            Addr(0xFFFE, 0xFFFC), Words({23})})},
+      {"dll KRN integer g(smallinteger p)\n", "g(si)",
+       Cat({Words({13}), U32(0), Words({34}), SI, Words({76}), Addr(2, 494), Addr(2, 498), Addr(0xFFFE, 0xFFFC),
+            Words({23})})},
+      {"dll32 KRN integer g(smallinteger p)\n", "g(si)",
+       Cat({Words({13}), U32(0), Words({152}), SI, Words({172}), Addr(2, 494), Addr(2, 498), Words({1}),
+            Addr(0xFFFE, 0xFFFC), Words({23})})},
+      {"dll KRN integer g(smallinteger p)\n", "g('a')",
+       Cat({Words({13}), U32(0), Words({13}), U32(97), Words({46, 76}), Addr(2, 494), Addr(2, 498),
+            Addr(0xFFFE, 0xFFFC), Words({23})})},
+      {"dll32 KRN integer g(smallinteger p)\n", "g('a')",
+       Cat({Words({13}), U32(0), Words({13}), U32(97), Words({146, 172}), Addr(2, 494), Addr(2, 498), Words({1}),
+            Addr(0xFFFE, 0xFFFC), Words({23})})},
+      {"", "gosub Sub$$\nSub$$:",
+       Cat({Words({13}), U32(0), Words({29, 0xFFFC, 126, 72, 0xFFFE, 10, 23, 23})})},
+      {"", "exit_program", Words({160})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    std::string src = decls + "funcdefs:\n  start integer main()\n" + c.funcdefs + "functions:\nmain\n{\n" + c.body +
+                      "\n}\n";
+    Result r = Compile(src);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(Validate(r.run), "");
+    auto code = FirstCode(r.run);
+    ASSERT_GE(code.size(), 2u);
+    std::vector<uint8_t> body(code.begin(), code.end() - 2);  // without the closing 80
+    EXPECT_EQ(body, c.code);
+  }
+  // an operand of kind faxdocument is refused by the load emitter
+  EXPECT_EQ(Compile(decls + "funcdefs:\n  integer f(faxdocument d)\nfunctions:\nf\n{\n  x := d\n}\n").code, 10133);
+}
+
+TEST_F(CompilerTest, CallsAndWriteBacks) {
+  const std::string head =
+      "variables:\n  integer x\n  smallinteger si\nfuncdefs:\n  start integer main()\n  integer f(integer a)\n"
+      "  export integer e(integer a)\nfunctions:\nf\n{\n  return a\n}\ne\n{\n  return a\n}\nmain\n{\n";
+  struct Case {
+    std::string call;
+    std::vector<uint8_t> code;
+  };
+  // f's body is at 1:4 (7 at frame -20, store 21, 80, end 80), e's at 1:20
+  const Case cases[] = {
+      {"f(x)", Cat({Words({13}), U32(0), Words({13}), Addr(2, 468), Words({29, 0xFFF8, 78}), Addr(1, 4), Words({8, 23})})},
+      {"e(x)", Cat({Words({13}), U32(0), Words({13}), Addr(2, 468), Words({29, 0xFFF8, 177}), Addr(1, 20), Words({8, 23})})},
+      {"f(si)", Cat({Words({13}), U32(0), Words({2}), Addr(2, 472), Words({29, 0xFFFC, 29, 0xFFF4, 78}), Addr(1, 4),
+                     Words({12, 174, 1, 4, 1, 2}), U32(0), Addr(2, 472), Words({0, 23})})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.call);
+    Result r = Compile(head + "  " + c.call + "\n}\n");
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(Validate(r.run), "");
+    auto imgs = CodeImages(r.run);
+    ASSERT_FALSE(imgs.empty());
+    auto& seg = imgs[0].bytes;
+    std::vector<uint8_t> body(seg.begin() + 36, seg.end() - 2);
+    EXPECT_EQ(body, c.code);
+  }
+}
+
+TEST_F(CompilerTest, NumberIntoByReferenceString) {
+  // the string's address comes from the parameter's slot and lies below the value
+  Result r = Compile("funcdefs:\n  integer f(string(8) s)\nfunctions:\nf\n{\n  s := 5\n  s := \"ab\"\n}\n");
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(Validate(r.run), "");
+  auto code = FirstCode(r.run);
+  EXPECT_EQ(code, Cat({Words({3}), Addr(0xFFFE, 0xFFEC), Words({13}), U32(5), Words({128}), Addr(0xFFFE, 0xFFEC),
+                       Words({8, 13}), Addr(2, 468), Words({175}), Addr(0xFFFE, 0xFFEC), Words({3, 80})}));
+}
+
+TEST_F(CompilerTest, ParametersHideGlobals) {
+  Result r = Compile("variables:\n  integer x\nfuncdefs:\n  integer f(integer x)\nfunctions:\nf\n{\n  return x\n}\n");
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(FirstCode(r.run), Cat({Words({7}), Addr(0xFFFE, 0xFFEC), Words({21}), Addr(0xFFFE, 0xFFF0), Words({80, 80})}));
+}
+
+TEST_F(CompilerTest, DataImages) {
+  const std::string src =
+      "structdefs:\n  S {\n    integer i\n    string(4) t\n  }\nvariables:\n  string(5) s := \"hello\"\n"
+      "  character c := -200\n  smallnumber f[2] := { 1.5, 2 }\n  structure S v := { 7, \"xyz\" }\n"
+      "  datestring d := \"12345678901234567\"\n  integer a[3] := { 1,\n 2, 3 }\n  string(3) sa[2] := { \"ab\", \"c\" }\n" +
+      std::string(kMain);
+  Result r = Compile(src);
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(Validate(r.run), "");
+  // the image of segment 2 follows the segment table
+  std::vector<std::pair<int, int>> table;
+  CodeImages(r.run, &table);
+  ASSERT_EQ(table.size(), 4u);
+  EXPECT_EQ(table[0], std::make_pair(0, 0));
+  EXPECT_EQ(table[3], std::make_pair(4, 3));
+  size_t p = 16 + 2 + 4 * 6;
+  ASSERT_EQ(U16(r.run, p), 2);
+  std::vector<uint8_t> img(r.run.begin() + p + 2, r.run.begin() + p + 2 + table[2].first);
+  auto at = [&](size_t off, size_t n) { return std::vector<uint8_t>(img.begin() + off, img.begin() + off + n); };
+  EXPECT_EQ(at(40, 2), Words({1}));                                          // HandleErr
+  EXPECT_EQ(at(468, 5), (std::vector<uint8_t>{'h', 'e', 'l', 'l', 0}));      // four letters kept
+  EXPECT_EQ(at(473, 1), (std::vector<uint8_t>{0x38}));                       // -200, low byte
+  float f15 = 1.5f, f2 = 2.0f;
+  std::vector<uint8_t> fl(8);
+  std::memcpy(fl.data(), &f15, 4);
+  std::memcpy(fl.data() + 4, &f2, 4);
+  EXPECT_EQ(at(474, 8), fl);
+  EXPECT_EQ(at(482, 8), Cat({U32(7), std::vector<uint8_t>{'x', 'y', 'z', 0}}));
+  EXPECT_EQ(at(490, 15), (std::vector<uint8_t>{'1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '1', '2', '3', '4', 0}));
+  EXPECT_EQ(at(505, 12), Cat({U32(1), U32(2), U32(3)}));
+  EXPECT_EQ(at(517, 6), (std::vector<uint8_t>{'a', 'b', 0, 'c', 0, 0}));
+  EXPECT_EQ(Compile("variables:\n  string(3) sa[2] := { \"abcd\", \"c\" }\n").code, 10057);
+  EXPECT_EQ(Compile("variables:\n  integer a[3] := { 1, 2 }\n").code, 10010);
+  EXPECT_EQ(Compile("variables:\n  integer a[3] := { 1\n, 2, 3 }\n").code, 10010);
+  EXPECT_EQ(Compile("structdefs:\n  S {\n    integer i\n    string(4) t\n  }\nvariables:\n  structure S v := { 7 }\n").code,
+            10010);
+}
+
+// The image of data descriptor `number`, empty when it has none.
+std::vector<uint8_t> DataImage(const std::vector<uint8_t>& run, int number) {
+  std::vector<std::pair<int, int>> table;
+  CodeImages(run, &table);
+  uint32_t exportBytes = run[12] | (run[13] << 8) | (run[14] << 16) | (uint32_t(run[15]) << 24);
+  size_t p = 16 + exportBytes + 2;
+  for (int i = 0; i < (int)table.size(); ++i) p += 6 + U16(run, p + 2);
+  for (int i = 0; i < (int)table.size(); ++i) {
+    int size = table[i].first, kind = table[i].second;
+    if (size == 0 || !(kind == 2 || kind == 3 || kind == 4)) continue;
+    int num = U16(run, p);
+    if (num == number) return std::vector<uint8_t>(run.begin() + p + 2, run.begin() + p + 2 + size);
+    p += 2 + size;
+  }
+  return {};
+}
+
+int32_t VarAddr(const char* name) {
+  int32_t a = -1;
+  EXPECT_EQ(KxGetVarAddr(name, &a), 0) << name;
+  return a;
+}
+
+TEST_F(CompilerTest, VoiceSentences) {
+  const std::string head = "variables:\n  integer n\n  string(8) _PR_USER\nvsentencedefs:\n";
+  // a file group with a path and two file names; nothing indexed
+  Result r = Compile(head + "  s := \"^F @c:\\v\\ a b\"\n" + kMain);
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(Validate(r.run), "");
+  auto voice = DataImage(r.run, 3);
+  ASSERT_EQ(voice.size(), 4u + 96u);
+  auto element = [](int type, int kind, std::vector<uint8_t> off, std::vector<uint8_t> len, std::vector<uint8_t> path,
+                    std::vector<uint8_t> value, int ucode) {
+    std::vector<uint8_t> e = {uint8_t(type), uint8_t(kind)};
+    for (auto* part : {&off, &len, &path, &value}) e.insert(e.end(), part->begin(), part->end());
+    auto u = Words({ucode, 0});
+    e.insert(e.end(), u.begin(), u.end());
+    return e;
+  };
+  std::vector<uint8_t> expected = Cat({U32(4), U32(0), Words({22, 0}), std::vector<uint8_t>(18, 0),
+                                       element(11, 22, Addr(0xFFFF, 0), Addr(0xFFFF, 0), Addr(2, 480), Addr(2, 486), 0),
+                                       element(11, 22, Addr(0xFFFF, 0), Addr(0xFFFF, 0), Addr(2, 480), Addr(2, 488), 0),
+                                       std::vector<uint8_t>(22, 0)});
+  EXPECT_EQ(std::vector<uint8_t>(voice.begin() + 4, voice.end()), expected);
+  auto data = DataImage(r.run, 2);
+  EXPECT_EQ(std::string(data.begin() + 480, data.begin() + 490), std::string("c:\\v\\\0a\0b\0", 10));
+  EXPECT_EQ(VarAddr("s"), 3 | (4 << 16));
+
+  struct Case {
+    std::string sentence;
+    size_t size;
+    std::vector<uint8_t> start;  // the sentence's bytes from offset 4 on
+  };
+  const Case cases[] = {
+      // an indexed number group with a variable
+      {"^fN %n", 74, Cat({U32(0), Words({22, 22, 0}), std::vector<uint8_t>(16, 0),
+                          element(1, 17, Addr(0xFFFF, 0), Addr(0xFFFF, 0), Addr(0, 0), Addr(2, 468), 0)})},
+      {"^UT05 x", 74, Cat({U32(0), Words({22, 22, 0}), std::vector<uint8_t>(16, 0),
+                           element(41, 22, Addr(0xFFFF, 0), Addr(0xFFFF, 0), Addr(0, 0), Addr(2, 480), 2005)})},
+      // offset and length as nameless integer constants
+      {"^F x +100 #200", 74, Cat({U32(0), Words({22, 0}), std::vector<uint8_t>(18, 0),
+                                  element(11, 22, Addr(2, 482), Addr(2, 486), Addr(0, 0), Addr(2, 480), 0)})},
+      // a group specifier as the path
+      {"^F @%_PR_USER a", 74, Cat({U32(0), Words({22, 0}), std::vector<uint8_t>(18, 0),
+                                   element(11, 22, Addr(0xFFFF, 0), Addr(0xFFFF, 0), Addr(0, 1), Addr(2, 480), 0)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    Result v = Compile(head + "  s := \"" + c.sentence + "\"\n" + kMain);
+    ASSERT_EQ(v.code, 0);
+    EXPECT_EQ(Validate(v.run), "");
+    auto img = DataImage(v.run, 3);
+    ASSERT_EQ(img.size(), 4u + c.size);
+    EXPECT_EQ(std::vector<uint8_t>(img.begin() + 8, img.begin() + 8 + c.start.size()), c.start);
+  }
+  // a vsentence variable takes 4 bytes in the current data segment
+  ASSERT_EQ(Compile(head + "  v\n" + kMain).code, 0);
+  EXPECT_EQ(VarAddr("v"), 2 | (480 << 16));
+}
+
+// ---- scale ---------------------------------------------------------------------------------
+
+std::string Repeat(const std::string& line, int n) {
+  std::string s;
+  s.reserve(line.size() * n);
+  for (int i = 0; i < n; ++i) s += line;
+  return s;
+}
+
+TEST_F(CompilerTest, CodePastOneSegmentIsChained) {
+  Result r = Compile("variables:\n  integer x\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n" +
+                     Repeat("  x := 1\n", 6000) + "}\n");
+  ASSERT_EQ(r.code, 0);
+  EXPECT_EQ(Validate(r.run), "");
+  auto imgs = CodeImages(r.run);
+  ASSERT_EQ(imgs.size(), 2u);
+  EXPECT_EQ(imgs[0].number, 1);
+  EXPECT_EQ(imgs[1].number, 4);
+  // the first segment ends with the jump to the start of the next one
+  auto& first = imgs[0].bytes;
+  ASSERT_GT(first.size(), 65512u - 40u);
+  EXPECT_EQ(std::vector<uint8_t>(first.end() - 6, first.end()), Cat({Words({65}), Addr(4, 0)}));
+  EXPECT_EQ(first.size() + imgs[1].bytes.size(), 4u + 6000u * 12u + 6u + 2u);
+}
+
+TEST_F(CompilerTest, FortyNineCodeSegmentsAndNoMore) {
+  // each line is 164 bytes of code: about 399 lines a segment
+  const std::string line = "  x := 1" + Repeat(" + 1", 19) + "\n";
+  auto program = [&](int lines) {
+    return "variables:\n  integer x\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n" + Repeat(line, lines) +
+           "}\n";
+  };
+  Result fits = Compile(program(19300));
+  ASSERT_EQ(fits.code, 0);
+  EXPECT_EQ(CodeImages(fits.run).size(), 49u);
+  EXPECT_EQ(Validate(fits.run), "");
+  EXPECT_EQ(Compile(program(19700)).code, 10089);
+  EXPECT_EQ(ResetCompile(), 0);
+}
+
+TEST_F(CompilerTest, ManyForwardJumpsAreAllPatched) {
+  for (int n : {3639, 3640, 6000}) {
+    SCOPED_TRACE(n);
+    Result r = Compile("funcdefs:\n  start integer main()\nfunctions:\nmain\n{\n" + Repeat("  goto End$$\n", n) +
+                       "End$$:\n  return 0\n}\n");
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(Validate(r.run), "");
+    auto code = CodeImages(r.run)[0].bytes;
+    uint32_t end = 4 + 6 * n;
+    for (int i = 0; i < n; ++i) {
+      size_t at = 4 + 6 * i;
+      ASSERT_EQ(U16(code, at), 65);
+      int d = (int)end - (int)at;
+      if (d <= 32767) {
+        ASSERT_EQ(U16(code, at + 2), 0xFFFE) << i;
+        ASSERT_EQ(U16(code, at + 4), (uint16_t)d) << i;
+      } else {
+        ASSERT_EQ(U16(code, at + 2), 1) << i;
+        ASSERT_EQ(U16(code, at + 4), end) << i;
+      }
+    }
+  }
+}
+
+TEST_F(CompilerTest, LargeItemsAndTheirLimits) {
+  // a voice sentence holds 185 items and its closing element
+  auto sentence = [](int items) { return "vsentencedefs:\n  s := \"^F" + Repeat(" a", items) + "\"\n" + kMain; };
+  Result v = Compile(sentence(185));
+  ASSERT_EQ(v.code, 0);
+  EXPECT_EQ(Validate(v.run), "");
+  EXPECT_EQ(DataImage(v.run, 3).size(), 4u + (1 + 185 + 1) * 22u + 8u);
+  EXPECT_EQ(Compile(sentence(186)).code, 10058);
+  EXPECT_EQ(Compile("vsentencedefs:\n  s := \"^F " + std::string(128, 'f') + "\"\n").code, 10058);
+  ASSERT_EQ(Compile("vsentencedefs:\n  s := \"^F " + std::string(127, 'f') + "\"\n" + kMain).code, 0);
+
+  // a windll parameter descriptor holds 170 elements
+  auto windll = [](int params) {
+    std::string p;
+    for (int i = 0; i < params; ++i) p += (i ? ", integer p" : "integer p") + std::to_string(i);
+    std::string args = "1";
+    args += Repeat(", 1", params - 1);
+    return "funcdefs:\n  start integer main()\n  windll \"W.DLL\" integer w(" + p + ")\nfunctions:\nmain\n{\n  w(" +
+           args + ")\n}\n";
+  };
+  Result w = Compile(windll(170));
+  ASSERT_EQ(w.code, 0);
+  EXPECT_EQ(Validate(w.run), "");
+  EXPECT_EQ(Compile(windll(171)).code, 10057);
+
+  // data fills one segment exactly, then goes on in the next
+  ASSERT_EQ(Compile("variables:\n  character pad[65044]\n  integer a[16378]\n  character c\n" + std::string(kMain)).code, 0);
+  EXPECT_EQ(VarAddr("pad"), 2 | (468 << 16));
+  EXPECT_EQ(VarAddr("a"), 4 | (0 << 16));
+  EXPECT_EQ(VarAddr("c"), 5 | (0 << 16));
+
+  // a full voice segment goes on in a new voice segment, after its 4 reserved bytes
+  std::string many = "vsentencedefs:\n";
+  for (int i = 0; i < 17; ++i) many += "  s" + std::to_string(i) + " := \"^F" + Repeat(" a", 180) + "\"\n";
+  Result m = Compile(many + kMain);
+  ASSERT_EQ(m.code, 0);
+  EXPECT_EQ(Validate(m.run), "");
+  int32_t last = VarAddr("s16");
+  EXPECT_EQ(last >> 16, 4);
+  std::vector<std::pair<int, int>> table;
+  CodeImages(m.run, &table);
+  EXPECT_EQ(table[last & 0xFFFF].second, 3);
+}
+
+// ---- libraries, exports and debug files ------------------------------------------------------
+
+TEST_F(CompilerTest, LibraryExports) {
+  Result one = Compile("funcdefs:\n  export integer e()\nfunctions:\ne\n{\n  return 1\n}\n");
+  ASSERT_EQ(one.code, 0);
+  EXPECT_EQ(one.run[0], 'L');
+  EXPECT_EQ(U16(one.run, 10), 1);
+  EXPECT_EQ(U16(one.run, 12), 13);
+  EXPECT_EQ(Validate(one.run), "");
+  Result vals = Compile(
+      "funcdefs:\n  export integer ex(integer a, string(8) b) : version := 3, level := 1\n  export number n() :\n"
+      "functions:\nex\n{\n  return a\n}\nn\n{\n  return 1.5\n}\n");
+  ASSERT_EQ(vals.code, 0);
+  EXPECT_EQ(Validate(vals.run), "");
+  // ex: 12 + 2, two parameters (6 + 1 each), two values (4 + 7, 4 + 5); n: 12 + 1
+  EXPECT_EQ(U16(vals.run, 12), 14 + 14 + 20 + 13);
+  std::vector<uint8_t> exEntry(vals.run.begin() + 16, vals.run.begin() + 30);
+  EXPECT_EQ(exEntry, Cat({Words({2, 2, 2, 3, 1, 4}), std::vector<uint8_t>{'e', 'x'}}));
+  std::vector<uint8_t> params(vals.run.begin() + 30, vals.run.begin() + 44);
+  EXPECT_EQ(params, Cat({Words({1, 3, 4}), std::vector<uint8_t>{'a'}, Words({1, 6, 8}), std::vector<uint8_t>{'b'}}));
+}
+
+TEST_F(CompilerTest, DebugFileRecords) {
+  Result r = Compile(
+      "structdefs:\n  S {\n    integer i\n    string(4) t\n  }\nvariables:\n  integer k\n  structure S v\n"
+      "funcdefs:\n  start integer main()\n  integer f(integer x)\nfunctions:\nmain\n{\n  f(\"lit\")\n}\nf\n{\n  return x\n}\n",
+      true);
+  ASSERT_EQ(r.code, 10053);  // a string constant for an integer parameter
+  r = Compile(
+      "structdefs:\n  S {\n    integer i\n    string(4) t\n  }\nvariables:\n  integer k\n  structure S v\n"
+      "funcdefs:\n  start integer main()\n  integer f(integer x)\nfunctions:\nmain\n{\n  f(k)\n}\nf\n{\n  return x\n}\n",
+      true);
+  ASSERT_EQ(r.code, 0);
+  ASSERT_FALSE(r.dbg.empty());
+  EXPECT_EQ(Validate(r.dbg, true), "");
+  const auto& d = r.dbg;
+  EXPECT_EQ(U16(d, 0), 0xFF9D);
+  EXPECT_EQ(std::string(d.begin() + 2, d.begin() + 31), "SYMBOL_TABLESNAMETOADDRSYMTBL");
+  int count = U16(d, 31);
+  bool sawParam = false;
+  for (int i = 0; i < count; ++i) {
+    size_t at = 33 + 96 * (size_t)i;
+    std::string name(reinterpret_cast<const char*>(&d[at]));
+    EXPECT_NE(name.substr(0, 2), "~_");
+    if (name == "f$x") {
+      sawParam = true;
+      EXPECT_EQ(U16(d, at + 41), 17);
+      EXPECT_EQ(U16(d, at + 43), 0xFFFE);
+      EXPECT_EQ(U16(d, at + 45), 0xFFEC);
+      EXPECT_EQ(U16(d, at + 47), 4);
+    }
+    if (name == "v") {
+      EXPECT_EQ(U16(d, at + 49), 2);   // members
+      EXPECT_EQ(U16(d, at + 51), 14);  // S follows ProgramRecord and its 13 members
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(&d[at + 53])), "S");
+    }
+  }
+  EXPECT_TRUE(sawParam);
+  // an over-long parameter record name is refused, not cut
+  std::string fn(30, 'f'), pn(12, 'p');
+  EXPECT_EQ(Compile("funcdefs:\n  start integer main()\n  integer " + fn + "(integer " + pn +
+                        ")\nfunctions:\nmain\n{\n  return 0\n}\n" + fn + "\n{\n  return 1\n}\n",
+                    true)
+                .code,
+            10063);
+}
+
+TEST_F(CompilerTest, SharedLibraryExports) {
+  const char* lib = std::getenv("KXCOMP_SHARED");
+  if (!lib) GTEST_SKIP() << "shared library not given";
+  void* h = dlopen(lib, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(h, nullptr) << dlerror();
+  for (const char* name : {"_InitCompiler", "_Compile", "_PrintErr", "_UErrorMess", "_GetErrorLocInfo", "_wklGetVarAddr"})
+    EXPECT_NE(dlsym(h, name), nullptr) << name;
+  auto init = reinterpret_cast<int (*)()>(dlsym(h, "_InitCompiler"));
+  auto compile = reinterpret_cast<int (*)(char*, char*, char**, int, int, int, short)>(dlsym(h, "_Compile"));
+  auto mess = reinterpret_cast<void (*)(int, char*, int)>(dlsym(h, "_UErrorMess"));
+  if (init && compile && mess) {
+    EXPECT_EQ(init(), 0);
+    char nul[] = "NUL";
+    char* none[] = {const_cast<char*>("")};
+    EXPECT_EQ(compile(nul, const_cast<char*>(""), none, 0, 1, 1, 0), 0);
+    char b[64];
+    mess(10030, b, sizeof b);
+    EXPECT_STREQ(b, "Identifier not found.");
+  }
+  dlclose(h);
+}
+
+// ---- the console build -------------------------------------------------------------------------
+
+struct ConsoleRun {
+  int status;
+  std::string out;
+};
+
+ConsoleRun Console(const std::string& args, const std::string& env) {
+  const char* exe = std::getenv("KXCOMP_CONSOLE");
+  std::string outFile = WorkDir() + "/console.txt";
+  std::string cmd = env + " '" + std::string(exe) + "' " + args + " > '" + outFile + "' 2>&1";
+  int st = std::system(cmd.c_str());
+  return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, ReadText(outFile)};
+}
+
+TEST_F(CompilerTest, ConsoleBuild) {
+  if (!std::getenv("KXCOMP_CONSOLE")) GTEST_SKIP() << "console program not given";
+  std::string dir = WorkDir() + "/cons";
+  fs::create_directories(dir + "/inc");
+  WriteText(dir + "/inc/sysinc.wkl", "variables:\n  integer sysvar\n");
+  WriteText(dir + "/inc/sysfuncs.wkl", "");
+  std::string env = "KXSCE_INCLUDE='" + dir + "/inc'";
+
+  ConsoleRun usage = Console("", env);
+  EXPECT_NE(usage.status, 0);
+  EXPECT_EQ(usage.out, "Usage: wkl <infile>\n\n");
+
+  // given prog it compiles prog.wkl into prog.run
+  WriteText(dir + "/prog.wkl", kMain);
+  ConsoleRun ok = Console("'" + dir + "/prog'", env);
+  EXPECT_EQ(ok.status, 0) << ok.out;
+  EXPECT_EQ(ok.out, "\nNo errors.  Compile finished.\n");
+  auto run = ReadFile(dir + "/prog.run");
+  EXPECT_EQ(Validate(run), "");
+  EXPECT_TRUE(fs::exists(dir + "/prog.dbg"));
+
+  // given prog.src it compiles prog.src into prog.run
+  fs::remove(dir + "/prog.run");
+  WriteText(dir + "/other.src", kMain);
+  EXPECT_EQ(Console("'" + dir + "/other.src'", env).status, 0);
+  EXPECT_TRUE(fs::exists(dir + "/other.run"));
+
+  // an error: its code, message and location, a failing status and no output left
+  WriteText(dir + "/bad.wkl", "variables:\n  integer x\n  integer x\n");
+  ConsoleRun bad = Console("'" + dir + "/bad.wkl'", env);
+  EXPECT_NE(bad.status, 0);
+  EXPECT_EQ(bad.out, "Error.\nCode was: 10031\nMessage: Identifier already defined.\n\nAt line: 4 in file " + dir +
+                         "/bad.wkl\nAt line: 3 from label variables:\n");
+  EXPECT_FALSE(fs::exists(dir + "/bad.run"));
+
+  // missing files fail and say why
+  ConsoleRun missing = Console("'" + dir + "/absent'", env);
+  EXPECT_NE(missing.status, 0);
+  EXPECT_NE(missing.out.find("File " + dir + "/absent.wkl not found.\n"), std::string::npos);
+  EXPECT_NE(missing.out.find("Code was: 10503"), std::string::npos);
+  ConsoleRun noInclude = Console("'" + dir + "/prog'", "KXSCE_INCLUDE='" + dir + "/none'");
+  EXPECT_NE(noInclude.status, 0);
+  EXPECT_NE(noInclude.out.find("not found.  Check QRB environment variable."), std::string::npos);
+  // without KXSCE_INCLUDE the include folder is QRB's INCLUDE
+  fs::create_directories(dir + "/qrb/INCLUDE");
+  fs::copy_file(dir + "/inc/sysinc.wkl", dir + "/qrb/INCLUDE/sysinc.wkl", fs::copy_options::overwrite_existing);
+  fs::copy_file(dir + "/inc/sysfuncs.wkl", dir + "/qrb/INCLUDE/sysfuncs.wkl", fs::copy_options::overwrite_existing);
+  EXPECT_EQ(Console("'" + dir + "/prog'", "env -u KXSCE_INCLUDE QRB='" + dir + "/qrb'").status, 0);
+}
+
+}  // namespace
