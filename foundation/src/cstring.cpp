@@ -99,14 +99,10 @@ void CString::AssignCopy(int nSrcLen, const char* pszSrc) {
     AssignCopy(tmp.GetLength(), tmp.m_pchData);
     return;
   }
-  CStringData* pData = GetData();
-  if (nSrcLen == 0 && pData->nRefs != -1) {
-    Release();
-    return;
-  }
+  // An unshared block large enough is written in place, also with no text.
   AllocBeforeWrite(nSrcLen);
   if (IsNil(GetData())) return;
-  memcpy(m_pchData, pszSrc, static_cast<size_t>(nSrcLen));
+  if (nSrcLen > 0) memcpy(m_pchData, pszSrc, static_cast<size_t>(nSrcLen));
   GetData()->nDataLength = nSrcLen;
   m_pchData[nSrcLen] = '\0';
 }
@@ -156,7 +152,7 @@ CString::CString(const CString& src) {
     InterlockedIncrement(reinterpret_cast<LONG volatile*>(&pSrc->nRefs));
   } else {
     Init();
-    *this = src.m_pchData;
+    AssignCopy(pSrc->nDataLength, src.m_pchData);
   }
 }
 
@@ -315,7 +311,10 @@ int CString::CompareNoCase(const char* psz) const { return lstrcmpiA(m_pchData, 
 // ---------------------------------------------------------------------------
 // Substrings and search
 
-CString CString::Mid(int nFirst) const { return Mid(nFirst, GetLength() - nFirst); }
+CString CString::Mid(int nFirst) const {
+  if (nFirst < 0) nFirst = 0;
+  return Mid(nFirst, GetLength() - nFirst);
+}
 
 CString CString::Mid(int nFirst, int nCount) const {
   if (nFirst < 0) nFirst = 0;
@@ -522,6 +521,11 @@ void CString::Empty() {
 // String table
 
 BOOL CString::LoadStringA(UINT nID) {
+  // String ids are 16-bit; a larger value would name no block but a text.
+  if (nID > 0xFFFF) {
+    Empty();
+    return FALSE;
+  }
   HRSRC hRes = FindResourceA(nullptr, MAKEINTRESOURCEA((nID >> 4) + 1), RT_STRING);
   if (hRes == nullptr) {
     Empty();

@@ -7,7 +7,12 @@
 
 namespace {
 KXFaultHandlerObj* g_faultHandler = nullptr;
-}
+KXActiveWindowFn g_activeWindow = nullptr;
+
+HWND ActiveWindow() { return g_activeWindow != nullptr ? g_activeWindow() : nullptr; }
+}  // namespace
+
+void KXSetActiveWindowSource(KXActiveWindowFn pfn) { g_activeWindow = pfn; }
 
 KXFaultHandlerObj* GetFaultHandler() { return g_faultHandler; }
 
@@ -42,12 +47,12 @@ KXArgList::~KXArgList() {
 // ---------------------------------------------------------------------------
 // KXFaultHandlerObj
 
-KXFaultHandlerObj::KXFaultHandlerObj() : m_Parent(0) {}
+KXFaultHandlerObj::KXFaultHandlerObj() : m_Parent(nullptr) {}
 
 KXFaultHandlerObj::~KXFaultHandlerObj() = default;
 
-void KXFaultHandlerObj::SetParent(DWORD parent) {
-  KX_ASSERT(parent != 0);
+void KXFaultHandlerObj::SetParent(HWND parent) {
+  KX_ASSERT(parent != nullptr);
   m_Parent = parent;
 }
 
@@ -119,7 +124,7 @@ int KXFaultHandlerObj::Report(int nCause, int nSeverity, int nButtons, int nDefa
     CString text = pMsg->GetText();
     UINT style = BoxStyle(nSeverity, nButtons, nDefault);
     if ((style & MB_ICONMASK) == MB_ICONHAND) MessageBeep(MB_ICONHAND);
-    int result = MessageBoxExA(nullptr, text, m_Caption, style, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    int result = MessageBoxExA(ActiveWindow(), text, m_Caption, style, MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
     answer = AnswerOf(result);
   }
   if (pLog != nullptr) {
@@ -137,7 +142,7 @@ int KXFaultHandlerObj::Report(int nCause, int nSeverity, int nButtons, int nDefa
         FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY,
         "Cause:\t%1\nSeverity:\t%2\nLog:\t%3\nAction:\t%4\nFile:\t%5\nLine:\t%6",
         reinterpret_cast<LPSTR>(&pText), 0, inserts, 6);
-    MessageBoxA(nullptr, n != 0 && pText != nullptr ? pText : "", "Output Log Message",
+    MessageBoxA(ActiveWindow(), n != 0 && pText != nullptr ? pText : "", "Output Log Message",
                 MB_ICONHAND | MB_SYSTEMMODAL);
     if (pText != nullptr) LocalFree(pText);
   }

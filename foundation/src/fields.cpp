@@ -160,8 +160,10 @@ void AbstrField::LoadValue(const void* pMem) { SetValue(pMem); }
 
 AbstrField* AbstrField::Clone() const { return nullptr; }
 
+// Compared over this field's width; a narrower other field is never equal
+// (its value ends before that width).
 bool AbstrField::operator==(const AbstrField& other) const {
-  if (ElementDescr.wLength != other.ElementDescr.wLength) return false;
+  if (other.ElementDescr.wLength < ElementDescr.wLength) return false;
   return memcmp(m_pValue, other.m_pValue, ElementDescr.wLength) == 0;
 }
 

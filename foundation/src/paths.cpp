@@ -264,8 +264,10 @@ int CreateExportRll(const char* pszName) {
   std::string base = CutAtDot(pszName);
   if (!CheckName(base.c_str())) return 0;
   std::string work = WorkDir();
-  SetCurrentDirectoryA((work + "Export\\").c_str());
-  BOOL ok = CopyFileA("rll.tpl", (base + ".rll").c_str(), TRUE);
+  // Without an "Export\" folder nothing is copied: a template in whatever
+  // folder happens to be current must not become a library there.
+  BOOL ok = SetCurrentDirectoryA((work + "Export\\").c_str()) &&
+            CopyFileA("rll.tpl", (base + ".rll").c_str(), TRUE);
   SetCurrentDirectoryA(work.c_str());
   return ok ? 1 : 0;
 }

@@ -101,6 +101,13 @@ bool KXRecordStream::Open(int nMode, const char* pszPath) {
   if (nMode == 1) {
     m_pFile = fopen(local.c_str(), "rb");
     if (m_pFile == nullptr) return false;
+    // A folder opens on some systems but reads nothing: not a record file.
+    struct stat st;
+    if (fstat(fileno(m_pFile), &st) != 0 || S_ISDIR(st.st_mode)) {
+      fclose(m_pFile);
+      m_pFile = nullptr;
+      return false;
+    }
     m_nMode = 1;
     return true;
   }
@@ -437,9 +444,10 @@ int LogLoadSaveError(WORD* pWarnMode, const char* pszText, int nSection) {
       fclose(f);
     }
   }
-  WORD mode = pWarnMode != nullptr ? *pWarnMode : 0;
-  if (mode == 1) return 1;
+  WORD scratch = 0;
+  if (pWarnMode == nullptr) pWarnMode = &scratch;  // the prompt always has one to set
+  if (*pWarnMode == 1) return 1;
   std::string message = std::string("Load and Save Error!!\n\n") + text;
-  if (mode == 3) return 0;
+  if (*pWarnMode == 3) return 0;
   return g_prompt->Ask(pWarnMode, message.c_str()) == 1 ? 1 : 0;
 }

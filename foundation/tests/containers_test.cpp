@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <kx/object.h>
 
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <deque>
@@ -89,7 +90,11 @@ TEST(KXObArrayTest, BadIndexesAreRefused) {
   arr.RemoveAt(0, 0);
   arr.InsertAt(0, &a, 0);
   EXPECT_EQ(expect.Seen().size(), 6u);
+  EXPECT_EQ(arr.InsertAt(INT_MAX, &a), 0);  // cannot grow that far: refused
   EXPECT_EQ(Values(arr), (std::vector<int>{1, 2}));
+  KXWordArray words;
+  EXPECT_EQ(words.InsertAt(INT_MAX, 7), 0);
+  EXPECT_EQ(words.GetSize(), 0);
 }
 
 TEST(KXObQueueTest, FirstInFirstOut) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <kx/cstring.h>
 
+#include <climits>
 #include <clocale>
 #include <cstring>
 #include <string>
@@ -126,6 +127,15 @@ TEST(CStringBasics, Concatenation) {
   room += "12345";  // fits the reserved capacity: appended in place
   EXPECT_EQ(room.GetData(), block);
   EXPECT_EQ(S(room), "12345");
+  room = "";  // an unshared block takes the empty text in place
+  EXPECT_EQ(room.GetData(), block);
+  EXPECT_TRUE(room.IsEmpty());
+  room = "abc";
+  EXPECT_EQ(room.GetData(), block);
+  CString sharer = room;
+  room = "";  // a shared block is let go
+  EXPECT_EQ(room.GetData(), afxDataNil);
+  EXPECT_EQ(S(sharer), "abc");
 }
 
 TEST(CStringSlicing, MidLeftRight) {
@@ -140,6 +150,8 @@ TEST(CStringSlicing, MidLeftRight) {
       {"Mid", "abcd", 5, 3, ""},    {"Mid", "abcd", 2, 10, "cd"}, {"Mid", "abcd", -1, 2, "ab"},
       {"Mid", "abcd", 1, -4, ""},   {"Mid", "abcd", 4, 1, ""},    {"Mid", "abcd", 0, 4, "abcd"},
       {"Mid1", "abcd", 1, 0, "bcd"}, {"Mid1", "abcd", -2, 0, "abcd"}, {"Mid1", "abcd", 9, 0, ""},
+      {"Mid1", "abcd", INT_MIN, 0, "abcd"}, {"Mid", "abcd", 2, INT_MAX, "cd"},
+      {"Mid", "abcd", INT_MAX, INT_MAX, ""},
       {"Left", "abc", -3, 0, ""},   {"Left", "abc", 2, 0, "ab"},  {"Left", "abc", 10, 0, "abc"},
       {"Right", "abc", 10, 0, "abc"}, {"Right", "abc", 2, 0, "bc"}, {"Right", "abc", -1, 0, ""},
   };
@@ -406,6 +418,8 @@ TEST(CStringLoad, StringTable) {
       {102, TRUE, std::string(600, 'y')},  // a third pass
       {101, FALSE, ""},                    // its block exists, the entry does not
       {7777, FALSE, ""},                   // no block
+      {0x10000, FALSE, ""},                // ids are 16-bit
+      {0xFFFFFFFFu, FALSE, ""},
   };
   for (const Case& c : cases) {
     CString s("previous");

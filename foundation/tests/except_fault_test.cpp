@@ -3,6 +3,7 @@
 #include <kx/fault.h>
 #include <win/testhook.h>
 
+#include <cstdint>
 #include <string>
 
 #include "test_support.h"
@@ -194,12 +195,35 @@ TEST(FaultHandlerTest, ModuleHandlerAndParent) {
   SetFaultHandler(&mine);
   EXPECT_EQ(GetFaultHandler(), &mine);
   SetFaultHandler(old);
-  EXPECT_EQ(mine.GetParent(), 0u);
-  mine.SetParent(0x1234);
-  EXPECT_EQ(mine.GetParent(), 0x1234u);
+  EXPECT_EQ(mine.GetParent(), nullptr);
+  // The designer hands over its main window; a window handle must fit.
+  HWND main = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7f0012345678ULL));
+  mine.SetParent(main);
+  EXPECT_EQ(mine.GetParent(), main);
   ftest::ScopedExpectAssert expect;
-  mine.SetParent(0);
+  mine.SetParent(nullptr);
   EXPECT_EQ(expect.Seen().size(), 1u);
 }
+
+#if FOUNDATION_TEST_HAS_STRINGS
+// Both boxes of a report ask for the active window as their owner.
+TEST_F(FaultTest, BoxesAreOwnedByTheActiveWindow) {
+  static int asked;
+  asked = 0;
+  KXSetActiveWindowSource([]() -> HWND {
+    ++asked;
+    return nullptr;
+  });
+  KXFaultHandlerObj handler;
+  KXArgList msg(8005, "x");
+  KXArgList log(8005, "y");
+  wintest::ExpectBox("", "Cannot open x.", IDOK);
+  wintest::ExpectBox("Output Log Message", "", IDOK);
+  EXPECT_EQ(handler.Report(1, 2, 0, 0, &msg, &log, 0, "f.cpp", 1), 0);
+  KXSetActiveWindowSource(nullptr);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(wintest::BoxesSeen().size(), 2u);
+}
+#endif
 
 }  // namespace

@@ -123,6 +123,10 @@ TEST(FieldText, FloatsReadBackAsWritten) {
   f.FromText("junk");
   EXPECT_EQ(f.Get(), 0.0f);
   EXPECT_EQ(Memory(FLOAT_Field("f", &floats[0].value)), Bytes({0, 0, 0x80, 0x3e}));
+  DOUBLE_Field d("d");
+  d.FromText("1.500000d");
+  EXPECT_EQ(Memory(d), Bytes({0, 0, 0, 0, 0, 0, 0xf8, 0x3f}));
+  EXPECT_EQ(d.ToText(), "1.500000d");
 }
 
 TEST(FieldText, StringEscapes) {
@@ -203,8 +207,12 @@ TEST(FieldMemory, DescriptorsCopiesAndEquality) {
   EXPECT_TRUE(a == other);
   EXPECT_STREQ(other.GetName(), "a");
   SHORT_Field narrow("n");
-  EXPECT_FALSE(a == narrow);  // different widths are never equal
+  EXPECT_FALSE(a == narrow);  // a narrower other field is never equal
   EXPECT_FALSE(narrow == a);
+  int16_t same = 77;
+  narrow.SetValue(&same);
+  EXPECT_TRUE(narrow == a);   // compared over the first field's width
+  EXPECT_FALSE(a == narrow);  // never read past the narrower value
   static_cast<AbstrField&>(narrow) = a;  // the value buffer follows the width
   EXPECT_EQ(narrow.GetWidth(), 4);
   EXPECT_TRUE(narrow == a);

@@ -231,6 +231,12 @@ TEST_F(WorkFolderTest, ItemDescriptions) {
 
 TEST_F(WorkFolderTest, MissingFoldersFailCleanly) {
   EXPECT_EQ(CreateExportRll("Lib"), 0);  // no Export folder
+  // A template in the current folder is not copied there in its place.
+  WriteFile(m_work.local + "rll.tpl", "stray");
+  ASSERT_EQ(chdir(m_work.local.c_str()), 0);
+  EXPECT_EQ(CreateExportRll("Lib"), 0);
+  EXPECT_FALSE(Exists(m_work.local + "Lib.rll"));
+  EXPECT_EQ(CurrentDir(), m_work.local);
   EXPECT_EQ(WriteItemDescription("vx", "t"), 0);  // no Voice folder
   char name[MAX_PATH] = "x", desc[100] = "x";
   EXPECT_EQ(FindFirstExportRll(name, desc), 0);

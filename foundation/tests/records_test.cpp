@@ -318,6 +318,7 @@ TEST_F(RecordFileTest, FailedOpensAndWritesAreReported) {
   EXPECT_EQ(OpenRecordStream(1, (m_dir + "missing.txt").c_str()), nullptr);
   EXPECT_EQ(OpenRecordStream(2, (m_dir + "no/such/folder/x.txt").c_str()), nullptr);
   EXPECT_EQ(OpenRecordStream(3, m_path.c_str()), nullptr);
+  EXPECT_EQ(OpenRecordStream(1, m_dir.c_str()), nullptr);  // a folder
   EXPECT_EQ(GetRecordStream(), nullptr);
 
   // A write that the file system refuses: the good file stays as it was.
@@ -491,6 +492,8 @@ TEST_F(LoadSaveLogTest, WarnModes) {
   dialog.seen.clear();
   EXPECT_EQ(LogLoadSaveError(&mode, "second", 3), 1);
   EXPECT_EQ(dialog.seen, "");  // not asked again
+  EXPECT_EQ(LogLoadSaveError(nullptr, "no warn mode", 3), 1);  // asked, nothing to crash on
+  EXPECT_EQ(dialog.seen, "Load and Save Error!!\n\nno warn mode");
   std::string longText(600, 'L');
   WORD quiet = 1;
   LogLoadSaveError(&quiet, longText.c_str(), 1);

@@ -64,8 +64,8 @@ class KXFaultHandlerObj : public KXObject {
   int Report(int nCause, int nSeverity, int nButtons, int nDefault, KXArgList* pMsg,
              KXArgList* pLog, int nDebug, const char* pszFile, int nLine);
 
-  void SetParent(DWORD parent);
-  DWORD GetParent() const { return m_Parent; }
+  void SetParent(HWND parent);  // not null (asserted)
+  HWND GetParent() const { return m_Parent; }
   void SetCaption(const char* pszCaption) { m_Caption = pszCaption; }
   const char* GetCaption() const { return m_Caption; }
 
@@ -75,9 +75,15 @@ class KXFaultHandlerObj : public KXObject {
   static int AnswerOf(int nBoxResult);
 
  protected:
-  DWORD m_Parent;
+  HWND m_Parent;
   CString m_Caption;
 };
 
 KXFaultHandlerObj* GetFaultHandler();
 void SetFaultHandler(KXFaultHandlerObj* pHandler);
+
+// The owner of the fault handler's boxes is the active window. The window
+// half installs the platform's query (GetActiveWindow); without one (null)
+// the boxes have no owner.
+typedef HWND (*KXActiveWindowFn)();
+void KXSetActiveWindowSource(KXActiveWindowFn pfn);

@@ -45,7 +45,8 @@ class AbstrField {
   virtual BOOL IsValid() const { return TRUE; }
   virtual int Reserved() const { return 0; }
 
-  // Equal values byte for byte; fields of different widths are not equal.
+  // Equal values byte for byte over this field's width; a narrower other
+  // field is not equal.
   bool operator==(const AbstrField& other) const;
   bool operator!=(const AbstrField& other) const { return !(*this == other); }
   // Writes "name = text ;" and a line feed to the standard output.

@@ -37,8 +37,8 @@ class KXVectorImp {
   // Returns 0 when the vector cannot grow.
   int AddAt(const T& t, int i) {
     if (i < 0) return 0;
-    if (i >= m_nCapacity && !Grow(i + 1)) return 0;
-    if (m_nCount >= m_nCapacity && !Grow(m_nCapacity + 1)) return 0;
+    if (i >= m_nCapacity && !Grow(static_cast<long long>(i) + 1)) return 0;
+    if (m_nCount >= m_nCapacity && !Grow(static_cast<long long>(m_nCapacity) + 1)) return 0;
     if (i > m_nCount) m_nCount = i;
     for (int j = m_nCount; j > i; --j) m_pData[j] = m_pData[j - 1];
     m_pData[i] = t;
@@ -65,9 +65,9 @@ class KXVectorImp {
 
   // The new capacity is the old one plus the shortfall rounded up to a
   // multiple of the growth step.
-  bool Grow(int nNeeded) {
+  bool Grow(long long nNeeded) {
     if (nNeeded <= m_nCapacity) return true;
-    long long shortfall = static_cast<long long>(nNeeded) - m_nCapacity;
+    long long shortfall = nNeeded - m_nCapacity;
     shortfall = (shortfall + m_nDelta - 1) / m_nDelta * m_nDelta;
     long long nNew = m_nCapacity + shortfall;
     if (nNew > 0x3fffffff) return false;
