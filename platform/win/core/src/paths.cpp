@@ -156,7 +156,9 @@ std::string DataDir() {
 
 std::string DriveRoot(char drive) {
   char d = static_cast<char>(winimpl::ToLower1252(static_cast<unsigned char>(drive)));
-  return DataDir() + "/drives/" + std::string(1, d);
+  std::string root = DataDir() + "/drives/" + std::string(1, d);
+  if (d >= 'a' && d <= 'z') winimpl::MakeDirs(root);  // a drive's root always exists
+  return root;
 }
 
 namespace {

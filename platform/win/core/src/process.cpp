@@ -1,5 +1,7 @@
 // Processes, events, time and host names.
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -159,6 +162,7 @@ bool Spawn(const std::string& program, const std::vector<std::string>& args, con
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     SetLastError(winimpl::ErrorFromErrno(rc));
+    errno = rc;
     return false;
   }
   return true;
@@ -168,6 +172,46 @@ bool IsUrl(const char* s) {
   const char* p = s;
   while (std::isalpha(static_cast<unsigned char>(*p))) ++p;
   return p - s >= 2 && std::strncmp(p, "://", 3) == 0;
+}
+
+// Reads one argument with the Windows quoting rules from p (left after it):
+// "..." groups and the quotes go; 2n backslashes before a quote give n and
+// the quote is a quote mark, 2n+1 give n and a literal quote; other
+// backslashes are literal; "" inside quotes is a literal quote. With split,
+// a blank or tab outside quotes ends the argument; without, it is kept.
+std::string ReadArgument(const char*& p, bool split) {
+  std::string arg;
+  bool quoted = false;
+  for (; *p; ++p) {
+    if (split && !quoted && (*p == ' ' || *p == '\t')) break;
+    if (*p == '\\') {
+      size_t n = 0;
+      while (*p == '\\') ++n, ++p;
+      if (*p == '"') {
+        arg.append(n / 2, '\\');
+        if (n % 2) {
+          arg += '"';
+          continue;  // the loop's ++p steps over the quote
+        }
+        --p;  // let the quote be handled below
+        continue;
+      }
+      arg.append(n, '\\');
+      --p;
+      continue;
+    }
+    if (*p == '"') {
+      if (quoted && p[1] == '"') {
+        arg += '"';
+        ++p;
+        continue;
+      }
+      quoted = !quoted;
+      continue;
+    }
+    arg += *p;
+  }
+  return arg;
 }
 
 }  // namespace
@@ -192,38 +236,7 @@ std::vector<std::string> SplitCommandLine(const char* line) {
   for (;;) {
     while (*p == ' ' || *p == '\t') ++p;
     if (!*p) break;
-    std::string arg;
-    bool quoted = false;
-    for (; *p; ++p) {
-      if (!quoted && (*p == ' ' || *p == '\t')) break;
-      if (*p == '\\') {
-        size_t n = 0;
-        while (*p == '\\') ++n, ++p;
-        if (*p == '"') {
-          arg.append(n / 2, '\\');
-          if (n % 2) {
-            arg += '"';
-            continue;  // the loop's ++p steps over the quote
-          }
-          --p;  // let the quote be handled below
-          continue;
-        }
-        arg.append(n, '\\');
-        --p;
-        continue;
-      }
-      if (*p == '"') {
-        if (quoted && p[1] == '"') {
-          arg += '"';
-          ++p;
-          continue;
-        }
-        quoted = !quoted;
-        continue;
-      }
-      arg += *p;
-    }
-    args.push_back(arg);
+    args.push_back(ReadArgument(p, true));
   }
   return args;
 }
@@ -270,6 +283,31 @@ std::string HostAddress(const char* host) {
   inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(res->ai_addr)->sin_addr, buf, sizeof buf);
   freeaddrinfo(res);
   return buf;
+}
+
+std::string ClientAddress() {
+  char host[256] = {};
+  std::string named;
+  if (gethostname(host, sizeof host - 1) == 0) named = HostAddress(host);
+  if (!named.empty() && named.rfind("127.", 0) != 0) return named;
+  std::string found, loopback;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) == 0) {
+    for (ifaddrs* i = list; i && found.empty(); i = i->ifa_next) {
+      if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)) continue;
+      char buf[INET_ADDRSTRLEN] = {};
+      if (!inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr, buf, sizeof buf))
+        continue;
+      if ((i->ifa_flags & IFF_LOOPBACK) || std::strncmp(buf, "127.", 4) == 0) {
+        if (loopback.empty()) loopback = buf;
+      } else {
+        found = buf;
+      }
+    }
+    freeifaddrs(list);
+  }
+  if (!found.empty()) return found;
+  return named.empty() ? loopback : named;
 }
 
 }  // namespace winproc
@@ -326,6 +364,62 @@ BOOL CreateProcessA(LPCSTR app, LPSTR cmdLine, LPSECURITY_ATTRIBUTES, LPSECURITY
   pid_t pid;
   if (!Spawn(program, args, dir, static_cast<const char*>(env), pid)) return FALSE;
   return Started(pid, info);
+}
+
+intptr_t _spawnv(int mode, const char* cmdname, const char* const* argv) {
+  if (!cmdname || !*cmdname || !argv || !argv[0] ||
+      (mode != _P_WAIT && mode != _P_NOWAIT && mode != _P_NOWAITO && mode != _P_DETACH)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    errno = EINVAL;
+    return -1;
+  }
+  std::string local = winpath::ToLocal(cmdname);
+  std::vector<std::string> candidates = {local};
+  std::string lower = winimpl::Lower(local);
+  if (lower.size() > 4 && lower.compare(lower.size() - 4, 4, ".exe") == 0)
+    candidates.push_back(local.substr(0, local.size() - 4));
+  std::string program;
+  for (const std::string& c : candidates)
+    if (Exists(c) && access(c.c_str(), X_OK) == 0) {
+      program = c.find('/') == std::string::npos ? "./" + c : c;
+      break;
+    }
+  if (program.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    errno = ENOENT;
+    return -1;
+  }
+  std::vector<std::string> args;
+  for (const char* const* a = argv; *a; ++a) {
+    const char* p = *a;
+    args.push_back(a == argv ? std::string(*a) : ReadArgument(p, false));
+  }
+  pid_t pid;
+  if (!Spawn(program, args, nullptr, nullptr, pid)) return -1;
+  if (mode != _P_WAIT) {
+    std::lock_guard<std::mutex> lock(OrphanMutex());
+    Orphans().push_back(pid);  // reaped with the next start
+    return pid;
+  }
+  int status = 0;
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid) return -1;  // errno from waitpid
+  return static_cast<intptr_t>(CodeFromStatus(status));
+}
+
+intptr_t _spawnl(int mode, const char* cmdname, const char* arg0, ...) {
+  std::vector<const char*> argv = {arg0};
+  if (arg0) {
+    va_list ap;
+    va_start(ap, arg0);
+    while (const char* a = va_arg(ap, const char*)) argv.push_back(a);
+    va_end(ap);
+  }
+  argv.push_back(nullptr);
+  return _spawnv(mode, cmdname, argv.data());
 }
 
 UINT WinExec(LPCSTR cmdLine, UINT) {

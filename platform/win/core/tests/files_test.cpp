@@ -115,6 +115,18 @@ TEST_F(Files, FindFirstAndNext) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
 }
 
+TEST_F(Files, DriveRootsExistOnAFreshMachine) {
+  // Nothing under the data folder yet: a drive's root is there all the same.
+  ASSERT_FALSE(std::filesystem::exists(DataDir() / "drives"));
+  EXPECT_TRUE(CreateDirectoryA("D:\\Fresh", nullptr)) << GetLastError();
+  EXPECT_TRUE(std::filesystem::is_directory(Drive('d') / "Fresh"));
+  DWORD attributes = GetFileAttributesA("e:\\");
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_TRUE(SetCurrentDirectoryA("C:\\"));
+  EXPECT_TRUE(WritePrivateProfileStringA("S", "k", "v", "F:\\new.ini"));
+}
+
 TEST_F(Files, CopyMoveDeleteAndFolders) {
   std::filesystem::create_directories(Drive('c'));
   EXPECT_TRUE(CreateDirectoryA("C:\\Export", nullptr));

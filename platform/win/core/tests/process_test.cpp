@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -7,6 +8,8 @@
 #include <thread>
 #include <vector>
 #include <windows.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 
 #include "fixture.h"
 
@@ -136,6 +139,50 @@ TEST_F(Processes, ExitCodesWaitingAndFailures) {
             2u);
 }
 
+TEST_F(Processes, SpawnPassesTheArgumentListAsItStands) {
+  // Waiting: the exit code comes back. Each argument is one argument, read
+  // with the quoting rules: quotes that group go, blanks never split.
+  auto out = work_ / "spawn.txt";
+  std::string outPath = out.string();
+  intptr_t rc = _spawnl(_P_WAIT, child_.c_str(), "Corvala", "args", outPath.c_str(), "two  words", ":",
+                        "\"P,,\"", "\"C:\\Data\\My System\\Wendrel.cer\"", "a\\\"b", "say \"hi there\"",
+                        "x\" -d \"/etc", "$(echo no); rm x", nullptr);
+  EXPECT_EQ(rc, 7);
+  EXPECT_EQ(ReadLines(out), (std::vector<std::string>{"two  words", ":", "P,,", "C:\\Data\\My System\\Wendrel.cer",
+                                                      "a\"b", "say hi there", "x -d /etc", "$(echo no); rm x"}));
+
+  // Not waiting: the process id at once; ".exe" may be missing on disk.
+  auto later = work_ / "later.txt";
+  std::string laterPath = later.string();
+  std::string exe = child_ + ".exe";
+  rc = _spawnl(_P_NOWAIT, exe.c_str(), "Corvala", "args", laterPath.c_str(), "x", nullptr);
+  EXPECT_GT(rc, 0);
+  ASSERT_TRUE(WaitForFile(later));
+  EXPECT_EQ(ReadLines(later), std::vector<std::string>{"x"});
+
+  const char* const argv[] = {"p", "exit", "3", nullptr};
+  EXPECT_EQ(_spawnv(P_WAIT, child_.c_str(), argv), 3);
+
+  struct Failure {
+    int mode;
+    const char* program;
+    const char* arg0;
+    int error;
+  } failures[] = {
+      {_P_WAIT, "C:\\no\\such\\kxdesk.exe", "Corvala", ENOENT},
+      {_P_NOWAIT, "no_such_program_here", "x", ENOENT},  // never searched on PATH
+      {_P_OVERLAY, child_.c_str(), "x", EINVAL},
+      {99, child_.c_str(), "x", EINVAL},
+      {_P_WAIT, child_.c_str(), nullptr, EINVAL},
+      {_P_WAIT, nullptr, "x", EINVAL},
+  };
+  for (const Failure& f : failures) {
+    errno = 0;
+    EXPECT_EQ(_spawnl(f.mode, f.program, f.arg0, nullptr), -1) << f.mode << " " << (f.program ? f.program : "");
+    EXPECT_EQ(errno, f.error) << f.mode << " " << (f.program ? f.program : "");
+  }
+}
+
 TEST_F(Processes, SingleInstanceLockAcrossProcesses) {
   // A child holds the lock: this process sees it taken.
   auto flag = work_ / "first.txt";
@@ -226,6 +273,25 @@ TEST(Time, TicksAndLocalTime) {
   char host[256];
   ASSERT_EQ(gethostname(host, sizeof host), 0);
   EXPECT_EQ(winproc::HostAddress("localhost").rfind("127.", 0), 0u);
+}
+
+TEST(Host, ClientAddressIsReachableFromPeers) {
+  // Dotted IPv4, and not loopback whenever an interface has another address.
+  std::string a = winproc::ClientAddress();
+  ASSERT_FALSE(a.empty());
+  in_addr parsed{};
+  EXPECT_EQ(inet_pton(AF_INET, a.c_str(), &parsed), 1) << a;
+  bool other = false;
+  ifaddrs* list = nullptr;
+  ASSERT_EQ(getifaddrs(&list), 0);
+  for (ifaddrs* i = list; i; i = i->ifa_next)
+    if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET && (i->ifa_flags & IFF_UP) &&
+        !(i->ifa_flags & IFF_LOOPBACK))
+      other = true;
+  freeifaddrs(list);
+  if (other) {
+    EXPECT_NE(a.rfind("127.", 0), 0u) << a;
+  }
 }
 
 }  // namespace

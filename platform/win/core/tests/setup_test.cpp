@@ -37,6 +37,24 @@ TEST_F(FirstStart, CreatesKeyTreeAndSettings) {
   EXPECT_NE(Value("BinDir"), "<missing>");
   EXPECT_TRUE(std::filesystem::is_directory(winpath::ToLocal("C:\\Tavrin\\Qemba\\Uprog\\Export")));
   EXPECT_EQ(GetPrivateProfileIntA("Main", "Diag Level", 0, "QUERBALT.INI"), 4u);
+  // Options are read as text, upper-cased and on only when "TRUE"; the
+  // default here is the opposite of the expected value, so a missing key or
+  // any other text shows.
+  struct Option {
+    const char* key;
+    bool on;
+  } options[] = {
+      {"Smart Routing", true},       {"Status Line", true},         {"Tool Bar", true},
+      {"Label Stub Gotos", true},    {"Snap to Grid", true},        {"Old Variable Types", false},
+      {"Confirm PB Deletes", false}, {"Print Grid", true},          {"Print Frame", true},
+      {"Auto Name", false},
+  };
+  for (const Option& o : options) {
+    char text[128];
+    GetPrivateProfileStringA("Main", o.key, o.on ? "FALSE" : "TRUE", text, sizeof text, "QUERBALT.INI");
+    CharUpperA(text);
+    EXPECT_EQ(std::string(text) == "TRUE", o.on) << o.key << "=" << text;
+  }
   char face[32];
   GetPrivateProfileStringA("TextNote", "Font Typeface", "", face, sizeof face, "QUERBALT.INI");
   EXPECT_STREQ(face, "arial");

@@ -22,7 +22,8 @@
 namespace winpath {
 
 std::string ToLocal(const char* windowsPath);
-// The folder a drive letter maps to (no trailing slash).
+// The folder a drive letter maps to (no trailing slash); created on first
+// use, as a drive's root always exists.
 std::string DriveRoot(char drive);
 // Folders of this system (no trailing slash), created on first use:
 std::string ConfigDir();   // $XDG_CONFIG_HOME/corvala (~/.config/corvala)

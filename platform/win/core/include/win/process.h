@@ -4,6 +4,7 @@
 #include <netdb.h>
 #include <unistd.h>
 #include <arpa/inet.h>
+#include <cstdint>
 #include <string>
 #include <vector>
 #include <win/errors.h>
@@ -78,6 +79,33 @@ HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpP
                         LPCSTR lpDirectory, INT nShowCmd);
 #define ShellExecute ShellExecuteA
 
+// The C run time's spawn. The program (a Windows or local path; a relative
+// one is relative to the current folder, never searched on PATH; ".exe" may
+// be missing on disk) is started with one argument for each one given, never
+// through a shell. Each argument after argument 0 is read with the quoting
+// rules of SplitCommandLine, as the child would read it on Windows (the
+// text "P,," with its quotes arrives as P,, and a\"b as a"b), but blanks
+// never split it, so no text can add arguments. _P_WAIT waits and returns
+// the exit code; _P_NOWAIT, _P_NOWAITO and _P_DETACH return the process id
+// at once (the child is reaped here; there is no _cwait). Failure: -1 with
+// errno (ENOENT no such program; EINVAL a null program or argument 0, or
+// _P_OVERLAY, which is not offered) and GetLastError set.
+#define _P_WAIT 0
+#define _P_NOWAIT 1
+#define _P_OVERLAY 2
+#define _P_NOWAITO 3
+#define _P_DETACH 4
+#define P_WAIT _P_WAIT
+#define P_NOWAIT _P_NOWAIT
+#define P_OVERLAY _P_OVERLAY
+#define P_NOWAITO _P_NOWAITO
+#define P_DETACH _P_DETACH
+// The argument list ends with a null pointer.
+intptr_t _spawnl(int mode, const char* cmdname, const char* arg0, ...);
+intptr_t _spawnv(int mode, const char* cmdname, const char* const* argv);
+#define _tspawnl _spawnl
+#define _tspawnv _spawnv
+
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode);
@@ -133,4 +161,10 @@ bool StartProcess(const std::string& program, const std::vector<std::string>& ar
 std::string JoinCommandLine(const std::vector<std::string>& args);
 // The first address of the host in dotted form, "" when it has none.
 std::string HostAddress(const char* hostName);
+// This machine's IPv4 address in dotted form, as a peer would reach it: the
+// first address of its host name, unless that is a loopback address (as
+// local host tables often give), then the first non-loopback address of an
+// interface that is up; loopback only when there is no other. "" when the
+// machine has no IPv4 address at all.
+std::string ClientAddress();
 }  // namespace winproc

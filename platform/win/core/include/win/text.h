@@ -23,8 +23,11 @@
 //      forms (in character-code order of the lower-case forms).
 //   3. Case (lstrcmpA only): character by character, lower case before upper
 //      case.
-//   4. Hyphens and apostrophes: the full texts compared by byte value, so that
-//      "coop" < "co-op" and texts that differ only there are still ordered.
+//   4. Hyphens and apostrophes: the full texts are walked together; at the
+//      first place where they differ the text with a hyphen or apostrophe
+//      there sorts after ("coop" < "co-op"), two of them by code (apostrophe
+//      before hyphen: "co'op" < "co-op"), and a text that ends first sorts
+//      first. Texts that differ only there are still ordered.
 // lstrcmpiA runs passes 1, 2 and 4 with both texts lower-cased; texts that
 // differ only in case compare equal. The result is negative, 0 or positive
 // (always -1, 0 or 1). A null pointer sorts before every text, two null
