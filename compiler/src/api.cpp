@@ -88,7 +88,8 @@ int FindInRanges(int code) {
   return -1;
 }
 
-std::string Format(const char* fmt, long v) {
+// `fmt` holds one "%d".
+std::string Format(const char* fmt, int v) {
   char buf[128];
   std::snprintf(buf, sizeof buf, fmt, v);
   return buf;
@@ -113,7 +114,7 @@ std::string WithoutArgument(const std::string& t) {
 std::string ErrorMessage(int code) {
   if (code >= 12000 && code <= 14999) return Format("Generic database error: %d\n", code);
   if (code >= -105 && code <= -1)
-    return Format("Generic voice hardware or driver error: %ld", code) + std::string(26, ' ') +
+    return Format("Generic voice hardware or driver error: %d", code) + std::string(26, ' ') +
            kVoiceTexts[VoiceErrorIndex(code)] + "\n";
   if (code >= 30000 && code <= 30999) return Format("Unexpected Done code: %d\n", code);
   int f = FindInRanges(code);

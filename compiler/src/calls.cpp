@@ -608,7 +608,7 @@ int ParseDllArguments(Entry* p, bool w32, int index) {
   KX_TRY(ParseDllArguments(p->next, w32, index + 1));
   for (Captured& c : held) {
     if (c.fix)
-      KX_TRY(PutFix(c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative));
+      KX_TRY(PutFix(c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative, &c));
     else
       KX_TRY(Put(c.room, c.bytes.data(), (int)c.bytes.size()));
   }
@@ -625,12 +625,14 @@ int ParseFunctionCall(Entry* f) {
   int argBytes = 0;
   std::vector<WriteBack> wbs;
   KX_TRY(ParseCallArguments(f->list, argBytes, wbs));
+  if (argBytes > kMaxArgBytes) return 10089;  // the stack moves of the call would not fit 16 bits
   KX_TRY(EmitFrame(-(argBytes + (f->retKind == K_NUMBER ? 8 : 4))));
   argBytes += 4;
   if (Tok() != T_RPAREN) return 10023;
-  KX_TRY(NextToken());
+  // the call is written before the line may end, so its fix-up names the call's line
   uint16_t extra[1] = {(uint16_t)argBytes};
   KX_TRY(EmitLabelRef(8, (f->flags & F_EXPORT) ? 177 : 78, f, nullptr, true, extra, 1));
+  KX_TRY(NextToken());
   for (const WriteBack& w : wbs) KX_TRY(EmitWriteBack(w));
   return 0;
 }
@@ -643,6 +645,7 @@ int ParseRllCall(Entry* f, Entry* libSym) {
   int argBytes = 0;
   std::vector<WriteBack> wbs;
   KX_TRY(ParseCallArguments(f->list, argBytes, wbs));
+  if (argBytes > kMaxArgBytes) return 10089;  // the stack moves of the call would not fit 16 bits
   KX_TRY(EmitFrame(-(argBytes + (f->retKind == K_NUMBER ? 8 : 4))));
   argBytes += 4;
   if (Tok() != T_RPAREN) return 10023;

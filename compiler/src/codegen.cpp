@@ -171,7 +171,7 @@ int Put(int room, const uint8_t* bytes, int len, uint16_t* posSeg, uint16_t* pos
   return 0;
 }
 
-int PutFix(int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, bool relative) {
+int PutFix(int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, bool relative, const Captured* at) {
   if (!g.generateCode) return 0;
   if (!g.capture.empty()) {
     Captured c;
@@ -181,12 +181,29 @@ int PutFix(int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, 
     c.scope = scope;
     c.label = label;
     c.relative = relative;
+    if (at) {
+      c.refLine = at->refLine;
+      c.refSource = at->refSource;
+      c.refFunction = at->refFunction;
+    } else {
+      int src = g.lx.sourceIndex - 1;
+      c.refLine = (int16_t)g.lx.lineNumber;
+      c.refSource = (int16_t)(src > 0 ? src : 0);
+      c.refFunction = g.currentFunction;
+    }
     g.capture.back()->push_back(std::move(c));
     return 0;
   }
   uint16_t s, o;
   KX_TRY(Put(room, bytes, len, &s, &o));
-  return AddFixup(s, o, scope, label, relative);
+  KX_TRY(AddFixup(s, o, scope, label, relative));
+  if (at) {
+    Fixup& f = g.fixups.back();
+    f.refLine = at->refLine;
+    f.refSource = at->refSource;
+    f.refFunction = at->refFunction;
+  }
+  return 0;
 }
 
 namespace {
@@ -440,6 +457,7 @@ int AddFixup(uint16_t seg, uint16_t off, Entry* scope, Entry* label, bool relati
   f.refSource = (int16_t)(src > 0 ? src : 0);
   f.relative = relative ? 1 : 0;
   f.refLine = (int16_t)g.lx.lineNumber;
+  f.refFunction = g.currentFunction;
   try {
     g.fixups.push_back(f);
   } catch (...) {
@@ -477,6 +495,7 @@ int ResolveFixups() {
     if (err) {
       g.lx.lineNumber = f.refLine;
       g.lx.sourceIndex = f.refSource + 1;
+      g.currentFunction = f.refFunction;
       g.labelText.clear();
       g.labelLine = 0;
       return err;

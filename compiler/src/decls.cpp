@@ -545,17 +545,23 @@ int FrameSlot(int kind, bool scriptOrExport) {
   return 4;
 }
 
-void AssignFrameSlots(Entry* f, int16_t segment, bool import) {
+// Frame offsets are negative 16-bit values; a parameter whose slot (its
+// lowest word is slot - 4 below its offset) would lie further down is
+// refused rather than wrapped.
+int AssignFrameSlots(Entry* f, int16_t segment, bool import) {
   int off = -20;
   for (Entry* p = f->list; p; p = p->next) {
     if (import && p->kind == K_ANYVALUE) {
       p->kind = K_STRUCT;
       p->size = 4;
     }
+    int slot = FrameSlot(p->kind, !import);
+    if (off - slot + 4 < kMinFrameOffset) return 10089;
     p->segment = segment;
     p->offset = (uint16_t)(int16_t)off;
-    off -= FrameSlot(p->kind, !import);
+    off -= slot;
   }
+  return 0;
 }
 
 int ParseParameterList(Entry* owner, bool dll) {
@@ -624,7 +630,7 @@ int ParseFunctionPrototype(bool start) {
   KX_TRY(NextToken());
   KX_TRY(ParseParameterList(f.get(), false));
   if (start && f->count > 0) return 10066;
-  AssignFrameSlots(f.get(), -2, false);
+  KX_TRY(AssignFrameSlots(f.get(), -2, false));
   KX_TRY(DictInsert(f.get()));
   Entry* fp = f.release();
   if (start) g.startFunction = fp;
@@ -744,7 +750,7 @@ int ParseImportPrototype() {
   KX_TRY(NextToken());
   KX_TRY(ParseParameterList(f.get(), false));
   f->size = (uint16_t)(f->name.size() + 1);
-  AssignFrameSlots(f.get(), -2, true);
+  KX_TRY(AssignFrameSlots(f.get(), -2, true));
   KX_TRY(DictInsert(f.get()));
   f.release();
   KX_TRY(NextToken());
@@ -777,7 +783,7 @@ int ParseExportPrototype() {
     ex.params.push_back({p->name, (uint16_t)((uint16_t)p->kind >> 8), p->size});
     p->kind = (int16_t)(p->kind & 0xFF);
   }
-  AssignFrameSlots(f.get(), -3, false);
+  KX_TRY(AssignFrameSlots(f.get(), -3, false));
   std::string name = f->name;
   KX_TRY(DictInsert(f.get()));
   f.release();
@@ -876,6 +882,28 @@ int ParseFunctionBody() {
 
 }  // namespace
 
+namespace {
+
+// The start function and every export must have a body: the file's start
+// address and export addresses point at them.  A missing one is reported as
+// an undefined reference, located at that function with no label.
+int CheckEntryPoints() {
+  Entry* missing = nullptr;
+  if (g.startFunction && g.startFunction->segment == -1) missing = g.startFunction;
+  for (const ExportEntry& e : g.exports) {
+    if (missing) break;
+    Entry* f;
+    if (DictFind(e.name, &f) == 0 && f->kind == K_FUNCTION && f->segment == -1) missing = f;
+  }
+  if (!missing) return 0;
+  g.currentFunction = missing;
+  g.labelText.clear();
+  g.labelLine = 0;
+  return 10068;
+}
+
+}  // namespace
+
 int ParseFunctions() {
   KX_TRY(NextToken());
   for (;;) {
@@ -883,7 +911,10 @@ int ParseFunctions() {
       KX_TRY(NextToken());
       continue;
     }
-    if (Tok() == T_END) return ResolveFixups();
+    if (Tok() == T_END) {
+      KX_TRY(ResolveFixups());
+      return CheckEntryPoints();
+    }
     if (Tok() != T_IDENT) return 10018;
     KX_TRY(ParseFunctionBody());
   }

@@ -725,7 +725,7 @@ int ParseAssignment(Entry* sym) {
   auto replay = [&]() -> int {
     for (Captured& c : held) {
       if (c.fix)
-        KX_TRY(PutFix(c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative));
+        KX_TRY(PutFix(c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative, &c));
       else
         KX_TRY(Put(c.room, c.bytes.data(), (int)c.bytes.size()));
     }

@@ -33,6 +33,8 @@ constexpr int kVoiceElements = 186;     // voice-sentence element table, closing
 constexpr int kVoiceItemText = 128;     // longest voice item text is 127
 constexpr int kDescriptorBytes = 512;   // type descriptor buffer
 constexpr int kFixupBlock = 3639;       // fix-ups kept per block
+constexpr int kMinFrameOffset = -32768; // frame offsets and stack moves are signed 16-bit
+constexpr int kMaxArgBytes = 32760;     // a call's argument bytes: 29 with -(bytes + 8) must fit
 
 // ---- tokens -----------------------------------------------------------------
 enum TokCode : int {
@@ -141,6 +143,7 @@ struct Fixup {
   int16_t refSource;
   int16_t relative;
   int16_t refLine;
+  Entry* refFunction;  // function being compiled at the reference, for the error location
 };
 
 struct ExportParam { std::string name; uint16_t type; uint16_t size; };
@@ -170,6 +173,10 @@ struct Captured {
   Entry* scope = nullptr;
   Entry* label = nullptr;
   bool relative = false;
+  // where the reference stood when it was captured, for its fix-up
+  int16_t refLine = 0;
+  int16_t refSource = 0;
+  Entry* refFunction = nullptr;
 };
 
 struct StringHash {
@@ -272,7 +279,10 @@ void FreeFixups();
 
 // emission: room check, then bytes; returns 0 or an error
 int Put(int room, const uint8_t* bytes, int len, uint16_t* posSeg = nullptr, uint16_t* posOff = nullptr);
-int PutFix(int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, bool relative);
+// `at`: a captured instruction being replayed; its fix-up keeps the
+// location of the reference instead of the current one.
+int PutFix(int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, bool relative,
+           const struct Captured* at = nullptr);
 int EmitOp(int room, int op);
 int EmitAddr(int room, int op, uint16_t seg, uint16_t off);
 int EmitAddrU16(int room, int op, uint16_t seg, uint16_t off, uint16_t v);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -428,8 +429,22 @@ TEST_F(CompilerTest, ErrorTable) {
     // an undefined label names the line of the reference, with no label text
     {(body + "  goto Nowhere\nL2:\n  return 0\n}\n"), 10068, 6, "main", "", 0,
      "A label was referenced but not defined."},
+    // ... and the function it stands in, though a later function was compiled since
+    {"funcdefs:\n  integer a()\n  start integer main()\nfunctions:\na\n{\n  goto Nowhere\n}\nmain\n{\n"
+     "  return 0\n}\n", 10068, 7, "a", "", 0, "A label was referenced but not defined."},
+    {"funcdefs:\n  integer a()\n  start integer main()\n  integer never()\nfunctions:\na\n{\n  never()\n}\n"
+     "main\n{\n  return 0\n}\n", 10068, 8, "a", "", 0, "A label was referenced but not defined."},
+    // a start function or an export without a body would leave the file pointing
+    // nowhere: refused at the end of the input, naming that function
+    {"funcdefs:\n  start integer main()\n  integer g()\nfunctions:\ng\n{\n  return 0\n}\n", 10068, 9, "main", "", 0,
+     "A label was referenced but not defined."},
+    {"funcdefs:\n  export integer e(integer p)\n  integer g()\nfunctions:\ng\n{\n  return 0\n}\n", 10068, 9, "e", "",
+     0, "A label was referenced but not defined."},
+    // library arguments are written right to left, after the later ones were read
+    {"funcdefs:\n  start integer main()\n  dll KRN integer g(addr p, integer n)\nfunctions:\nmain\n{\n"
+     "  g(Nowhere,\n    1)\n  return 0\n}\n", 10068, 7, "main", "", 0, "A label was referenced but not defined."},
     {"funcdefs:\n  start integer main()\n  integer b()\nfunctions:\nmain\n{\n  goto X\n}\nb\n{\n  goto X\n}\n"
-     "main\n{\nX:\n  return 0\n}\n", 10069, 11, "main", "", 0,
+     "main\n{\nX:\n  return 0\n}\n", 10069, 11, "b", "", 0,
      "Attempt to goto a label which is outside the current function."},
     {"variables:\n  string(8) s\n  integer n\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  if (s = 5) { n := 1 }\n}\n",
      10046, 9, "main", "main", 2, "Incompatible types in comparison expression."},
@@ -755,6 +770,120 @@ TEST_F(CompilerTest, StatementCode) {
   EXPECT_EQ(Compile(decls + "funcdefs:\n  integer f(faxdocument d)\nfunctions:\nf\n{\n  x := d\n}\n").code, 10133);
 }
 
+// The emitter families straight into a code segment: the member chosen by
+// kind and by-reference flag, the internal kind errors that write nothing,
+// and the room check that chains a segment.
+TEST_F(CompilerTest, EmittersAndTheRoomCheck) {
+  using namespace kxc;
+  g.generateCode = 1;
+  InitSegmentTable();
+  ASSERT_EQ(StartCodeGeneration(), 0);
+  auto written = [](size_t from) {
+    const Segment& s = g.seg[1];
+    return std::vector<uint8_t>(s.base.get() + from, s.base.get() + s.cursor);
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> emit;
+    int code;
+    std::vector<uint8_t> bytes;
+  };
+  const auto A = Addr(2, 10);
+  const Case cases[] = {
+      {"load character", [] { return EmitLoad(K_CHAR, 2, 10, 0); }, 0, Cat({Words({1}), A})},
+      {"load smallinteger", [] { return EmitLoad(K_SMALLINT, 2, 10, 0); }, 0, Cat({Words({2}), A})},
+      {"load label", [] { return EmitLoad(K_LABEL, 2, 10, 0); }, 0, Cat({Words({3}), A})},
+      {"load any_value", [] { return EmitLoad(K_ANYVALUE, 2, 10, 0); }, 0, Cat({Words({3}), A})},
+      {"load number", [] { return EmitLoad(K_NUMBER, 2, 10, 0); }, 0, Cat({Words({4}), A})},
+      {"load character by reference", [] { return EmitLoad(K_CHAR, 2, 10, F_BYREF); }, 0, Cat({Words({5}), A})},
+      {"load integer by reference", [] { return EmitLoad(K_INTEGER, 2, 10, F_BYREF); }, 0, Cat({Words({7}), A})},
+      {"load number by reference", [] { return EmitLoad(K_NUMBER, 2, 10, F_BYREF); }, 0, Cat({Words({8}), A})},
+      {"load vsentence", [] { return EmitLoad(K_VSENTENCE, 2, 10, 0); }, 0, Cat({Words({3}), A})},
+      {"load vsentence by reference", [] { return EmitLoad(K_VSENTENCE, 2, 10, F_BYREF); }, 0,
+       Cat({Words({178}), A})},
+      {"load string", [] { return EmitLoad(K_STRING, 2, 10, 0); }, 0, Cat({Words({13}), A})},
+      {"load string by reference", [] { return EmitLoad(K_STRING, 2, 10, F_BYREF); }, 0, Cat({Words({3}), A})},
+      {"load string of an export", [] { return EmitLoad(K_STRING, 0xFFFD, 0xFFF0, 0); }, 0,
+       Cat({Words({3}), Addr(0xFFFD, 0xFFF0)})},
+      {"load marked structure", [] { return EmitLoad(K_STRUCT, 2, 10, 0x400); }, 0, Cat({Words({13}), A, Words({176, 0})})},
+      {"load voice-sentence definition", [] { return EmitLoad(K_VSDEF, 3, 4, 0); }, 0, Cat({Words({13}), Addr(3, 4)})},
+      {"load function", [] { return EmitLoad(K_FUNCTION, 1, 4, 0); }, 10133, {}},
+      {"load structure definition", [] { return EmitLoad(K_STRUCTDEF, 2, 10, 0); }, 10133, {}},
+      {"load faxdocument", [] { return EmitLoad(K_FAXDOC, 2, 10, 0); }, 10133, {}},
+      {"load through stack, smallinteger", [] { return EmitLoadThroughStack(K_SMALLINT); }, 0, Words({10})},
+      {"load through stack, label variable", [] { return EmitLoadThroughStack(K_LABELVAR); }, 0, Words({11})},
+      {"load through stack, string", [] { return EmitLoadThroughStack(K_STRING); }, 0, {}},
+      {"store character", [] { return EmitStore(K_CHAR, 2, 10, 0); }, 0, Cat({Words({15}), A})},
+      {"store vsentence", [] { return EmitStore(K_VSENTENCE, 2, 10, 0); }, 0, Cat({Words({17}), A})},
+      {"store number", [] { return EmitStore(K_NUMBER, 2, 10, 0); }, 0, Cat({Words({18}), A})},
+      {"store smallinteger by reference", [] { return EmitStore(K_SMALLINT, 2, 10, F_BYREF); }, 0,
+       Cat({Words({20}), A})},
+      {"store label", [] { return EmitStore(K_LABEL, 2, 10, 0); }, 10134, {}},
+      {"store any_value", [] { return EmitStore(K_ANYVALUE, 2, 10, 0); }, 10134, {}},
+      {"store string", [] { return EmitStore(K_STRING, 2, 10, 0); }, 10134, {}},
+      {"store through stack, character", [] { return EmitStoreThroughStack(K_CHAR); }, 0, Words({24})},
+      {"store through stack, number", [] { return EmitStoreThroughStack(K_NUMBER); }, 0, Words({27})},
+      {"store through stack, string", [] { return EmitStoreThroughStack(K_STRING); }, 10138, {}},
+      {"drop 4", [] { return EmitDrop(4); }, 0, Words({23})},
+      {"drop 8", [] { return EmitDrop(8); }, 0, Words({28, 0xFFF8})},
+      {"frame -12", [] { return EmitFrame(-12); }, 0, Words({29, 0xFFF4})},
+      {"number plus", [] { return EmitArith(T_PLUS, K_NUMBER); }, 0, Words({61})},
+      {"smallnumber divide", [] { return EmitArith(T_SLASH, K_SMALLNUMBER); }, 0, Words({60})},
+      {"integer times", [] { return EmitArith(T_STAR, K_CHAR); }, 0, Words({55})},
+      {"bitwise and", [] { return EmitArith(T_AND, K_SMALLNUMBER); }, 0, Words({102})},
+      {"bitwise or on numbers", [] { return EmitArith(T_OR, K_NUMBER); }, 0, Words({106})},
+      {"number constant", [] { return EmitNumber(2.5); }, 0, Cat({Words({14}), F64(2.5)})},
+      {"integer constant", [] { return EmitPushInt(-1); }, 0, Cat({Words({13}), U32(0xFFFFFFFFu)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g.seg[1].cursor = 4;
+    EXPECT_EQ(c.emit(), c.code);
+    EXPECT_EQ(written(4), c.bytes);
+  }
+  // without code generation nothing is written and no kind error arises
+  g.generateCode = 0;
+  g.seg[1].cursor = 4;
+  EXPECT_EQ(EmitLoad(K_FUNCTION, 1, 4, 0), 0);
+  EXPECT_EQ(EmitStore(K_STRING, 2, 10, 0), 0);
+  EXPECT_EQ(EmitPushInt(7), 0);
+  EXPECT_EQ(g.seg[1].cursor, 4);
+  g.generateCode = 1;
+
+  // 40 bytes left: a 14-byte instruction goes to a new segment, the old one
+  // ends with the jump to it; 41 bytes left: it fits
+  const std::vector<uint8_t> ins(14, 0x5A);
+  g.seg[1].cursor = kSegCapacity - 40;
+  ASSERT_EQ(Put(14, ins.data(), 14), 0);
+  EXPECT_EQ(g.currentCodeSegment, 4);
+  EXPECT_EQ(g.seg[1].cursor, kSegCapacity - 34);
+  EXPECT_EQ(written(kSegCapacity - 40), Cat({Words({65}), Addr(4, 0)}));
+  EXPECT_EQ(g.seg[4].cursor, 14);
+  EXPECT_EQ(g.seg[4].kind, 1);
+
+  ReleaseCodeSegments();
+  InitSegmentTable();
+  ASSERT_EQ(StartCodeGeneration(), 0);
+  g.seg[1].cursor = kSegCapacity - 41;
+  ASSERT_EQ(Put(14, ins.data(), 14), 0);
+  EXPECT_EQ(g.currentCodeSegment, 1);
+  EXPECT_EQ(g.seg[1].cursor, kSegCapacity - 27);
+
+  // the room check of the largest emitter is made even when it writes less
+  g.seg[1].cursor = kSegCapacity - 46;
+  ASSERT_EQ(Put(20, ins.data(), 2), 0);
+  EXPECT_EQ(g.currentCodeSegment, 4);
+
+  // the 50th code segment is refused
+  g.codeSegmentCount = kMaxCodeSegments;
+  g.seg[4].cursor = kSegCapacity - 20;
+  EXPECT_EQ(Put(6, ins.data(), 6), 10089);
+
+  ReleaseCodeSegments();
+  g.generateCode = 0;
+  EXPECT_EQ(ResetCompile(), 0);
+}
+
 TEST_F(CompilerTest, CallsAndWriteBacks) {
   const std::string head =
       "variables:\n  integer x\n  smallinteger si\nfuncdefs:\n  start integer main()\n  integer f(integer a)\n"
@@ -1006,6 +1135,35 @@ TEST_F(CompilerTest, LargeItemsAndTheirLimits) {
   EXPECT_EQ(Validate(w.run), "");
   EXPECT_EQ(Compile(windll(171)).code, 10057);
 
+  // frame offsets are signed 16-bit: a parameter list reaching past them is refused
+  auto frame = [](int params) {
+    std::string p;
+    for (int i = 0; i < params; ++i) p += (i ? ", character c" : "character c") + std::to_string(i) + "[1]";
+    return "funcdefs:\n  start integer main()\n  integer f(" + p + ")\nfunctions:\nf\n{\n  return sizeof c" +
+           std::to_string(params - 1) + "[1]\n}\nmain\n{\n  return 0\n}\n";
+  };
+  Result fr = Compile(frame(2729));  // the last one at -32756, its element size at -32764
+  ASSERT_EQ(fr.code, 0);
+  EXPECT_EQ(Validate(fr.run), "");
+  auto frCode = FirstCode(fr.run);
+  ASSERT_GE(frCode.size(), 6u);
+  EXPECT_EQ(std::vector<uint8_t>(frCode.begin(), frCode.begin() + 6), Cat({Words({3}), Addr(0xFFFE, (uint16_t)-32764)}));
+  EXPECT_EQ(Compile(frame(2730)).code, 10089);
+  // so are the stack moves of a call whose arguments take more than 32,760 bytes
+  auto call = [](int args) {
+    std::string p, a;
+    for (int i = 0; i < args; ++i) {
+      p += (i ? ", any_value v" : "any_value v") + std::to_string(i);
+      a += i ? ", 1" : "1";
+    }
+    return "funcdefs:\n  start integer main()\n  integer f(" + p + ")\nfunctions:\nf\n{\n  return 0\n}\nmain\n{\n  f(" +
+           a + ")\n}\n";
+  };
+  Result cl = Compile(call(2047));  // 16 bytes an argument
+  ASSERT_EQ(cl.code, 0);
+  EXPECT_EQ(Validate(cl.run), "");
+  EXPECT_EQ(Compile(call(2048)).code, 10089);
+
   // data fills one segment exactly, then goes on in the next
   ASSERT_EQ(Compile("variables:\n  character pad[65044]\n  integer a[16378]\n  character c\n" + std::string(kMain)).code, 0);
   EXPECT_EQ(VarAddr("pad"), 2 | (468 << 16));
@@ -1177,6 +1335,44 @@ TEST_F(CompilerTest, ConsoleBuild) {
   fs::copy_file(dir + "/inc/sysinc.wkl", dir + "/qrb/INCLUDE/sysinc.wkl", fs::copy_options::overwrite_existing);
   fs::copy_file(dir + "/inc/sysfuncs.wkl", dir + "/qrb/INCLUDE/sysfuncs.wkl", fs::copy_options::overwrite_existing);
   EXPECT_EQ(Console("'" + dir + "/prog'", "env -u KXSCE_INCLUDE QRB='" + dir + "/qrb'").status, 0);
+}
+
+TEST_F(CompilerTest, GoodCompileAfterFailuresMatchesAFreshProcess) {
+  if (!std::getenv("KXCOMP_CONSOLE")) GTEST_SKIP() << "console program not given";
+  const std::string good =
+      "variables:\n  integer x := 4\n  string(6) s := \"ab\"\nfuncdefs:\n  start integer main()\n"
+      "  integer f(integer a)\nfunctions:\nf\n{\n  if (a > 1) { goto Out$$ }\n  a := a * 2\nOut$$:\n  return a\n}\n"
+      "main\n{\n  x := f(x)\n  s := \"cd\"\n  return x\n}\n";
+  // the reference comes from a process that compiled nothing before
+  std::string dir = WorkDir() + "/freshproc";
+  fs::create_directories(dir + "/inc");
+  WriteText(dir + "/inc/sysinc.wkl", "");
+  WriteText(dir + "/inc/sysfuncs.wkl", "");
+  WriteText(dir + "/PROG.wkl", good);
+  ConsoleRun ref = Console("'" + dir + "/PROG'", "KXSCE_INCLUDE='" + dir + "/inc'");
+  ASSERT_EQ(ref.status, 0) << ref.out;
+  auto expected = ReadFile(dir + "/PROG.run");
+  ASSERT_FALSE(expected.empty());
+  MaskTime(expected);
+  const char* bad[] = {
+      "variables:\n  integer y\nfuncdefs:\n  start integer m()\nfunctions:\nm\n{\n  y := @\n}\n",
+      "funcdefs:\n  start integer m()\nfunctions:\nm\n{\n  goto Z\n}\n",
+      "structdefs:\n  S {\n    integer i\n",
+      "variables:\n  string(70000) big\n",
+  };
+  for (int withReset = 0; withReset < 2; ++withReset) {
+    for (const char* b : bad) {
+      SCOPED_TRACE(b);
+      EXPECT_NE(Compile(b).code, 0);
+      if (withReset) {
+        EXPECT_EQ(ResetCompile(), 0);
+      }
+      Result again = Compile(good);
+      ASSERT_EQ(again.code, 0);
+      MaskTime(again.run);
+      EXPECT_EQ(again.run, expected);
+    }
+  }
 }
 
 }  // namespace
