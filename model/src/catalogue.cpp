@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <win/msgbox.h>
@@ -34,6 +35,9 @@ struct Catalogue {
   // Argument layouts derived at definition for types whose rows come from
   // the editor library.
   std::vector<std::int16_t> derived_args[kDazozEroruTypeCount];
+  // Editor-library rows placed again for a type whose data has the
+  // model-held layout (see PlaceForModelHeldLayout).
+  std::vector<PBV> placed_rows[kDazozEroruTypeCount];
   ReservedHolder holders[kDazozEroruTypeCount] = {};
   ~Catalogue() {
     for (ReservedHolder& h : holders) FreeReservedCopy(&h, 0);
@@ -108,10 +112,20 @@ const std::int16_t* LayoutOf(int type, int table_kind) {
   }
 }
 
-// The generic argument layout of a table: each row that is no exit passes
-// its value in order; the exits follow, a lone "Goto" as a plain jump, other
-// exits compared with the Done code of their label.
-std::vector<std::int16_t> DeriveArguments(const PBV* rows) {
+// The Done code a block set gives a label for one of its types, -1 when none.
+int OwnDoneCode(int type, const char* label) {
+  for (const modeldata::DoneCodeSource* d = modeldata::kExitDoneCodes; d->Label; ++d)
+    if (d->Type == type && std::strcmp(d->Label, label) == 0) return d->Code;
+  return -1;
+}
+
+// The generic argument layout of a type's rows: each row that is no exit
+// passes its value in order. The exits follow: a type's own exit list when it
+// has one; else each exit compared with the Done code of its label (the
+// type's own first), a lone exit without a code of its type's own as a plain
+// jump, and a "Goto" beside other exits as the jump after their tests; then
+// the type's closing pairs (the End return of the block sets that have one).
+std::vector<std::int16_t> DeriveArguments(int type, const PBV* rows) {
   std::vector<std::int16_t> out;
   int exits = 0;
   for (int r = 0; rows && rows[r].Name[0]; ++r) {
@@ -124,12 +138,34 @@ std::vector<std::int16_t> DeriveArguments(const PBV* rows) {
   }
   out.push_back(0);
   out.push_back(-101);
-  for (int r = 0; rows && rows[r].Name[0]; ++r) {
+  bool listed = false;
+  for (const modeldata::ExitPairSource* e = modeldata::kExitLists; e->Type >= 0; ++e)
+    if (e->Type == type) {
+      out.push_back(static_cast<std::int16_t>(e->Code));
+      out.push_back(static_cast<std::int16_t>(e->Row));
+      listed = true;
+    }
+  int plain = -1;  // a "Goto" beside other exits: the jump after their tests
+  for (int r = 0; !listed && rows && rows[r].Name[0]; ++r) {
     if (!rows[r].GotoStrs) continue;
-    const bool jump = exits == 1 && std::strcmp(rows[r].GotoStrs, "Goto") == 0;
-    out.push_back(static_cast<std::int16_t>(jump ? -100 : ExitDoneCode(rows[r].GotoStrs)));
+    int code = OwnDoneCode(type, rows[r].GotoStrs);
+    if (code < 0 && exits > 1 && plain < 0 && std::strcmp(rows[r].GotoStrs, "Goto") == 0) {
+      plain = r;
+      continue;
+    }
+    if (code < 0) code = exits == 1 ? -100 : ExitDoneCode(rows[r].GotoStrs);
+    out.push_back(static_cast<std::int16_t>(code));
     out.push_back(static_cast<std::int16_t>(r));
   }
+  if (plain >= 0) {
+    out.push_back(-100);
+    out.push_back(static_cast<std::int16_t>(plain));
+  }
+  for (const modeldata::ExitPairSource* e = modeldata::kExitEnds; e->Type >= 0; ++e)
+    if (e->Type == type) {
+      out.push_back(static_cast<std::int16_t>(e->Code));
+      out.push_back(static_cast<std::int16_t>(e->Row));
+    }
   out.push_back(0);
   out.push_back(-101);
   return out;
@@ -153,6 +189,44 @@ const char* const* FetchEditorList(int id) {
 #endif
 }
 
+// The model-held rule: check boxes from 0, edit and combo slots at 24 + 18n,
+// radio groups from 474.
+std::vector<PBV> PlaceByModelHeldRule(const PBV* rows) {
+  std::vector<PBV> out;
+  int words = 0, slots = 0, radios = 0;
+  for (int i = 0; rows[i].Name[0]; ++i) {
+    PBV r = rows[i];
+    switch (r.UIElement) {
+      case PBV_CHECKBOX: r.FieldOffset = static_cast<std::int16_t>(2 * words++); break;
+      case PBV_RADIO: r.FieldOffset = static_cast<std::int16_t>(474 + 2 * radios++); break;
+      default: r.FieldOffset = static_cast<std::int16_t>(24 + 18 * slots++); break;
+    }
+    out.push_back(r);
+  }
+  int end = 0;
+  while (rows[end].Name[0]) ++end;
+  out.push_back(rows[end]);
+  return out;
+}
+
+// A type whose data has the model-held layout but whose rows come from an
+// editor-library table placed for the standard layout (the shared "Object
+// Var" table of types 337 and 338) would keep its values where the block's
+// data is neither copied nor saved; it gets its own copy of the rows placed
+// by the model-held rule. Rows that already follow it are used as they are.
+void PlaceForModelHeldLayout(int type) {
+  Catalogue& c = Cat();
+  PBType& r = c.types[type];
+  if (!r.TableId || !r.VerifyTable || r.InstanceLayout != kModelHeldLayout) return;
+  std::vector<PBV> placed = PlaceByModelHeldRule(r.VerifyTable);
+  bool same = true;
+  for (std::size_t i = 0; i + 1 < placed.size(); ++i)
+    same = same && placed[i].FieldOffset == r.VerifyTable[i].FieldOffset;
+  if (same) return;
+  c.placed_rows[type] = std::move(placed);
+  r.VerifyTable = c.placed_rows[type].data();
+}
+
 void DefineOne(int type) {
   Catalogue& c = Cat();
   const modeldata::CatalogueSource& src = modeldata::kCatalogueSource[type];
@@ -170,8 +244,9 @@ void DefineOne(int type) {
   DefineDazozEroru(&c.holders[type], type, src.InternalName, src.DisplayName, src.Group, "", kind,
                    rows, src.TableId, LayoutOf(type, kind), args, src.FormKind,
                    src.DialogName ? src.DialogName : "", src.BitmapName, out1, out2, 0, nullptr);
+  PlaceForModelHeldLayout(type);
   if (!args) {
-    c.derived_args[type] = DeriveArguments(c.types[type].VerifyTable);
+    c.derived_args[type] = DeriveArguments(type, c.types[type].VerifyTable);
     c.types[type].ArgumentLayout = c.derived_args[type].data();
   }
 }
@@ -338,11 +413,17 @@ const PBV* EmptyInterfaceTable() {
   return t ? t->VerifyTable : nullptr;
 }
 
-int ExitDoneCode(const char* label) {
+int ExitDoneCode(const char* label) { return ExitDoneCodeFor(-1, label); }
+
+int ExitDoneCodeFor(int type, const char* label) {
   if (!label) return -1;
-  for (const modeldata::DoneCodeSource* d = modeldata::kExitDoneCodes; d->Label; ++d)
-    if (std::strcmp(d->Label, label) == 0) return d->Code;
-  return -1;
+  int code = -1;
+  for (const modeldata::DoneCodeSource* d = modeldata::kExitDoneCodes; d->Label; ++d) {
+    if (std::strcmp(d->Label, label) != 0) continue;
+    if (type >= 0 && d->Type == type) return d->Code;
+    if (d->Type < 0) code = d->Code;
+  }
+  return code;
 }
 
 int ReservedWordCount() { return Reserved().count; }

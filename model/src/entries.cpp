@@ -141,8 +141,16 @@ bool TDazozEroruEntries::ValidRow(int row) const {
 
 int TDazozEroruEntries::FindRow(const char* name) const {
   if (!table_ || !name) return -1;
-  for (int r = 0; table_[r].Name[0]; ++r)
+  // A label longer than the field is stored as its first 31 characters; a
+  // name of that length or more is found by them.
+  constexpr std::size_t kLabelChars = sizeof(PBV::Name) - 1;
+  const bool long_name = std::strlen(name) >= kLabelChars;
+  for (int r = 0; table_[r].Name[0]; ++r) {
     if (std::strcmp(table_[r].Name, name) == 0) return r;
+    if (long_name && std::strncmp(table_[r].Name, name, kLabelChars) == 0 &&
+        std::strlen(table_[r].Name) == kLabelChars)
+      return r;
+  }
   return -1;
 }
 
@@ -482,6 +490,8 @@ int TDazozEroruEntries::ExecuteChangeTables() {
   retest_ = saved;
   return 1;
 }
+
+int ApplyRowDependencies(TDazozEroruEntries& entries) { return entries.ExecuteChangeTables(); }
 
 int ApplyInitValues(PBInstance* instance, const PBV* table, TProgram* program) {
   TProgram* p = Prog(program);

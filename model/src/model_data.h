@@ -30,6 +30,14 @@ struct ModelTableSource {
 struct DoneCodeSource {
   const char* Label;
   int Code;
+  int Type;  // -1: any type
+};
+
+// One exit pair (code, row) of a type.
+struct ExitPairSource {
+  int Type;  // -1 ends the list
+  int Code;
+  int Row;
 };
 
 struct CatalogueSource {
@@ -47,6 +55,8 @@ struct CatalogueSource {
 extern const BuiltinStructSource kBuiltinStructSource[40];
 extern const ModelTableSource kModelTables[99];
 extern const DoneCodeSource kExitDoneCodes[];
+extern const ExitPairSource kExitEnds[];   // pairs appended to a type's exits
+extern const ExitPairSource kExitLists[];  // a type's whole exit list
 extern const CatalogueSource kCatalogueSource[417];
 extern const char* const kBuiltinReservedWords[];
 extern const int kBuiltinReservedWordCount;

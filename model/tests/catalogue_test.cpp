@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <win/testhook.h>
 
@@ -180,6 +182,82 @@ TEST(Catalogue, ModelHeldRowsFollowTheLayout) {
   EXPECT_STREQ(msg[3].GotoStrs, "User Terminates");
 }
 
+// What the program file keeps of a block is what its layout names: the words
+// of the plain-byte ranges and one slot per row at the slot offset + 18 x i.
+// A row whose value lies elsewhere would lose it on every save.
+bool WordKept(const std::int16_t* layout, int offset) {
+  for (int i = 0; layout[i] != 0; i += 3)
+    if (layout[i] == 1 && offset >= layout[i + 1] && offset + 2 <= layout[i + 1] + layout[i + 2] / 2 * 2)
+      return true;
+  return false;
+}
+
+bool SlotKept(const std::int16_t* layout, int offset, int rows) {
+  for (int i = 0; layout[i] != 0; i += 3) {
+    const int d = offset - layout[i + 1];
+    if (layout[i] == 2 && d >= 0 && d % 18 == 0 && d / 18 < rows) return true;
+  }
+  return false;
+}
+
+TEST(Catalogue, EveryRowValueLiesWhereTheLayoutKeepsIt) {
+  if (!DazozEroruType(7)->VerifyTable) GTEST_SKIP() << "the editor library's tables are not linked";
+  struct Owner {
+    int type;
+    const PBV* rows;
+    const std::int16_t* layout;
+  };
+  std::vector<Owner> owners{{-100, CustomDazozEroruTable(), kModelHeldLayout}};
+  for (int t = 0; t < kDazozEroruTypeCount; ++t)
+    owners.push_back({t, DazozEroruType(t)->VerifyTable, DazozEroruType(t)->InstanceLayout});
+  for (const Owner& o : owners) {
+    const int n = Rows(o.rows);
+    for (int i = 0; i < n; ++i) {
+      const PBV& r = o.rows[i];
+      SCOPED_TRACE(std::to_string(o.type) + " " + r.Name);
+      if (r.UIElement == PBV_CHECKBOX || r.UIElement == PBV_RADIO)
+        EXPECT_TRUE(WordKept(o.layout, r.FieldOffset)) << r.FieldOffset;
+      else
+        EXPECT_TRUE(SlotKept(o.layout, r.FieldOffset, n)) << r.FieldOffset;
+    }
+  }
+}
+
+// The "Object Var" table is one table in the editor library, laid out for the
+// standard data; the two owners whose data has the model-held layout get the
+// same rows placed for theirs.
+TEST(Catalogue, SharedObjectTableFollowsEachOwnersLayout) {
+  const PBV* shared = DazozEroruType(293)->VerifyTable;
+  if (!shared) GTEST_SKIP() << "the editor library's tables are not linked";
+  struct Case {
+    int type;
+    int var_offset;
+    int goto_offset;
+  } cases[] = {{293, 80, 98}, {337, 24, 42}, {338, 24, 42}, {339, 80, 98}, {340, 80, 98}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const PBV* rows = DazozEroruType(c.type)->VerifyTable;
+    ASSERT_EQ(Rows(rows), 2);
+    EXPECT_STREQ(rows[0].Name, "Object Var");
+    EXPECT_STREQ(rows[1].Name, "Goto");
+    EXPECT_EQ(rows[0].FieldOffset, c.var_offset);
+    EXPECT_EQ(rows[1].FieldOffset, c.goto_offset);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(rows[i].UIElement, shared[i].UIElement);
+      EXPECT_EQ(rows[i].ScalarType, shared[i].ScalarType);
+      EXPECT_EQ(rows[i].Allowed1, shared[i].Allowed1);
+      EXPECT_EQ(rows[i].Allowed2, shared[i].Allowed2);
+      EXPECT_EQ(rows[i].CanFieldBeBlank, shared[i].CanFieldBeBlank);
+      EXPECT_EQ(rows[i].GotoStrs, shared[i].GotoStrs);
+      EXPECT_EQ(rows[i].GotoNotOnIcon, shared[i].GotoNotOnIcon);
+    }
+    EXPECT_EQ(rows[2].Name[0], 0);
+  }
+  EXPECT_EQ(DazozEroruType(337)->TableId, 5163);
+  EXPECT_EQ(DazozEroruType(338)->TableId, 5164);
+  EXPECT_EQ(DazozEroruType(339)->VerifyTable, shared);
+}
+
 TEST(Catalogue, ArgumentLayoutsEndTwice) {
   for (int t = 0; t < kDazozEroruTypeCount; ++t) {
     const std::int16_t* a = DazozEroruType(t)->ArgumentLayout;
@@ -232,6 +310,63 @@ TEST(ReservedWords, ZFullTableRefusesFurtherDefinitions) {
   EXPECT_EQ(IsReservedWord("TOffHookAgain"), 0);
   EXPECT_EQ(IsReservedWord("TOFFHOOKAGAIN"), 0);
   *t = saved;
+}
+
+// The exit pairs (code, row) of a type's argument layout.
+std::vector<std::pair<int, int>> ExitPairs(int type) {
+  const std::int16_t* a = DazozEroruType(type)->ArgumentLayout;
+  int i = 0;
+  while (a[i + 1] != -101) i += 2;
+  std::vector<std::pair<int, int>> out;
+  for (i += 2; a[i + 1] != -101; i += 2) out.emplace_back(a[i], a[i + 1]);
+  return out;
+}
+
+TEST(Catalogue, ExitsCompareTheirOwnDoneCodes) {
+  if (!DazozEroruType(7)->VerifyTable) GTEST_SKIP() << "the editor library's tables are not linked";
+  // Each exit pair by its code and the exit label of its row ("" for the End
+  // return and the menu choices, which name no exit row).
+  using Exits = std::vector<std::pair<int, std::string>>;
+  struct Case {
+    int type;
+    Exits exits;
+  } cases[] = {
+      {25, {{-100, "Goto"}}},       // a lone exit jumps
+      {400, {{-100, "Success"}}},   // also when its label has a Done name elsewhere
+      {397, {{137, "Success"}, {138, ""}}},  // the block set's own name, then its End return
+      {394, {{121, "Success"}, {122, "Failed"}, {123, "Busy"}, {124, ""}}},
+      {406, {{160, "Inside"}, {161, "Outside"}, {162, ""}}},
+      {402, {{-277, ""}}},          // the menu's key exits are written as one
+      {30, {{7, "End of File"}, {-100, "Goto"}}},  // a "Goto" beside others jumps after their tests
+      {3, {{10, "Silence"}, {0, "Finished Rec"}, {15, "Max Rec Len"}, {6, "No Answer"},
+           {5, "Wrong Answer"}, {9, "Max Menu Answer"}, {1, "Hangup"}}},
+      {17, {{2, "User Terminates"}, {-1, "Max Num Keys"}, {21, "Timeout"}, {41, "Fax Machine"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const PBV* rows = DazozEroruType(c.type)->VerifyTable;
+    Exits got;
+    for (const auto& [code, row] : ExitPairs(c.type)) {
+      const bool end_return = std::set<int>{105, 108, 111, 118, 124, 127, 136, 138, 140, 142, 144, 154,
+                                            157, 159, 162, 164, 166, 168}
+                                  .count(code) != 0;
+      const char* label = rows[row].GotoStrs;
+      got.emplace_back(code, end_return || code == -277 || !label ? "" : label);
+    }
+    EXPECT_EQ(got, c.exits);
+  }
+  // A label keeps its meaning elsewhere; the block set's own name wins for its types.
+  EXPECT_EQ(ExitDoneCodeFor(405, "Success"), 100);
+  EXPECT_EQ(ExitDoneCodeFor(13, "Success"), 0);
+  EXPECT_EQ(ExitDoneCodeFor(395, "Holiday"), 135);
+  EXPECT_EQ(ExitDoneCodeFor(387, "Holiday"), 72);
+  EXPECT_EQ(ExitDoneCodeFor(393, "Done"), 117);
+  EXPECT_EQ(ExitDoneCode("Done"), -1);
+  EXPECT_EQ(ExitDoneCodeFor(17, "Timeout"), 21);
+  // The menu's keys compare the menu-choice names, 1 to 9, 0, star and number sign.
+  const Exits menu_keys = {{85, "1"}, {86, "2"}, {93, "9"}, {94, "0"}, {95, "*"}, {96, "#"}};
+  for (const auto& [code, label] : menu_keys) EXPECT_EQ(ExitDoneCodeFor(0, label.c_str()), code) << label;
+  EXPECT_EQ(ExitDoneCode("1"), -1);
 }
 
 }  // namespace

@@ -206,6 +206,35 @@ TEST_F(EntriesFixture, VerifyByLabel) {
   EXPECT_EQ(e.VerifyByName("Label", "hello", nullptr), 1);  // constant-only: no quote needed
 }
 
+// A label longer than its field is stored cut to 31 characters; the full
+// label still finds its row, a label that only shares the cut does not match
+// a shorter row.
+TEST(FindRow, LabelsLongerThanTheirField) {
+  const PBV* entry = ModelHeldTable(2);
+  ASSERT_NE(entry, nullptr);
+  TDazozEroruEntries e(static_cast<PBInstance*>(nullptr), 0, entry, 0);
+  struct Case {
+    const char* name;
+    const char* found;  // label of the row found, null for none
+  } cases[] = {
+      {"Last Wrong Answer Voice Sentence", "Last Wrong Answer Voice Sentenc"},
+      {"Last Wrong Answer Voice Sentenc", "Last Wrong Answer Voice Sentenc"},
+      {"Last Wrong Answer Voice SentencX", "Last Wrong Answer Voice Sentenc"},
+      {"Last Wrong Answer Voice Senten", nullptr},
+      {"Wrong Answer Voice Sentence", "Wrong Answer Voice Sentence"},
+      {"Wrong Answer Voice Sentence and more text", nullptr},
+  };
+  for (const Case& c : cases) {
+    const int r = e.FindRow(c.name);
+    if (!c.found) {
+      EXPECT_EQ(r, -1) << c.name;
+    } else {
+      ASSERT_GE(r, 0) << c.name;
+      EXPECT_STREQ(entry[r].Name, c.found);
+    }
+  }
+}
+
 TEST_F(EntriesFixture, ChangeRulesFireAndCopyTheTableOnFirstChange) {
   TDazozEroruEntries e(block, 0, rows, 0, &p);
   ASSERT_EQ(e.SetByName("Mode", "Fast"), 1);
@@ -236,6 +265,9 @@ TEST_F(EntriesFixture, ChangeRulesFireAndCopyTheTableOnFirstChange) {
   ASSERT_NE(block->Tab->Rows[5].GotoStrs, nullptr);
   EXPECT_STREQ(block->Tab->Rows[5].GotoStrs, "title");
   EXPECT_EQ(e.ExecuteChangeTables(), 1);
+  EXPECT_EQ(ApplyRowDependencies(e), 1);
+  TDazozEroruEntries unbound(static_cast<PBInstance*>(nullptr), 0, nullptr, 0, &p);
+  EXPECT_EQ(ApplyRowDependencies(unbound), 0);  // no table
 }
 
 TEST_F(EntriesFixture, InitValuesAndExits) {
@@ -383,6 +415,54 @@ TEST_F(EntriesFixture, KindsFollowTheSourceReference) {
   ASSERT_EQ(e.SetByName("Name", "title"), 1);
   EXPECT_EQ(block->Tab->Rows[5].Allowed1, 1572990u);
   EXPECT_EQ(block->Tab->Rows[5].Allowed2, 2097152u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every row of every type's table takes its initial value, gives it back as
+// text, accepts that text again and keeps it; a block of every type is then
+// released without leaving anything behind.
+TEST(EveryTypesRows, InitValuesReadBackAndVerify) {
+  if (!DazozEroruType(7)->VerifyTable) GTEST_SKIP() << "the editor library's tables are not linked";
+  ProgramFixture f;
+  TProgram& p = *f.program;
+  for (int t = -100; t < kDazozEroruTypeCount; t = t == -100 ? 0 : t + 1) {
+    const std::string name = "B" + std::to_string(t + 100);
+    PBInstance* block = AddBlock(p, name.c_str(), t);
+    ASSERT_NE(block, nullptr);
+    if (t == kCustomDazozEroruType) block->Comment = static_cast<char*>(std::calloc(87, 1));
+    const PBV* table = DazozEroruVerifyTable(t, block);
+    ASSERT_EQ(ApplyInitValues(block, table, &p), 1) << t;
+    TDazozEroruEntries e(block, 0, nullptr, 0, &p);
+    for (int r = 0; r < e.RowCount(); ++r) {
+      const PBV& row = e.Table()[r];
+      SCOPED_TRACE(std::to_string(t) + " " + row.Name);
+      char before[300] = "";
+      ASSERT_NE(e.GetAsText(r, before, sizeof before), nullptr);
+      if (!row.InitValue) continue;
+      if (row.UIElement == PBV_EDIT && row.FieldRepresentation != PBV_CONSTANT && !before[0]) {
+        // A variable name that the new program does not have stays text.
+        continue;
+      }
+      if (row.UIElement == PBV_EDIT && row.FieldRepresentation == PBV_CONSTANT) {
+        // Shown without its apostrophe: the initial text itself must pass.
+        EXPECT_EQ(e.Verify(r, row.InitValue, nullptr), 1) << row.InitValue;
+        continue;
+      }
+      EXPECT_EQ(e.Verify(r, before, nullptr), 1) << before;
+      ASSERT_EQ(e.SetFromText(r, before), 1) << before;
+      char after[300] = "";
+      e.GetAsText(r, after, sizeof after);
+      EXPECT_STREQ(after, before);
+    }
+    if (t == kCustomDazozEroruType) {
+      std::free(block->Comment);
+      block->Comment = nullptr;
+    }
+  }
+  EXPECT_EQ(wintest::Verify(), "");
 }
 
 }  // namespace

@@ -69,6 +69,9 @@ def parse_attrs(text):
 
 def gen_tables(data):
     tables, done = [], {}
+    typed = []   # (type, label, code): a label's Done code for one type
+    exit_ends = []   # (type, code): an exit pair every block of the type ends with
+    exit_lists = []  # (type, [(code, row)...]): a type's whole exit list
     cur = None
     for n, f in read_lines(data + '/tables.tsv'):
         kind = f[0]
@@ -78,7 +81,21 @@ def gen_tables(data):
         elif kind == 'end':
             cur = None
         elif kind == 'done':
-            done[f[1]] = int(f[2])
+            if len(f) > 3:
+                if not f[3].startswith('types='):
+                    raise DataError('tables.tsv:%d: expected types=' % n)
+                for ty in f[3][6:].split():
+                    typed.append((int(ty), f[1], int(f[2])))
+            else:
+                done[f[1]] = int(f[2])
+        elif kind == 'exitend':
+            for ty in f[2].split():
+                exit_ends.append((int(ty), int(f[1])))
+        elif kind == 'exits':
+            pairs = [int(v) for v in f[2].split()]
+            if len(pairs) % 2:
+                raise DataError('tables.tsv:%d: exit pairs come in twos' % n)
+            exit_lists.append((int(f[1]), list(zip(pairs[0::2], pairs[1::2]))))
         elif kind in ('edit', 'exit', 'check', 'radio'):
             if cur is None:
                 raise DataError('tables.tsv:%d: row outside a table' % n)
@@ -89,7 +106,7 @@ def gen_tables(data):
             cur['rows'].append((kind, f[1], attrs))
         else:
             raise DataError('tables.tsv:%d: unknown line' % n)
-    return tables, done
+    return tables, done, typed, exit_ends, exit_lists
 
 def row_offsets(types, rows):
     small = types[0] in (1, 2)
@@ -125,7 +142,7 @@ def main():
     pre, body = [], []
     p, s = gen_structs(data, [])
     pre += p; body += s
-    tables, done = gen_tables(data)
+    tables, done, typed, exit_ends, exit_lists = gen_tables(data)
     if len(tables) != 99:
         raise DataError('expected 99 model-held tables, found %d' % len(tables))
     owner = {}
@@ -138,15 +155,20 @@ def main():
             label = label[:31]
             pre.append(gen_pbv(label, kind, a, off))
         pre.append(END_ROW + '};')
-        # argument layout: every non-exit row in order, then the exits
+        # argument layout: every non-exit row in order, then the exits (a lone
+        # exit as a plain jump, and so is a "Goto" beside other exits, after their tests)
         exits = [(ri, a['goto']) for ri, (kind, label, a) in enumerate(t['rows']) if kind == 'exit']
         pairs = ['{0, %d}' % ri for ri, (kind, label, a) in enumerate(t['rows']) if kind != 'exit']
         pairs.append('{0, -101}')
-        if len(exits) == 1 and exits[0][1] == 'Goto':
+        if len(exits) == 1:
             pairs.append('{-100, %d}' % exits[0][0])
         else:
+            plain = [ri for ri, lab in exits if lab == 'Goto'][:1]
             for ri, lab in exits:
-                pairs.append('{%d, %d}' % (done.get(lab, -1), ri))
+                if ri not in plain:
+                    pairs.append('{%d, %d}' % (done.get(lab, -1), ri))
+            for ri in plain:
+                pairs.append('{-100, %d}' % ri)
         pairs.append('{0, -101}')
         pre.append('const std::int16_t kModelArgs%d[] = {%s};' % (ti, ', '.join(p.replace('{', '').replace('}', '') for p in pairs)))
         for ty in t['types']:
@@ -159,8 +181,23 @@ def main():
     body.append('};')
     body.append('const DoneCodeSource kExitDoneCodes[] = {')
     for lab, code in done.items():
-        body.append('  {%s, %d},' % (cstr(lab), code))
-    body.append('  {nullptr, 0}};')
+        body.append('  {%s, %d, -1},' % (cstr(lab), code))
+    for ty, lab, code in typed:
+        if ty in owner:
+            raise DataError('type %d: per-type Done codes apply to editor-library rows only' % ty)
+        body.append('  {%s, %d, %d},' % (cstr(lab), code, ty))
+    body.append('  {nullptr, 0, -1}};')
+    body.append('const ExitPairSource kExitEnds[] = {')
+    for ty, code in exit_ends:
+        body.append('  {%d, %d, 0},' % (ty, code))
+    body.append('  {-1, 0, 0}};')
+    body.append('const ExitPairSource kExitLists[] = {')
+    for ty, pairs in exit_lists:
+        if ty in owner:
+            raise DataError('type %d: exit lists apply to editor-library rows only' % ty)
+        for code, row in pairs:
+            body.append('  {%d, %d, %d},' % (ty, code, row))
+    body.append('  {-1, 0, 0}};')
     # catalogue
     cat = []
     for n, f in read_lines(data + '/catalogue.tsv'):

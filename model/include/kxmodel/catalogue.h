@@ -105,8 +105,10 @@ const PBV* CustomDazozEroruTable();
 // The empty table of type 126 that new pages start with.
 const PBV* EmptyInterfaceTable();
 
-// The Done code of an exit label in generated code, -1 when none.
+// The Done code of an exit label in generated code, -1 when none; the second
+// form takes a type's own codes first (block sets whose Done names are their own).
 int ExitDoneCode(const char* label);
+int ExitDoneCodeFor(int type, const char* label);
 
 // Reserved words.
 int ReservedWordCount();

@@ -62,6 +62,9 @@ class TDazozEroruEntries {
 // Gives a new block its initial values (no change table runs). 1, or 0 when
 // memory runs out.
 int ApplyInitValues(PBInstance* instance, const PBV* table, TProgram* program = nullptr);
+// The program file's name for running a bound block's change tables after
+// reading it: ExecuteChangeTables.
+int ApplyRowDependencies(TDazozEroruEntries& entries);
 int SetBlockOutput(const char* target, int exit_number, PBInstance* instance,
                    TProgram* program = nullptr);
 void ClearBlockOutput(PBInstance* instance, int exit_number, TProgram* program = nullptr);
