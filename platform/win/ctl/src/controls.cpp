@@ -1,0 +1,1372 @@
+// The standard controls over Qt widgets.
+#include "ctlimpl.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFont>
+#include <QFrame>
+#include <QGroupBox>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+enum class Kind { Button, Edit, Static, ListBox, ComboBox, ScrollBar };
+
+struct Ctl {
+  Kind kind;
+  HWND h = nullptr;
+  QPointer<QWidget> w;
+  int check = BST_UNCHECKED;
+  bool pushed = false;
+  HANDLE image = nullptr;
+  int imageType = 0;
+  int programmatic = 0;  // > 0 while the program changes the widget
+  int limit = 32767;
+  bool dropped = false;
+  // scroll bars
+  int sbMin = 0, sbMax = 100, sbPage = 0, sbPos = 0;
+};
+
+std::map<HWND, std::unique_ptr<Ctl>>& Ctls() {
+  static std::map<HWND, std::unique_ptr<Ctl>> m;
+  return m;
+}
+
+Ctl* CtlOf(HWND h) {
+  auto it = Ctls().find(h);
+  return it == Ctls().end() ? nullptr : it->second.get();
+}
+
+DWORD StyleOf(HWND h) { return DWORD(GetWindowLongA(h, GWL_STYLE)); }
+
+struct Quiet {
+  explicit Quiet(Ctl* c) : c_(c) { ++c_->programmatic; }
+  ~Quiet() { --c_->programmatic; }
+  Ctl* c_;
+};
+
+std::string TextArg(LPARAM lp) {
+  const char* s = reinterpret_cast<const char*>(lp);
+  return s ? std::string(s) : std::string();
+}
+
+LRESULT GetTextInto(const std::string& s, WPARAM n, LPARAM lp) {
+  return winctl::CopyOut(s, reinterpret_cast<LPSTR>(lp), int(n));
+}
+
+// Keeps the layer's focus in step with Qt's when a hosted widget is clicked.
+class FocusFilter : public QObject {
+ public:
+  explicit FocusFilter(HWND h, QObject* parent) : QObject(parent), h_(h) {}
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::FocusIn && IsWindow(h_) && GetFocus() != h_) SetFocus(h_);
+    return false;
+  }
+
+ private:
+  HWND h_;
+};
+
+Ctl* Attach(HWND h, Kind k, QWidget* w) {
+  auto c = std::make_unique<Ctl>();
+  c->kind = k;
+  c->h = h;
+  c->w = w;
+  Ctl* raw = c.get();
+  Ctls()[h] = std::move(c);
+  w->installEventFilter(new FocusFilter(h, w));
+  winctl::EnsureKeyFilter();
+  return raw;
+}
+
+void ApplyFont(Ctl* c, HFONT f) {
+  if (!c->w || !f) return;
+  LOGFONTA lf{};
+  if (!GetObjectA(f, sizeof lf, &lf)) return;
+  QFont q(QString::fromLatin1(lf.lfFaceName));
+  if (lf.lfHeight) q.setPixelSize(std::max(1, int(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight)));
+  q.setBold(lf.lfWeight >= 600);
+  q.setItalic(lf.lfItalic != 0);
+  c->w->setFont(q);
+}
+
+// Messages every control answers alike; returns true when handled.
+bool Common(Ctl* c, UINT m, WPARAM wp, LPARAM lp, LRESULT& r) {
+  switch (m) {
+    case WM_SETFONT:
+      DefWindowProcA(c->h, m, wp, lp);
+      ApplyFont(c, reinterpret_cast<HFONT>(wp));
+      r = 0;
+      return true;
+    case WM_SETFOCUS:
+      if (c->w && !c->w->hasFocus()) c->w->setFocus(Qt::OtherFocusReason);
+      r = 0;
+      return true;
+    default: return false;
+  }
+}
+
+// --- buttons ---------------------------------------------------------------
+
+int ButtonType(HWND h) { return int(StyleOf(h) & BS_TYPEMASK); }
+bool IsRadio(int t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
+bool IsCheck(int t) {
+  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE;
+}
+
+void ShowCheck(Ctl* c) {
+  auto* b = qobject_cast<QAbstractButton*>(c->w.data());
+  if (!b) return;
+  Quiet q(c);
+  const QSignalBlocker block(b);
+  if (auto* cb = qobject_cast<QCheckBox*>(b))
+    cb->setCheckState(c->check == BST_CHECKED         ? Qt::Checked
+                      : c->check == BST_INDETERMINATE ? Qt::PartiallyChecked
+                                                      : Qt::Unchecked);
+  else
+    b->setChecked(c->check == BST_CHECKED);
+}
+
+// The auto radio buttons of the group around h (WS_GROUP starts a group).
+std::vector<HWND> RadioGroup(HWND h) {
+  std::vector<HWND> out;
+  HWND p = GetParent(h);
+  if (!p) return out;
+  std::vector<HWND> sibs;
+  for (HWND s = GetWindow(p, GW_CHILD); s; s = GetWindow(s, GW_HWNDNEXT)) sibs.push_back(s);
+  auto me = std::find(sibs.begin(), sibs.end(), h);
+  if (me == sibs.end()) return out;
+  auto first = me;
+  while (first != sibs.begin() && !(StyleOf(*first) & WS_GROUP)) --first;
+  for (auto it = first; it != sibs.end(); ++it) {
+    if (it != first && (StyleOf(*it) & WS_GROUP)) break;
+    if (ButtonType(*it) == BS_AUTORADIOBUTTON) out.push_back(*it);
+  }
+  return out;
+}
+
+void Click(Ctl* c) {
+  HWND h = c->h;
+  if (!IsWindowEnabled(h)) return;
+  int t = ButtonType(h);
+  switch (t) {
+    case BS_AUTOCHECKBOX: c->check = c->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED; break;
+    case BS_AUTO3STATE: c->check = (c->check + 1) % 3; break;
+    case BS_AUTORADIOBUTTON:
+      for (HWND o : RadioGroup(h))
+        if (Ctl* oc = CtlOf(o); oc && o != h && oc->check) {
+          oc->check = BST_UNCHECKED;
+          ShowCheck(oc);
+        }
+      c->check = BST_CHECKED;
+      break;
+    default: break;
+  }
+  ShowCheck(c);
+  winctl::NotifyParent(h, BN_CLICKED);
+}
+
+QWidget* MakeButton(HWND h, QWidget* host) {
+  DWORD st = StyleOf(h);
+  int t = int(st & BS_TYPEMASK);
+  char text[512] = "";
+  DefWindowProcA(h, WM_GETTEXT, sizeof text, LPARAM(text));
+  QString label = winctl::FromAnsi(text);
+  QAbstractButton* b = nullptr;
+  QWidget* w = nullptr;
+  if (t == BS_GROUPBOX) {
+    auto* g = new QGroupBox(label, host);
+    g->setAttribute(Qt::WA_TransparentForMouseEvents);
+    w = g;
+  } else if (IsCheck(t)) {
+    auto* cb = new QCheckBox(label, host);
+    cb->setTristate(t == BS_3STATE || t == BS_AUTO3STATE);
+    b = cb;
+  } else if (IsRadio(t)) {
+    auto* rb = new QRadioButton(label, host);
+    rb->setAutoExclusive(false);
+    b = rb;
+  } else {
+    auto* pb = new QPushButton(label, host);
+    pb->setAutoDefault(false);
+    pb->setDefault(t == BS_DEFPUSHBUTTON);
+    b = pb;
+  }
+  if (b) w = b;
+  Ctl* c = Attach(h, Kind::Button, w);
+  if (b) {
+    b->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(b, &QAbstractButton::clicked, b, [c]() {
+      if (c->programmatic) return;
+      Click(c);
+    });
+  }
+  return w;
+}
+
+LRESULT ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  Ctl* c = CtlOf(h);
+  if (!c) return DefWindowProcA(h, m, wp, lp);
+  LRESULT r = 0;
+  if (Common(c, m, wp, lp, r)) return r;
+  auto* b = qobject_cast<QAbstractButton*>(c->w.data());
+  int t = ButtonType(h);
+  switch (m) {
+    case WM_SETTEXT:
+      DefWindowProcA(h, m, wp, lp);
+      if (auto* g = qobject_cast<QGroupBox*>(c->w.data())) g->setTitle(winctl::FromAnsi(TextArg(lp)));
+      if (b) b->setText(winctl::FromAnsi(TextArg(lp)));
+      return TRUE;
+    case BM_GETCHECK: return c->check;
+    case BM_SETCHECK:
+      if (IsCheck(t) || IsRadio(t)) {
+        int v = int(wp);
+        if (v == BST_INDETERMINATE && t != BS_3STATE && t != BS_AUTO3STATE) v = BST_CHECKED;
+        c->check = v & 3;
+        ShowCheck(c);
+      }
+      return 0;
+    case BM_GETSTATE:
+      return c->check | (c->pushed ? BST_PUSHED : 0) | (GetFocus() == h ? BST_FOCUS : 0);
+    case BM_SETSTATE:
+      c->pushed = wp != 0;
+      if (b) b->setDown(c->pushed);
+      return 0;
+    case BM_CLICK: Click(c); return 0;
+    case BM_SETSTYLE: {
+      DWORD st = (StyleOf(h) & ~BS_TYPEMASK) | (DWORD(wp) & BS_TYPEMASK);
+      SetWindowLongA(h, GWL_STYLE, LONG_PTR(st));
+      if (auto* pb = qobject_cast<QPushButton*>(b)) pb->setDefault((wp & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+      return 0;
+    }
+    case BM_GETIMAGE: return int(wp) == c->imageType ? LRESULT(c->image) : 0;
+    case BM_SETIMAGE: {
+      HANDLE old = c->image;
+      c->image = reinterpret_cast<HANDLE>(lp);
+      c->imageType = int(wp);
+      if (b) {
+        const QImage* img = wp == 0 /* IMAGE_BITMAP */ ? winui::BitmapImage(HBITMAP(lp)) : nullptr;
+        if (img && !img->isNull()) {
+          b->setIcon(QIcon(QPixmap::fromImage(*img)));
+          b->setIconSize(img->size());
+        } else {
+          b->setIcon(QIcon());
+        }
+      }
+      return LRESULT(old);
+    }
+    case WM_GETDLGCODE:
+      if (t == BS_GROUPBOX) return DLGC_STATIC;
+      if (IsRadio(t)) return DLGC_BUTTON | DLGC_RADIOBUTTON;
+      if (IsCheck(t)) return DLGC_BUTTON;
+      return DLGC_BUTTON | (t == BS_DEFPUSHBUTTON ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
+    case WM_NCDESTROY: Ctls().erase(h); return DefWindowProcA(h, m, wp, lp);
+    default: return DefWindowProcA(h, m, wp, lp);
+  }
+}
+
+// --- edits -----------------------------------------------------------------
+//
+// A multi-line edit keeps "\n" line ends in its Qt document and reports CR LF
+// to the program: every character index the program sees counts two
+// characters per line end.
+
+struct EditView {
+  QPlainTextEdit* multi = nullptr;
+  QLineEdit* single = nullptr;
+};
+
+EditView ViewOf(Ctl* c) {
+  return EditView{qobject_cast<QPlainTextEdit*>(c->w.data()), qobject_cast<QLineEdit*>(c->w.data())};
+}
+
+QString QtText(Ctl* c) {
+  EditView v = ViewOf(c);
+  if (v.multi) return v.multi->toPlainText();
+  if (v.single) return v.single->text();
+  return QString();
+}
+
+std::string WinText(Ctl* c) {
+  std::string s = winctl::ToAnsi(QtText(c));
+  if (!ViewOf(c).multi) return s;
+  std::string out;
+  out.reserve(s.size() + s.size() / 16);
+  for (char ch : s) {
+    if (ch == '\n') out.push_back('\r');
+    out.push_back(ch);
+  }
+  return out;
+}
+
+QString FromWin(const std::string& s, bool multi) {
+  if (!multi) {
+    std::string one;
+    for (char ch : s)
+      if (ch != '\r' && ch != '\n') one.push_back(ch);
+    return winctl::FromAnsi(one);
+  }
+  std::string t;
+  t.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r') {
+      if (i + 1 < s.size() && s[i + 1] == '\n') continue;
+      t.push_back('\n');
+      continue;
+    }
+    t.push_back(s[i]);
+  }
+  return winctl::FromAnsi(t);
+}
+
+int ToWinIndex(Ctl* c, int qpos) {
+  if (!ViewOf(c).multi) return qpos;
+  QString t = QtText(c);
+  qpos = std::clamp(qpos, 0, int(t.size()));
+  return qpos + int(t.left(qpos).count('\n'));
+}
+
+int ToQtIndex(Ctl* c, int wpos) {
+  QString t = QtText(c);
+  if (!ViewOf(c).multi) return std::clamp(wpos, 0, int(t.size()));
+  int w = 0;
+  for (int i = 0; i < t.size(); ++i) {
+    int step = t[i] == '\n' ? 2 : 1;
+    if (w + step > wpos) return i;
+    w += step;
+  }
+  return int(t.size());
+}
+
+void GetSel(Ctl* c, int& a, int& b) {
+  EditView v = ViewOf(c);
+  if (v.multi) {
+    QTextCursor cur = v.multi->textCursor();
+    a = cur.selectionStart();
+    b = cur.selectionEnd();
+  } else if (v.single) {
+    if (v.single->hasSelectedText()) {
+      a = v.single->selectionStart();
+      b = a + int(v.single->selectedText().size());
+    } else {
+      a = b = v.single->cursorPosition();
+    }
+  } else {
+    a = b = 0;
+  }
+  a = ToWinIndex(c, a);
+  b = ToWinIndex(c, b);
+}
+
+void SetSel(Ctl* c, int start, int end) {
+  EditView v = ViewOf(c);
+  int len = int(QtText(c).size());
+  if (start == -1) {
+    // Removes the selection, keeping the caret.
+    if (v.multi) {
+      QTextCursor cur = v.multi->textCursor();
+      cur.clearSelection();
+      v.multi->setTextCursor(cur);
+    } else if (v.single) {
+      v.single->deselect();
+    }
+    return;
+  }
+  int a = start < 0 ? len : ToQtIndex(c, start);
+  int b = end < 0 ? len : ToQtIndex(c, end);
+  if (v.multi) {
+    QTextCursor cur = v.multi->textCursor();
+    cur.setPosition(a);
+    cur.setPosition(b, QTextCursor::KeepAnchor);
+    v.multi->setTextCursor(cur);
+  } else if (v.single) {
+    v.single->setSelection(a, b - a);
+  }
+}
+
+void EditChanged(Ctl* c) {
+  winctl::NotifyParent(c->h, EN_UPDATE);
+  winctl::NotifyParent(c->h, EN_CHANGE);
+}
+
+void SetEditText(Ctl* c, const std::string& s) {
+  EditView v = ViewOf(c);
+  {
+    Quiet q(c);
+    if (v.multi) v.multi->setPlainText(FromWin(s, true));
+    if (v.single) v.single->setText(FromWin(s, false));
+  }
+  if (v.multi) v.multi->document()->setModified(false);
+  if (v.single) v.single->setModified(false);
+}
+
+void ReplaceSel(Ctl* c, const std::string& s) {
+  EditView v = ViewOf(c);
+  QString t = FromWin(s, v.multi != nullptr);
+  if (v.multi) v.multi->textCursor().insertText(t);
+  if (v.single) v.single->insert(t);
+}
+
+int WinLength(Ctl* c) { return int(WinText(c).size()); }
+
+// A user's change that passes the limit is taken back.
+void UserChanged(Ctl* c) {
+  if (c->programmatic) return;
+  EditView v = ViewOf(c);
+  if (v.multi && WinLength(c) > c->limit) {
+    {
+      Quiet q(c);
+      v.multi->undo();
+    }
+    winctl::NotifyParent(c->h, EN_MAXTEXT);
+    return;
+  }
+  EditChanged(c);
+}
+
+QWidget* MakeEdit(HWND h, QWidget* host) {
+  DWORD st = StyleOf(h);
+  DWORD ex = DWORD(GetWindowLongA(h, GWL_EXSTYLE));
+  char text[1] = "";
+  (void)text;
+  QWidget* w = nullptr;
+  if (st & ES_MULTILINE) {
+    auto* e = new QPlainTextEdit(host);
+    bool wrap = !(st & (ES_AUTOHSCROLL | WS_HSCROLL));
+    e->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    e->setVerticalScrollBarPolicy((st & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    e->setHorizontalScrollBarPolicy((st & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    e->setReadOnly(st & ES_READONLY);
+    e->setTabChangesFocus(false);
+    if (!(st & WS_BORDER) && !(ex & WS_EX_CLIENTEDGE)) e->setFrameShape(QFrame::NoFrame);
+    w = e;
+  } else {
+    auto* e = new QLineEdit(host);
+    if (st & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
+    if (st & ES_CENTER) e->setAlignment(Qt::AlignHCenter);
+    if (st & ES_RIGHT) e->setAlignment(Qt::AlignRight);
+    e->setReadOnly(st & ES_READONLY);
+    if (st & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
+    e->setFrame((st & WS_BORDER) || (ex & WS_EX_CLIENTEDGE));
+    e->setMaxLength(32767);
+    w = e;
+  }
+  w->setFocusPolicy(Qt::StrongFocus);
+  Ctl* c = Attach(h, Kind::Edit, w);
+  if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
+    QObject::connect(e, &QPlainTextEdit::textChanged, e, [c]() { UserChanged(c); });
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    QObject::connect(e, &QLineEdit::textChanged, e, [c]() { UserChanged(c); });
+  }
+  // The creation text.
+  char buf[4096] = "";
+  int n = int(DefWindowProcA(h, WM_GETTEXTLENGTH, 0, 0));
+  if (n > 0) {
+    std::string s(size_t(n) + 1, '\0');
+    DefWindowProcA(h, WM_GETTEXT, WPARAM(n + 1), LPARAM(s.data()));
+    s.resize(size_t(n));
+    SetEditText(c, s);
+  }
+  (void)buf;
+  return w;
+}
+
+int LineCount(Ctl* c) {
+  EditView v = ViewOf(c);
+  return v.multi ? v.multi->document()->blockCount() : 1;
+}
+
+int LineOfQt(Ctl* c, int qpos) {
+  EditView v = ViewOf(c);
+  if (!v.multi) return 0;
+  return v.multi->document()->findBlock(qpos).blockNumber();
+}
+
+int CaretQt(Ctl* c) {
+  EditView v = ViewOf(c);
+  if (v.multi) return v.multi->textCursor().position();
+  if (v.single) return v.single->cursorPosition();
+  return 0;
+}
+
+LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  Ctl* c = CtlOf(h);
+  if (!c) return DefWindowProcA(h, m, wp, lp);
+  LRESULT r = 0;
+  if (Common(c, m, wp, lp, r)) {
+    if (m == WM_SETFOCUS) winctl::NotifyParent(h, EN_SETFOCUS);
+    return r;
+  }
+  EditView v = ViewOf(c);
+  switch (m) {
+    case WM_SETTEXT: {
+      std::string s = TextArg(lp);
+      DefWindowProcA(h, WM_SETTEXT, 0, LPARAM(""));
+      SetEditText(c, s);
+      EditChanged(c);
+      return TRUE;
+    }
+    case WM_GETTEXT: return GetTextInto(WinText(c), wp, lp);
+    case WM_GETTEXTLENGTH: return WinLength(c);
+    case WM_KILLFOCUS: winctl::NotifyParent(h, EN_KILLFOCUS); return 0;
+    case EM_GETSEL: {
+      int a, b;
+      GetSel(c, a, b);
+      if (wp) *reinterpret_cast<DWORD*>(wp) = DWORD(a);
+      if (lp) *reinterpret_cast<DWORD*>(lp) = DWORD(b);
+      return MAKELONG(std::min(a, 0xFFFF), std::min(b, 0xFFFF));
+    }
+    case EM_SETSEL: SetSel(c, int(wp), int(lp)); return 0;
+    case EM_REPLACESEL: ReplaceSel(c, TextArg(lp)); return 0;
+    case EM_GETLINECOUNT: return LineCount(c);
+    case EM_LINEINDEX: {
+      int line = int(wp);
+      if (line < 0) line = LineOfQt(c, CaretQt(c));
+      if (line >= LineCount(c)) return -1;
+      if (!v.multi) return 0;
+      return ToWinIndex(c, v.multi->document()->findBlockByNumber(line).position());
+    }
+    case EM_LINEFROMCHAR: {
+      int i = int(wp);
+      int q = i < 0 ? CaretQt(c) : ToQtIndex(c, i);
+      return LineOfQt(c, q);
+    }
+    case EM_LINELENGTH: {
+      int i = int(wp);
+      if (!v.multi) return int(winctl::ToAnsi(QtText(c)).size());
+      int q = i < 0 ? CaretQt(c) : ToQtIndex(c, i);
+      return int(v.multi->document()->findBlock(q).text().size());
+    }
+    case EM_GETLINE: {
+      int line = int(wp);
+      auto* buf = reinterpret_cast<char*>(lp);
+      if (!buf || line < 0 || line >= LineCount(c)) return 0;
+      WORD cap;
+      std::memcpy(&cap, buf, sizeof cap);
+      std::string s = v.multi ? winctl::ToAnsi(v.multi->document()->findBlockByNumber(line).text())
+                              : winctl::ToAnsi(QtText(c));
+      size_t n = std::min<size_t>(cap, s.size());
+      std::memcpy(buf, s.data(), n);
+      return LRESULT(n);
+    }
+    case EM_LIMITTEXT: {
+      int n = int(wp);
+      c->limit = n <= 0 ? 0x7FFFFFFE : n;
+      if (v.single) v.single->setMaxLength(std::min(c->limit, 32767 * 1024));
+      return 0;
+    }
+    case EM_GETLIMITTEXT: return c->limit;
+    case EM_CANUNDO:
+      if (v.multi) return v.multi->document()->isUndoAvailable();
+      if (v.single) return v.single->isUndoAvailable();
+      return FALSE;
+    case EM_UNDO:
+    case WM_UNDO:
+      if (v.multi) v.multi->undo();
+      if (v.single) v.single->undo();
+      return TRUE;
+    case EM_EMPTYUNDOBUFFER:
+      if (v.multi) v.multi->document()->clearUndoRedoStacks();
+      return 0;
+    case EM_GETMODIFY:
+      if (v.multi) return v.multi->document()->isModified();
+      if (v.single) return v.single->isModified();
+      return FALSE;
+    case EM_SETMODIFY:
+      if (v.multi) v.multi->document()->setModified(wp != 0);
+      if (v.single) v.single->setModified(wp != 0);
+      return 0;
+    case EM_SETREADONLY: {
+      DWORD st = StyleOf(h);
+      SetWindowLongA(h, GWL_STYLE, LONG_PTR(wp ? st | ES_READONLY : st & ~ES_READONLY));
+      if (v.multi) v.multi->setReadOnly(wp != 0);
+      if (v.single) v.single->setReadOnly(wp != 0);
+      return TRUE;
+    }
+    case EM_SETPASSWORDCHAR:
+      if (v.single) v.single->setEchoMode(wp ? QLineEdit::Password : QLineEdit::Normal);
+      return 0;
+    case EM_GETPASSWORDCHAR:
+      return v.single && v.single->echoMode() == QLineEdit::Password ? '*' : 0;
+    case EM_SCROLLCARET:
+      if (v.multi) v.multi->ensureCursorVisible();
+      return TRUE;
+    case EM_GETFIRSTVISIBLELINE:
+      if (v.multi) return v.multi->cursorForPosition(QPoint(2, 2)).blockNumber();
+      return 0;
+    case EM_SETTABSTOPS: return TRUE;
+    case WM_CUT:
+      if (v.multi) v.multi->cut();
+      if (v.single) v.single->cut();
+      return 0;
+    case WM_COPY:
+      if (v.multi) v.multi->copy();
+      if (v.single) v.single->copy();
+      return 0;
+    case WM_PASTE:
+      if (v.multi) v.multi->paste();
+      if (v.single) v.single->paste();
+      return 0;
+    case WM_CLEAR:
+      if (v.multi) v.multi->textCursor().removeSelectedText();
+      if (v.single) v.single->del();
+      return 0;
+    case WM_KEYDOWN:
+      // Keys the program sends (the Delete key of a menu command).
+      if (wp == VK_DELETE) {
+        if (v.multi) {
+          QTextCursor cur = v.multi->textCursor();
+          if (cur.hasSelection())
+            cur.removeSelectedText();
+          else
+            cur.deleteChar();
+          v.multi->setTextCursor(cur);
+        }
+        if (v.single) v.single->del();
+      }
+      return 0;
+    case WM_CHAR: {
+      if (v.multi && v.multi->isReadOnly()) return 0;
+      if (v.single && v.single->isReadOnly()) return 0;
+      if (wp == VK_BACK) {
+        if (v.multi) v.multi->textCursor().deletePreviousChar();
+        if (v.single) v.single->backspace();
+        return 0;
+      }
+      char ch = char(wp);
+      if (wp == VK_RETURN && v.multi) ch = '\n';
+      if (static_cast<unsigned char>(ch) < 0x20 && ch != '\t' && ch != '\n') return 0;
+      std::string s(1, ch);
+      ReplaceSel(c, ch == '\n' ? std::string("\r\n") : s);
+      return 0;
+    }
+    case WM_GETDLGCODE: {
+      LRESULT code = DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+      if (v.multi && (StyleOf(h) & ES_WANTRETURN)) code |= DLGC_WANTALLKEYS;
+      return code;
+    }
+    case WM_NCDESTROY: Ctls().erase(h); return DefWindowProcA(h, m, wp, lp);
+    default: return DefWindowProcA(h, m, wp, lp);
+  }
+}
+
+// --- statics ---------------------------------------------------------------
+
+void ShowStaticText(Ctl* c, const std::string& s) {
+  auto* l = qobject_cast<QLabel*>(c->w.data());
+  if (!l) return;
+  QString t = winctl::FromAnsi(s);
+  if (!(StyleOf(c->h) & SS_NOPREFIX)) t = winctl::StripMnemonic(t);
+  l->setText(t);
+}
+
+QWidget* MakeStatic(HWND h, QWidget* host) {
+  DWORD st = StyleOf(h);
+  int t = int(st & SS_TYPEMASK);
+  QWidget* w = nullptr;
+  if (t == SS_BLACKRECT || t == SS_GRAYRECT || t == SS_WHITERECT || t == SS_BLACKFRAME ||
+      t == SS_GRAYFRAME || t == SS_WHITEFRAME || t == SS_ETCHEDHORZ || t == SS_ETCHEDVERT ||
+      t == SS_ETCHEDFRAME) {
+    auto* f = new QFrame(host);
+    if (t == SS_ETCHEDHORZ) f->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+    else if (t == SS_ETCHEDVERT) f->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    else if (t >= SS_BLACKFRAME) f->setFrameStyle(QFrame::Box | QFrame::Plain);
+    if (t == SS_BLACKRECT || t == SS_GRAYRECT || t == SS_WHITERECT) {
+      f->setAutoFillBackground(true);
+      QPalette p = f->palette();
+      p.setColor(QPalette::Window, t == SS_BLACKRECT ? Qt::black : t == SS_GRAYRECT ? Qt::gray : Qt::white);
+      f->setPalette(p);
+    }
+    w = f;
+  } else {
+    auto* l = new QLabel(host);
+    Qt::Alignment a = Qt::AlignLeft | Qt::AlignTop;
+    if (t == SS_CENTER) a = Qt::AlignHCenter | Qt::AlignTop;
+    if (t == SS_RIGHT) a = Qt::AlignRight | Qt::AlignTop;
+    if (st & SS_CENTERIMAGE) a = (a & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
+    l->setAlignment(a);
+    l->setWordWrap(t == SS_LEFT || t == SS_CENTER || t == SS_RIGHT);
+    if (st & SS_SUNKEN) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    w = l;
+  }
+  w->setAttribute(Qt::WA_TransparentForMouseEvents, !(st & SS_NOTIFY));
+  Ctl* c = Attach(h, Kind::Static, w);
+  char text[1024] = "";
+  DefWindowProcA(h, WM_GETTEXT, sizeof text, LPARAM(text));
+  ShowStaticText(c, text);
+  return w;
+}
+
+LRESULT StaticProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  Ctl* c = CtlOf(h);
+  if (!c) return DefWindowProcA(h, m, wp, lp);
+  LRESULT r = 0;
+  if (m == WM_SETFONT && Common(c, m, wp, lp, r)) return r;
+  switch (m) {
+    case WM_SETTEXT:
+      DefWindowProcA(h, m, wp, lp);
+      ShowStaticText(c, TextArg(lp));
+      return TRUE;
+    case STM_SETIMAGE:
+    case STM_SETICON: {
+      HANDLE old = c->image;
+      c->image = reinterpret_cast<HANDLE>(m == STM_SETICON ? wp : WPARAM(lp));
+      if (auto* l = qobject_cast<QLabel*>(c->w.data())) {
+        const QImage* img = m == STM_SETIMAGE && wp == 0 ? winui::BitmapImage(HBITMAP(lp)) : nullptr;
+        if (img) l->setPixmap(QPixmap::fromImage(*img));
+      }
+      return LRESULT(old);
+    }
+    case STM_GETIMAGE:
+    case STM_GETICON: return LRESULT(c->image);
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_NCDESTROY: Ctls().erase(h); return DefWindowProcA(h, m, wp, lp);
+    default: return DefWindowProcA(h, m, wp, lp);
+  }
+}
+
+// --- list items shared by list and combo boxes -----------------------------
+
+constexpr int kTextRole = Qt::UserRole + 1;
+constexpr int kDataRole = Qt::UserRole + 2;
+
+std::string ItemText(const QVariant& v) { return v.toByteArray().toStdString(); }
+
+// Case-insensitive prefix / exact search from after `start`, wrapping.
+int FindIn(const std::vector<std::string>& items, int start, const std::string& s, bool exact) {
+  int n = int(items.size());
+  if (n == 0) return -1;
+  int from = (start < -1 || start >= n) ? 0 : start + 1;
+  for (int k = 0; k < n; ++k) {
+    int i = (from + k) % n;
+    const std::string& t = items[size_t(i)];
+    if (exact) {
+      if (lstrcmpiA(t.c_str(), s.c_str()) == 0) return i;
+    } else if (t.size() >= s.size()) {
+      std::string head = t.substr(0, s.size());
+      if (lstrcmpiA(head.c_str(), s.c_str()) == 0) return i;
+    }
+  }
+  return -1;
+}
+
+int SortedPos(const std::vector<std::string>& items, const std::string& s) {
+  int i = 0;
+  for (const std::string& t : items) {
+    if (lstrcmpiA(s.c_str(), t.c_str()) < 0) return i;
+    ++i;
+  }
+  return i;
+}
+
+QString Display(const std::string& s, bool tabs) {
+  if (!tabs) {
+    QString q = winctl::FromAnsi(s);
+    q.replace('\t', ' ');
+    return q;
+  }
+  std::string out;
+  for (char ch : s) {
+    if (ch == '\t') {
+      do out.push_back(' ');
+      while (out.size() % 8);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return winctl::FromAnsi(out);
+}
+
+// --- list boxes ------------------------------------------------------------
+
+std::vector<std::string> ListTexts(QListWidget* l) {
+  std::vector<std::string> v;
+  for (int i = 0; i < l->count(); ++i) v.push_back(ItemText(l->item(i)->data(kTextRole)));
+  return v;
+}
+
+bool MultiSel(HWND h) { return StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
+
+QWidget* MakeListBox(HWND h, QWidget* host) {
+  DWORD st = StyleOf(h);
+  auto* l = new QListWidget(host);
+  l->setSelectionMode((st & LBS_NOSEL)            ? QAbstractItemView::NoSelection
+                      : (st & LBS_EXTENDEDSEL)    ? QAbstractItemView::ExtendedSelection
+                      : (st & LBS_MULTIPLESEL)    ? QAbstractItemView::MultiSelection
+                                                  : QAbstractItemView::SingleSelection);
+  l->setVerticalScrollBarPolicy((st & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  l->setFocusPolicy(Qt::StrongFocus);
+  Ctl* c = Attach(h, Kind::ListBox, l);
+  QObject::connect(l, &QListWidget::itemSelectionChanged, l, [c]() {
+    if (!c->programmatic && (StyleOf(c->h) & LBS_NOTIFY)) winctl::NotifyParent(c->h, LBN_SELCHANGE);
+  });
+  QObject::connect(l, &QListWidget::itemDoubleClicked, l, [c]() {
+    if (StyleOf(c->h) & LBS_NOTIFY) winctl::NotifyParent(c->h, LBN_DBLCLK);
+  });
+  return l;
+}
+
+LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  Ctl* c = CtlOf(h);
+  auto* l = c ? qobject_cast<QListWidget*>(c->w.data()) : nullptr;
+  if (!c || !l) return DefWindowProcA(h, m, wp, lp);
+  LRESULT r = 0;
+  if (Common(c, m, wp, lp, r)) {
+    if (m == WM_SETFOCUS && (StyleOf(h) & LBS_NOTIFY)) winctl::NotifyParent(h, LBN_SETFOCUS);
+    return r;
+  }
+  if (m == WM_NCDESTROY) {
+    Ctls().erase(h);
+    return DefWindowProcA(h, m, wp, lp);
+  }
+  int n = l->count();
+  int i = int(wp);
+  bool tabs = StyleOf(h) & LBS_USETABSTOPS;
+  Quiet q(c);
+  switch (m) {
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+      std::string s = TextArg(lp);
+      int pos = n;
+      if (m == LB_ADDSTRING && (StyleOf(h) & LBS_SORT)) pos = SortedPos(ListTexts(l), s);
+      if (m == LB_INSERTSTRING) {
+        if (i > n) return LB_ERR;
+        pos = i < 0 ? n : i;
+      }
+      auto* it = new QListWidgetItem(Display(s, tabs));
+      it->setData(kTextRole, QByteArray::fromStdString(s));
+      it->setData(kDataRole, qlonglong(0));
+      l->insertItem(pos, it);
+      return pos;
+    }
+    case LB_DELETESTRING:
+      if (i < 0 || i >= n) return LB_ERR;
+      delete l->takeItem(i);
+      return n - 1;
+    case LB_RESETCONTENT: l->clear(); return 0;
+    case LB_GETCOUNT: return n;
+    case LB_GETTEXT: {
+      if (i < 0 || i >= n || !lp) return LB_ERR;
+      std::string s = ItemText(l->item(i)->data(kTextRole));
+      std::memcpy(reinterpret_cast<char*>(lp), s.c_str(), s.size() + 1);
+      return LRESULT(s.size());
+    }
+    case LB_GETTEXTLEN:
+      if (i < 0 || i >= n) return LB_ERR;
+      return LRESULT(ItemText(l->item(i)->data(kTextRole)).size());
+    case LB_SETITEMDATA:
+      if (i < 0 || i >= n) return LB_ERR;
+      l->item(i)->setData(kDataRole, qlonglong(lp));
+      return TRUE;
+    case LB_GETITEMDATA:
+      if (i < 0 || i >= n) return LB_ERR;
+      return LRESULT(l->item(i)->data(kDataRole).toLongLong());
+    case LB_SETCURSEL:
+      if (MultiSel(h)) return LB_ERR;
+      if (i < 0 || i >= n) {
+        l->clearSelection();
+        l->setCurrentRow(-1);
+        return LB_ERR;
+      }
+      l->setCurrentRow(i);
+      l->scrollToItem(l->item(i));
+      return i;
+    case LB_GETCURSEL:
+      if (MultiSel(h)) return l->currentRow() < 0 ? LB_ERR : l->currentRow();
+      {
+        auto sel = l->selectedItems();
+        return sel.isEmpty() ? LB_ERR : l->row(sel.front());
+      }
+    case LB_SETSEL: {
+      if (!MultiSel(h)) return LB_ERR;
+      int idx = int(lp);
+      if (idx == -1) {
+        for (int k = 0; k < n; ++k) l->item(k)->setSelected(wp != 0);
+        return 0;
+      }
+      if (idx < 0 || idx >= n) return LB_ERR;
+      l->item(idx)->setSelected(wp != 0);
+      return 0;
+    }
+    case LB_GETSEL:
+      if (i < 0 || i >= n) return LB_ERR;
+      return l->item(i)->isSelected() ? 1 : 0;
+    case LB_GETSELCOUNT: return MultiSel(h) ? LRESULT(l->selectedItems().size()) : LB_ERR;
+    case LB_GETSELITEMS: {
+      if (!MultiSel(h)) return LB_ERR;
+      auto* out = reinterpret_cast<int*>(lp);
+      int k = 0;
+      for (int j = 0; j < n && k < i; ++j)
+        if (l->item(j)->isSelected()) {
+          if (out) out[k] = j;
+          ++k;
+        }
+      return k;
+    }
+    case LB_FINDSTRING:
+    case LB_FINDSTRINGEXACT:
+    case LB_SELECTSTRING: {
+      int f = FindIn(ListTexts(l), i, TextArg(lp), m == LB_FINDSTRINGEXACT);
+      if (f < 0) return LB_ERR;
+      if (m == LB_SELECTSTRING && !MultiSel(h)) l->setCurrentRow(f);
+      return f;
+    }
+    case LB_SETTABSTOPS: return TRUE;
+    case LB_SETTOPINDEX:
+      if (i < 0 || i >= std::max(n, 1)) return LB_ERR;
+      if (n) l->scrollToItem(l->item(i), QAbstractItemView::PositionAtTop);
+      return 0;
+    case LB_GETTOPINDEX: {
+      QListWidgetItem* it = l->itemAt(2, 2);
+      return it ? l->row(it) : 0;
+    }
+    case LB_SETCARETINDEX:
+      if (i < 0 || i >= n) return LB_ERR;
+      l->setCurrentRow(i, QItemSelectionModel::NoUpdate);
+      return 0;
+    case LB_GETCARETINDEX: return l->currentRow() < 0 ? 0 : l->currentRow();
+    case LB_GETITEMHEIGHT: return n ? l->sizeHintForRow(0) : l->fontMetrics().height();
+    case LB_SETITEMHEIGHT: return 0;
+    case LB_GETITEMRECT: {
+      if (i < 0 || i >= n || !lp) return LB_ERR;
+      QRect rr = l->visualItemRect(l->item(i));
+      *reinterpret_cast<RECT*>(lp) = RECT{rr.left(), rr.top(), rr.right() + 1, rr.bottom() + 1};
+      return 0;
+    }
+    case WM_KILLFOCUS:
+      if (StyleOf(h) & LBS_NOTIFY) winctl::NotifyParent(h, LBN_KILLFOCUS);
+      return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_NCDESTROY: Ctls().erase(h); return DefWindowProcA(h, m, wp, lp);
+    default: return DefWindowProcA(h, m, wp, lp);
+  }
+}
+
+// --- combo boxes -----------------------------------------------------------
+
+class Combo : public QComboBox {
+ public:
+  Combo(HWND h, QWidget* parent) : QComboBox(parent), h_(h) {}
+  void showPopup() override {
+    if (Ctl* c = CtlOf(h_)) c->dropped = true;
+    winctl::NotifyParent(h_, CBN_DROPDOWN);
+    QComboBox::showPopup();
+  }
+  void hidePopup() override {
+    QComboBox::hidePopup();
+    if (Ctl* c = CtlOf(h_); c && c->dropped) {
+      c->dropped = false;
+      winctl::NotifyParent(h_, CBN_CLOSEUP);
+    }
+  }
+
+ private:
+  HWND h_;
+};
+
+std::vector<std::string> ComboTexts(QComboBox* b) {
+  std::vector<std::string> v;
+  for (int i = 0; i < b->count(); ++i) v.push_back(ItemText(b->itemData(i, kTextRole)));
+  return v;
+}
+
+QWidget* MakeComboBox(HWND h, QWidget* host) {
+  DWORD st = StyleOf(h);
+  int type = int(st & 3);
+  auto* b = new Combo(h, host);
+  b->setEditable(type == CBS_SIMPLE || type == CBS_DROPDOWN);
+  b->setInsertPolicy(QComboBox::NoInsert);
+  b->setFocusPolicy(Qt::StrongFocus);
+  if (b->lineEdit()) b->lineEdit()->setMaxLength(32767);
+  Ctl* c = Attach(h, Kind::ComboBox, b);
+  QObject::connect(b, &QComboBox::activated, b, [c](int) {
+    if (c->programmatic) return;
+    winctl::NotifyParent(c->h, CBN_SELCHANGE);
+    winctl::NotifyParent(c->h, CBN_SELENDOK);
+  });
+  if (b->lineEdit())
+    QObject::connect(b->lineEdit(), &QLineEdit::textEdited, b, [c](const QString&) {
+      if (c->programmatic) return;
+      winctl::NotifyParent(c->h, CBN_EDITUPDATE);
+      winctl::NotifyParent(c->h, CBN_EDITCHANGE);
+    });
+  return b;
+}
+
+LRESULT ComboBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  Ctl* c = CtlOf(h);
+  auto* b = c ? qobject_cast<QComboBox*>(c->w.data()) : nullptr;
+  if (!c || !b) return DefWindowProcA(h, m, wp, lp);
+  LRESULT r = 0;
+  if (Common(c, m, wp, lp, r)) {
+    if (m == WM_SETFOCUS) winctl::NotifyParent(h, CBN_SETFOCUS);
+    return r;
+  }
+  if (m == WM_NCDESTROY) {
+    Ctls().erase(h);
+    return DefWindowProcA(h, m, wp, lp);
+  }
+  int n = b->count();
+  int i = int(wp);
+  Quiet q(c);
+  const QSignalBlocker block(b);
+  switch (m) {
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING: {
+      std::string s = TextArg(lp);
+      int pos = n;
+      if (m == CB_ADDSTRING && (StyleOf(h) & CBS_SORT)) pos = SortedPos(ComboTexts(b), s);
+      if (m == CB_INSERTSTRING) {
+        if (i > n) return CB_ERR;
+        pos = i < 0 ? n : i;
+      }
+      QString edit = b->isEditable() ? b->currentText() : QString();
+      b->insertItem(pos, Display(s, false));
+      b->setItemData(pos, QByteArray::fromStdString(s), kTextRole);
+      b->setItemData(pos, qlonglong(0), kDataRole);
+      if (n == 0) b->setCurrentIndex(-1);
+      if (b->isEditable()) b->setEditText(edit);
+      return pos;
+    }
+    case CB_DELETESTRING:
+      if (i < 0 || i >= n) return CB_ERR;
+      b->removeItem(i);
+      return n - 1;
+    case CB_RESETCONTENT: b->clear(); return CB_OKAY;
+    case CB_GETCOUNT: return n;
+    case CB_GETLBTEXT: {
+      if (i < 0 || i >= n || !lp) return CB_ERR;
+      std::string s = ItemText(b->itemData(i, kTextRole));
+      std::memcpy(reinterpret_cast<char*>(lp), s.c_str(), s.size() + 1);
+      return LRESULT(s.size());
+    }
+    case CB_GETLBTEXTLEN:
+      if (i < 0 || i >= n) return CB_ERR;
+      return LRESULT(ItemText(b->itemData(i, kTextRole)).size());
+    case CB_SETITEMDATA:
+      if (i < 0 || i >= n) return CB_ERR;
+      b->setItemData(i, qlonglong(lp), kDataRole);
+      return TRUE;
+    case CB_GETITEMDATA:
+      if (i < 0 || i >= n) return CB_ERR;
+      return LRESULT(b->itemData(i, kDataRole).toLongLong());
+    case CB_SETCURSEL:
+      if (i < 0 || i >= n) {
+        b->setCurrentIndex(-1);
+        if (b->isEditable()) b->setEditText(QString());
+        return CB_ERR;
+      }
+      b->setCurrentIndex(i);
+      return i;
+    case CB_GETCURSEL: return b->currentIndex() < 0 ? CB_ERR : b->currentIndex();
+    case CB_FINDSTRING:
+    case CB_FINDSTRINGEXACT:
+    case CB_SELECTSTRING: {
+      int f = FindIn(ComboTexts(b), i, TextArg(lp), m == CB_FINDSTRINGEXACT);
+      if (f < 0) return CB_ERR;
+      if (m == CB_SELECTSTRING) b->setCurrentIndex(f);
+      return f;
+    }
+    case CB_LIMITTEXT:
+      if (b->lineEdit()) b->lineEdit()->setMaxLength(wp ? int(wp) : 32767 * 1024);
+      return TRUE;
+    case CB_SHOWDROPDOWN:
+      if (winctl::Scripted()) {
+        c->dropped = wp != 0;
+      } else if (wp) {
+        b->showPopup();
+      } else {
+        b->hidePopup();
+      }
+      return TRUE;
+    case CB_GETDROPPEDSTATE: return c->dropped;
+    case CB_GETEDITSEL: {
+      int a = 0, e = 0;
+      if (QLineEdit* le = b->lineEdit()) {
+        a = le->hasSelectedText() ? le->selectionStart() : le->cursorPosition();
+        e = a + int(le->selectedText().size());
+      }
+      if (wp) *reinterpret_cast<DWORD*>(wp) = DWORD(a);
+      if (lp) *reinterpret_cast<DWORD*>(lp) = DWORD(e);
+      return MAKELONG(a, e);
+    }
+    case CB_SETEDITSEL:
+      if (QLineEdit* le = b->lineEdit()) {
+        int a = short(LOWORD(lp)), e = short(HIWORD(lp));
+        int len = int(le->text().size());
+        if (a < 0) {
+          le->deselect();
+          return TRUE;
+        }
+        if (e < 0) e = len;
+        le->setSelection(a, e - a);
+        return TRUE;
+      }
+      return CB_ERR;
+    case CB_SETEXTENDEDUI:
+    case CB_GETEXTENDEDUI:
+    case CB_SETITEMHEIGHT: return CB_OKAY;
+    case CB_GETITEMHEIGHT: return b->fontMetrics().height() + 2;
+    case WM_SETTEXT: {
+      DefWindowProcA(h, m, wp, lp);
+      std::string s = TextArg(lp);
+      if (b->isEditable()) {
+        b->setEditText(winctl::FromAnsi(s));
+        return TRUE;
+      }
+      int f = FindIn(ComboTexts(b), -1, s, true);
+      if (f < 0) return CB_ERR;
+      b->setCurrentIndex(f);
+      return TRUE;
+    }
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: {
+      std::string s;
+      if (b->isEditable())
+        s = winctl::ToAnsi(b->currentText());
+      else if (b->currentIndex() >= 0)
+        s = ItemText(b->itemData(b->currentIndex(), kTextRole));
+      return m == WM_GETTEXT ? GetTextInto(s, wp, lp) : LRESULT(s.size());
+    }
+    case WM_KILLFOCUS: winctl::NotifyParent(h, CBN_KILLFOCUS); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_WANTARROWS;
+    case WM_NCDESTROY: Ctls().erase(h); return DefWindowProcA(h, m, wp, lp);
+    default: return DefWindowProcA(h, m, wp, lp);
+  }
+}
+
+// --- scroll bars -----------------------------------------------------------
+
+void ShowScroll(Ctl* c) {
+  auto* s = qobject_cast<QScrollBar*>(c->w.data());
+  if (!s) return;
+  Quiet q(c);
+  const QSignalBlocker block(s);
+  int page = std::max(c->sbPage, 0);
+  int top = std::max(c->sbMin, c->sbMax - std::max(page - 1, 0));
+  s->setRange(c->sbMin, top);
+  s->setPageStep(std::max(page, 1));
+  s->setValue(c->sbPos);
+}
+
+int ClampPos(Ctl* c, int pos) {
+  int top = std::max(c->sbMin, c->sbMax - std::max(c->sbPage - 1, 0));
+  return std::clamp(pos, c->sbMin, top);
+}
+
+QWidget* MakeScrollBar(HWND h, QWidget* host) {
+  auto* s = new QScrollBar((StyleOf(h) & SBS_VERT) ? Qt::Vertical : Qt::Horizontal, host);
+  Ctl* c = Attach(h, Kind::ScrollBar, s);
+  ShowScroll(c);
+  QObject::connect(s, &QAbstractSlider::actionTriggered, s, [c, s](int action) {
+    if (c->programmatic) return;
+    int code = -1;
+    switch (action) {
+      case QAbstractSlider::SliderSingleStepSub: code = SB_LINEUP; break;
+      case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
+      case QAbstractSlider::SliderPageStepSub: code = SB_PAGEUP; break;
+      case QAbstractSlider::SliderPageStepAdd: code = SB_PAGEDOWN; break;
+      case QAbstractSlider::SliderToMinimum: code = SB_TOP; break;
+      case QAbstractSlider::SliderToMaximum: code = SB_BOTTOM; break;
+      case QAbstractSlider::SliderMove: code = SB_THUMBTRACK; break;
+      default: break;
+    }
+    if (code < 0) return;
+    HWND h = c->h;
+    UINT msg = (StyleOf(h) & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+    int pos = s->sliderPosition();
+    SendMessageA(GetParent(h), msg, MAKEWPARAM(code, pos), LPARAM(h));
+    if (!CtlOf(h)) return;
+    SendMessageA(GetParent(h), msg, MAKEWPARAM(SB_ENDSCROLL, 0), LPARAM(h));
+    if (!CtlOf(h)) return;
+    // The program moves the bar; Qt's own step is undone.
+    s->setSliderPosition(c->sbPos);
+  });
+  return s;
+}
+
+LRESULT ScrollBarProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  Ctl* c = CtlOf(h);
+  if (!c) return DefWindowProcA(h, m, wp, lp);
+  switch (m) {
+    case SBM_SETPOS: {
+      int old = c->sbPos;
+      c->sbPos = ClampPos(c, int(wp));
+      ShowScroll(c);
+      return old;
+    }
+    case SBM_GETPOS: return c->sbPos;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW: {
+      c->sbMin = int(wp);
+      c->sbMax = int(lp);
+      if (c->sbMax < c->sbMin) std::swap(c->sbMin, c->sbMax);
+      int old = c->sbPos;
+      c->sbPos = ClampPos(c, c->sbPos);
+      ShowScroll(c);
+      return old;
+    }
+    case SBM_GETRANGE:
+      if (wp) *reinterpret_cast<int*>(wp) = c->sbMin;
+      if (lp) *reinterpret_cast<int*>(lp) = c->sbMax;
+      return 0;
+    case SBM_SETSCROLLINFO: {
+      auto* si = reinterpret_cast<const SCROLLINFO*>(lp);
+      if (!si) return c->sbPos;
+      if (si->fMask & SIF_RANGE) {
+        c->sbMin = si->nMin;
+        c->sbMax = std::max(si->nMin, si->nMax);
+      }
+      if (si->fMask & SIF_PAGE)
+        c->sbPage = int(std::min<UINT>(si->nPage, UINT(c->sbMax - c->sbMin + 1)));
+      if (si->fMask & SIF_POS) c->sbPos = si->nPos;
+      c->sbPos = ClampPos(c, c->sbPos);
+      ShowScroll(c);
+      return c->sbPos;
+    }
+    case SBM_GETSCROLLINFO: {
+      auto* si = reinterpret_cast<SCROLLINFO*>(lp);
+      if (!si) return FALSE;
+      if (si->fMask & SIF_RANGE) {
+        si->nMin = c->sbMin;
+        si->nMax = c->sbMax;
+      }
+      if (si->fMask & SIF_PAGE) si->nPage = UINT(c->sbPage);
+      if (si->fMask & SIF_POS) si->nPos = c->sbPos;
+      if (si->fMask & SIF_TRACKPOS) {
+        auto* s = qobject_cast<QScrollBar*>(c->w.data());
+        si->nTrackPos = s ? s->sliderPosition() : c->sbPos;
+      }
+      return TRUE;
+    }
+    case WM_NCDESTROY: Ctls().erase(h); return DefWindowProcA(h, m, wp, lp);
+    default: return DefWindowProcA(h, m, wp, lp);
+  }
+}
+
+// Scroll data of windows' own bars: kept so that the calls answer
+// consistently; the bars themselves belong to the window half.
+struct BarData {
+  int min = 0, max = 100, page = 0, pos = 0;
+};
+std::map<std::pair<HWND, int>, BarData>& WindowBars() {
+  static std::map<std::pair<HWND, int>, BarData> m;
+  return m;
+}
+
+struct Registrar {
+  Registrar() { winctl::RegisterControlClasses(); }
+} registrar;
+
+}  // namespace
+
+namespace winctl {
+
+void RegisterControlClasses() {
+  struct Def {
+    const char* name;
+    WNDPROC proc;
+    winui::WidgetFactory factory;
+    UINT style;
+  };
+  static const Def defs[] = {
+      {WC_BUTTONA, ButtonProc, MakeButton, CS_DBLCLKS | CS_PARENTDC},
+      {WC_EDITA, EditProc, MakeEdit, CS_DBLCLKS | CS_PARENTDC},
+      {WC_STATICA, StaticProc, MakeStatic, CS_PARENTDC},
+      {WC_LISTBOXA, ListBoxProc, MakeListBox, CS_DBLCLKS | CS_PARENTDC},
+      {WC_COMBOBOXA, ComboBoxProc, MakeComboBox, CS_DBLCLKS | CS_PARENTDC},
+      {WC_SCROLLBARA, ScrollBarProc, MakeScrollBar, CS_DBLCLKS | CS_PARENTDC},
+  };
+  for (const Def& d : defs) {
+    WNDCLASSA wc{};
+    if (!GetClassInfoA(nullptr, d.name, &wc)) {
+      wc = WNDCLASSA{};
+      wc.style = d.style | CS_GLOBALCLASS;
+      wc.lpfnWndProc = d.proc;
+      wc.lpszClassName = d.name;
+      wc.hCursor = nullptr;
+      RegisterClassA(&wc);
+    }
+    winui::SetClassWidgetFactory(d.name, d.factory);
+  }
+}
+
+}  // namespace winctl
+
+int SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL redraw) {
+  if (!si || !IsWindow(h)) return 0;
+  if (bar == SB_CTL) return int(SendMessageA(h, SBM_SETSCROLLINFO, WPARAM(redraw), LPARAM(si)));
+  BarData& d = WindowBars()[{h, bar}];
+  if (si->fMask & SIF_RANGE) {
+    d.min = si->nMin;
+    d.max = std::max(si->nMin, si->nMax);
+  }
+  if (si->fMask & SIF_PAGE) d.page = int(si->nPage);
+  if (si->fMask & SIF_POS) d.pos = si->nPos;
+  int top = std::max(d.min, d.max - std::max(d.page - 1, 0));
+  d.pos = std::clamp(d.pos, d.min, top);
+  return d.pos;
+}
+
+BOOL GetScrollInfo(HWND h, int bar, LPSCROLLINFO si) {
+  if (!si || !IsWindow(h)) return FALSE;
+  if (bar == SB_CTL) return BOOL(SendMessageA(h, SBM_GETSCROLLINFO, 0, LPARAM(si)));
+  BarData d = WindowBars()[{h, bar}];
+  if (si->fMask & SIF_RANGE) {
+    si->nMin = d.min;
+    si->nMax = d.max;
+  }
+  if (si->fMask & SIF_PAGE) si->nPage = UINT(d.page);
+  if (si->fMask & SIF_POS) si->nPos = d.pos;
+  if (si->fMask & SIF_TRACKPOS) si->nTrackPos = d.pos;
+  return TRUE;
+}
+
+int SetScrollPos(HWND h, int bar, int pos, BOOL redraw) {
+  SCROLLINFO old{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+  GetScrollInfo(h, bar, &old);
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, pos, 0};
+  SetScrollInfo(h, bar, &si, redraw);
+  return old.nPos;
+}
+
+int GetScrollPos(HWND h, int bar) {
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, 0, 0};
+  return GetScrollInfo(h, bar, &si) ? si.nPos : 0;
+}
+
+BOOL SetScrollRange(HWND h, int bar, int lo, int hi, BOOL redraw) {
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, lo, hi, 0, 0, 0};
+  if (!IsWindow(h)) return FALSE;
+  SetScrollInfo(h, bar, &si, redraw);
+  return TRUE;
+}
+
+BOOL GetScrollRange(HWND h, int bar, LPINT lo, LPINT hi) {
+  SCROLLINFO si{sizeof(SCROLLINFO), SIF_RANGE, 0, 0, 0, 0, 0};
+  if (!GetScrollInfo(h, bar, &si)) return FALSE;
+  if (lo) *lo = si.nMin;
+  if (hi) *hi = si.nMax;
+  return TRUE;
+}

@@ -1,0 +1,311 @@
+// Printer DCs that write PDF files.
+#include "ctlimpl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStandardPaths>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kDpi = 96;  // the resolution of the page images
+
+struct Job {
+  std::string device;  // "name,driver,port"
+  std::string name, port;
+  QPageSize page{QPageSize::Letter};
+  int w = 0, h = 0;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ oldBitmap = nullptr;
+  bool inDoc = false, inPage = false;
+  std::string output;  // the file the job ends in
+  QString temp;        // written first, renamed at EndDoc
+  std::unique_ptr<QPdfWriter> pdf;
+  std::unique_ptr<QPainter> painter;
+  int pages = 0;
+  ABORTPROC abort = nullptr;
+};
+
+std::map<HDC, std::unique_ptr<Job>>& Jobs() {
+  static std::map<HDC, std::unique_ptr<Job>> m;
+  return m;
+}
+
+// Jobs of DCs that were deleted: their page bitmaps go too.
+void Sweep() {
+  for (auto it = Jobs().begin(); it != Jobs().end();) {
+    if (GetObjectType(it->first) == 0) {
+      if (it->second->painter) it->second->painter->end();
+      if (!it->second->temp.isEmpty()) QFile::remove(it->second->temp);
+      DeleteObject(it->second->bitmap);
+      it = Jobs().erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+Job* JobOf(HDC dc) {
+  auto it = Jobs().find(dc);
+  if (it == Jobs().end() || GetObjectType(dc) == 0) return nullptr;
+  return it->second.get();
+}
+
+std::string Field(const std::string& s, int n) {
+  size_t start = 0;
+  for (int i = 0; i < n; ++i) {
+    size_t c = s.find(',', start);
+    if (c == std::string::npos) return std::string();
+    start = c + 1;
+  }
+  size_t end = s.find(',', start);
+  std::string f = s.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  while (!f.empty() && f.front() == ' ') f.erase(f.begin());
+  while (!f.empty() && f.back() == ' ') f.pop_back();
+  return f;
+}
+
+bool EndsWithPdf(const std::string& s) {
+  if (s.size() < 4) return false;
+  return lstrcmpiA(s.substr(s.size() - 4).c_str(), ".pdf") == 0;
+}
+
+QString Documents() {
+  QString d = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (d.isEmpty()) d = QDir::homePath() + "/Documents";
+  return d;
+}
+
+// A document name becomes one plain file name: separators, "..", wildcards
+// and control characters never reach the path.
+QString SafeFileName(const char* docName) {
+  std::string s = docName && *docName ? docName : "Corvala";
+  std::string out;
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' ||
+        c == '>' || c == '|')
+      out.push_back('_');
+    else
+      out.push_back(c);
+  }
+  while (!out.empty() && (out.front() == '.' || out.front() == ' ')) out.erase(out.begin());
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  if (out.empty()) out = "Corvala";
+  if (out.size() > 120) out.resize(120);
+  if (!EndsWithPdf(out)) out += ".pdf";
+  return winctl::FromAnsi(out);
+}
+
+QPageSize PaperOf(const std::string& printer) {
+  char buf[64] = "";
+  GetProfileStringA(printer.c_str(), "PaperSize", "Letter", buf, sizeof buf);
+  if (lstrcmpiA(buf, "A4") == 0) return QPageSize(QPageSize::A4);
+  if (lstrcmpiA(buf, "Legal") == 0) return QPageSize(QPageSize::Legal);
+  return QPageSize(QPageSize::Letter);
+}
+
+}  // namespace
+
+namespace winprint {
+
+std::string DefaultPrinter() {
+  char buf[512] = "";
+  GetProfileStringA("windows", "device", "", buf, sizeof buf);
+  if (buf[0] && Field(buf, 0).size()) return buf;
+  return "PDF,winspool,FILE:";
+}
+
+HDC CreatePrinterDC(LPCSTR device) {
+  Sweep();
+  std::string dev = device && *device ? device : DefaultPrinter();
+  if (dev.find(',') == std::string::npos) {
+    // A bare name: the default printer or one listed in [devices].
+    std::string def = DefaultPrinter();
+    if (lstrcmpiA(Field(def, 0).c_str(), dev.c_str()) == 0) {
+      dev = def;
+    } else {
+      char buf[512] = "";
+      GetProfileStringA("devices", dev.c_str(), "", buf, sizeof buf);
+      if (!buf[0]) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+      dev += ",";
+      dev += buf;
+    }
+  }
+  auto job = std::make_unique<Job>();
+  job->device = dev;
+  job->name = Field(dev, 0);
+  job->port = Field(dev, 2);
+  job->page = PaperOf(job->name);
+  QSize px = job->page.sizePixels(kDpi);
+  job->w = px.width();
+  job->h = px.height();
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return nullptr;
+  job->bitmap = CreateBitmap(job->w, job->h, 1, 32, nullptr);
+  if (!job->bitmap) {
+    DeleteDC(dc);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  job->oldBitmap = SelectObject(dc, job->bitmap);
+  PatBlt(dc, 0, 0, job->w, job->h, WHITENESS);
+  Jobs()[dc] = std::move(job);
+  return dc;
+}
+
+bool IsPrinterDC(HDC hdc) { return JobOf(hdc) != nullptr; }
+
+int DeviceCaps(HDC hdc, int index) {
+  Job* j = JobOf(hdc);
+  if (!j) return -1;
+  switch (index) {
+    case HORZRES:
+    case PHYSICALWIDTH: return j->w;
+    case VERTRES:
+    case PHYSICALHEIGHT: return j->h;
+    case LOGPIXELSX:
+    case LOGPIXELSY: return kDpi;
+    case HORZSIZE: return j->w * 254 / (kDpi * 10);
+    case VERTSIZE: return j->h * 254 / (kDpi * 10);
+    default: return GetDeviceCaps(hdc, index);
+  }
+}
+
+std::string OutputPath(HDC hdc) {
+  Job* j = JobOf(hdc);
+  return j ? j->output : std::string();
+}
+
+}  // namespace winprint
+
+int StartDocA(HDC hdc, const DOCINFOA* di) {
+  Job* j = JobOf(hdc);
+  if (!j || j->inDoc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return SP_ERROR;
+  }
+  QString out;
+  if (di && di->lpszOutput && *di->lpszOutput)
+    out = QString::fromStdString(winpath::ToLocal(di->lpszOutput));
+  else if (EndsWithPdf(j->port))
+    out = QString::fromStdString(winpath::ToLocal(j->port.c_str()));
+  else {
+    QDir().mkpath(Documents());
+    out = Documents() + "/" + SafeFileName(di ? di->lpszDocName : nullptr);
+  }
+  QFileInfo fi(out);
+  if (!fi.absoluteDir().exists()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return SP_ERROR;
+  }
+  j->output = out.toStdString();
+  j->temp = fi.absoluteFilePath() + ".part";
+  j->pdf = std::make_unique<QPdfWriter>(j->temp);
+  j->pdf->setResolution(kDpi);
+  j->pdf->setPageSize(j->page);
+  j->pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+  j->pdf->setTitle(winctl::FromAnsi(di && di->lpszDocName ? di->lpszDocName : ""));
+  j->pdf->setCreator(QStringLiteral("Corvala"));
+  j->inDoc = true;
+  j->pages = 0;
+  static int nextJob = 1;
+  return nextJob++;
+}
+
+int StartPage(HDC hdc) {
+  Job* j = JobOf(hdc);
+  if (!j || !j->inDoc || j->inPage) return SP_ERROR;
+  PatBlt(hdc, 0, 0, j->w, j->h, WHITENESS);
+  j->inPage = true;
+  return 1;
+}
+
+int EndPage(HDC hdc) {
+  Job* j = JobOf(hdc);
+  if (!j || !j->inPage) return SP_ERROR;
+  j->inPage = false;
+  if (j->abort && !j->abort(hdc, 0)) {
+    AbortDoc(hdc);
+    return SP_APPABORT;
+  }
+  const QImage* img = winui::BitmapImage(j->bitmap);
+  if (!img) return SP_ERROR;
+  if (!j->painter) {
+    j->painter = std::make_unique<QPainter>();
+    if (!j->painter->begin(j->pdf.get())) {
+      j->painter.reset();
+      AbortDoc(hdc);
+      return SP_OUTOFDISK;
+    }
+  } else if (!j->pdf->newPage()) {
+    AbortDoc(hdc);
+    return SP_OUTOFDISK;
+  }
+  QRect target = j->painter->viewport();
+  j->painter->drawImage(target, *img);
+  ++j->pages;
+  return 1;
+}
+
+int EndDoc(HDC hdc) {
+  Job* j = JobOf(hdc);
+  if (!j || !j->inDoc) return SP_ERROR;
+  if (j->inPage) EndPage(hdc);
+  if (!j->inDoc) return SP_ERROR;  // aborted while ending the page
+  bool ok = true;
+  if (!j->painter) {
+    // A document without pages still becomes a (blank) PDF.
+    QPainter p;
+    ok = p.begin(j->pdf.get());
+    if (ok) p.end();
+  } else {
+    ok = j->painter->end();
+  }
+  j->painter.reset();
+  j->pdf.reset();
+  j->inDoc = false;
+  QString target = QString::fromStdString(j->output);
+  if (ok && QFileInfo(j->temp).size() > 0) {
+    QFile::remove(target);
+    ok = QFile::rename(j->temp, target);
+  } else {
+    ok = false;
+  }
+  if (!ok) {
+    QFile::remove(j->temp);
+    SetLastError(ERROR_WRITE_FAULT);
+    return SP_ERROR;
+  }
+  j->temp.clear();
+  return 1;
+}
+
+int AbortDoc(HDC hdc) {
+  Job* j = JobOf(hdc);
+  if (!j) return SP_ERROR;
+  if (j->painter) j->painter->end();
+  j->painter.reset();
+  j->pdf.reset();
+  if (!j->temp.isEmpty()) QFile::remove(j->temp);
+  j->temp.clear();
+  j->inDoc = j->inPage = false;
+  return 1;
+}
+
+int SetAbortProc(HDC hdc, ABORTPROC proc) {
+  Job* j = JobOf(hdc);
+  if (!j) return SP_ERROR;
+  j->abort = proc;
+  return 1;
+}
