@@ -307,6 +307,7 @@ HWND KXToolBar::GetButton(int id) {
 }
 
 HWND KXToolBar::GetOwnerHandle() {
-  KX_ASSERT(::IsWindow(m_hOwner) && m_hOwner != nullptr);
-  return m_hOwner;
+  HWND h = m_ownerHandle ? m_ownerHandle() : m_hOwner;
+  KX_ASSERT(::IsWindow(h) && h != nullptr);
+  return h;
 }

@@ -11,6 +11,8 @@ KXImageListEx* g_pScaledDazozEroruImages = nullptr;
 
 namespace {
 
+KXDrawExFrameObserver g_frameObserver = nullptr;
+
 struct MemDC {
   KXDC dc;
   KXBitmap* holder = nullptr;
@@ -45,6 +47,12 @@ long FadeValue(DWORD style) {
 }
 
 }  // namespace
+
+KXDrawExFrameObserver KXSetDrawExFrameObserver(KXDrawExFrameObserver observer) {
+  KXDrawExFrameObserver old = g_frameObserver;
+  g_frameObserver = observer;
+  return old;
+}
 
 // --- KXImageList --------------------------------------------------------------
 
@@ -176,9 +184,13 @@ BOOL KXImageListEx::DrawEx(KXDC* pDC, int i, int x, int y, UINT drawStyle, DWORD
   if (dstSize) KX_ASSERT(dstSize->cx <= S.cx && dstSize->cy <= S.cy);
   auto frame = [&](DWORD s) {
     Transform(pDC, s, &S, dstSize, &C, &M, &C2, &M2, c1, c2);
+    // A frame the list would not take is skipped: removing index -1 would
+    // empty the whole list.
     int at = Add(&C2, &M2);
+    if (at < 0) return;
     Draw(pDC, at, x, y, drawStyle);
     Remove(at);
+    if (g_frameObserver) g_frameObserver(s, pDC);
   };
   if (style & (0x10000 | 0x20000)) {
     KX_ASSERT(FadeValue(style) == 0);

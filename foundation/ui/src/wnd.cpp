@@ -136,7 +136,7 @@ KXWnd::~KXWnd() {
 
 BOOL KXWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
                      int nWidth, int nHeight, HWND hwndParent, HMENU nIDorHMenu, LPVOID lpParam) {
-  KX_ASSERT(KXWndImpl::m_pNextWndToConnect == nullptr);
+  KX_ASSERT(m_pImpl->m_pNextWndToConnect==0);
   KX_ASSERT(::IsWindow(hwndParent));
   KXWndImpl::m_pNextWndToConnect = this;
   g_hCreationInstance = reinterpret_cast<HINSTANCE>(::GetWindowLongPtrA(hwndParent, GWLP_HINSTANCE));

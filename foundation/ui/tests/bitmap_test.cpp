@@ -95,7 +95,7 @@ TEST_F(BitmapTest, LuminanceTruncatesTheExactProducts) {
     COLORREF c;
     int lum;
   } cases[] = {{RGB(0, 0, 0), 0},         {RGB(127, 127, 127), 126}, {RGB(128, 128, 128), 127},
-               {RGB(129, 129, 129), 128}, {RGB(192, 192, 192), 191}, {RGB(255, 0, 255), 104},
+               {RGB(129, 129, 129), 128}, {RGB(130, 130, 130), 129}, {RGB(192, 192, 192), 191}, {RGB(255, 0, 255), 104},
                {RGB(255, 255, 255), 254}, {RGB(1, 1, 1), 0},         {RGB(100, 0, 0), 29}};  // 0.3 is a hair below
   KXDC screen;
   screen.m_hDC = ::GetDC(nullptr);
@@ -111,10 +111,10 @@ TEST_F(BitmapTest, LuminanceTruncatesTheExactProducts) {
     EXPECT_EQ(b.GetPixel(0, int(i)), cases[i].c);
     EXPECT_EQ(b.GetLuminance(0, int(i)), cases[i].lum) << std::hex << cases[i].c;
   }
-  EXPECT_TRUE(b.IsMaskPixel(0, 5, 0x02FF00FF));
-  EXPECT_FALSE(b.IsMaskPixel(0, 5, 0x00FF00FF));
+  EXPECT_TRUE(b.IsMaskPixel(0, 6, 0x02FF00FF));
+  EXPECT_FALSE(b.IsMaskPixel(0, 6, 0x00FF00FF));
   b.UnlockBits(FALSE);
-  EXPECT_EQ(b.GetBitsSize(), 3 * 9 + 16 - (3 * 9) % 16);
+  EXPECT_EQ(b.GetBitsSize(), 3 * 10 + 16 - (3 * 10) % 16);
 }
 
 // An 8x8 source: mask colour around a 3x3 block at (2,2) of the given colour.
@@ -140,6 +140,7 @@ TEST_F(BitmapTest, EmbossedCopyDarkPixelsShadowAndMask) {
       {0x02, RGB(0, 0, 128), true, {-1, -1}},   // no shadow
       {0x02, RGB(128, 128, 128), true, {-1, -1}},  // luminance 127 is dark
       {0x02, RGB(129, 129, 129), false, {-1, -1}},
+      {0x02, RGB(130, 130, 130), false, {-1, -1}},  // luminance 129
   };
   for (auto& c : cases) {
     KXBitmapColor src, dst;

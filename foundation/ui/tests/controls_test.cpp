@@ -87,6 +87,43 @@ TEST_F(ButtonTest, PushButtonStateMachine) {
   EXPECT_TRUE(g_commands.empty());
 }
 
+TEST_F(ButtonTest, FacesOfEachStateOnSampledPixels) {
+  // Buttons are 24 x 22; the image sits in the middle, clear of these points.
+  struct Sample {
+    int x, y;
+    QRgb rgb;
+  };
+  const QRgb W = 0xFFFFFF, K = 0x000000, G = 0x808080, F = 0xC0C0C0;
+  struct Case {
+    const char* face;
+    DWORD style;
+    bool down;
+    std::vector<Sample> samples;
+  } cases[] = {
+      {"up", 0, false, {{0, 0, W}, {0, 20, W}, {22, 0, W}, {22, 1, G}, {1, 20, G}, {23, 0, K}, {0, 21, K}, {3, 3, F}}},
+      {"push down", 0, true, {{0, 0, G}, {22, 0, G}, {0, 20, G}, {22, 5, W}, {23, 0, W}, {0, 21, W}, {1, 1, F}}},
+      {"toggle down", BBS_TOGGLE, true,
+       {{0, 0, K}, {1, 1, K}, {23, 0, K}, {0, 21, K}, {23, 1, W}, {1, 21, W}, {2, 2, G}, {3, 3, G}}},
+  };
+  int id = 30;
+  for (auto& c : cases) {
+    HWND b = Make(id++, c.style);
+    if (c.down) ::SendMessageA(b, BM_SETSTATE, TRUE, 0);
+    for (auto& p : c.samples) EXPECT_EQ(Px(b, p.x, p.y), p.rgb) << c.face << " at " << p.x << "," << p.y;
+  }
+}
+
+TEST_F(ButtonTest, ADestroyedCapturingButtonLeavesTheOthersReportingMoves) {
+  HWND a = Make(20, 0), b = Make(21, 0);
+  ::SendMessageA(a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  ASSERT_EQ(::GetCapture(), a);
+  ::DestroyWindow(a);
+  g_commands.clear();
+  ::SendMessageA(b, WM_MOUSEMOVE, 0, MAKELPARAM(3, 3));
+  ASSERT_EQ(g_commands.size(), 1u);
+  EXPECT_EQ(g_commands[0], std::make_pair(21, BBN_HOVER));
+}
+
 TEST_F(ButtonTest, ToggleDisabledAndSetState) {
   HWND t = Make(7, BBS_TOGGLE);
   ::SendMessageA(t, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
@@ -183,6 +220,28 @@ TEST_F(ButtonTest, ToolBarFollowsCommandStatesAndRepaintsOnlyOnChange) {
   EXPECT_FALSE(bar.IsButtonEnabled(4130));
   KXCmdInterface::SetCommandHandler(nullptr);
   EXPECT_TRUE(Asserts().empty());
+}
+
+// A platform window object whose window comes after the tool bar is made.
+struct LateWindow {
+  HWND h = nullptr;
+  HWND GetHandle() const { return h; }
+};
+
+TEST_F(ButtonTest, ToolBarOwnerObjectIsReadWhenUsed) {
+  LateWindow owner;
+  KXToolBar bar;
+  bar.SetOwner(&owner);  // before the owner has a window
+  owner.h = parent_;
+  HWND b = Make(4140, 0);
+  EXPECT_EQ(bar.GetOwnerHandle(), parent_);
+  EXPECT_EQ(bar.GetButton(4140), b);
+  bar.SetButtonEnabled(4140, FALSE);
+  EXPECT_FALSE(bar.IsButtonEnabled(4140));
+  EXPECT_TRUE(Asserts().empty());
+  owner.h = nullptr;
+  bar.GetOwnerHandle();
+  EXPECT_EQ(Asserts().size(), 1u);  // a missing owner window is a programming error
 }
 
 class ListTest : public KxTest {};
@@ -324,6 +383,208 @@ TEST_F(ImageListTest, DrawExFramesLeaveTheListAsItWas) {
   ::DeleteObject(target);
   ::DeleteDC(dc);
   wrap.m_hDC = dc;  // the wrapper's destructor wants a handle; it never owned this one
+  EXPECT_TRUE(Asserts().empty());
+}
+
+
+// Each frame of an animated draw, measured alone: the observer counts the
+// image pixels one 8x8 cell of the target received, then clears the target.
+struct FrameSeen {
+  DWORD style;
+  int kept;
+  COLORREF colour;  // of the first kept pixel
+};
+std::vector<FrameSeen> g_frames;
+
+void WatchFrame(DWORD style, KXDC* pDC) {
+  FrameSeen f{style, 0, CLR_INVALID};
+  for (int y = 8; y < 16; ++y)
+    for (int x = 8; x < 16; ++x) {
+      COLORREF c = ::GetPixel(pDC->m_hDC, x, y);
+      if (c == RGB(255, 255, 255)) continue;
+      if (!f.kept) f.colour = c;
+      ++f.kept;
+    }
+  g_frames.push_back(f);
+  RECT all{0, 0, 40, 40};
+  ::FillRect(pDC->m_hDC, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+}
+
+TEST_F(ImageListTest, DrawExAnimationFramesFadeInStepByStep) {
+  KXImageListEx list;
+  ASSERT_TRUE(list.Load(1000, 40, 50, 0xFF00FF));
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HBITMAP target = ::CreateBitmap(40, 40, 1, 32, nullptr);
+  HGDIOBJ old = ::SelectObject(dc, target);
+  KXDC wrap;
+  wrap.m_hDC = dc;
+  RECT all{0, 0, 40, 40};
+  // The plain image's colour in the measured cell (fully opaque there).
+  ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  list.Draw(&wrap, 0, 0, 0, ILD_TRANSPARENT);
+  COLORREF plain = ::GetPixel(dc, 8, 8);
+  ASSERT_NE(plain, RGB(255, 255, 255));
+  const COLORREF green = RGB(0, 128, 0);
+  struct Case {
+    DWORD style;
+    std::vector<FrameSeen> frames;
+    bool finalPlain;  // the untransformed image is drawn after the frames
+  } cases[] = {
+      {0x10000, {{0x1000, 8, plain}, {0x2000, 32, plain}, {0x4000, 56, plain}, {0x8000, 64, plain}}, true},
+      {0x20000,
+       {{0x0800, 2, green}, {0x1000, 8, green}, {0x2000, 32, green}, {0x4000, 56, green}, {0x8000, 64, green}},
+       false},
+      {0x00016, {{0x00016, -1, 0}}, false},  // one frame, no animation
+  };
+  KXDrawExFrameObserver before = KXSetDrawExFrameObserver(WatchFrame);
+  for (auto& c : cases) {
+    g_frames.clear();
+    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    EXPECT_TRUE(list.DrawEx(&wrap, 0, 0, 0, ILD_TRANSPARENT, c.style, nullptr, green, COLORREF(-1), 1));
+    ASSERT_EQ(g_frames.size(), c.frames.size()) << std::hex << c.style;
+    for (size_t i = 0; i < c.frames.size(); ++i) {
+      EXPECT_EQ(g_frames[i].style, c.frames[i].style) << std::hex << c.style << " frame " << i;
+      if (c.frames[i].kept < 0) continue;
+      EXPECT_EQ(g_frames[i].kept, c.frames[i].kept) << std::hex << c.style << " frame " << i;
+      EXPECT_EQ(g_frames[i].colour, c.frames[i].colour) << std::hex << c.style << " frame " << i;
+    }
+    // After the observer's last clear only the final plain draw can remain.
+    EXPECT_EQ(::GetPixel(dc, 8, 8), c.finalPlain ? plain : RGB(255, 255, 255)) << std::hex << c.style;
+    EXPECT_EQ(list.GetImageCount(), 25);
+  }
+  KXSetDrawExFrameObserver(before);
+  wrap.m_hDC = nullptr;
+  ::SelectObject(dc, old);
+  ::DeleteObject(target);
+  ::DeleteDC(dc);
+  wrap.m_hDC = dc;
+  EXPECT_TRUE(Asserts().empty());
+}
+
+TEST_F(ImageListTest, AFrameTheListRefusesLeavesItsImages) {
+  // A list whose image size was never remembered makes empty frames, which
+  // the list refuses; its own images must survive the draw.
+  KXImageListEx list;
+  ASSERT_TRUE(list.KXImageList::Create(16, 15, ILC_MASK, 2, 2));
+  KXDC screen;
+  screen.m_hDC = ::GetDC(nullptr);
+  KXBitmapColor image;
+  image.CreateCompatibleBitmap(&screen, 16, 15, 0x02C0C0C0);
+  ::ReleaseDC(nullptr, screen.m_hDC);
+  KXBitmapBW mask;
+  mask.CreateBitmap(16, 15, nullptr);
+  mask.Fill(FALSE);
+  ASSERT_EQ(list.Add(&image, &mask), 0);
+  ASSERT_EQ(list.Add(&image, &mask), 1);
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  KXDC wrap;
+  wrap.m_hDC = dc;
+  list.DrawEx(&wrap, 0, 0, 0, ILD_TRANSPARENT, 0x02, nullptr, COLORREF(-1), COLORREF(-1), 0);
+  EXPECT_EQ(list.GetImageCount(), 2);
+  ::DeleteDC(dc);
+}
+
+// A source of 8x8 with a dark 3x3 block at (2, 2) on light grey, its mask,
+// and the destination pair, as DrawEx prepares them.
+struct TransformFixture {
+  KXBitmapColor C, C2;
+  KXBitmapBW M, M2;
+  KXDC screen;
+  explicit TransformFixture(int w = 8, int h = 8) {
+    screen.m_hDC = ::GetDC(nullptr);
+    C.CreateCompatibleBitmap(&screen, w, h, 0x02C0C0C0);
+    C2.CreateCompatibleBitmap(&screen, w, h, 0x02C0C0C0);
+    M.CreateBitmap(w, h, nullptr);
+    M2.CreateBitmap(w, h, nullptr);
+    M2.Fill(TRUE);
+  }
+  ~TransformFixture() {
+    ::ReleaseDC(nullptr, screen.m_hDC);
+    screen.m_hDC = ::CreateCompatibleDC(nullptr);  // the wrapper deletes only what it made
+    ::DeleteDC(screen.m_hDC);
+  }
+  static COLORREF At(KXBitmap* b, int x, int y) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, b->m_hObject);
+    COLORREF c = ::GetPixel(dc, x, y);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+    return c;
+  }
+  static void Paint(KXBitmap* b, COLORREF c, RECT r) {
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, b->m_hObject);
+    HBRUSH br = ::CreateSolidBrush(c);
+    ::FillRect(dc, &r, br);
+    ::DeleteObject(br);
+    ::SelectObject(dc, old);
+    ::DeleteDC(dc);
+  }
+};
+
+TEST_F(ImageListTest, TransformShadowDirectionsAndTheEmbossedMask) {
+  struct Case {
+    DWORD style;
+    POINT highlight;  // one pixel of the white shadow, or -1 for none
+  } cases[] = {
+      {0x16, {5, 5}},    // down and right
+      {0x06, {1, 5}},    // down; left when no horizontal bit is set
+      {0x0E, {1, 5}},    // down wins over up
+      {0x1A, {5, 1}},    // up and right
+      {0x2A, {1, 1}},    // up and left
+      {0x12, {-1, -1}},  // a horizontal bit alone: no shadow
+      {0x02, {-1, -1}},
+  };
+  for (auto& c : cases) {
+    TransformFixture f;
+    TransformFixture::Paint(&f.C, RGB(192, 192, 192), RECT{0, 0, 8, 8});
+    TransformFixture::Paint(&f.C, RGB(0, 0, 0), RECT{2, 2, 5, 5});
+    f.M.CreateMask(&f.C, 1);
+    SIZE S{8, 8};
+    KXImageListEx::Transform(&f.screen, c.style, &S, nullptr, &f.C, &f.M, &f.C2, &f.M2, COLORREF(-1),
+                             COLORREF(-1));
+    EXPECT_EQ(TransformFixture::At(&f.C2, 3, 3), RGB(128, 128, 128)) << std::hex << c.style;
+    EXPECT_EQ(TransformFixture::At(&f.M2, 3, 3), RGB(0, 0, 0)) << std::hex << c.style;
+    EXPECT_EQ(TransformFixture::At(&f.M2, 0, 0), RGB(255, 255, 255)) << std::hex << c.style;
+    int white = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) white += TransformFixture::At(&f.C2, x, y) == RGB(255, 255, 255);
+    if (c.highlight.x < 0) {
+      EXPECT_EQ(white, 0) << std::hex << c.style;
+      continue;
+    }
+    EXPECT_EQ(white, 5) << std::hex << c.style;
+    EXPECT_EQ(TransformFixture::At(&f.C2, c.highlight.x, c.highlight.y), RGB(255, 255, 255)) << std::hex << c.style;
+    // The highlight is part of the image, not of the transparent background.
+    EXPECT_EQ(TransformFixture::At(&f.M2, c.highlight.x, c.highlight.y), RGB(0, 0, 0)) << std::hex << c.style;
+  }
+  EXPECT_TRUE(Asserts().empty());
+}
+
+TEST_F(ImageListTest, TransformStretchBitsChooseTheirStretchModes) {
+  // Two pixels, black and white, shrunk into one.
+  struct Case {
+    DWORD style;
+    int low, high;  // range of the red channel of the shrunk pixel
+  } cases[] = {
+      {0x040, 0, 0},      // the DC's current mode: black-on-white by default
+      {0x100, 0, 0},      // black-on-white keeps black
+      {0x200, 255, 255},  // white-on-black keeps white
+      {0x080, 1, 254},    // halftone mixes them
+  };
+  for (auto& c : cases) {
+    TransformFixture f(2, 1);
+    TransformFixture::Paint(&f.C, RGB(0, 0, 0), RECT{0, 0, 1, 1});
+    TransformFixture::Paint(&f.C, RGB(255, 255, 255), RECT{1, 0, 2, 1});
+    f.M.Fill(FALSE);
+    SIZE S{2, 1}, D{1, 1};
+    KXImageListEx::Transform(&f.screen, c.style, &S, &D, &f.C, &f.M, &f.C2, &f.M2, COLORREF(-1), COLORREF(-1));
+    int red = GetRValue(TransformFixture::At(&f.C2, 0, 0));
+    EXPECT_GE(red, c.low) << std::hex << c.style;
+    EXPECT_LE(red, c.high) << std::hex << c.style;
+    EXPECT_EQ(TransformFixture::At(&f.C2, 1, 0), RGB(192, 192, 192)) << std::hex << c.style;  // mask colour
+    EXPECT_EQ(TransformFixture::At(&f.M2, 0, 0), RGB(0, 0, 0)) << std::hex << c.style;        // mask stretched too
+  }
   EXPECT_TRUE(Asserts().empty());
 }
 

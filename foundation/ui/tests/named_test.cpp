@@ -7,6 +7,11 @@
 
 #include <cstring>
 
+#if __has_include(<win/dlgtesthook.h>)
+#include <win/commdlg.h>
+#include <win/dlgtesthook.h>
+#endif
+
 namespace {
 
 class NamedTest : public KxTest {
@@ -57,6 +62,33 @@ TEST_F(NamedTest, FontsFromTheTable) {
   EXPECT_EQ(copy.m_nWeight, 700);
   EXPECT_STREQ(copy.m_pszFace, "Arial");
 }
+
+#if __has_include(<win/dlgtesthook.h>)
+TEST_F(NamedTest, ChooseGivesANewFontOfTheSameNameOrNull) {
+  FontObject base("dazozeroru_label", "Arial", -11, 400, 0, nullptr);
+  wintest::ResetDialogs();
+  wintest::ExpectDialog("Font", [](HWND dlg) {
+    char face[64] = "";
+    ::GetDlgItemTextA(dlg, cmb1, face, sizeof face);  // starts from the font's own face
+    EXPECT_STREQ(face, "Arial");
+    wintest::TypeText(dlg, cmb1, "Liberation Serif");
+    wintest::TypeText(dlg, cmb3, "14");
+    ::CheckDlgButton(dlg, chx1, BST_CHECKED);
+    wintest::PressButton(dlg, IDOK);
+  });
+  FontObject* chosen = base.Choose(nullptr);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_STREQ(chosen->m_pszName, "dazozeroru_label");
+  EXPECT_STREQ(chosen->m_pszFace, "Liberation Serif");
+  EXPECT_EQ(chosen->m_nRequestedHeight, -19);
+  EXPECT_EQ(chosen->m_nWeight, 700);
+  EXPECT_NE(chosen->m_hFont, nullptr);
+  delete chosen;
+  wintest::ExpectDialog("Font", [](HWND dlg) { wintest::PressButton(dlg, IDCANCEL); });
+  EXPECT_EQ(base.Choose(nullptr), nullptr);
+  EXPECT_EQ(wintest::VerifyDialogs(), "");
+}
+#endif
 
 TEST_F(NamedTest, BrushesAndPens) {
   Brushes brushes(g_BrushTable);
@@ -116,6 +148,24 @@ TEST_F(NamedTest, BitmapsLoadOnceAndKeepFourScaledCopies) {
   EXPECT_EQ(missing->m_entries[0].hBitmap, nullptr);
   EXPECT_EQ(list.Get("NO_SUCH_ICON"), missing);
   EXPECT_EQ(missing->GetScaled(10, 10), nullptr);
+  // Drawn stretched, the loaded bitmap covers the target; the missing one
+  // leaves it untouched.
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  HBITMAP target = ::CreateBitmap(20, 20, 1, 32, nullptr);
+  HGDIOBJ old = ::SelectObject(dc, target);
+  RECT all{0, 0, 20, 20};
+  ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+  DrawStretchedBitmap(dc, missing, &all, 0);
+  EXPECT_EQ(::GetPixel(dc, 10, 10), RGB(255, 255, 255));
+  DrawStretchedBitmap(dc, menu, &all, 0);
+  HDC src = ::CreateCompatibleDC(nullptr);
+  HGDIOBJ oldSrc = ::SelectObject(src, menu->m_entries[0].hBitmap);
+  EXPECT_EQ(::GetPixel(dc, 10, 10), ::GetPixel(src, 20, 20));  // the middle lands in the middle
+  ::SelectObject(src, oldSrc);
+  ::DeleteDC(src);
+  ::SelectObject(dc, old);
+  ::DeleteObject(target);
+  ::DeleteDC(dc);
   kxui::SetHost(kxui::Host());
 }
 
@@ -165,6 +215,38 @@ TEST_F(NamedTest, PaneLayoutRules) {
   PlaceWindow(&win, &client, &g_LayoutTable.kinds[1]);
   EXPECT_EQ(win.X, 200);
   EXPECT_EQ(win.W, 600);
+}
+
+// A framework's attribute block: the same members and more.
+struct FrameworkAttr {
+  DWORD Style = WS_CHILD | WS_VISIBLE;
+  DWORD ExStyle = 0;
+  int X = 0, Y = 0, W = 0, H = 0;
+  int Id = 0;
+  std::string Menu;
+};
+
+TEST_F(NamedTest, PaneRulesTakeAFrameworksAttributes) {
+  FrameworkAttr parent, pane, frameClient, window;
+  parent.W = 300;
+  parent.H = 500;
+  pane.Id = 77;
+  PlacePane(&pane, &parent, FindPaneLayout(262));
+  EXPECT_EQ(pane.X, 300 - 12);
+  EXPECT_EQ(pane.Y, 150);
+  EXPECT_EQ(pane.W, 12);
+  EXPECT_EQ(pane.H, 500 - 150);
+  EXPECT_EQ(pane.Id, 77);  // the rest of the block is left alone
+  int x, y, w, h;
+  GetPaneRect(&x, &y, &w, &h, &parent, FindPaneLayout(259));
+  EXPECT_EQ(w, 300 - 12);
+  EXPECT_EQ(h, 500 - 151);
+  frameClient.W = 800;
+  frameClient.H = 600;
+  PlaceWindow(&window, &frameClient, &g_LayoutTable.kinds[1]);
+  EXPECT_EQ(window.X, 200);
+  EXPECT_EQ(window.W, 600);
+  EXPECT_EQ(window.H, 600);
 }
 
 TEST_F(NamedTest, CenterRectAndLabelBreaks) {

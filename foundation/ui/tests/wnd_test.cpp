@@ -130,6 +130,32 @@ TEST_F(WndTest, BaseHandlersOfThePaletteMessagesReportAProgrammingError) {
   EXPECT_EQ(w.m_hWnd, nullptr);
 }
 
+TEST_F(WndTest, CreationPreconditionsNameTheirConditions) {
+  HWND parent = PlainParent();
+  struct Case {
+    bool pending;  // another creation is under way
+    bool parentOk;
+    const char* report;
+  } cases[] = {
+      {true, true, "(m_pImpl->m_pNextWndToConnect==0)"},
+      {false, false, "(::IsWindow(hwndParent))"},
+  };
+  KXWnd other;
+  for (auto& c : cases) {
+    Asserts().clear();
+    KXWndImpl::m_pNextWndToConnect = c.pending ? &other : nullptr;
+    LogWnd w;
+    w.CreateEx(0, WrapperClass(), "", c.parentOk ? WS_CHILD : WS_POPUP, 0, 0, 5, 5, c.parentOk ? parent : HWND(nullptr),
+               nullptr, nullptr);
+    ASSERT_FALSE(Asserts().empty()) << c.report;
+    EXPECT_EQ(Asserts().front(), c.report);
+    KXWndImpl::m_pNextWndToConnect = nullptr;
+    if (w.m_hWnd) w.DestroyWindow();
+  }
+  ::DestroyWindow(parent);
+  Asserts().clear();
+}
+
 TEST_F(WndTest, ControlClassesAndFailuresLeaveNothingPending) {
   ::InitCommonControls();
   HWND parent = PlainParent();
@@ -241,6 +267,24 @@ TEST_F(WndTest, DcHoldersKeepWhatSelectionsDisplaced) {
   // The destroyed wrapper deleted neither bitmap.
   EXPECT_EQ(::GetObjectType(one.m_hObject), DWORD(OBJ_BITMAP));
   EXPECT_EQ(::GetObjectType(two.m_hObject), DWORD(OBJ_BITMAP));
+}
+
+TEST_F(WndTest, AWrapperDeletesOnlyTheDcItMade) {
+  HDC made = nullptr;
+  {
+    KXDC own;
+    ASSERT_TRUE(own.CreateCompatibleDC(nullptr));
+    made = own.m_hDC;
+  }
+  EXPECT_EQ(::GetObjectType(made), 0u);
+  HDC lent = ::CreateCompatibleDC(nullptr);
+  {
+    KXDC borrowed;
+    borrowed.m_hDC = lent;  // as around a paint pass or a window's DC
+  }
+  EXPECT_NE(::GetObjectType(lent), 0u);
+  EXPECT_TRUE(::DeleteDC(lent));
+  EXPECT_TRUE(Asserts().empty());
 }
 
 }  // namespace

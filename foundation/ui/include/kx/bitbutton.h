@@ -5,6 +5,8 @@
 
 #include <kx/uihost.h>
 
+#include <functional>
+
 // The creation parameter of a button.
 struct BitButtonParams {
   LONG image;    // index in the tool-bar image strip
@@ -50,8 +52,23 @@ class KXToolBar : public KXCmdInterface {
   void SetButtonEnabled(int nCommandId, BOOL bEnabled);
   HWND GetButton(int nCommandId);
   HWND GetOwnerHandle();
-  void SetOwner(HWND hOwner) { m_hOwner = hOwner; }
+  void SetOwner(HWND hOwner) {
+    m_hOwner = hOwner;
+    m_ownerHandle = nullptr;
+  }
+  // The owner as a platform window object (anything with GetHandle()): its
+  // handle is read at each use, so the owner may be set before its window
+  // is created.
+  template <class Window>
+  void SetOwner(Window* pWindow) {
+    m_hOwner = nullptr;
+    m_ownerHandle = nullptr;
+    if (pWindow) m_ownerHandle = [pWindow] { return HWND(pWindow->GetHandle()); };
+  }
 
   static const int kCommands[12];
   HWND m_hOwner = nullptr;
+
+ private:
+  std::function<HWND()> m_ownerHandle;
 };

@@ -48,6 +48,12 @@ class KXImageListEx : public KXImageList {
   int m_nHeight = 0;
 };
 
+// Watches the frames of KXImageListEx::DrawEx: called after each transformed
+// frame is drawn, with that frame's transform style and the target. Returns
+// the previous observer; null for none.
+using KXDrawExFrameObserver = void (*)(DWORD dwTransform, KXDC* pDC);
+KXDrawExFrameObserver KXSetDrawExFrameObserver(KXDrawExFrameObserver observer);
+
 // The designer's DazozEroru icon lists: the master list and its copy scaled
 // for the page view.
 extern KXImageListEx* g_pDazozEroruImages;

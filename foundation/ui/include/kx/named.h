@@ -157,3 +157,5 @@ class BitmapList : public OwningArray<BitmapObject> {
   BitmapList() : OwningArray<BitmapObject>(20, 5) {}
   BitmapObject* Get(const char* name);
 };
+// The flow and page code name the list of named bitmaps so.
+using Bitmaps = BitmapList;

@@ -47,6 +47,37 @@ extern const LayoutTable g_LayoutTable;
 void PlacePane(KXWindowAttr* out, const KXWindowAttr* parent, const PaneLayout* pane);
 void GetPaneRect(int* x, int* y, int* w, int* h, const KXWindowAttr* parent, const PaneLayout* pane);
 void PlaceWindow(KXWindowAttr* out, const KXWindowAttr* client, const WindowLayout* layout);
+
+// The same rules on a window framework's own attribute block (any type with
+// Style, ExStyle, X, Y, W and H).
+template <class Attr>
+KXWindowAttr KXToWindowAttr(const Attr& a) {
+  return KXWindowAttr{DWORD(a.Style), DWORD(a.ExStyle), int(a.X), int(a.Y), int(a.W), int(a.H)};
+}
+template <class Attr>
+void PlacePane(Attr* out, const Attr* parent, const PaneLayout* pane) {
+  KXWindowAttr p = KXToWindowAttr(*parent), o = KXToWindowAttr(*out);
+  PlacePane(&o, &p, pane);
+  out->X = o.X;
+  out->Y = o.Y;
+  out->W = o.W;
+  out->H = o.H;
+}
+template <class Attr>
+void GetPaneRect(int* x, int* y, int* w, int* h, const Attr* parent, const PaneLayout* pane) {
+  KXWindowAttr p = KXToWindowAttr(*parent);
+  GetPaneRect(x, y, w, h, &p, pane);
+}
+template <class Attr>
+void PlaceWindow(Attr* out, const Attr* client, const WindowLayout* layout) {
+  KXWindowAttr c = KXToWindowAttr(*client), o = KXToWindowAttr(*out);
+  PlaceWindow(&o, &c, layout);
+  out->X = o.X;
+  out->Y = o.Y;
+  out->W = o.W;
+  out->H = o.H;
+}
+
 const PaneLayout* FindPaneLayout(WORD id);
 BOOL CenterRect(const RECT* outer, int width, int height, RECT* out);
 void DrawBevelFrame(HDC dc, HBRUSH light, HBRUSH dark, const RECT* r, int thickness);
