@@ -1,9 +1,11 @@
 # corvala_add_gtest(<target> LABEL <label> SOURCES <files...> [LIBS <targets...>]
-#                   [ENV <VAR=value...>] [TIMEOUT <seconds>])
+#                   [ENV <VAR=value...>] [TIMEOUT <seconds>] [STANDALONE])
 # One GoogleTest program a folder; every test in it carries the folder's label.
-# Tests run headless and with an empty per-test settings and data tree.
+# Tests run headless and with an empty per-test settings and data tree. Unless
+# STANDALONE (a program that stands on nothing of the platform), a message box
+# that no test scripted, or a scripted one that never came, fails the test.
 function(corvala_add_gtest target)
-  cmake_parse_arguments(T "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "STANDALONE" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "corvala_add_gtest(${target}): LABEL is required")
   endif()
@@ -12,6 +14,9 @@ function(corvala_add_gtest target)
   endif()
   add_executable(${target} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(NOT T_STANDALONE AND TARGET win_testhook_gtest)
+    target_link_libraries(${target} PRIVATE win_testhook_gtest)
+  endif()
   set(work ${CMAKE_BINARY_DIR}/testhome/${target})
   set(env
     "QT_QPA_PLATFORM=offscreen"

@@ -20,6 +20,8 @@ namespace {
 // fit the stored forms.
 constexpr int kMaxIncludeDepth = 32;      // nested #include files
 constexpr int kMaxExpansionDepth = 64;    // macros expanding macros
+constexpr size_t kMaxExpansionTokens = 1u << 16;  // tokens one line may expand to
+constexpr uint32_t kComboTypeMask = 0x3;  // CBS_SIMPLE, CBS_DROPDOWN, CBS_DROPDOWNLIST
 constexpr size_t kMaxStringLength = 4097; // one string-table entry (the Windows limit)
 constexpr size_t kMaxItems = 65535;       // dialog items, menu items in one list
 constexpr int kMaxNesting = 16;           // popup menus inside popup menus
@@ -246,9 +248,12 @@ class Compiler {
     return out;
   }
 
-  // Replaces defined names by their bodies.
+  // Replaces defined names by their bodies; one line's expansion is bounded
+  // so that macros doubling each other cannot run away.
+  size_t expandLimit_ = 0;
   void Expand(const std::vector<Token>& in, std::vector<Token>& out, std::set<std::string>& active, int depth) {
     if (depth > kMaxExpansionDepth) Fail(in.empty() ? Token() : in[0], "macro expansion too deep");
+    if (depth == 0) expandLimit_ = out.size() + kMaxExpansionTokens;
     for (const Token& t : in) {
       if (t.kind == Tok::Ident) {
         auto it = macros_.find(t.text);
@@ -265,6 +270,7 @@ class Compiler {
           continue;
         }
       }
+      if (out.size() >= expandLimit_) Fail(t, "macro expansion too large");
       out.push_back(t);
     }
   }
@@ -965,7 +971,11 @@ class Compiler {
         Expect(",");
         item.cy = Coord();
         if (Accept(",")) {
-          style = Style(style);
+          // A combo box's type (simple, drop-down, drop-down list) is the
+          // given one when the style names one, else the default simple.
+          uint32_t given = Style(word == "COMBOBOX" ? (style & ~kComboTypeMask) : style);
+          if (word == "COMBOBOX" && (given & kComboTypeMask) == 0) given |= kind->style & kComboTypeMask;
+          style = given;
           if (Accept(",")) {
             item.exStyle = Style(0);
             if (ex && Accept(",")) item.helpId = Number();

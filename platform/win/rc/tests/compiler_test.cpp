@@ -103,6 +103,32 @@ TEST(ResourceCompiler, DialogExAndControls) {
   EXPECT_EQ(d.items[3].creationData, (std::vector<BYTE>{1, 0, 'z'}));
 }
 
+// The combo box type in a given style replaces the default simple type.
+TEST(ResourceCompiler, ComboBoxTypeComesFromTheGivenStyle) {
+  struct Case {
+    const char* style;
+    uint32_t type;
+  } cases[] = {
+      {"", 0x1},  // no style: simple
+      {", WS_VSCROLL", 0x1},
+      {", CBS_DROPDOWN | CBS_SORT", 0x2},
+      {", CBS_DROPDOWNLIST", 0x3},
+      {", CBS_SIMPLE", 0x1},
+  };
+  for (const Case& c : cases) {
+    std::string script = std::string("1 DIALOG 0,0,10,10 BEGIN COMBOBOX 11, 1, 2, 50, 80") + c.style + "\nEND\n";
+    rc::Result r = CompileScript(script);
+    ASSERT_TRUE(r.ok) << script << r.error;
+    wintpl::DialogTemplate d;
+    const rc::Resource* res = Find(r, 5, 1);
+    ASSERT_NE(res, nullptr);
+    ASSERT_TRUE(wintpl::ParseDialog(res->data.data(), res->data.size(), d));
+    ASSERT_EQ(d.items.size(), 1u);
+    EXPECT_EQ(d.items[0].style & 0x3u, c.type) << c.style;
+    EXPECT_EQ(d.items[0].style & 0x10000u, 0x10000u) << c.style;  // WS_TABSTOP stays
+  }
+}
+
 TEST(ResourceCompiler, MenuEx) {
   rc::Result r = CompileScript(
       "M MENUEX\nBEGIN\n  POPUP \"&Edit\", 0, 0, 0\n  BEGIN\n    MENUITEM \"&Undo\", 5, MFT_STRING, MFS_GRAYED\n"
@@ -156,6 +182,11 @@ TEST(ResourceCompiler, ErrorsNameTheLine) {
       {"/* never closed\n", "unterminated comment"},
       {"#include \"loop.h\"\n", "nested too deeply"},
       {"1 RCDATA BEGIN @ END\n", "unexpected character '@'"},
+      {"#define A 1\n#define B A A\n#define C B B\n#define D C C\n#define E D D\n#define F E E\n"
+       "#define G F F\n#define H G G\n#define I H H\n#define J I I\n#define K J J\n#define L K K\n"
+       "#define M L L\n#define N M M\n#define O N N\n#define P O O\n#define Q P P\n#define R Q Q\n"
+       "#define S R R\n#define T S S\n1 RCDATA BEGIN T END\n",
+       "macro expansion too large"},
   };
   std::map<std::string, std::string> files = {{"/src/text.txt", "hello there, not a bitmap"},
                                               {"/src/loop.h", "#include \"loop.h\"\n"}};
