@@ -232,7 +232,7 @@ def emit(tables, grays, lists, out):
     w('')
     w('namespace kxedit {')
     w('namespace {')
-    w('constexpr double kInf = std::numeric_limits<double>::infinity();')
+    w('[[maybe_unused]] constexpr double kInf = std::numeric_limits<double>::infinity();')
     w('')
     used_grays = set()
     for t in tables:
