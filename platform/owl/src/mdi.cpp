@@ -1,6 +1,7 @@
 // The framework's MDI classes.
 #include <owl/mdi.h>
 
+#include <algorithm>
 #include <cstring>
 
 TMDIClient::TMDIClient(TModule* module) : TWindow(static_cast<TWindow*>(nullptr), nullptr, module) {
@@ -133,4 +134,74 @@ LRESULT TMDIFrame::WindowProc(UINT m, WPARAM wp, LPARAM lp) {
 
 LRESULT TMDIFrame::DefProc(UINT m, WPARAM wp, LPARAM lp) {
   return ::DefFrameProcA(HWindow, client_ ? client_->HWindow : nullptr, m, wp, lp);
+}
+
+void TDecoratedMDIFrame::Insert(TWindow& decoration, TLocation where) {
+  for (auto& d : decorations_)
+    if (d.window == &decoration) return;
+  if (decoration.GetParent() != this) {
+    decoration.DetachFromParent();
+    decoration.Parent = this;
+    AddChild(&decoration);
+  }
+  decorations_.push_back({&decoration, where});
+  if (HWindow && !decoration.HWindow) decoration.Create();
+  if (HWindow) Layout();
+}
+
+TRect TDecoratedMDIFrame::GetClientArea() {
+  TRect r = GetUsableClientRect();
+  for (auto& d : decorations_) {
+    HWND h = d.window->HWindow;
+    if (!h || !::IsWindow(h) || !::IsWindowVisible(h)) continue;
+    TRect w = d.window->GetWindowRect();
+    switch (d.where) {
+      case Top: r.top = std::min<LONG>(r.bottom, r.top + w.Height()); break;
+      case Bottom: r.bottom = std::max<LONG>(r.top, r.bottom - w.Height()); break;
+      case Left: r.left = std::min<LONG>(r.right, r.left + w.Width()); break;
+      case Right: r.right = std::max<LONG>(r.left, r.right - w.Width()); break;
+    }
+  }
+  return r;
+}
+
+void TDecoratedMDIFrame::Layout() {
+  if (!HWindow) return;
+  TRect r = GetUsableClientRect();
+  for (auto& d : decorations_) {
+    HWND h = d.window->HWindow;
+    if (!h || !::IsWindow(h) || !::IsWindowVisible(h)) continue;
+    TRect w = d.window->GetWindowRect();
+    TRect place;
+    switch (d.where) {
+      case Top:
+        place = TRect(r.left, r.top, r.right, std::min<LONG>(r.bottom, r.top + w.Height()));
+        r.top = place.bottom;
+        break;
+      case Bottom:
+        place = TRect(r.left, std::max<LONG>(r.top, r.bottom - w.Height()), r.right, r.bottom);
+        r.bottom = place.top;
+        break;
+      case Left:
+        place = TRect(r.left, r.top, std::min<LONG>(r.right, r.left + w.Width()), r.bottom);
+        r.left = place.right;
+        break;
+      case Right:
+        place = TRect(std::max<LONG>(r.left, r.right - w.Width()), r.top, r.right, r.bottom);
+        r.right = place.left;
+        break;
+    }
+    d.window->MoveWindow(place, true);
+  }
+  if (TMDIClient* c = GetClientWindow(); c && c->HWindow) c->MoveWindow(r, true);
+}
+
+void TDecoratedMDIFrame::SetupWindow() {
+  TMDIFrame::SetupWindow();
+  Layout();
+}
+
+void TDecoratedMDIFrame::EvSize(UINT sizeType, const TSize& size) {
+  TMDIFrame::EvSize(sizeType, size);
+  if (sizeType != SIZE_MINIMIZED) Layout();
 }

@@ -295,3 +295,199 @@ TEST_F(OwlTest, SplashWindowClosesAtItsTimeOut) {
 }
 
 }  // namespace
+
+// --- property sheets -----------------------------------------------------------------
+
+namespace {
+
+constexpr int IDD_PAGE1 = 110, IDD_PAGE2 = 111, IDC_PAGETEXT = 112;
+std::vector<std::string> g_sheetLog;
+
+class TLogPage : public TPropertyPage {
+ public:
+  TLogPage(TPropertySheet* sheet, int resId, std::string name)
+      : TPropertyPage(sheet, MAKEINTRESOURCEA(resId), nullptr, PSP_HASHELP), name_(std::move(name)) {
+    Text = new TEdit(this, IDC_PAGETEXT, 40);
+  }
+  bool EvInitDialog(HWND focus) override {
+    g_sheetLog.push_back("init " + name_);
+    return TPropertyPage::EvInitDialog(focus);
+  }
+  int SetActive(PSHNOTIFY&) override {
+    g_sheetLog.push_back("active " + name_);
+    return 0;
+  }
+  bool KillActive(PSHNOTIFY&) override {
+    g_sheetLog.push_back("leave " + name_);
+    return keep;
+  }
+  int Apply(PSHNOTIFY&) override {
+    g_sheetLog.push_back("apply " + name_ + " " + Text->GetText());
+    return PSNRET_NOERROR;
+  }
+  bool QueryCancel(PSHNOTIFY&) override {
+    g_sheetLog.push_back("cancel? " + name_);
+    return false;
+  }
+  void Reset(PSHNOTIFY&) override { g_sheetLog.push_back("reset " + name_); }
+  void Help(PSHNOTIFY&) override { g_sheetLog.push_back("help " + name_); }
+  TEdit* Text;
+  bool keep = false;
+
+ private:
+  std::string name_;
+};
+
+// A sheet that, like the designer's, vets OK itself before the sheet's own handling.
+class TVetSheet : public TPropertySheet {
+ public:
+  explicit TVetSheet(TWindow* owner) : TPropertySheet(owner, "Block", 0, false, PSH_HASHELP) {
+    First = new TLogPage(this, IDD_PAGE1, "one");
+    Second = new TLogPage(this, IDD_PAGE2, "two");
+  }
+  void SetupWindow() override {
+    TPropertySheet::SetupWindow();
+    g_sheetLog.push_back("sheet set up");
+  }
+  LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp) override {
+    if (msg == WM_COMMAND && LOWORD(wp) == IDOK && HIWORD(wp) == 0 && refuseOk-- > 0) {
+      g_sheetLog.push_back("ok refused");
+      return 0;
+    }
+    return TPropertySheet::WindowProc(msg, wp, lp);
+  }
+  TLogPage* First;
+  TLogPage* Second;
+  int refuseOk = 0;
+};
+
+class PropertySheetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_sheetLog.clear();
+    wintest::ResetDialogs();
+  }
+  void TearDown() override { EXPECT_EQ(wintest::VerifyDialogs(), ""); }
+};
+
+TEST_F(PropertySheetTest, PagesAreMadeWhenShownAndHearTheSheetInOrder) {
+  struct {
+    const char* name;
+    bool showSecond;
+    int button;
+    int result;
+    std::vector<std::string> tail;  // after the first page's init and activation
+  } cases[] = {
+      {"OK on the first page applies only the page made", false, IDOK, 1, {"leave one", "apply one typed"}},
+      {"OK after both pages applies both in page order",
+       true,
+       IDOK,
+       1,
+       {"leave one", "init two", "active two", "leave two", "apply one typed", "apply two "}},
+      {"Cancel asks the current page, then resets every page made", true, IDCANCEL, 0,
+       {"leave one", "init two", "active two", "cancel? two", "reset one", "reset two"}},
+  };
+  for (auto& c : cases) {
+    g_sheetLog.clear();
+    TVetSheet sheet(nullptr);
+    wintest::ExpectDialog("PropertySheet", [&](HWND h) {
+      EXPECT_EQ(TWindow::FromHandle(h), &sheet) << "the sheet object is bound to its window";
+      wintest::TypeText(sheet.First->HWindow, IDC_PAGETEXT, "typed");
+      if (c.showSecond) {
+        EXPECT_TRUE(sheet.SelectPage(1));
+      }
+      wintest::PressButton(h, c.button);
+    });
+    EXPECT_EQ(sheet.Execute(), c.result) << c.name;
+    std::vector<std::string> want{"sheet set up", "init one", "active one"};
+    want.insert(want.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(g_sheetLog, want) << c.name;
+    EXPECT_EQ(sheet.HWindow, nullptr) << c.name;
+  }
+}
+
+TEST_F(PropertySheetTest, SheetAndPagesCanKeepItOpen) {
+  TVetSheet sheet(nullptr);
+  sheet.refuseOk = 1;
+  wintest::ExpectDialog("PropertySheet", [&](HWND h) {
+    wintest::PressButton(h, IDOK);  // refused by the sheet object
+    EXPECT_TRUE(IsWindow(h));
+    sheet.First->keep = true;
+    EXPECT_FALSE(sheet.SelectPage(1)) << "the page refuses to be left";
+    EXPECT_EQ(sheet.GetCurrentPageHandle(), sheet.First->HWindow);
+    wintest::PressButton(h, IDOK);  // the page refuses again
+    EXPECT_TRUE(IsWindow(h));
+    sheet.First->keep = false;
+    wintest::PressButton(h, IDHELP);
+    wintest::PressButton(h, IDOK);
+  });
+  EXPECT_EQ(sheet.Execute(), 1);
+  std::vector<std::string> want{"sheet set up", "init one", "active one", "ok refused", "leave one",
+                                "leave one",    "help one", "leave one",  "apply one "};
+  EXPECT_EQ(g_sheetLog, want);
+}
+
+TEST_F(PropertySheetTest, ASheetWithoutPagesFailsAndPagesGoWithTheSheet) {
+  TPropertySheet empty(nullptr, "Empty");
+  EXPECT_EQ(empty.Execute(), -1);
+  auto* sheet = new TPropertySheet(nullptr, "Two");
+  new TPropertyPage(sheet, MAKEINTRESOURCEA(IDD_PAGE1));
+  auto* second = new TPropertyPage(sheet, MAKEINTRESOURCEA(IDD_PAGE2), "Mine");
+  EXPECT_EQ(sheet->GetPageCount(), 2);
+  delete second;  // a page deleted early leaves the sheet
+  EXPECT_EQ(sheet->GetPageCount(), 1);
+  auto* missing = new TPropertyPage(sheet, MAKEINTRESOURCEA(999));
+  EXPECT_EQ(sheet->Execute(), -1) << "a page without a template";
+  EXPECT_TRUE(wintest::DialogsSeen().empty());
+  (void)missing;
+  delete sheet;  // deletes its pages
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DecoratedMdiFrame, DecorationsTakeTheEdgesAndTheClientTheRest) {
+  TModule app("test", nullptr);
+  auto* client = new TMDIClient(&app);
+  TDecoratedMDIFrame frame("Designer", MAKEINTRESOURCEA(210), *client, &app);
+  frame.Attr.W = 600;
+  frame.Attr.H = 400;
+  auto strip = [&](int w, int h) {
+    auto* d = new TWindow(static_cast<TWindow*>(nullptr), "", &app);
+    d->Attr.W = w;
+    d->Attr.H = h;
+    return d;
+  };
+  TWindow* top = strip(10, 31);
+  TWindow* bottom = strip(10, 20);
+  TWindow* left = strip(40, 10);
+  frame.Insert(*top, TDecoratedMDIFrame::Top);
+  frame.Insert(*bottom, TDecoratedMDIFrame::Bottom);
+  ASSERT_TRUE(frame.Create());
+  frame.Insert(*left, TDecoratedMDIFrame::Left);  // after the frame exists
+  ASSERT_TRUE(left->IsWindow());
+  for (int width : {600, 500}) {
+    frame.MoveWindow(TRect(0, 0, width, 400), true);
+    TRect usable = frame.GetUsableClientRect();
+    TRect t = top->GetWindowRect(), b = bottom->GetWindowRect(), l = left->GetWindowRect(),
+          c = client->GetWindowRect();
+    EXPECT_EQ(t.Height(), 31) << width;
+    EXPECT_EQ(t.Width(), usable.Width()) << width;
+    EXPECT_EQ(b.Height(), 20) << width;
+    EXPECT_EQ(l.Width(), 40) << width;
+    EXPECT_EQ(c.top, t.bottom) << width;
+    EXPECT_EQ(c.bottom, b.top) << width;
+    EXPECT_EQ(c.left, l.right) << width;
+    EXPECT_EQ(l.top, t.bottom) << width;
+    EXPECT_EQ(c.Height(), usable.Height() - 51) << width;
+    EXPECT_EQ(c.Width(), usable.Width() - 40) << width;
+    EXPECT_EQ(frame.GetClientArea().Height(), c.Height()) << width;
+  }
+  // A hidden decoration gives its room back.
+  bottom->ShowWindow(SW_HIDE);
+  frame.Layout();
+  EXPECT_EQ(client->GetWindowRect().Height(), frame.GetUsableClientRect().Height() - 31);
+}
+
+}  // namespace

@@ -60,3 +60,30 @@ class TMDIFrame : public TFrameWindow {
   TMDIClient* client_;
   std::string menuName_;
 };
+
+// An MDI frame with decorations (tool strips, status lines) along its edges:
+// each takes its height (top, bottom) or width (left, right) from the usable
+// client area in the order inserted, hidden ones take none, and the MDI
+// client fills what is left.
+class TDecoratedMDIFrame : public TMDIFrame {
+ public:
+  enum TLocation { Top, Bottom, Left, Right };
+  TDecoratedMDIFrame(const char* title, LPCSTR menuResId, TMDIClient& client, TModule* module = nullptr)
+      : TMDIFrame(title, menuResId, client, module) {}
+  // The decoration becomes a child of the frame (made with it, or at once
+  // when the frame exists).
+  void Insert(TWindow& decoration, TLocation where = Top);
+  void SetupWindow() override;
+  void EvSize(UINT sizeType, const TSize& size) override;
+  // Places the decorations and the client again (after one is shown or hidden).
+  void Layout();
+  // The client's area: the usable client rectangle less the decorations.
+  TRect GetClientArea();
+
+ private:
+  struct Decoration {
+    TWindow* window;
+    TLocation where;
+  };
+  std::vector<Decoration> decorations_;
+};

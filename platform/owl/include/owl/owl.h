@@ -7,3 +7,4 @@
 #include <owl/dialog.h>
 #include <owl/mdi.h>
 #include <owl/splash.h>
+#include <owl/propsht.h>

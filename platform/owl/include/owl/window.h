@@ -153,6 +153,7 @@ class TWindow {
   friend class TFrameWindow;
   friend class TDialog;
   friend class TMDIChild;
+  friend class TDecoratedMDIFrame;
   // Binds the next window created on this thread to the object.
   static void SetCreating(TWindow* w);
 

@@ -1,6 +1,8 @@
 // Printer DCs that write PDF files.
 #include "ctlimpl.h"
 
+#include <win/devcaps.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -116,6 +118,10 @@ QPageSize PaperOf(const std::string& printer) {
 
 namespace winprint {
 
+namespace {
+bool PageCaps(HDC hdc, int index, int* value);
+}
+
 std::string DefaultPrinter() {
   char buf[512] = "";
   GetProfileStringA("windows", "device", "", buf, sizeof buf);
@@ -142,6 +148,8 @@ HDC CreatePrinterDC(LPCSTR device) {
       dev += buf;
     }
   }
+  static const bool hooked = (winui::SetDeviceCapsHook(PageCaps), true);
+  (void)hooked;
   auto job = std::make_unique<Job>();
   job->device = dev;
   job->name = Field(dev, 0);
@@ -166,20 +174,32 @@ HDC CreatePrinterDC(LPCSTR device) {
 
 bool IsPrinterDC(HDC hdc) { return JobOf(hdc) != nullptr; }
 
-int DeviceCaps(HDC hdc, int index) {
+namespace {
+
+// The page's answers; false for a DC that is not a printer's or an index the
+// page does not decide.
+bool PageCaps(HDC hdc, int index, int* value) {
   Job* j = JobOf(hdc);
-  if (!j) return -1;
+  if (!j) return false;
   switch (index) {
     case HORZRES:
-    case PHYSICALWIDTH: return j->w;
+    case PHYSICALWIDTH: *value = j->w; return true;
     case VERTRES:
-    case PHYSICALHEIGHT: return j->h;
+    case PHYSICALHEIGHT: *value = j->h; return true;
     case LOGPIXELSX:
-    case LOGPIXELSY: return kDpi;
-    case HORZSIZE: return j->w * 254 / (kDpi * 10);
-    case VERTSIZE: return j->h * 254 / (kDpi * 10);
-    default: return GetDeviceCaps(hdc, index);
+    case LOGPIXELSY: *value = kDpi; return true;
+    case HORZSIZE: *value = j->w * 254 / (kDpi * 10); return true;
+    case VERTSIZE: *value = j->h * 254 / (kDpi * 10); return true;
+    default: return false;
   }
+}
+
+}  // namespace
+
+int DeviceCaps(HDC hdc, int index) {
+  if (!JobOf(hdc)) return -1;
+  int v = 0;
+  return PageCaps(hdc, index, &v) ? v : GetDeviceCaps(hdc, index);
 }
 
 std::string OutputPath(HDC hdc) {

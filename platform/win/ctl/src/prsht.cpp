@@ -27,6 +27,7 @@ struct Sheet {
   DWORD flags = 0;
   std::string caption;
   UINT start = 0;
+  PFNPROPSHEETCALLBACK callback = nullptr;
 };
 
 std::map<HPROPSHEETPAGE, std::unique_ptr<PROPSHEETPAGEA>>& Handles() {
@@ -134,6 +135,10 @@ INT_PTR SheetProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
         SendMessageA(s->tab, TCM_INSERTITEMA, WPARAM(i), LPARAM(&ti));
       }
       if (HWND a = GetDlgItem(dlg, ID_APPLY_NOW)) EnableWindow(a, FALSE);
+      if (s->callback) {
+        s->callback(dlg, PSCB_INITIALIZED, 0);
+        if (!IsWindow(dlg)) return FALSE;
+      }
       UINT start = s->start < s->pages.size() ? s->start : 0;
       ChangeTo(s, int(start), false);
       return FALSE;
@@ -224,6 +229,7 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA h) {
   sheet->flags = h->dwFlags;
   sheet->modal = !(h->dwFlags & PSH_MODELESS);
   sheet->start = h->nStartPage;
+  if (h->dwFlags & PSH_USECALLBACK) sheet->callback = h->pfnCallback;
   short maxCx = 0, maxCy = 0;
   for (UINT i = 0; i < h->nPages; ++i) {
     const PROPSHEETPAGEA* p = nullptr;

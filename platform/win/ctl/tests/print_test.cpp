@@ -106,9 +106,17 @@ TEST_F(PrintTest, PaperSizeComesFromThePrinter) {
     ASSERT_NE(dc, nullptr);
     EXPECT_NEAR(winprint::DeviceCaps(dc, HORZRES), c.w, 1) << c.paper;
     EXPECT_NEAR(winprint::DeviceCaps(dc, VERTRES), c.h, 1) << c.paper;
+    // The plain Windows call answers the same for a printer DC.
+    for (int index : {HORZRES, VERTRES, LOGPIXELSX, LOGPIXELSY, HORZSIZE})
+      EXPECT_EQ(GetDeviceCaps(dc, index), winprint::DeviceCaps(dc, index)) << c.paper << " " << index;
     DeleteDC(dc);
   }
   EXPECT_EQ(winprint::DeviceCaps(nullptr, HORZRES), -1);
+  // Other DCs keep the screen's answers.
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(screen, HORZRES), GetSystemMetrics(SM_CXSCREEN));
+  EXPECT_EQ(GetDeviceCaps(screen, VERTRES), GetSystemMetrics(SM_CYSCREEN));
+  ReleaseDC(nullptr, screen);
   EXPECT_EQ(winprint::CreatePrinterDC("Nowhere"), nullptr) << "an unknown printer name";
 }
 

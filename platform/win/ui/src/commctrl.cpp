@@ -1,4 +1,5 @@
-// Common controls: image lists, the tab control and the list view (large icons).
+// Common controls: image lists, the tab control and the list view (large icons
+// and report form).
 // The controls draw themselves with the layer's own GDI into their windows.
 #include "uiimpl.h"
 
@@ -746,9 +747,22 @@ LRESULT TabProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 
 // --- list view --------------------------------------------------------------------------
 
+struct LvSub {
+  std::string text;
+  bool callback = false;
+};
+
+struct LvColumn {
+  std::string text;
+  int fmt = LVCFMT_LEFT;
+  int cx = 0;
+  int sub = 0;
+};
+
 struct LvItem {
   std::string text;
   bool callback = false;
+  std::map<int, LvSub> subs;  // by sub-item number, from 1
   int image = 0;
   LPARAM param = 0;
   UINT state = 0;
@@ -764,7 +778,68 @@ struct LvData {
   bool pressed = false;
   int pressItem = -1;
   POINT pressPt{0, 0};
+  std::vector<LvColumn> columns;
+  int pressColumn = -1;  // header button held down
+  int anchor = -1;       // where a shift range starts
 };
+
+bool LvIsReport(HWND h) { return (GetWindowLongA(h, GWL_STYLE) & LVS_TYPEMASK) == LVS_REPORT; }
+
+// Report-form geometry: a header row of the font's height plus 6 (none with
+// LVS_NOCOLUMNHEADER), rows of the font's height plus 2 or the tallest small or
+// state image, and cells whose text is inset by kLvPad on each side.
+constexpr int kLvPad = 6;
+
+struct LvMetrics {
+  int header = 0, row = 0;
+  SIZE stateImg{0, 0}, smallImg{0, 0};
+};
+
+LvMetrics LvReportMetrics(HWND h, LvData& d) {
+  LvMetrics m;
+  HDC dc = GetDC(h);
+  HGDIOBJ old = SelectObject(dc, ControlFont(h));
+  TEXTMETRICA tm;
+  GetTextMetricsA(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(h, dc);
+  int cx = 0, cy = 0;
+  if (d.stateList && ImageList_GetIconSize(d.stateList, &cx, &cy)) m.stateImg = SIZE{cx, cy};
+  if (d.small && ImageList_GetIconSize(d.small, &cx, &cy)) m.smallImg = SIZE{cx, cy};
+  m.header = (GetWindowLongA(h, GWL_STYLE) & LVS_NOCOLUMNHEADER) ? 0 : tm.tmHeight + 6;
+  m.row = std::max({int(tm.tmHeight) + 2, int(m.stateImg.cy), int(m.smallImg.cy)});
+  return m;
+}
+
+int LvColumnLeft(const LvData& d, int c) {
+  int x = 0;
+  for (int k = 0; k < c && k < int(d.columns.size()); ++k) x += d.columns[size_t(k)].cx;
+  return x;
+}
+
+int LvColumnAt(const LvData& d, int x) {
+  int left = 0;
+  for (int k = 0; k < int(d.columns.size()); ++k) {
+    int right = left + d.columns[size_t(k)].cx;
+    if (x >= left && x < right) return k;
+    left = right;
+  }
+  return -1;
+}
+
+// The state image slot, the small icon slot and the label of column 0.
+RECT LvReportRect(HWND h, LvData& d, int i, int code) {
+  LvMetrics m = LvReportMetrics(h, d);
+  int top = m.header + i * m.row, bottom = top + m.row;
+  int width = LvColumnLeft(d, int(d.columns.size()));
+  int col0 = d.columns.empty() ? 0 : d.columns[0].cx;
+  int stateRight = m.stateImg.cx;
+  int iconRight = stateRight + m.smallImg.cx;
+  if (code == LVIR_ICON) return RECT{stateRight, top, iconRight, bottom};
+  if (code == LVIR_LABEL) return RECT{iconRight, top, std::max(iconRight, col0), bottom};
+  if (code == -1) return RECT{0, top, stateRight, bottom};  // the state image
+  return RECT{0, top, width, bottom};
+}
 
 std::map<HWND, LvData>& Lvs() {
   static auto* m = new std::map<HWND, LvData>;
@@ -785,6 +860,10 @@ SIZE LvSpacing(LvData& d) {
 }
 
 POINT LvPos(HWND h, LvData& d, int i) {
+  if (LvIsReport(h)) {
+    RECT r = LvReportRect(h, d, i, LVIR_BOUNDS);
+    return POINT{r.left, r.top};
+  }
   LvItem& it = d.items[size_t(i)];
   if (it.placed) return it.pos;
   RECT cr;
@@ -795,6 +874,7 @@ POINT LvPos(HWND h, LvData& d, int i) {
 }
 
 RECT LvRect(HWND h, LvData& d, int i, int code) {
+  if (LvIsReport(h)) return LvReportRect(h, d, i, code);
   POINT p = LvPos(h, d, i);
   SIZE sp = LvSpacing(d), ic = LvIcon(d);
   RECT icon{p.x + (sp.cx - ic.cx) / 2, p.y + 2, p.x + (sp.cx - ic.cx) / 2 + ic.cx, p.y + 2 + ic.cy};
@@ -805,6 +885,20 @@ RECT LvRect(HWND h, LvData& d, int i, int code) {
 }
 
 int LvHit(HWND h, LvData& d, POINT pt, UINT* flags) {
+  if (LvIsReport(h)) {
+    LvMetrics m = LvReportMetrics(h, d);
+    int width = LvColumnLeft(d, int(d.columns.size()));
+    if (pt.y >= m.header && pt.x >= 0 && pt.x < width && m.row > 0) {
+      int i = (pt.y - m.header) / m.row;
+      if (i < int(d.items.size())) {
+        RECT st = LvReportRect(h, d, i, -1), ic = LvReportRect(h, d, i, LVIR_ICON);
+        if (flags) *flags = PtInRect(&st, pt) ? LVHT_ONITEMSTATEICON : PtInRect(&ic, pt) ? LVHT_ONITEMICON : LVHT_ONITEMLABEL;
+        return i;
+      }
+    }
+    if (flags) *flags = LVHT_NOWHERE;
+    return -1;
+  }
   for (int i = int(d.items.size()) - 1; i >= 0; --i) {
     RECT ic = LvRect(h, d, i, LVIR_ICON), lb = LvRect(h, d, i, LVIR_LABEL);
     if (PtInRect(&ic, pt)) {
@@ -820,23 +914,29 @@ int LvHit(HWND h, LvData& d, POINT pt, UINT* flags) {
   return -1;
 }
 
-std::string LvText(HWND h, int i) {
+std::string LvText(HWND h, int i, int sub = 0) {
   LvData& d = Lvs()[h];
   LvItem& it = d.items[size_t(i)];
-  if (!it.callback) return it.text;
-  // Text supplied by the parent on request.
-  struct {
-    NMHDR hdr;
-    LVITEMA item;
-  } di{};
+  if (sub > 0) {
+    auto s = it.subs.find(sub);
+    if (s == it.subs.end()) return std::string();
+    if (!s->second.callback) return s->second.text;
+  } else if (!it.callback) {
+    return it.text;
+  }
+  // Text supplied by the parent on request, into our buffer or one of its own.
+  NMLVDISPINFOA di{};
   char buf[260] = {0};
   di.item.mask = LVIF_TEXT;
   di.item.iItem = i;
+  di.item.iSubItem = sub;
   di.item.pszText = buf;
   di.item.cchTextMax = sizeof buf;
   di.item.lParam = it.param;
-  Notify(h, LVN_FIRST - 50, &di.hdr);
-  return di.item.pszText ? std::string(di.item.pszText) : std::string();
+  Notify(h, LVN_GETDISPINFOA, &di.hdr);
+  buf[sizeof buf - 1] = 0;
+  if (!di.item.pszText || di.item.pszText == LPSTR_TEXTCALLBACKA) return std::string();
+  return std::string(di.item.pszText);
 }
 
 void LvChange(HWND h, int i, UINT mask, UINT state) {
@@ -857,6 +957,71 @@ void LvChange(HWND h, int i, UINT mask, UINT state) {
   Notify(h, LVN_ITEMCHANGED, &nm.hdr);
 }
 
+UINT LvAlign(int fmt) {
+  switch (fmt & LVCFMT_JUSTIFYMASK) {
+    case LVCFMT_RIGHT: return DT_RIGHT;
+    case LVCFMT_CENTER: return DT_CENTER;
+    default: return DT_LEFT;
+  }
+}
+
+void LvPaintReport(HWND h, HDC dc) {
+  LvData& d = Lvs()[h];
+  LvMetrics m = LvReportMetrics(h, d);
+  const UINT cell = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS;
+  HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  HGDIOBJ oldPen = SelectObject(dc, shadow);
+  if (m.header > 0) {
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    RECT cr;
+    GetClientRect(h, &cr);
+    RECT strip{0, 0, cr.right, m.header};
+    FillRect(dc, &strip, GetSysColorBrush(COLOR_BTNFACE));
+    for (int c = 0; c < int(d.columns.size()); ++c) {
+      const LvColumn& col = d.columns[size_t(c)];
+      int left = LvColumnLeft(d, c);
+      RECT tr{left + kLvPad, 0, left + col.cx - kLvPad, m.header};
+      DrawTextA(dc, col.text.c_str(), int(col.text.size()), &tr, cell | (c == 0 ? DT_LEFT : LvAlign(col.fmt)));
+      MoveToEx(dc, left + col.cx - 1, 0, nullptr);
+      LineTo(dc, left + col.cx - 1, m.header);
+    }
+    MoveToEx(dc, 0, m.header - 1, nullptr);
+    LineTo(dc, cr.right, m.header - 1);
+  }
+  SelectObject(dc, oldPen);
+  DeleteObject(shadow);
+  for (int i = 0; i < int(Lvs()[h].items.size()); ++i) {
+    LvData& dd = Lvs()[h];
+    const LvItem& it = dd.items[size_t(i)];
+    RECT st = LvReportRect(h, dd, i, -1), ic = LvReportRect(h, dd, i, LVIR_ICON),
+         lb = LvReportRect(h, dd, i, LVIR_LABEL);
+    UINT stateImage = (it.state & LVIS_STATEIMAGEMASK) >> 12;
+    if (dd.stateList && stateImage > 0)
+      ImageList_Draw(dd.stateList, int(stateImage) - 1, dc, st.left, st.top + (m.row - m.stateImg.cy) / 2, ILD_TRANSPARENT);
+    if (dd.small)
+      ImageList_Draw(dd.small, it.image, dc, ic.left, ic.top + (m.row - m.smallImg.cy) / 2, ILD_TRANSPARENT);
+    bool sel = it.state & LVIS_SELECTED, focused = it.state & LVIS_FOCUSED;
+    for (int c = 0; c < int(dd.columns.size()); ++c) {
+      LvData& cd = Lvs()[h];
+      if (size_t(i) >= cd.items.size() || size_t(c) >= cd.columns.size()) break;
+      const LvColumn col = cd.columns[size_t(c)];
+      int left = LvColumnLeft(cd, c);
+      std::string text = LvText(h, i, c == 0 ? 0 : col.sub);
+      if (!IsWindow(h)) return;
+      RECT box = c == 0 ? lb : RECT{left, lb.top, left + col.cx, lb.bottom};
+      RECT tr{box.left + kLvPad / 2, box.top, box.right - kLvPad / 2, box.bottom};
+      if (c == 0 && sel) {
+        FillRect(dc, &box, GetSysColorBrush(COLOR_HIGHLIGHT));
+        SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+      } else {
+        SetTextColor(dc, cd.text);
+      }
+      DrawTextA(dc, text.c_str(), int(text.size()), &tr, cell | (c == 0 ? DT_LEFT : LvAlign(col.fmt)));
+      if (c == 0 && focused && GetFocus() == h) DrawFocusRect(dc, &box);
+    }
+  }
+}
+
 void LvPaint(HWND h) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(h, &ps);
@@ -868,6 +1033,12 @@ void LvPaint(HWND h) {
   DeleteObject(bk);
   HGDIOBJ oldFont = SelectObject(dc, ControlFont(h));
   SetBkMode(dc, TRANSPARENT);
+  if (LvIsReport(h)) {
+    LvPaintReport(h, dc);
+    if (IsWindow(h)) SelectObject(dc, oldFont);
+    EndPaint(h, &ps);
+    return;
+  }
   for (int i = 0; i < int(d.items.size()); ++i) {
     RECT ic = LvRect(h, d, i, LVIR_ICON), lb = LvRect(h, d, i, LVIR_LABEL);
     bool sel = d.items[size_t(i)].state & LVIS_SELECTED;
@@ -892,15 +1063,94 @@ void LvPaint(HWND h) {
 }
 
 void LvFill(const LvItem& it, LVITEMA* out, HWND h, int i) {
+  // The item's own fields first: asking the parent for text may change the list.
+  if (out->mask & LVIF_IMAGE) out->iImage = it.image;
+  if (out->mask & LVIF_PARAM) out->lParam = it.param;
+  if (out->mask & LVIF_STATE) out->state = it.state & out->stateMask;
   if ((out->mask & LVIF_TEXT) && out->pszText && out->cchTextMax > 0) {
-    std::string s = LvText(h, i);
+    std::string s = LvText(h, i, std::max(0, out->iSubItem));
     size_t n = std::min(s.size(), size_t(out->cchTextMax - 1));
     memcpy(out->pszText, s.data(), n);
     out->pszText[n] = 0;
   }
-  if (out->mask & LVIF_IMAGE) out->iImage = it.image;
-  if (out->mask & LVIF_PARAM) out->lParam = it.param;
-  if (out->mask & LVIF_STATE) out->state = it.state & out->stateMask;
+}
+
+// Sets the text of sub-item sub (0: the label); false for a sub-item with no
+// column.
+bool LvSetText(LvData& d, int i, int sub, LPCSTR text) {
+  LvItem& it = d.items[size_t(i)];
+  bool callback = text == LPSTR_TEXTCALLBACKA;
+  std::string value = (!callback && text) ? text : "";
+  if (sub == 0) {
+    it.callback = callback;
+    it.text = value;
+    return true;
+  }
+  bool named = sub > 0 && sub < int(d.columns.size());
+  for (auto& c : d.columns) named = named || (sub > 0 && c.sub == sub);
+  if (!named) return false;
+  it.subs[sub] = LvSub{value, callback};
+  return true;
+}
+
+// A stable merge sort that asks only "does b go before a": an inconsistent
+// compare function gives some order, never a fault.
+void LvMergeSort(std::vector<LvItem>& v, PFNLVCOMPARE f, LPARAM sort) {
+  std::vector<LvItem> tmp(v.size());
+  for (size_t w = 1; w < v.size(); w *= 2) {
+    for (size_t lo = 0; lo < v.size(); lo += 2 * w) {
+      size_t mid = std::min(lo + w, v.size()), hi = std::min(lo + 2 * w, v.size());
+      size_t a = lo, b = mid, o = lo;
+      while (a < mid && b < hi) {
+        if (f(v[b].param, v[a].param, sort) < 0)
+          tmp[o++] = std::move(v[b++]);
+        else
+          tmp[o++] = std::move(v[a++]);
+      }
+      while (a < mid) tmp[o++] = std::move(v[a++]);
+      while (b < hi) tmp[o++] = std::move(v[b++]);
+    }
+    v.swap(tmp);
+  }
+}
+
+int LvFocused(const LvData& d) {
+  for (int k = 0; k < int(d.items.size()); ++k)
+    if (d.items[size_t(k)].state & LVIS_FOCUSED) return k;
+  return -1;
+}
+
+// Selects what a click or a key chose: only `to` (plain), the range from the
+// anchor (shift), or toggles `to` (control); `to` gets the focus. Losses come
+// before the gain, each with its changing and changed notifications.
+void LvSelect(HWND h, int to, bool shift, bool control) {
+  bool multi = !(GetWindowLongA(h, GWL_STYLE) & LVS_SINGLESEL);
+  if (!multi) shift = control = false;
+  if (!Lvs().count(h)) return;
+  int count = int(Lvs()[h].items.size());
+  if (to >= count) return;
+  int anchor = Lvs()[h].anchor;
+  if (shift && (anchor < 0 || anchor >= count)) anchor = to;
+  if (control) {
+    if (to < 0) return;
+    int old = LvFocused(Lvs()[h]);
+    if (old >= 0 && old != to) LvChange(h, old, LVIS_FOCUSED, 0);
+    if (!IsWindow(h) || to >= int(Lvs()[h].items.size())) return;
+    UINT sel = Lvs()[h].items[size_t(to)].state & LVIS_SELECTED;
+    LvChange(h, to, LVIS_SELECTED | LVIS_FOCUSED, (sel ? 0 : LVIS_SELECTED) | LVIS_FOCUSED);
+    if (IsWindow(h)) Lvs()[h].anchor = to;
+    return;
+  }
+  int lo = shift ? std::min(anchor, to) : to, hi = shift ? std::max(anchor, to) : to;
+  for (int k = 0; IsWindow(h) && k < int(Lvs()[h].items.size()); ++k) {
+    if (k >= lo && k <= hi && to >= 0) continue;
+    LvChange(h, k, LVIS_SELECTED | LVIS_FOCUSED, 0);
+  }
+  for (int k = lo; to >= 0 && k <= hi && IsWindow(h) && k < int(Lvs()[h].items.size()); ++k) {
+    UINT want = LVIS_SELECTED | (k == to ? LVIS_FOCUSED : 0);
+    LvChange(h, k, LVIS_SELECTED | LVIS_FOCUSED, want);
+  }
+  if (IsWindow(h) && !shift) Lvs()[h].anchor = to;
 }
 
 LRESULT LvProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
@@ -927,12 +1177,25 @@ LRESULT LvProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_LBUTTONDBLCLK: {
       LvData& d = Lvs()[h];
       POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      if (LvIsReport(h) && p.y >= 0 && p.y < LvReportMetrics(h, d).header) {
+        // The header: a column click when the button comes up over the same column.
+        int c = LvColumnAt(d, p.x);
+        if (c >= 0 && !(GetWindowLongA(h, GWL_STYLE) & LVS_NOSORTHEADER)) {
+          d.pressColumn = c;
+          SetCapture(h);
+        }
+        return 0;
+      }
       int i = LvHit(h, d, p, nullptr);
       SetFocus(h);
       if (!IsWindow(h)) return 0;
-      for (int k = 0; k < int(Lvs()[h].items.size()); ++k)
-        if (k != i) LvChange(h, k, LVIS_SELECTED | LVIS_FOCUSED, 0);
-      if (i >= 0 && IsWindow(h)) LvChange(h, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      if (LvIsReport(h)) {
+        if (i >= 0 || !(wp & MK_CONTROL)) LvSelect(h, i, wp & MK_SHIFT, wp & MK_CONTROL);
+      } else {
+        for (int k = 0; k < int(Lvs()[h].items.size()); ++k)
+          if (k != i) LvChange(h, k, LVIS_SELECTED | LVIS_FOCUSED, 0);
+        if (i >= 0 && IsWindow(h)) LvChange(h, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      }
       if (!IsWindow(h)) return 0;
       if (m == WM_LBUTTONDBLCLK) {
         NMITEMACTIVATE nm{};
@@ -970,6 +1233,18 @@ LRESULT LvProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_LBUTTONUP: {
       LvData& d = Lvs()[h];
+      if (d.pressColumn >= 0) {
+        int c = d.pressColumn;
+        d.pressColumn = -1;
+        ReleaseCapture();
+        if (!IsWindow(h) || LvColumnAt(Lvs()[h], GET_X_LPARAM(lp)) != c) return 0;
+        NMLISTVIEW nm{};
+        nm.iItem = -1;
+        nm.iSubItem = c;
+        nm.ptAction = POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+        Notify(h, LVN_COLUMNCLICK, &nm.hdr);
+        return 0;
+      }
       if (!d.pressed) return 0;
       d.pressed = false;
       ReleaseCapture();
@@ -980,8 +1255,39 @@ LRESULT LvProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CAPTURECHANGED:
-      if (Lvs().count(h)) Lvs()[h].pressed = false;
+      if (Lvs().count(h)) {
+        Lvs()[h].pressed = false;
+        Lvs()[h].pressColumn = -1;
+      }
       return 0;
+    case WM_GETDLGCODE:
+      if (LvIsReport(h)) return 0x0001 | 0x0080;  // arrows and characters
+      break;
+    case WM_KEYDOWN: {
+      NMLVKEYDOWN kd{};
+      kd.wVKey = WORD(wp);
+      Notify(h, LVN_KEYDOWN, &kd.hdr);
+      if (!IsWindow(h) || !LvIsReport(h)) return 0;
+      LvData& d = Lvs()[h];
+      int n = int(d.items.size());
+      if (n == 0) return 0;
+      int cur = LvFocused(d), to = cur;
+      RECT cr;
+      GetClientRect(h, &cr);
+      LvMetrics m = LvReportMetrics(h, d);
+      int page = std::max(1, (cr.bottom - m.header) / std::max(1, m.row) - 1);
+      switch (wp) {
+        case VK_UP: to = cur < 0 ? 0 : std::max(0, cur - 1); break;
+        case VK_DOWN: to = cur < 0 ? 0 : std::min(n - 1, cur + 1); break;
+        case VK_HOME: to = 0; break;
+        case VK_END: to = n - 1; break;
+        case VK_PRIOR: to = std::max(0, (cur < 0 ? 0 : cur) - page); break;
+        case VK_NEXT: to = std::min(n - 1, (cur < 0 ? 0 : cur) + page); break;
+        default: return 0;
+      }
+      LvSelect(h, to, GetKeyState(VK_SHIFT) < 0, false);
+      return 0;
+    }
     case LVM_SETIMAGELIST: {
       LvData& d = Lvs()[h];
       HIMAGELIST* slot = wp == LVSIL_NORMAL ? &d.normal : wp == LVSIL_SMALL ? &d.small : &d.stateList;
@@ -1066,7 +1372,7 @@ LRESULT LvProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       auto* it = reinterpret_cast<LVITEMA*>(lp);
       LvData& d = Lvs()[h];
       if (!it || wp >= d.items.size() || !it->pszText || it->cchTextMax <= 0) return 0;
-      std::string s = LvText(h, int(wp));
+      std::string s = LvText(h, int(wp), std::max(0, it->iSubItem));
       size_t n = std::min(s.size(), size_t(it->cchTextMax - 1));
       memcpy(it->pszText, s.data(), n);
       it->pszText[n] = 0;
@@ -1076,11 +1382,14 @@ LRESULT LvProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       auto* it = reinterpret_cast<const LVITEMA*>(lp);
       LvData& d = Lvs()[h];
       if (!it || it->iItem < 0 || size_t(it->iItem) >= d.items.size()) return FALSE;
-      LvItem& x = d.items[size_t(it->iItem)];
-      if (it->mask & LVIF_TEXT) {
-        x.callback = it->pszText == LPSTR_TEXTCALLBACKA;
-        x.text = (!x.callback && it->pszText) ? it->pszText : "";
+      if (it->iSubItem != 0) {
+        // A sub-item has only its text.
+        if (!(it->mask & LVIF_TEXT) || !LvSetText(d, it->iItem, it->iSubItem, it->pszText)) return FALSE;
+        InvalidateRect(h, nullptr, TRUE);
+        return TRUE;
       }
+      LvItem& x = d.items[size_t(it->iItem)];
+      if (it->mask & LVIF_TEXT) LvSetText(d, it->iItem, 0, it->pszText);
       if (it->mask & LVIF_IMAGE) x.image = it->iImage;
       if (it->mask & LVIF_PARAM) x.param = it->lParam;
       InvalidateRect(h, nullptr, TRUE);
@@ -1143,6 +1452,124 @@ LRESULT LvProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       hi->iItem = LvHit(h, Lvs()[h], hi->pt, &hi->flags);
       hi->iSubItem = 0;
       return hi->iItem;
+    }
+    case LVM_SETITEMTEXTA: {
+      auto* it = reinterpret_cast<const LVITEMA*>(lp);
+      LvData& d = Lvs()[h];
+      if (!it || wp >= d.items.size() || !LvSetText(d, int(wp), it->iSubItem, it->pszText)) return FALSE;
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case LVM_INSERTCOLUMNA: {
+      auto* c = reinterpret_cast<const LVCOLUMNA*>(lp);
+      LvData& d = Lvs()[h];
+      if (!c || int(wp) < 0) return -1;
+      int at = std::min<int>(int(wp), int(d.columns.size()));
+      LvColumn col;
+      col.sub = at;
+      if (c->mask & LVCF_FMT) col.fmt = c->fmt;
+      if (c->mask & LVCF_WIDTH) col.cx = std::max(0, c->cx);
+      if ((c->mask & LVCF_TEXT) && c->pszText && c->pszText != LPSTR_TEXTCALLBACKA) col.text = c->pszText;
+      if (c->mask & LVCF_SUBITEM) col.sub = std::max(0, c->iSubItem);
+      d.columns.insert(d.columns.begin() + at, col);
+      InvalidateRect(h, nullptr, TRUE);
+      return at;
+    }
+    case LVM_DELETECOLUMN: {
+      LvData& d = Lvs()[h];
+      if (wp >= d.columns.size()) return FALSE;
+      d.columns.erase(d.columns.begin() + int(wp));
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case LVM_GETCOLUMNA: {
+      auto* c = reinterpret_cast<LVCOLUMNA*>(lp);
+      LvData& d = Lvs()[h];
+      if (!c || wp >= d.columns.size()) return FALSE;
+      const LvColumn& col = d.columns[wp];
+      if (c->mask & LVCF_FMT) c->fmt = col.fmt;
+      if (c->mask & LVCF_WIDTH) c->cx = col.cx;
+      if (c->mask & LVCF_SUBITEM) c->iSubItem = col.sub;
+      if ((c->mask & LVCF_TEXT) && c->pszText && c->cchTextMax > 0) {
+        size_t n = std::min(col.text.size(), size_t(c->cchTextMax - 1));
+        memcpy(c->pszText, col.text.data(), n);
+        c->pszText[n] = 0;
+      }
+      return TRUE;
+    }
+    case LVM_SETCOLUMNA: {
+      auto* c = reinterpret_cast<const LVCOLUMNA*>(lp);
+      LvData& d = Lvs()[h];
+      if (!c || wp >= d.columns.size()) return FALSE;
+      LvColumn& col = d.columns[wp];
+      if (c->mask & LVCF_FMT) col.fmt = c->fmt;
+      if (c->mask & LVCF_WIDTH) col.cx = std::max(0, c->cx);
+      if (c->mask & LVCF_SUBITEM) col.sub = std::max(0, c->iSubItem);
+      if (c->mask & LVCF_TEXT) col.text = (c->pszText && c->pszText != LPSTR_TEXTCALLBACKA) ? c->pszText : "";
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case LVM_GETCOLUMNWIDTH: {
+      LvData& d = Lvs()[h];
+      return wp < d.columns.size() ? d.columns[wp].cx : 0;
+    }
+    case LVM_SETCOLUMNWIDTH: {
+      if (wp >= Lvs()[h].columns.size()) return FALSE;
+      int cx = short(LOWORD(lp));
+      if (cx == LVSCW_AUTOSIZE || cx == LVSCW_AUTOSIZE_USEHEADER) {
+        // The widest cell of the column (the header's too when asked), padded;
+        // the last column with the header rule fills what the others leave.
+        HDC dc = GetDC(h);
+        HGDIOBJ old = SelectObject(dc, ControlFont(h));
+        auto width = [&](const std::string& t) {
+          SIZE sz{0, 0};
+          GetTextExtentPoint32A(dc, t.c_str(), int(t.size()), &sz);
+          return int(sz.cx) + 2 * kLvPad;
+        };
+        int best = 0;
+        int sub = wp == 0 ? 0 : Lvs()[h].columns[wp].sub;
+        for (int i = 0; IsWindow(h) && i < int(Lvs()[h].items.size()); ++i) best = std::max(best, width(LvText(h, i, sub)));
+        if (!IsWindow(h)) return FALSE;
+        LvData& d = Lvs()[h];
+        if (wp == 0) {
+          LvMetrics m = LvReportMetrics(h, d);
+          best += m.stateImg.cx + m.smallImg.cx;
+        }
+        if (cx == LVSCW_AUTOSIZE_USEHEADER) {
+          if (wp >= d.columns.size()) return FALSE;
+          best = std::max(best, width(d.columns[wp].text));
+          if (wp + 1 == d.columns.size()) {
+            RECT cr;
+            GetClientRect(h, &cr);
+            best = std::max<int>(best, cr.right - LvColumnLeft(d, int(wp)));
+          }
+        }
+        SelectObject(dc, old);
+        ReleaseDC(h, dc);
+        cx = best;
+      }
+      LvData& d = Lvs()[h];
+      if (wp >= d.columns.size()) return FALSE;
+      d.columns[wp].cx = std::max(0, cx);
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case LVM_SORTITEMS: {
+      auto f = reinterpret_cast<PFNLVCOMPARE>(lp);
+      if (!f) return FALSE;
+      // The compare function sees a copy; the list takes the order unless it
+      // changed meanwhile.
+      std::vector<LvItem> v = Lvs()[h].items;
+      LvMergeSort(v, f, LPARAM(wp));
+      if (!IsWindow(h) || Lvs()[h].items.size() != v.size()) return FALSE;
+      Lvs()[h].items = std::move(v);
+      InvalidateRect(h, nullptr, TRUE);
+      return TRUE;
+    }
+    case LVM_GETSELECTEDCOUNT: {
+      UINT n = 0;
+      for (auto& it : Lvs()[h].items) n += (it.state & LVIS_SELECTED) ? 1 : 0;
+      return LRESULT(n);
     }
     case LVM_ENSUREVISIBLE: return TRUE;
     case LVM_ARRANGE:

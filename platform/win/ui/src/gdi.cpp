@@ -5,6 +5,7 @@
 // then combined the same way.
 #include "uiimpl.h"
 
+#include <win/devcaps.h>
 #include <win/uiqt.h>
 
 #include <QFontDatabase>
@@ -758,8 +759,19 @@ BOOL RestoreDC(HDC hdc, int n) {
   return TRUE;
 }
 
+namespace {
+winui::DeviceCapsHook g_capsHook = nullptr;
+}
+
+winui::DeviceCapsHook winui::SetDeviceCapsHook(DeviceCapsHook hook) {
+  DeviceCapsHook old = g_capsHook;
+  g_capsHook = hook;
+  return old;
+}
+
 int GetDeviceCaps(HDC hdc, int i) {
-  (void)hdc;
+  int v = 0;
+  if (hdc && g_capsHook && g_capsHook(hdc, i, &v)) return v;
   switch (i) {
     case HORZRES: return GetSystemMetrics(SM_CXSCREEN);
     case VERTRES: return GetSystemMetrics(SM_CYSCREEN);

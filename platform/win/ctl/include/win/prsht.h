@@ -62,6 +62,9 @@ typedef const PROPSHEETHEADERA* LPCPROPSHEETHEADERA;
 #define PSH_MODELESS 0x0400
 #define PSH_NOAPPLYNOW 0x0080
 #define PSH_USECALLBACK 0x0100
+// The sheet callback (PSH_USECALLBACK) hears PSCB_INITIALIZED once the sheet's
+// window exists, before its first page is made.
+#define PSCB_INITIALIZED 1
 
 #define ID_PSRESTARTWINDOWS 0x2
 #define ID_APPLY_NOW 0x3021

@@ -170,7 +170,7 @@ inline void TabCtrl_AdjustRect(HWND h, BOOL larger, RECT* p) { ::SendMessageA(h,
 inline BOOL TabCtrl_GetItem(HWND h, int i, TCITEMA* p) { return BOOL(::SendMessageA(h, TCM_GETITEMA, WPARAM(i), LPARAM(p))); }
 inline BOOL TabCtrl_GetItemRect(HWND h, int i, RECT* p) { return BOOL(::SendMessageA(h, TCM_GETITEMRECT, WPARAM(i), LPARAM(p))); }
 
-// List view (the large-icon form).
+// List view: the large-icon form and the report form (columns under a header).
 #define WC_LISTVIEWA "SysListView32"
 #define WC_LISTVIEW WC_LISTVIEWA
 #define LVS_ICON 0x0000
@@ -186,6 +186,8 @@ inline BOOL TabCtrl_GetItemRect(HWND h, int i, RECT* p) { return BOOL(::SendMess
 #define LVS_AUTOARRANGE 0x0100
 #define LVS_EDITLABELS 0x0200
 #define LVS_NOSCROLL 0x2000
+#define LVS_NOCOLUMNHEADER 0x4000
+#define LVS_NOSORTHEADER 0x8000
 #define LVS_ALIGNTOP 0x0000
 #define LVS_ALIGNLEFT 0x0800
 #define LVSIL_NORMAL 0
@@ -199,6 +201,10 @@ inline BOOL TabCtrl_GetItemRect(HWND h, int i, RECT* p) { return BOOL(::SendMess
 #define LVIS_SELECTED 0x0002
 #define LVIS_CUT 0x0004
 #define LVIS_DROPHILITED 0x0008
+#define LVIS_OVERLAYMASK 0x0F00
+#define LVIS_STATEIMAGEMASK 0xF000
+// State image i (1-based into the state image list; 0 shows none).
+#define INDEXTOSTATEIMAGEMASK(i) (UINT(i) << 12)
 #define LVNI_ALL 0x0000
 #define LVNI_FOCUSED 0x0001
 #define LVNI_SELECTED 0x0002
@@ -208,7 +214,8 @@ inline BOOL TabCtrl_GetItemRect(HWND h, int i, RECT* p) { return BOOL(::SendMess
 #define LVHT_NOWHERE 0x0001
 #define LVHT_ONITEMICON 0x0002
 #define LVHT_ONITEMLABEL 0x0004
-#define LVHT_ONITEM (LVHT_ONITEMICON | LVHT_ONITEMLABEL)
+#define LVHT_ONITEMSTATEICON 0x0008
+#define LVHT_ONITEM (LVHT_ONITEMICON | LVHT_ONITEMLABEL | LVHT_ONITEMSTATEICON)
 #define LVA_DEFAULT 0x0000
 #define LPSTR_TEXTCALLBACKA ((LPSTR)-1L)
 typedef struct tagLVITEMA {
@@ -250,6 +257,37 @@ typedef struct tagNMITEMACTIVATE {
   LPARAM lParam;
   UINT uKeyFlags;
 } NMITEMACTIVATE, *LPNMITEMACTIVATE;
+typedef struct tagLVCOLUMNA {
+  UINT mask;
+  int fmt;
+  int cx;
+  LPSTR pszText;
+  int cchTextMax;
+  int iSubItem;
+  int iImage;
+  int iOrder;
+} LVCOLUMNA, *LPLVCOLUMNA, LVCOLUMN, *LPLVCOLUMN, LV_COLUMN;
+#define LVCF_FMT 0x0001
+#define LVCF_WIDTH 0x0002
+#define LVCF_TEXT 0x0004
+#define LVCF_SUBITEM 0x0008
+#define LVCFMT_LEFT 0x0000
+#define LVCFMT_RIGHT 0x0001
+#define LVCFMT_CENTER 0x0002
+#define LVCFMT_JUSTIFYMASK 0x0003
+#define LVSCW_AUTOSIZE (-1)
+#define LVSCW_AUTOSIZE_USEHEADER (-2)
+typedef struct tagLVDISPINFOA {
+  NMHDR hdr;
+  LVITEMA item;
+} NMLVDISPINFOA, *LPNMLVDISPINFOA, NMLVDISPINFO, LV_DISPINFO;
+typedef struct tagLVKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey;
+  UINT flags;
+} NMLVKEYDOWN, *LPNMLVKEYDOWN, LV_KEYDOWN;
+// Sort callback: < 0 when the first item's parameter goes before the second's.
+typedef int (CALLBACK* PFNLVCOMPARE)(LPARAM lParam1, LPARAM lParam2, LPARAM lParamSort);
 #define LVM_FIRST 0x1000
 #define LVM_SETBKCOLOR (LVM_FIRST + 1)
 #define LVM_GETIMAGELIST (LVM_FIRST + 2)
@@ -267,23 +305,41 @@ typedef struct tagNMITEMACTIVATE {
 #define LVM_HITTEST (LVM_FIRST + 18)
 #define LVM_ENSUREVISIBLE (LVM_FIRST + 19)
 #define LVM_ARRANGE (LVM_FIRST + 22)
+#define LVM_GETCOLUMNA (LVM_FIRST + 25)
+#define LVM_SETCOLUMNA (LVM_FIRST + 26)
+#define LVM_INSERTCOLUMNA (LVM_FIRST + 27)
+#define LVM_DELETECOLUMN (LVM_FIRST + 28)
+#define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
+#define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
 #define LVM_GETTEXTCOLOR (LVM_FIRST + 35)
 #define LVM_SETTEXTCOLOR (LVM_FIRST + 36)
 #define LVM_SETTEXTBKCOLOR (LVM_FIRST + 38)
 #define LVM_SETITEMSTATE (LVM_FIRST + 43)
 #define LVM_GETITEMSTATE (LVM_FIRST + 44)
 #define LVM_GETITEMTEXTA (LVM_FIRST + 45)
+#define LVM_SETITEMTEXTA (LVM_FIRST + 46)
+#define LVM_SORTITEMS (LVM_FIRST + 48)
+#define LVM_GETSELECTEDCOUNT (LVM_FIRST + 50)
 #define LVM_SETICONSPACING (LVM_FIRST + 53)
 #define LVM_GETITEM LVM_GETITEMA
 #define LVM_SETITEM LVM_SETITEMA
 #define LVM_INSERTITEM LVM_INSERTITEMA
+#define LVM_GETCOLUMN LVM_GETCOLUMNA
+#define LVM_SETCOLUMN LVM_SETCOLUMNA
+#define LVM_INSERTCOLUMN LVM_INSERTCOLUMNA
+#define LVM_GETITEMTEXT LVM_GETITEMTEXTA
+#define LVM_SETITEMTEXT LVM_SETITEMTEXTA
 #define LVN_FIRST (0U - 100U)
 #define LVN_ITEMCHANGING (LVN_FIRST - 0)
 #define LVN_ITEMCHANGED (LVN_FIRST - 1)
 #define LVN_INSERTITEM (LVN_FIRST - 2)
 #define LVN_DELETEITEM (LVN_FIRST - 3)
 #define LVN_DELETEALLITEMS (LVN_FIRST - 4)
+#define LVN_COLUMNCLICK (LVN_FIRST - 8)
 #define LVN_BEGINDRAG (LVN_FIRST - 9)
+#define LVN_GETDISPINFOA (LVN_FIRST - 50)
+#define LVN_GETDISPINFO LVN_GETDISPINFOA
+#define LVN_KEYDOWN (LVN_FIRST - 55)
 inline HIMAGELIST ListView_SetImageList(HWND h, HIMAGELIST himl, int kind) { return reinterpret_cast<HIMAGELIST>(::SendMessageA(h, LVM_SETIMAGELIST, WPARAM(kind), LPARAM(himl))); }
 inline int ListView_InsertItem(HWND h, const LVITEMA* p) { return int(::SendMessageA(h, LVM_INSERTITEMA, 0, LPARAM(p))); }
 inline int ListView_GetItemCount(HWND h) { return int(::SendMessageA(h, LVM_GETITEMCOUNT, 0, 0)); }
@@ -293,3 +349,36 @@ inline BOOL ListView_GetItem(HWND h, LVITEMA* p) { return BOOL(::SendMessageA(h,
 inline int ListView_GetNextItem(HWND h, int i, UINT flags) { return int(::SendMessageA(h, LVM_GETNEXTITEM, WPARAM(i), MAKELPARAM(flags, 0))); }
 inline int ListView_HitTest(HWND h, LVHITTESTINFO* p) { return int(::SendMessageA(h, LVM_HITTEST, 0, LPARAM(p))); }
 inline BOOL ListView_Arrange(HWND h, UINT code) { return BOOL(::SendMessageA(h, LVM_ARRANGE, WPARAM(code), 0)); }
+inline int ListView_InsertColumn(HWND h, int i, const LVCOLUMNA* p) { return int(::SendMessageA(h, LVM_INSERTCOLUMNA, WPARAM(i), LPARAM(p))); }
+inline BOOL ListView_DeleteColumn(HWND h, int i) { return BOOL(::SendMessageA(h, LVM_DELETECOLUMN, WPARAM(i), 0)); }
+inline BOOL ListView_GetColumn(HWND h, int i, LVCOLUMNA* p) { return BOOL(::SendMessageA(h, LVM_GETCOLUMNA, WPARAM(i), LPARAM(p))); }
+inline BOOL ListView_SetColumn(HWND h, int i, const LVCOLUMNA* p) { return BOOL(::SendMessageA(h, LVM_SETCOLUMNA, WPARAM(i), LPARAM(p))); }
+inline int ListView_GetColumnWidth(HWND h, int i) { return int(::SendMessageA(h, LVM_GETCOLUMNWIDTH, WPARAM(i), 0)); }
+inline BOOL ListView_SetColumnWidth(HWND h, int i, int cx) { return BOOL(::SendMessageA(h, LVM_SETCOLUMNWIDTH, WPARAM(i), MAKELPARAM(cx, 0))); }
+inline BOOL ListView_SetItem(HWND h, const LVITEMA* p) { return BOOL(::SendMessageA(h, LVM_SETITEMA, 0, LPARAM(p))); }
+inline void ListView_SetItemText(HWND h, int i, int sub, LPSTR text) {
+  LVITEMA it{};
+  it.iSubItem = sub;
+  it.pszText = text;
+  ::SendMessageA(h, LVM_SETITEMTEXTA, WPARAM(i), LPARAM(&it));
+}
+inline void ListView_GetItemText(HWND h, int i, int sub, LPSTR text, int cch) {
+  LVITEMA it{};
+  it.iSubItem = sub;
+  it.pszText = text;
+  it.cchTextMax = cch;
+  ::SendMessageA(h, LVM_GETITEMTEXTA, WPARAM(i), LPARAM(&it));
+}
+inline void ListView_SetItemState(HWND h, int i, UINT state, UINT mask) {
+  LVITEMA it{};
+  it.state = state;
+  it.stateMask = mask;
+  ::SendMessageA(h, LVM_SETITEMSTATE, WPARAM(i), LPARAM(&it));
+}
+inline UINT ListView_GetItemState(HWND h, int i, UINT mask) { return UINT(::SendMessageA(h, LVM_GETITEMSTATE, WPARAM(i), LPARAM(mask))); }
+inline UINT ListView_GetSelectedCount(HWND h) { return UINT(::SendMessageA(h, LVM_GETSELECTEDCOUNT, 0, 0)); }
+inline BOOL ListView_SortItems(HWND h, PFNLVCOMPARE f, LPARAM sort) { return BOOL(::SendMessageA(h, LVM_SORTITEMS, WPARAM(sort), reinterpret_cast<LPARAM>(f))); }
+inline BOOL ListView_GetItemRect(HWND h, int i, RECT* r, int code) {
+  if (r) r->left = code;
+  return BOOL(::SendMessageA(h, LVM_GETITEMRECT, WPARAM(i), LPARAM(r)));
+}

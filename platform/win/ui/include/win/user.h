@@ -3,6 +3,7 @@
 // keeps an image of its client area that all of its device contexts draw into.
 #pragma once
 #include <win/types.h>
+#include <win/process.h>
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
@@ -186,20 +187,7 @@ typedef struct tagPAINTSTRUCT {
 #define GCLP_HCURSOR GCL_HCURSOR
 #define GCLP_WNDPROC GCL_WNDPROC
 
-// ShowWindow commands.
-#define SW_HIDE 0
-#define SW_SHOWNORMAL 1
-#define SW_NORMAL 1
-#define SW_SHOWMINIMIZED 2
-#define SW_SHOWMAXIMIZED 3
-#define SW_MAXIMIZE 3
-#define SW_SHOWNOACTIVATE 4
-#define SW_SHOW 5
-#define SW_MINIMIZE 6
-#define SW_SHOWMINNOACTIVE 7
-#define SW_SHOWNA 8
-#define SW_RESTORE 9
-#define SW_SHOWDEFAULT 10
+// ShowWindow commands (SW_*) come with the core's process header.
 
 // SetWindowPos flags.
 #define SWP_NOSIZE 0x0001
