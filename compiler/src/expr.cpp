@@ -773,33 +773,46 @@ int ParseAssignmentOrCall() {
   return 10049;
 }
 
-int ParseIf() {
-  KX_TRY(NextToken());
+namespace {
+
+// "(condition)" and the jump taken when it is false, its target patched
+// later; (js, jo) is where the jump stands.
+int ParseConditionAndFalseJump(uint16_t* js, uint16_t* jo) {
   if (Tok() != T_LPAREN) return 10020;
   KX_TRY(NextToken());
   KX_TRY(ParseCondition());
   if (Tok() != T_RPAREN) return 10023;
   KX_TRY(NextToken());
   KX_TRY(SkipEols());
+  return Put(6, (const uint8_t*)"\x45\x00\x00\x00\x00\x00", 6, js, jo);
+}
+
+// Points the relative jump at (js, jo) to the current code position.
+void PatchJumpToHere(uint16_t js, uint16_t jo) {
+  uint16_t s, o;
+  CodePosition(&s, &o);
+  PatchJump(js, jo, s, o, true);
+}
+
+}  // namespace
+
+int ParseIf() {
+  KX_TRY(NextToken());
   uint16_t js = 0, jo = 0;
-  KX_TRY(Put(6, (const uint8_t*)"\x45\x00\x00\x00\x00\x00", 6, &js, &jo));
+  KX_TRY(ParseConditionAndFalseJump(&js, &jo));
   KX_TRY(ParseBody());
   KX_TRY(SkipEols());
-  uint16_t s, o;
   if (Tok() == T_ELSE) {
     uint16_t ks = 0, ko = 0;
     KX_TRY(Put(6, (const uint8_t*)"\x41\x00\x00\x00\x00\x00", 6, &ks, &ko));
-    CodePosition(&s, &o);
-    PatchJump(js, jo, s, o, true);
+    PatchJumpToHere(js, jo);
     KX_TRY(NextToken());
     KX_TRY(SkipEols());
     KX_TRY(ParseBody());
-    CodePosition(&s, &o);
-    PatchJump(ks, ko, s, o, true);
+    PatchJumpToHere(ks, ko);
     return 0;
   }
-  CodePosition(&s, &o);
-  PatchJump(js, jo, s, o, true);
+  PatchJumpToHere(js, jo);
   return 0;
 }
 
@@ -807,20 +820,12 @@ int ParseWhile() {
   KX_TRY(NextToken());
   uint16_t ls, lo;
   CodePosition(&ls, &lo);
-  if (Tok() != T_LPAREN) return 10020;
-  KX_TRY(NextToken());
-  KX_TRY(ParseCondition());
-  if (Tok() != T_RPAREN) return 10023;
-  KX_TRY(NextToken());
-  KX_TRY(SkipEols());
   uint16_t js = 0, jo = 0;
-  KX_TRY(Put(6, (const uint8_t*)"\x45\x00\x00\x00\x00\x00", 6, &js, &jo));
+  KX_TRY(ParseConditionAndFalseJump(&js, &jo));
   KX_TRY(ParseBody());
   KX_TRY(SkipEols());
   KX_TRY(EmitAddr(6, 65, ls, lo));
-  uint16_t s, o;
-  CodePosition(&s, &o);
-  PatchJump(js, jo, s, o, true);
+  PatchJumpToHere(js, jo);
   return 0;
 }
 
