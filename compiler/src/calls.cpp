@@ -615,20 +615,28 @@ int ParseDllArguments(Entry* p, bool w32, int index) {
   return 0;
 }
 
-}  // namespace
-
-int ParseFunctionCall(Entry* f) {
+// "(arguments)" of a call of a block-script function: the result slot, the
+// arguments and their frame; leaves the closing parenthesis as the token.
+int ParseCallPrologue(Entry* f, int& argBytes, std::vector<WriteBack>& wbs) {
   KX_TRY(NextToken());
   if (Tok() != T_LPAREN) return 10020;
   KX_TRY(PushResultSlot(f->retKind));
   KX_TRY(NextToken());
-  int argBytes = 0;
-  std::vector<WriteBack> wbs;
+  argBytes = 0;
   KX_TRY(ParseCallArguments(f->list, argBytes, wbs));
   if (argBytes > kMaxArgBytes) return 10089;  // the stack moves of the call would not fit 16 bits
   KX_TRY(EmitFrame(-(argBytes + (f->retKind == K_NUMBER ? 8 : 4))));
   argBytes += 4;
   if (Tok() != T_RPAREN) return 10023;
+  return 0;
+}
+
+}  // namespace
+
+int ParseFunctionCall(Entry* f) {
+  int argBytes = 0;
+  std::vector<WriteBack> wbs;
+  KX_TRY(ParseCallPrologue(f, argBytes, wbs));
   // the call is written before the line may end, so its fix-up names the call's line
   uint16_t extra[1] = {(uint16_t)argBytes};
   KX_TRY(EmitLabelRef(8, (f->flags & F_EXPORT) ? 177 : 78, f, nullptr, true, extra, 1));
@@ -638,17 +646,9 @@ int ParseFunctionCall(Entry* f) {
 }
 
 int ParseRllCall(Entry* f, Entry* libSym) {
-  KX_TRY(NextToken());
-  if (Tok() != T_LPAREN) return 10020;
-  KX_TRY(PushResultSlot(f->retKind));
-  KX_TRY(NextToken());
   int argBytes = 0;
   std::vector<WriteBack> wbs;
-  KX_TRY(ParseCallArguments(f->list, argBytes, wbs));
-  if (argBytes > kMaxArgBytes) return 10089;  // the stack moves of the call would not fit 16 bits
-  KX_TRY(EmitFrame(-(argBytes + (f->retKind == K_NUMBER ? 8 : 4))));
-  argBytes += 4;
-  if (Tok() != T_RPAREN) return 10023;
+  KX_TRY(ParseCallPrologue(f, argBytes, wbs));
   KX_TRY(NextToken());
   std::vector<uint8_t> b;
   PutU16(b, 168);
