@@ -342,13 +342,28 @@ int DeclareOne(Entry* e, int kind, Entry* def, int constant) {
   return ParseDeclarator(e, constant);
 }
 
+// Skips blank lines of a declaration section; `ended` when the section or
+// the input ends.
+int NextSectionItem(bool* ended) {
+  while (Tok() == T_EOL) KX_TRY(NextToken());
+  *ended = Tok() == T_END || IsSectionKeyword(Tok());
+  return 0;
+}
+
+// A new dictionary entry of `kind` named by the current identifier.
+int NewNamedEntry(int kind, std::unique_ptr<Entry>& e) {
+  if (Tok() != T_IDENT) return 10018;
+  e.reset(NewEntry());
+  KX_TRY(SetName(e.get(), g.lx.text));
+  e->kind = kind;
+  return 0;
+}
+
 int ParseDeclarationList(int constant) {
   for (;;) {
-    if (Tok() == T_EOL) {
-      KX_TRY(NextToken());
-      continue;
-    }
-    if (Tok() == T_END || IsSectionKeyword(Tok())) return 0;
+    bool ended = false;
+    KX_TRY(NextSectionItem(&ended));
+    if (ended) return 0;
     int kind;
     Entry* def;
     KX_TRY(ParseTypeStart(&kind, &def, 10013, nullptr));
@@ -379,15 +394,11 @@ int ParseDeclarationList(int constant) {
 int ParseStructDefs() {
   KX_TRY(NextToken());
   for (;;) {
-    if (Tok() == T_EOL) {
-      KX_TRY(NextToken());
-      continue;
-    }
-    if (Tok() == T_END || IsSectionKeyword(Tok())) return 0;
-    if (Tok() != T_IDENT) return 10018;
-    std::unique_ptr<Entry> s(NewEntry());
-    KX_TRY(SetName(s.get(), g.lx.text));
-    s->kind = K_STRUCTDEF;
+    bool ended = false;
+    KX_TRY(NextSectionItem(&ended));
+    if (ended) return 0;
+    std::unique_ptr<Entry> s;
+    KX_TRY(NewNamedEntry(K_STRUCTDEF, s));
     KX_TRY(NextToken());
     KX_TRY(SkipEols());
     if (Tok() != T_LBRACE) return 10007;
@@ -454,15 +465,11 @@ int ParseGlobalSegment() {
 int ParseFaxDocumentDefs() {
   KX_TRY(NextToken());
   for (;;) {
-    if (Tok() == T_EOL) {
-      KX_TRY(NextToken());
-      continue;
-    }
-    if (Tok() == T_END || IsSectionKeyword(Tok())) return 0;
-    if (Tok() != T_IDENT) return 10018;
-    std::unique_ptr<Entry> e(NewEntry());
-    KX_TRY(SetName(e.get(), g.lx.text));
-    e->kind = K_FAXDEF;
+    bool ended = false;
+    KX_TRY(NextSectionItem(&ended));
+    if (ended) return 0;
+    std::unique_ptr<Entry> e;
+    KX_TRY(NewNamedEntry(K_FAXDEF, e));
     KX_TRY(NextToken());
     if (Tok() != T_ASSIGN) return 10006;
     KX_TRY(ParseInitializer(e.get()));
