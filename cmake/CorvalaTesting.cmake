@@ -1,7 +1,8 @@
 # corvala_add_gtest(<target> LABEL <label> SOURCES <files...> [LIBS <targets...>]
 #                   [ENV <VAR=value...>] [TIMEOUT <seconds>] [STANDALONE])
 # One GoogleTest program a folder; every test in it carries the folder's label.
-# Tests run headless and with an empty per-test settings and data tree. Unless
+# Tests run headless, in shuffled order (the seed is printed), and with an
+# empty per-test settings and data tree. Unless
 # STANDALONE (a program that stands on nothing of the platform), a message box
 # that no test scripted, or a scripted one that never came, fails the test.
 function(corvala_add_gtest target)
@@ -29,7 +30,7 @@ function(corvala_add_gtest target)
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     ${T_ENV})
-  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1)
+  add_test(NAME ${target} COMMAND ${target} --gtest_brief=1 --gtest_shuffle)
   set_tests_properties(${target} PROPERTIES
     LABELS "${T_LABEL}"
     TIMEOUT ${T_TIMEOUT}

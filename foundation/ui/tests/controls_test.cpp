@@ -25,8 +25,9 @@ class ButtonTest : public KxTest {
   void SetUp() override {
     KxTest::SetUp();
     ASSERT_TRUE(BitmapModule());
-    static ATOM atom = RegisterBitButtonClass();
-    ASSERT_NE(atom, 0);
+    // Another test program's case may have registered the class first.
+    WNDCLASSA known;
+    ASSERT_TRUE(RegisterBitButtonClass() != 0 || ::GetClassInfoA(nullptr, "BITBUTTON", &known));
     EXPECT_TRUE(BitButtonInit());
     parent_ = PlainParent(CommandParent);
     g_commands.clear();

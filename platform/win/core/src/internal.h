@@ -4,6 +4,9 @@
 #include <mutex>
 #include <string>
 #include <vector>
+#include <corvala/atomicfile.h>
+#include <corvala/cp1252.h>
+#include <corvala/paths.h>
 #include <win/core.h>
 
 namespace winimpl {
@@ -27,38 +30,25 @@ T* Lookup(HANDLE handle, Object::Kind kind) {
 }
 
 // Windows-1252 case mapping.
-unsigned char ToLower1252(unsigned char c);
-unsigned char ToUpper1252(unsigned char c);
-bool IEquals(const std::string& a, const std::string& b);  // lstrcmpiA == 0
+inline unsigned char ToLower1252(unsigned char c) { return cp1252::ToLower(c); }
+inline unsigned char ToUpper1252(unsigned char c) { return cp1252::ToUpper(c); }
+inline bool IEquals(const std::string& a, const std::string& b) { return cp1252::IEquals(a, b); }  // lstrcmpiA == 0
 
 // Text in the C locale.
 std::string Lower(std::string s);
-std::string EnvOr(const char* name, const std::string& fallback);
 
-// Whole-file helpers. WriteFileAtomic writes a temporary file beside the
-// target, flushes it and renames it into place; false with errno on failure.
-bool ReadWholeFile(const std::string& path, std::string& out);
-bool WriteFileAtomic(const std::string& path, const std::string& data);
-bool MakeDirs(const std::string& path);
-
-// An exclusive advisory lock on a lock file, held for the object's life.
-class FileLock {
- public:
-  explicit FileLock(const std::string& lockPath);
-  ~FileLock();
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
+// The shared file helpers.
+using cvfs::EnvOr;
+using cvfs::FileLock;
+using cvfs::MakeDirs;
+using cvfs::ProgramDir;
+using cvfs::ProgramPath;
+using cvfs::ReadWholeFile;
+inline bool WriteFileAtomic(const std::string& path, const std::string& data) {
+  return cvfs::WriteFileAtomic(path, data);
+}
 
 // Maps errno to an ERROR_* code.
 DWORD ErrorFromErrno(int err);
-
-// The path of the running program and its folder.
-std::string ProgramPath();
-std::string ProgramDir();
 
 }  // namespace winimpl

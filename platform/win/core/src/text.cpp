@@ -12,26 +12,8 @@
 
 namespace {
 
-// Unicode code points of Windows-1252 bytes 0x80..0x9F (0 = unused byte,
-// which maps to the control character of the same value).
-const char16_t kHigh1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-char32_t CodePoint1252(unsigned char c) {
-  if (c >= 0x80 && c < 0xA0 && kHigh1252[c - 0x80] != 0) return kHigh1252[c - 0x80];
-  return c;
-}
-
-int Byte1252(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp < 0x100)) return static_cast<int>(cp);
-  for (int i = 0; i < 32; ++i) {
-    if (kHigh1252[i] == cp) return 0x80 + i;
-    if (kHigh1252[i] == 0 && cp == static_cast<char32_t>(0x80 + i)) return 0x80 + i;
-  }
-  return -1;
-}
+char32_t CodePoint1252(unsigned char c) { return cp1252::ToUnicode(c); }
+int Byte1252(char32_t cp) { return cp1252::FromUnicode(cp); }
 
 // Per-byte sort keys.
 struct SortKey {
@@ -49,20 +31,10 @@ struct Tables {
   bool alpha[256];
   Tables() {
     for (int c = 0; c < 256; ++c) {
-      lower[c] = upper[c] = static_cast<unsigned char>(c);
+      lower[c] = cp1252::ToLower(static_cast<unsigned char>(c));
+      upper[c] = cp1252::ToUpper(static_cast<unsigned char>(c));
       alpha[c] = false;
     }
-    auto pair = [&](int up, int low) {
-      lower[up] = static_cast<unsigned char>(low);
-      upper[low] = static_cast<unsigned char>(up);
-    };
-    for (int c = 'A'; c <= 'Z'; ++c) pair(c, c + 32);
-    for (int c = 0xC0; c <= 0xDE; ++c)
-      if (c != 0xD7) pair(c, c + 32);
-    pair(0x8A, 0x9A);
-    pair(0x8C, 0x9C);
-    pair(0x8E, 0x9E);
-    pair(0x9F, 0xFF);
     // Base letter of each lower-case letter beyond a..z.
     char base[256] = {};
     for (int c = 'a'; c <= 'z'; ++c) base[c] = static_cast<char>(c);
@@ -161,15 +133,6 @@ int Compare(const unsigned char* a, const unsigned char* b, bool ignoreCase) {
 }  // namespace
 
 namespace winimpl {
-unsigned char ToLower1252(unsigned char c) { return T().lower[c]; }
-unsigned char ToUpper1252(unsigned char c) { return T().upper[c]; }
-bool IEquals(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (ToLower1252(static_cast<unsigned char>(a[i])) != ToLower1252(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(ToLower1252(static_cast<unsigned char>(c)));
   return s;

@@ -1,126 +1,24 @@
-// Folders of the system, the Windows path mapping, checked names and the
-// file helpers the other services share.
+// Folders of the system, the Windows path mapping and checked names.
+#include <corvala/paths.h>
+
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
-#include <win/files.h>
 
-#include "internal.h"
+#include <corvala/atomicfile.h>
+#include <corvala/cp1252.h>
 
-namespace winimpl {
+namespace cvfs {
 
 std::string EnvOr(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
   return (v && *v) ? std::string(v) : fallback;
-}
-
-bool MakeDirs(const std::string& path) {
-  if (path.empty()) return false;
-  std::string cur;
-  size_t i = 0;
-  if (path[0] == '/') { cur = "/"; i = 1; }
-  while (i <= path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string::npos) j = path.size();
-    std::string part = path.substr(i, j - i);
-    if (!part.empty()) {
-      if (!cur.empty() && cur.back() != '/') cur += '/';
-      cur += part;
-      if (mkdir(cur.c_str(), 0777) != 0 && errno != EEXIST) return false;
-    }
-    i = j + 1;
-  }
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  out.clear();
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
-      errno = e;
-      return false;
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return true;
-}
-
-bool WriteFileAtomic(const std::string& path, const std::string& data) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string tmp = dir + "/." + base + ".tmpXXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  // Keep the permissions of the file being replaced, else the usual ones.
-  struct stat st;
-  mode_t mode = 0666;
-  if (stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  else { mode_t mask = umask(0); umask(mask); mode &= ~mask; }
-  fchmod(fd, mode);
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
-      unlink(name.data());
-      errno = e;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (fsync(fd) != 0 || close(fd) != 0) {
-    int e = errno;
-    unlink(name.data());
-    errno = e;
-    return false;
-  }
-  if (rename(name.data(), path.c_str()) != 0) {
-    int e = errno;
-    unlink(name.data());
-    errno = e;
-    return false;
-  }
-  return true;
-}
-
-FileLock::FileLock(const std::string& lockPath) {
-  fd_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) return;
-  while (flock(fd_, LOCK_EX) != 0) {
-    if (errno != EINTR) {
-      close(fd_);
-      fd_ = -1;
-      return;
-    }
-  }
-}
-
-FileLock::~FileLock() {
-  if (fd_ >= 0) close(fd_);  // closing releases the lock
 }
 
 std::string ProgramPath() {
@@ -136,28 +34,35 @@ std::string ProgramDir() {
   return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
 }
 
-}  // namespace winimpl
+}  // namespace cvfs
 
 namespace winpath {
 
-using winimpl::EnvOr;
+using cvfs::EnvOr;
+
+namespace {
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(cp1252::ToLower(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
 
 std::string ConfigDir() {
   std::string d = EnvOr("XDG_CONFIG_HOME", EnvOr("HOME", "/tmp") + "/.config") + "/corvala";
-  winimpl::MakeDirs(d);
+  cvfs::MakeDirs(d);
   return d;
 }
 
 std::string DataDir() {
   std::string d = EnvOr("XDG_DATA_HOME", EnvOr("HOME", "/tmp") + "/.local/share") + "/corvala";
-  winimpl::MakeDirs(d);
+  cvfs::MakeDirs(d);
   return d;
 }
 
 std::string DriveRoot(char drive) {
-  char d = static_cast<char>(winimpl::ToLower1252(static_cast<unsigned char>(drive)));
+  char d = static_cast<char>(cp1252::ToLower(static_cast<unsigned char>(drive)));
   std::string root = DataDir() + "/drives/" + std::string(1, d);
-  if (d >= 'a' && d <= 'z') winimpl::MakeDirs(root);  // a drive's root always exists
+  if (d >= 'a' && d <= 'z') cvfs::MakeDirs(root);  // a drive's root always exists
   return root;
 }
 
@@ -174,7 +79,7 @@ std::string FindFolded(const std::string& dir, const std::string& name) {
   if (!d) return {};
   std::vector<std::string> hits;
   while (dirent* e = readdir(d))
-    if (winimpl::IEquals(e->d_name, name)) hits.emplace_back(e->d_name);
+    if (cp1252::IEquals(e->d_name, name)) hits.emplace_back(e->d_name);
   closedir(d);
   if (hits.empty()) return {};
   std::sort(hits.begin(), hits.end());
@@ -220,7 +125,7 @@ std::vector<std::string> Split(const std::string& s) {
 
 bool IsNulDevice(const std::string& slashed) {
   size_t slash = slashed.rfind('/');
-  std::string last = winimpl::Lower(slash == std::string::npos ? slashed : slashed.substr(slash + 1));
+  std::string last = Lower(slash == std::string::npos ? slashed : slashed.substr(slash + 1));
   if (last.size() >= 2 && last[1] == ':' && slash == std::string::npos) last = last.substr(2);
   return last == "nul" || last.rfind("nul.", 0) == 0;
 }
@@ -311,7 +216,7 @@ bool MatchFrom(const unsigned char* p, const unsigned char* n) {
     if (*p == '*') {
       star = ++p;
       resume = n;
-    } else if (*p == '?' || (*p && winimpl::ToLower1252(*p) == winimpl::ToLower1252(*n))) {
+    } else if (*p == '?' || (*p && cp1252::ToLower(*p) == cp1252::ToLower(*n))) {
       ++p;
       ++n;
     } else if (star) {
