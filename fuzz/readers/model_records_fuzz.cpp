@@ -55,7 +55,7 @@ void CheckZero(const unsigned char* out, int at) { FUZZ_REQUIRE(Get32(out + at) 
 void CheckSymbol(const std::vector<unsigned char>& in) {
   Symbol s;
   bool hasValue = true;
-  ReadSymbolImage(in.data(), s, &hasValue);
+  ReadSymbolImage(in, s, &hasValue);
   FUZZ_REQUIRE(s.left == nullptr && s.right == nullptr && s.Variable == nullptr, "no pointer taken from an image");
   FUZZ_REQUIRE(hasValue == (Get32(in.data() + 60) != 0), "the stored value mark");
   unsigned char out[kSymbolImageSize];
@@ -86,7 +86,7 @@ void CheckRefImage(const unsigned char* in, const unsigned char* out) {
 void CheckReference(const std::vector<unsigned char>& in) {
   SymbolRef r;
   SymbolRefMarks marks;
-  ReadSymbolRefImage(in.data(), r, &marks);
+  ReadSymbolRefImage(in, r, &marks);
   FUZZ_REQUIRE(r.SymbolPtr == nullptr && r.ConstPtr == nullptr && r.ArrayIndex == nullptr,
                "no pointer taken from an image");
   FUZZ_REQUIRE(marks.SymbolPtr == (Get32(in.data()) != 0) && marks.ConstPtr == (Get32(in.data() + 6) != 0) &&
@@ -106,7 +106,7 @@ void CheckHeader(const std::vector<unsigned char>& in) {
   PBInstance* inst = NewInstance();
   if (!inst) return;
   bool hasComment = false;
-  ReadInstanceHeaderImage(in.data(), *inst, &hasComment);
+  ReadInstanceHeaderImage(in, *inst, &hasComment);
   FUZZ_REQUIRE(hasComment == (Get32(in.data() + 48) != 0), "the stored comment mark");
   FUZZ_REQUIRE(inst->Comment == nullptr && inst->Next == nullptr, "no pointer taken from an image");
   unsigned char out[kInstanceHeaderSize];
@@ -175,7 +175,7 @@ void CheckParameters(const std::vector<unsigned char>& in, const std::vector<std
   PBInstance* inst = NewInstance();
   if (!inst) return;
   SymbolRefMarks marks[kMaxInstanceSlots];
-  bool readOk = ReadParameterImage(in.data(), layout.data(), *inst, marks);
+  bool readOk = ReadParameterImage(in, layout.data(), *inst, marks);
   FUZZ_REQUIRE(inst->SlotCount >= 0 && inst->SlotCount <= kMaxInstanceSlots, "a slot count within capacity");
   std::vector<unsigned char> out(kParamDataSize, 0xEE);
   bool writeOk = WriteParameterImage(*inst, layout.data(), out.data());
@@ -190,7 +190,7 @@ void CheckParameters(const std::vector<unsigned char>& in, const std::vector<std
                  "the pointer marks of each slot in layout order");
   PBInstance* again = NewInstance();
   if (again) {
-    ReadParameterImage(out.data(), layout.data(), *again, nullptr);
+    ReadParameterImage(out, layout.data(), *again, nullptr);
     std::vector<unsigned char> out2(kParamDataSize, 0xEE);
     WriteParameterImage(*again, layout.data(), out2.data());
     FUZZ_REQUIRE(out2 == out, "the same parameter image when written twice");

@@ -48,7 +48,7 @@ bool SameRow(const PBV& a, const PBV& b) {
 void CheckImage(const unsigned char* in) {
   PBV first;
   PBVPointerSlots slots;
-  ReadPBVImage(in, first, &slots);
+  ReadPBVImage({in, kPBVImageSize}, first, &slots);
   FUZZ_REQUIRE(std::memchr(first.Name, 0, sizeof first.Name) != nullptr, "a terminated label");
   FUZZ_REQUIRE(first.GotoStrs == nullptr && first.GrayTab == nullptr && first.InitValue == nullptr &&
                    first.RadioNames == nullptr,

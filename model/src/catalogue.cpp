@@ -12,17 +12,28 @@
 #include <kxmodel/messages.h>
 #include <kxmodel/symtree.h>
 
+#include <kxedit/param_layout.h>
+
 #include "model_data.h"
 
 #ifndef KXMODEL_NO_KXEDIT
 #include <kxedit/kxedit.h>
 #endif
 
-const std::int16_t kStandardLayout[] = {1, 0, 80, 2, 80, 40, 1, 980, 40, 0, 0, 0};
-const std::int16_t kModelHeldLayout[] = {1, 0, 24, 2, 24, 25, 1, 474, 12, 0, 0, 0};
-const std::int16_t kMessageLayout[] = {1, 0, 4, 2, 4, 4, 0, 0, 0};
-const std::int16_t kEntryLayout[] = {1, 0, 4, 2, 4, 17, 0, 0, 0};
-const std::int16_t kFaxCoverLayout[] = {1, 0, 80, 2, 80, 50, 1, 980, 40, 0, 0, 0};
+namespace {
+using namespace paramlayout;
+// Layout triples: kind (1 plain bytes, 2 reference slots), offset, count.
+constexpr std::int16_t kModelSlots = (kModelRadioStart - kModelSlotStart) / kSlotSize;  // 25
+}  // namespace
+
+const std::int16_t kStandardLayout[] = {1, 0, kStdSlotStart, 2, kStdSlotStart, 40,
+                                        1, kStdRadioStart, kStdEnd - kStdRadioStart, 0, 0, 0};
+const std::int16_t kModelHeldLayout[] = {1, 0, kModelSlotStart, 2, kModelSlotStart, kModelSlots,
+                                         1, kModelRadioStart, kModelEnd - kModelRadioStart, 0, 0, 0};
+const std::int16_t kMessageLayout[] = {1, 0, kSmallSlotStart, 2, kSmallSlotStart, 4, 0, 0, 0};
+const std::int16_t kEntryLayout[] = {1, 0, kSmallSlotStart, 2, kSmallSlotStart, 17, 0, 0, 0};
+const std::int16_t kFaxCoverLayout[] = {1, 0, kStdSlotStart, 2, kStdSlotStart, 50,
+                                        1, kStdRadioStart, kStdEnd - kStdRadioStart, 0, 0, 0};
 const std::int16_t kEmptyLayout[] = {0, 0, 0};
 
 namespace {
@@ -66,10 +77,10 @@ ReservedTable& Reserved() {
 }
 
 const PBV kCustomTable[] = {
-    {"Goto", 3, 2, 3, nullptr, 0, 0, 24, 0u, 4u, 0, 0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 1, 0, "Goto", 16,
-     nullptr, 0, nullptr, nullptr},
-    {"", 3, 2, 3, nullptr, 0, 0, 0, 0u, 4u, 0, 0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 1, 0, nullptr, 0,
-     nullptr, 0, nullptr, nullptr},
+    {.Name = "Goto", .UIElement = PBV_EDIT, .FieldRepresentation = PBV_VARIABLE, .ScalarType = 3,
+     .FieldOffset = paramlayout::kModelSlotStart, .Allowed2 = 4u, .CanFieldBeWrong = 1,
+     .GotoStrs = "Goto", .GotoNotOnIcon = PBV_EXIT_LIST_FLAG8_16},
+    paramlayout::kEndRow,
 };
 
 struct OutputLabels {
@@ -189,17 +200,27 @@ const char* const* FetchEditorList(int id) {
 #endif
 }
 
-// The model-held rule: check boxes from 0, edit and combo slots at 24 + 18n,
-// radio groups from 474.
+// The model-held rule: check boxes one word apart from the start, edit and
+// combo slots one slot apart from kModelSlotStart, radio groups from
+// kModelRadioStart.
 std::vector<PBV> PlaceByModelHeldRule(const PBV* rows) {
   std::vector<PBV> out;
   int words = 0, slots = 0, radios = 0;
   for (int i = 0; rows[i].Name[0]; ++i) {
     PBV r = rows[i];
     switch (r.UIElement) {
-      case PBV_CHECKBOX: r.FieldOffset = static_cast<std::int16_t>(2 * words++); break;
-      case PBV_RADIO: r.FieldOffset = static_cast<std::int16_t>(474 + 2 * radios++); break;
-      default: r.FieldOffset = static_cast<std::int16_t>(24 + 18 * slots++); break;
+      case PBV_CHECKBOX:
+        r.FieldOffset = static_cast<std::int16_t>(paramlayout::kModelCheckStart +
+                                                  paramlayout::kWordSize * words++);
+        break;
+      case PBV_RADIO:
+        r.FieldOffset = static_cast<std::int16_t>(paramlayout::kModelRadioStart +
+                                                  paramlayout::kWordSize * radios++);
+        break;
+      default:
+        r.FieldOffset = static_cast<std::int16_t>(paramlayout::kModelSlotStart +
+                                                  paramlayout::kSlotSize * slots++);
+        break;
     }
     out.push_back(r);
   }

@@ -1,29 +1,34 @@
 #include <kxmodel/constants.h>
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <locale.h>
+#include <string>
+#include <string_view>
 
+#include <corvala/cnum.h>
 #include <win/text.h>
+#include <kxmodel/codes.h>
 
 namespace {
 
 const char* SkipQuote(const char* t) { return t && *t == '\'' ? t + 1 : t; }
 
-// strtod in the C locale; true when the whole text was read.
+// A number in the C locale, read as strtod reads one (leading blanks, an
+// overflow giving infinity); true when it takes the whole text.
 bool ReadNumber(const char* text, double* out) {
   if (!text || !*text) return false;
-  static locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  char* end = nullptr;
-  errno = 0;
-  *out = strtod_l(text, &end, c_locale);
-  return end && *end == 0 && end != text;
+  const std::string_view t(text);
+  const std::size_t used = cnum::ScanDouble(t, *out);
+  return used != 0 && used == t.size();
+}
+
+// "'" and the text, cut to the output's size as snprintf cuts.
+void PutConstant(char* out, std::size_t out_size, std::string_view text) {
+  std::snprintf(out, out_size, "'%.*s", static_cast<int>(text.size()), text.data());
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -50,10 +55,10 @@ int ReadFields(const char* text, int* f, int count, const int* widths) {
 
 int ConvertNumber(const char* text, void* value, int type) {
   double d = 0;
-  if (!ReadNumber(text, &d)) return -134;
+  if (!ReadNumber(text, &d)) return kErrNumberFormat;
   auto whole = [&](double lo, double hi) -> int {
-    if (std::floor(d) != d) return -134;
-    if (d < lo || d > hi) return -135;
+    if (std::floor(d) != d) return kErrNumberFormat;
+    if (d < lo || d > hi) return kErrNumberRange;
     return 0;
   };
   switch (type) {
@@ -76,9 +81,9 @@ int ConvertNumber(const char* text, void* value, int type) {
       return 0;
     }
     case 4: {
-      if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return -135;
+      if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return kErrNumberRange;
       const float f = static_cast<float>(d);
-      if (static_cast<double>(f) != d) return -135;
+      if (static_cast<double>(f) != d) return kErrNumberRange;
       Store(value, &f, 4);
       return 0;
     }
@@ -86,12 +91,12 @@ int ConvertNumber(const char* text, void* value, int type) {
       Store(value, &d, 8);
       return 0;
     default:
-      return -155;
+      return kErrNoConstants;
   }
 }
 
 int ParseConstant(const char* text, void* value, int type, int size, int store) {
-  if (!text) return -134;
+  if (!text) return kErrNumberFormat;
   void* out = store ? value : nullptr;
   if (type == 1) {
     if (int rc = CheckCharacterConstant(text)) return rc;
@@ -105,7 +110,7 @@ int ParseConstant(const char* text, void* value, int type, int size, int store) 
   switch (type) {
     case 6: {
       const std::size_t n = std::strlen(text);
-      if (size < 1 || n > static_cast<std::size_t>(size - 1)) return -151;
+      if (size < 1 || n > static_cast<std::size_t>(size - 1)) return kErrStringTooLong;
       if (out) std::memcpy(out, text, n + 1);
       return 0;
     }
@@ -148,31 +153,31 @@ int FormatConstant(char* out, std::size_t out_size, const void* value, int type)
     case 1: {
       std::int8_t v;
       std::memcpy(&v, value, 1);
-      std::snprintf(out, out_size, "'%d", v);
+      PutConstant(out, out_size, cnum::FormatInt(v));
       return 0;
     }
     case 2: case 53: {
       std::int16_t v;
       std::memcpy(&v, value, 2);
-      std::snprintf(out, out_size, "'%d", v);
+      PutConstant(out, out_size, cnum::FormatInt(v));
       return 0;
     }
     case 3: case 21: {
       std::int32_t v;
       std::memcpy(&v, value, 4);
-      std::snprintf(out, out_size, "'%ld", static_cast<long>(v));
+      PutConstant(out, out_size, cnum::FormatInt(v));
       return 0;
     }
     case 4: {
       float v;
       std::memcpy(&v, value, 4);
-      std::snprintf(out, out_size, "'%f", static_cast<double>(v));
+      PutConstant(out, out_size, cnum::FormatFixed(static_cast<double>(v), 6));
       return 0;
     }
     case 5: {
       double v;
       std::memcpy(&v, value, 8);
-      std::snprintf(out, out_size, "'%lf", v);
+      PutConstant(out, out_size, cnum::FormatFixed(v, 6));
       return 0;
     }
     case 6: case 20:
@@ -197,7 +202,7 @@ int FormatConstant(char* out, std::size_t out_size, const void* value, int type)
 double TextToDouble(const char* text, int* error) {
   double d = 0;
   if (!ReadNumber(text, &d)) {
-    if (error) *error = -134;
+    if (error) *error = kErrNumberFormat;
     return 0;
   }
   if (error) *error = 0;
@@ -207,26 +212,25 @@ double TextToDouble(const char* text, int* error) {
 int ParseRealText(const char* text, double* out) {
   text = SkipQuote(text);
   if (!text) return 0;
-  static locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(0));
-  char* end = nullptr;
-  const double d = strtod_l(text, &end, c_locale);
+  double d = 0;
+  const std::size_t used = cnum::ScanDouble(text, d);
   if (out) *out = d;
-  return d != 0 || (end && *end == 0) ? 1 : 0;
+  return d != 0 || text[used] == 0 ? 1 : 0;
 }
 
 int CheckDateTime(const char* text, int not_before_1980) {
-  if (!text || std::strlen(text) != 14) return -192;
+  if (!text || std::strlen(text) != 14) return kErrDateFormat;
   for (int i = 0; i < 14; ++i)
-    if (!IsDigit(text[i])) return -192;
-  if (not_before_1980 && lstrcmpA(text, "19800101000000") < 0) return -139;
+    if (!IsDigit(text[i])) return kErrDateFormat;
+  if (not_before_1980 && lstrcmpA(text, "19800101000000") < 0) return kErrDateBefore1980;
   static const int widths[6] = {4, 2, 2, 2, 2, 2};
   int f[6];
   ReadFields(text, f, 6, widths);
-  if (f[1] < 1 || f[1] > 12) return -193;
-  if (f[2] < 1 || f[2] > 31) return -194;
-  if (f[3] > 23) return -195;
-  if (f[4] > 59) return -196;
-  if (f[5] > 59) return -197;
+  if (f[1] < 1 || f[1] > 12) return kErrMonth;
+  if (f[2] < 1 || f[2] > 31) return kErrDayOfMonth;
+  if (f[3] > 23) return kErrHour;
+  if (f[4] > 59) return kErrMinute;
+  if (f[5] > 59) return kErrSecond;
   return 0;
 }
 
@@ -261,80 +265,80 @@ void TimeToDateTimeText(std::time_t t, char* out) {
 }
 
 int CheckCharacterConstant(const char* text) {
-  if (!text) return -145;
-  if (text[0] == '"') return std::strlen(text) == 2 ? 0 : -145;
-  if (!text[0]) return -134;
+  if (!text) return kErrNotSymbolOrConstant;
+  if (text[0] == '"') return std::strlen(text) == 2 ? 0 : kErrNotSymbolOrConstant;
+  if (!text[0]) return kErrNumberFormat;
   double d = 0;
-  if (!ReadNumber(text + 1, &d)) return -134;
-  return d < -128 || d > 127 ? -146 : 0;
+  if (!ReadNumber(text + 1, &d)) return kErrNumberFormat;
+  return d < -128 || d > 127 ? kErrValueOutOfRange : 0;
 }
 
 int CheckDigits(const char* text) {
   text = SkipQuote(text);
-  if (!text || !*text) return -135;
+  if (!text || !*text) return kErrNumberRange;
   for (; *text; ++text)
-    if (!IsDigit(*text)) return -135;
+    if (!IsDigit(*text)) return kErrNumberRange;
   return 0;
 }
 
 int CheckLetters(const char* text) {
   text = SkipQuote(text);
-  if (!text || !*text) return -135;
+  if (!text || !*text) return kErrNumberRange;
   for (; *text; ++text)
-    if (!IsLetter(*text)) return -135;
+    if (!IsLetter(*text)) return kErrNumberRange;
   return 0;
 }
 
 int CheckLettersOrDigits(const char* text) {
   text = SkipQuote(text);
-  if (!text || !*text) return -135;
+  if (!text || !*text) return kErrNumberRange;
   for (; *text; ++text)
-    if (!IsLetter(*text) && !IsDigit(*text)) return -135;
+    if (!IsLetter(*text) && !IsDigit(*text)) return kErrNumberRange;
   return 0;
 }
 
 int CheckDayOfMonth(const char* text) {
   text = SkipQuote(text);
-  if (!text || !*text || std::strlen(text) >= 3) return -135;
+  if (!text || !*text || std::strlen(text) >= 3) return kErrNumberRange;
   for (const char* p = text; *p; ++p)
-    if (!IsDigit(*p)) return -135;
+    if (!IsDigit(*p)) return kErrNumberRange;
   const int v = std::atoi(text);
-  return v < 1 || v > 31 ? -135 : 0;
+  return v < 1 || v > 31 ? kErrNumberRange : 0;
 }
 
 int CheckYear(const char* text) {
   text = SkipQuote(text);
-  if (!text) return -135;
+  if (!text) return kErrNumberRange;
   const std::size_t n = std::strlen(text);
   if (n == 2) return 0;
-  if (n != 4) return -135;
+  if (n != 4) return kErrNumberRange;
   for (int i = 0; i < 4; ++i)
-    if (!IsDigit(text[i])) return -135;
+    if (!IsDigit(text[i])) return kErrNumberRange;
   const int v = std::atoi(text);
-  return v < 1900 || v > 2100 ? -135 : 0;
+  return v < 1900 || v > 2100 ? kErrNumberRange : 0;
 }
 
 int CheckMonthDay(const char* text) {
   text = SkipQuote(text);
-  if (!text || std::strlen(text) != 4) return -135;
+  if (!text || std::strlen(text) != 4) return kErrNumberRange;
   static const int widths[2] = {2, 2};
   int f[2];
-  if (ReadFields(text, f, 2, widths)) return -135;
-  return f[0] < 1 || f[0] > 12 || f[1] < 1 || f[1] > 31 ? -135 : 0;
+  if (ReadFields(text, f, 2, widths)) return kErrNumberRange;
+  return f[0] < 1 || f[0] > 12 || f[1] < 1 || f[1] > 31 ? kErrNumberRange : 0;
 }
 
 int CheckMonthDayYear(const char* text) {
   text = SkipQuote(text);
-  if (!text || std::strlen(text) != 6) return -135;
+  if (!text || std::strlen(text) != 6) return kErrNumberRange;
   static const int widths[3] = {2, 2, 2};
   int f[3];
-  if (ReadFields(text, f, 3, widths)) return -135;
-  return f[0] < 1 || f[0] > 12 || f[1] < 1 || f[1] > 31 ? -135 : 0;
+  if (ReadFields(text, f, 3, widths)) return kErrNumberRange;
+  return f[0] < 1 || f[0] > 12 || f[1] < 1 || f[1] > 31 ? kErrNumberRange : 0;
 }
 
 int CheckWeekday(const char* text) {
   text = SkipQuote(text);
-  if (!text || !*text) return -135;
+  if (!text || !*text) return kErrNumberRange;
   char up[33];
   std::size_t n = 0;
   for (; n < 32 && text[n]; ++n) {
@@ -347,7 +351,7 @@ int CheckWeekday(const char* text) {
                                       "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY"};
   for (const char* d : kDays)
     if (std::strcmp(up, d) == 0) return 0;
-  return -135;
+  return kErrNumberRange;
 }
 
 int IsNumberInRange(const char* text, double minimum, double maximum) {
@@ -369,20 +373,20 @@ int IsBlankText(const char* text) {
 }
 
 int CheckPromptSpec(const char* text) {
-  if (!text || !*text) return -127;
-  return std::strpbrk(text, "\"*+,/:;<=>?\\|") ? -127 : 0;
+  if (!text || !*text) return kErrBadPrompt;
+  return std::strpbrk(text, "\"*+,/:;<=>?\\|") ? kErrBadPrompt : 0;
 }
 
 int CheckPathText(const char* text, int is_directory) {
   if (!text || !*text) return 0;
   const std::size_t n = std::strlen(text);
-  if (n > 47) return -121;
+  if (n > 47) return kErrPathTooLong;
   const bool ends = text[n - 1] == '\\';
-  if (is_directory && !ends) return -122;
-  if (!is_directory && ends) return -130;
+  if (is_directory && !ends) return kErrDirectoryEnd;
+  if (!is_directory && ends) return kErrNotFullFileSpec;
   const char* p = text;
   if (p[0] && p[1] == ':') {
-    if (!IsLetter(p[0])) return -123;
+    if (!IsLetter(p[0])) return kErrBadDrive;
     p += 2;
   }
   if (*p == '\\') ++p;
@@ -391,25 +395,25 @@ int CheckPathText(const char* text, int is_directory) {
     const std::size_t len = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
     if (len == 0) {
       if (!end) return 0;  // empty component at the end
-      return -124;
+      return kErrBadPath;
     }
     // "." and ".." would leave the folder the path names: refused.
-    if ((len == 1 && p[0] == '.') || (len == 2 && p[0] == '.' && p[1] == '.')) return -124;
+    if ((len == 1 && p[0] == '.') || (len == 2 && p[0] == '.' && p[1] == '.')) return kErrBadPath;
     int dot = -1;
     for (std::size_t i = 0; i < len; ++i) {
       const char c = p[i];
-      if (std::strchr("\"*+,/:;<=>?[]|", c)) return -124;
+      if (std::strchr("\"*+,/:;<=>?[]|", c)) return kErrBadPath;
       if (c == '.') {
-        if (dot >= 0) return -124;
+        if (dot >= 0) return kErrBadPath;
         dot = static_cast<int>(i);
       }
     }
     if (dot >= 0) {
-      if (dot > 8 || len - dot - 1 < 1 || len - dot - 1 > 3) return -124;
+      if (dot > 8 || len - dot - 1 < 1 || len - dot - 1 > 3) return kErrBadPath;
     } else if (len > 8) {
-      return -124;
+      return kErrBadPath;
     }
-    if (len > 12) return -121;
+    if (len > 12) return kErrPathTooLong;
     if (!end) return 0;
     p = end + 1;
   }
@@ -420,25 +424,25 @@ int CheckConstantText(const char* text, int value_kind) {
     case 0:
       return CheckPromptSpec(text);
     case 1:
-      if (!IsWholeNumberInRange(text, 1, 9999)) return -166;
-      return IsNumberInRange(text, -1e300, 1e300) ? 0 : -135;
+      if (!IsWholeNumberInRange(text, 1, 9999)) return kErrIndexRange;
+      return IsNumberInRange(text, -1e300, 1e300) ? 0 : kErrNumberRange;
     case 2: case 3: case 4: case 5: case 6: case 11: case 17: case 18: case 19: case 20: case 21:
     case 26: {
       double d;
-      return ReadNumber(text, &d) ? 0 : -135;
+      return ReadNumber(text, &d) ? 0 : kErrNumberRange;
     }
     case 7: case 22:
       if (!text || !*text) return 0;
       for (const char* p = text; *p; ++p)
-        if (!IsDigit(*p)) return -164;
+        if (!IsDigit(*p)) return kErrNotDigits;
       return 0;
     case 8: case 23:
       if (!text || !*text) return 0;
       for (const char* p = text; *p; ++p)
-        if (!IsDigit(*p) && !IsLetter(*p)) return -165;
+        if (!IsDigit(*p) && !IsLetter(*p)) return kErrNotAlphanumeric;
       return 0;
     case 9: case 10: case 24: case 25:
-      return IsWholeNumberInRange(text, -999999999999.0, 999999999999.0) ? 0 : -135;
+      return IsWholeNumberInRange(text, -999999999999.0, 999999999999.0) ? 0 : kErrNumberRange;
     case 12: case 13: case 14: case 15: case 16: case 27: case 28: case 29: case 30: case 31:
       return CheckDateTime(text, 0);
     default:

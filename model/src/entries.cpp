@@ -6,6 +6,7 @@
 
 #include <win/msgbox.h>
 
+#include <kxmodel/codes.h>
 #include <kxmodel/catalogue.h>
 #include <kxmodel/constants.h>
 #include <kxmodel/messages.h>
@@ -66,16 +67,16 @@ int StoreReference(TProgram* p, SymbolRef* slot, const PBV& row, const char* tex
   return 1;
 }
 
-// Stores a constant of the row's type; 0 when it cannot be made or parsed.
-// The old value stays when the text is refused.
+// Stores a constant of the row's type: 1; 0 when its buffer cannot be made;
+// the code of ParseConstant when the text is refused (the old value stays).
 int StoreConstant(TProgram* p, SymbolRef* slot, const PBV& row, const char* text) {
   const int size = ConstantBufferSize(row);
   if (size < 1) return 0;
   void* buf = std::calloc(size, 1);
   if (!buf) return 0;
-  if (ParseConstant(text, buf, row.ScalarType, row.StrSize, 1) != 0) {
+  if (const int rc = ParseConstant(text, buf, row.ScalarType, row.StrSize, 1); rc != 0) {
     std::free(buf);
-    return 0;
+    return rc;
   }
   ReleaseSlot(p, slot);
   slot->ConstPtr = buf;
@@ -83,11 +84,11 @@ int StoreConstant(TProgram* p, SymbolRef* slot, const PBV& row, const char* text
   return 1;
 }
 
-// A combo text into the slot's 48-byte buffer; a text that does not fit is
-// refused.
+// A combo text into the slot's 48-byte buffer: 1; 0 when the buffer cannot
+// be made; a text that does not fit is refused as too long.
 int StoreComboText(SymbolRef* slot, const char* text) {
   const char* t = text ? text : "";
-  if (std::strlen(t) + 1 > kComboTextSize) return 0;
+  if (std::strlen(t) + 1 > kComboTextSize) return kErrStringTooLong;
   if (!slot->ConstPtr) {
     slot->ConstPtr = std::calloc(kComboTextSize, 1);
     if (!slot->ConstPtr) return 0;
@@ -187,8 +188,10 @@ int TDazozEroruEntries::Set(int row, const void* value) {
     default:
       return 0;
   }
-  if (!ok) return 0;
-  if (r.GrayTab && !RunChangeTable(row)) return 0;
+  if (ok != 1) return ok;
+  if (r.GrayTab) {
+    if (const int rc = RunChangeTable(row); rc != 1) return rc;
+  }
   if (retest_) {
     PrepareDazozEroruCheck(instance_);
     IsDazozEroruUnfinished(instance_, program_);
@@ -279,7 +282,7 @@ int TDazozEroruEntries::Verify(int row, const char* text, HWND window) {
   int error = 0;
   if (IsQuoted(text) || r.FieldRepresentation == PBV_CONSTANT) {
     if (r.FieldRepresentation == PBV_VARIABLE)
-      error = -144;
+      error = kErrNotSymbol;
     else
       error = ParseConstant(text, nullptr, r.ScalarType, r.StrSize, 0);
     if (!error) return 1;
@@ -293,16 +296,16 @@ int TDazozEroruEntries::Verify(int row, const char* text, HWND window) {
       ReleaseSymbolRefData(parsed);
       if (resolved) return 1;
     }
-    const int rc = program_ ? program_->CheckNewName(text, 30, '_') : -147;
-    if (rc == 0 || rc == -168) {
+    const int rc = program_ ? program_->CheckNewName(text, 30, '_') : kErrNoSuchVariable;
+    if (rc == 0 || rc == kErrNameInUse) {
       if (r.CanFieldBeWrong) {
         if (!window) return 0;
         char question[kTextSize];
-        std::snprintf(question, sizeof question, "%s\n Field: %s DazozEroru: %s", ModelErrorText(-150),
+        std::snprintf(question, sizeof question, "%s\n Field: %s DazozEroru: %s", ModelErrorText(kAskBlockMissing),
                       r.Name, text);
         return ModelMessageBox(window, question, "", MB_YESNO | MB_ICONQUESTION) == IDYES ? 1 : 0;
       }
-      error = -147;
+      error = kErrNoSuchVariable;
     } else {
       error = rc;
     }
@@ -386,7 +389,7 @@ int TDazozEroruEntries::RunChangeTable(int row) {
 
 int TDazozEroruEntries::RunActions(int source_row, const ChangeAction* actions) {
   for (const ChangeAction* a = actions; a && a->Row != -1; ++a)
-    if (!ApplyAction(source_row, *a)) return 0;
+    if (const int rc = ApplyAction(source_row, *a); rc != 1) return rc;
   return 1;
 }
 
@@ -398,9 +401,9 @@ int TDazozEroruEntries::ApplyAction(int source_row, const ChangeAction& a) {
     // A number for check boxes and radio groups; other rows take the text.
     const int v = std::atoi(vt);
     const bool word = table_[t].UIElement == PBV_CHECKBOX || table_[t].UIElement == PBV_RADIO;
-    if (!(word ? Set(t, &v) : Set(t, vt))) return 0;
+    if (const int rc = word ? Set(t, &v) : Set(t, vt); rc != 1) return rc;
   } else if ((a.ValueKind == 3 || a.ValueKind == 5) && vt) {
-    if (!Set(t, vt)) return 0;
+    if (const int rc = Set(t, vt); rc != 1) return rc;
   }
   if (a.BlankRule == 0 || a.BlankRule == 1 || a.ChangeMask) {
     PBV* rows = MakePrivate();
@@ -486,7 +489,7 @@ int TDazozEroruEntries::ExecuteChangeTables() {
   const int saved = retest_;
   retest_ = 0;
   for (int r = 0; r < RowCount(); ++r)
-    if (!RunChangeTable(r)) return 0;
+    if (RunChangeTable(r) != 1) return 0;
   retest_ = saved;
   return 1;
 }
@@ -511,13 +514,13 @@ int ApplyInitValues(PBInstance* instance, const PBV* table, TProgram* program) {
       }
       case PBV_COMBO: {
         SymbolRef* slot = InstanceSlot(instance, r.FieldOffset);
-        if (!slot || !StoreComboText(slot, r.InitValue)) return 0;
+        if (!slot || StoreComboText(slot, r.InitValue) != 1) return 0;
         break;
       }
       default: {
         SymbolRef* slot = InstanceSlot(instance, r.FieldOffset);
         if (!slot) return 0;
-        if (!StoreEdit(p, slot, r, r.InitValue)) return 0;
+        if (StoreEdit(p, slot, r, r.InitValue) != 1) return 0;
         break;
       }
     }

@@ -8,11 +8,12 @@
 #include <win/msgbox.h>
 #include <win/process.h>
 
+#include <kxmodel/codes.h>
 #include <kxmodel/catalogue.h>
 #include <kxmodel/constants.h>
 #include <kxmodel/messages.h>
 
-#include "bytes.h"
+#include <corvala/bytes.h>
 
 namespace {
 
@@ -197,11 +198,11 @@ Symbol* TProgram::FindSymbolOfKinds(const char* name, const SymbolKindMask& mask
 int TProgram::RenameSymbol(Symbol* s, const char* new_name) {
   if (int rc = CheckNewName(new_name, 30, '_')) return rc;
   Symbol** root = TreeOf(s->Type);
-  if (!root) return -157;
+  if (!root) return kErrInternal1;
   Symbol* other = FindTreeNode(*root, new_name);
-  if (other && !other->Deleted) return -168;  // filed but not visible from here
+  if (other && !other->Deleted) return kErrNameInUse;  // filed but not visible from here
   Symbol* tomb = NewSymbolNode();
-  if (!tomb) return -102;
+  if (!tomb) return kErrOutOfMemory;
   CopySymbolData(*tomb, *s);
   tomb->Deleted = 1;
   tomb->Variable = nullptr;
@@ -219,8 +220,8 @@ int TProgram::RenameSymbol(Symbol* s, const char* new_name) {
 int TProgram::DeleteSymbol(const char* name, int type) {
   Symbol* s = FindSymbol(name, type);
   if (!s) return -1;
-  if (s->RefCnt > 0) return -109;
-  if (!s->CanDelete) return -110;
+  if (s->RefCnt > 0) return kErrVariableInUse;
+  if (!s->CanDelete) return kErrNotDeletable;
   s->Deleted = 1;
   std::free(s->Variable);
   s->Variable = nullptr;
@@ -251,15 +252,15 @@ int TProgram::CreateSymbol(Symbol*& out, const char* name, int kind, int size, i
   }
   Symbol proto;
   // A name the 32-byte field cannot hold is refused as too long.
-  if (!SymbolInit(&proto, name, size, kind, can_delete, invisible, scope, 0, 0)) return fail(-148);
+  if (!SymbolInit(&proto, name, size, kind, can_delete, invisible, scope, 0, 0)) return fail(kErrNameTooLong);
   SymbolSetIsStructType(&proto, kind);
   Symbol* s = InsertSymbol(proto, kind, 1);
-  if (!s) return -102;
+  if (!s) return kErrOutOfMemory;
   if (kind == TYPE_DIREZEDEVO || kind == TYPE_VERIFICATIONBLOCK) {
     PageRecord* page = static_cast<PageRecord*>(std::calloc(1, sizeof(PageRecord)));
     if (!page) {
       s->Deleted = 1;
-      return fail(-102);
+      return fail(kErrOutOfMemory);
     }
     page->Interface = EmptyInterfaceTable();
     page->PageType = static_cast<std::int16_t>(page_type);
@@ -300,59 +301,57 @@ int IsReservedBlockName(const char* name) {
 }
 
 int TProgram::CheckIdentifier(const char* name, int max_length, char extra) {
-  if (!name || !name[0] || (name[0] == '_' && !name[1])) return -103;
-  if (!IsLetter(name[0]) && name[0] != '_') return -103;
+  if (!name || !name[0] || (name[0] == '_' && !name[1])) return kErrBadName;
+  if (!IsLetter(name[0]) && name[0] != '_') return kErrBadName;
   const char* checked = name;
   for (int i = 1; name[i]; ++i) {
     const char c = name[i];
     if (c == '$' && !OnMain) {
-      // The prefix must be the current page's whole name.
-      if (!CurrentPageName || std::strlen(CurrentPageName) != static_cast<std::size_t>(i) ||
-          std::memcmp(CurrentPageName, name, i) != 0)
-        return -103;
+      // The prefix must equal the start of the current page's name.
+      if (!CurrentPageName || std::strncmp(CurrentPageName, name, i) != 0) return kErrBadName;
       if (ScopedLookup) checked = name + i + 1;
       continue;
     }
-    if (!IsLetter(c) && !IsDigit(c) && c != '_' && c != extra) return -103;
+    if (!IsLetter(c) && !IsDigit(c) && c != '_' && c != extra) return kErrBadName;
   }
-  if (!checked[0]) return -103;
-  if (std::strlen(checked) > static_cast<std::size_t>(max_length)) return -148;
-  if (IsReservedWord(checked)) return -149;
-  if (IsReservedBlockName(checked) && FindSymbol(name, TYPE_DAZOZERORU)) return -149;
-  if (FindStructDefByName(checked)) return -167;
+  if (!checked[0]) return kErrBadName;
+  if (std::strlen(checked) > static_cast<std::size_t>(max_length)) return kErrNameTooLong;
+  if (IsReservedWord(checked)) return kErrReservedName;
+  if (IsReservedBlockName(checked) && FindSymbol(name, TYPE_DAZOZERORU)) return kErrReservedName;
+  if (FindStructDefByName(checked)) return kErrStructExists;
   for (CustomDazozEroruType* c = CustomTypes; c; c = c->Next)
-    if (NameCompare(c->Name, checked) == 0) return -171;
+    if (NameCompare(c->Name, checked) == 0) return kErrCustomTypeExists;
   return 0;
 }
 
 int TProgram::CheckNewName(const char* name, int max_length, char extra) {
   if (int rc = CheckIdentifier(name, max_length, extra)) return rc;
-  return FindSymbolOfKinds(name, kAllKinds) ? -168 : 0;
+  return FindSymbolOfKinds(name, kAllKinds) ? kErrNameInUse : 0;
 }
 
 int TProgram::CheckStructName(const char* name) {
-  if (!name || !name[0] || (name[0] == '_' && !name[1])) return -117;
-  if (!IsLetter(name[0]) && name[0] != '_') return -117;
+  if (!name || !name[0] || (name[0] == '_' && !name[1])) return kErrBadStructName;
+  if (!IsLetter(name[0]) && name[0] != '_') return kErrBadStructName;
   for (const char* p = name + 1; *p; ++p)
-    if (!IsLetter(*p) && !IsDigit(*p) && *p != '_') return -117;
-  if (std::strlen(name) > 29) return -154;
-  if (IsReservedWord(name) || IsReservedBlockName(name)) return -149;
+    if (!IsLetter(*p) && !IsDigit(*p) && *p != '_') return kErrBadStructName;
+  if (std::strlen(name) > 29) return kErrStructNameTooLong;
+  if (IsReservedWord(name) || IsReservedBlockName(name)) return kErrReservedName;
   for (CustomDazozEroruType* c = CustomTypes; c; c = c->Next)
-    if (NameCompare(c->Name, name) == 0) return -171;
-  if (FindStructDefByName(name)) return -167;
-  if (FindSymbolOfKinds(name, kAllKinds)) return -168;
+    if (NameCompare(c->Name, name) == 0) return kErrCustomTypeExists;
+  if (FindStructDefByName(name)) return kErrStructExists;
+  if (FindSymbolOfKinds(name, kAllKinds)) return kErrNameInUse;
   return 0;
 }
 
 int CheckMemberName(const char* name, const StructDef* def) {
-  if (!name || !name[0] || (name[0] == '_' && !name[1])) return -114;
-  if (!IsLetter(name[0]) && name[0] != '_') return -114;
+  if (!name || !name[0] || (name[0] == '_' && !name[1])) return kErrBadMemberName;
+  if (!IsLetter(name[0]) && name[0] != '_') return kErrBadMemberName;
   for (const char* p = name + 1; *p; ++p)
-    if (!IsLetter(*p) && !IsDigit(*p) && *p != '_') return -114;
-  if (std::strlen(name) > 29) return -152;
+    if (!IsLetter(*p) && !IsDigit(*p) && *p != '_') return kErrBadMemberName;
+  if (std::strlen(name) > 29) return kErrMemberNameTooLong;
   for (const StructMember* m = def ? def->FstMem : nullptr; m; m = m->Next)
-    if (NameCompare(m->Name, name) == 0) return -153;
-  if (IsReservedWord(name)) return -149;
+    if (NameCompare(m->Name, name) == 0) return kErrMemberNameInUse;
+  if (IsReservedWord(name)) return kErrReservedName;
   return 0;
 }
 
@@ -560,8 +559,9 @@ ReleaseDefinitions UpdateDazozEroruDefinitions(const char* release) {
 
 void ListMembersOfKinds(TProgram& program, const StructDef* def, const std::uint32_t set[2],
                         MemberNameSink add, void* context) {
+  // Word two stands for every type from 32 up, user structures included.
   auto wanted = [&](int type) {
-    if (type < 0 || type >= kBuiltinTypeCount) return false;
+    if (type < 0) return false;
     return type < 32 ? ((set[0] >> type) & 1) != 0 : ((set[1] >> (type % 32)) & 1) != 0;
   };
   for (const StructMember* m = def ? def->FstMem : nullptr; m; m = m->Next) {

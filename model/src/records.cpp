@@ -4,10 +4,11 @@
 #include <cstring>
 #include <new>
 
+#include <corvala/bytes.h>
+#include <kxedit/param_layout.h>
 #include <kxedit/pbv.h>
 #include <kxmodel/types.h>
 
-#include "bytes.h"
 #include "model_data.h"
 
 void CopySymbolData(Symbol& dst, const Symbol& src) {
@@ -44,8 +45,13 @@ void WriteSymbolImage(const Symbol& s, unsigned char* out) {
   le::Put16(out + 68, s.IsConst);
 }
 
-void ReadSymbolImage(const unsigned char* in, Symbol& s, bool* has_value) {
+static_assert(kSymbolRefImageSize == paramlayout::kSlotSize, "a reference slot is one image");
+
+bool ReadSymbolImage(std::span<const unsigned char> image, Symbol& s, bool* has_value) {
   std::memset(&s, 0, sizeof s);
+  if (has_value) *has_value = false;
+  if (image.size() < static_cast<std::size_t>(kSymbolImageSize)) return false;
+  const unsigned char* in = image.data();
   s.Header = le::Get16(in + 8);
   le::GetText(in + 10, s.Name, kSymbolNameSize);
   s.Size = le::GetS16(in + 42);
@@ -60,6 +66,7 @@ void ReadSymbolImage(const unsigned char* in, Symbol& s, bool* has_value) {
   s.Scope = le::GetS16(in + 64);
   s.ArraySize = le::GetS16(in + 66);
   s.IsConst = le::GetS16(in + 68);
+  return true;
 }
 
 void WriteSymbolRefImage(const SymbolRef& r, unsigned char* out) {
@@ -71,8 +78,11 @@ void WriteSymbolRefImage(const SymbolRef& r, unsigned char* out) {
   le::Put16(out + 16, r.Struct2MemNum);
 }
 
-void ReadSymbolRefImage(const unsigned char* in, SymbolRef& r, SymbolRefMarks* marks) {
+bool ReadSymbolRefImage(std::span<const unsigned char> image, SymbolRef& r, SymbolRefMarks* marks) {
   r = SymbolRef{};
+  if (marks) *marks = SymbolRefMarks{};
+  if (image.size() < static_cast<std::size_t>(kSymbolRefImageSize)) return false;
+  const unsigned char* in = image.data();
   r.StructMemNum = le::GetS16(in + 4);
   r.ConstType = le::GetS16(in + 10);
   r.Struct2MemNum = le::GetS16(in + 16);
@@ -81,6 +91,7 @@ void ReadSymbolRefImage(const unsigned char* in, SymbolRef& r, SymbolRefMarks* m
     marks->ConstPtr = le::Get32(in + 6) != 0;
     marks->ArrayIndex = le::Get32(in + 12) != 0;
   }
+  return true;
 }
 
 void ReleaseSymbolRefData(SymbolRef& r) {
@@ -234,7 +245,9 @@ void WriteInstanceHeaderImage(const PBInstance& inst, unsigned char* out) {
   std::memcpy(out + 62, inst.Reserved, 72);
 }
 
-void ReadInstanceHeaderImage(const unsigned char* in, PBInstance& inst, bool* has_comment) {
+bool ReadInstanceHeaderImage(std::span<const unsigned char> image, PBInstance& inst, bool* has_comment) {
+  if (image.size() < static_cast<std::size_t>(kInstanceHeaderSize)) return false;
+  const unsigned char* in = image.data();
   le::GetText(in, inst.Name, kSymbolNameSize);
   inst.FuncType = le::GetS16(in + 32);
   inst.Page = le::GetS16(in + 34);
@@ -250,6 +263,7 @@ void ReadInstanceHeaderImage(const unsigned char* in, PBInstance& inst, bool* ha
   inst.NumGotos = le::GetS16(in + 58);
   inst.LineMask = le::GetS16(in + 60);
   std::memcpy(inst.Reserved, in + 62, 72);
+  return true;
 }
 
 PrivateTable* NewPrivateTable(const PBV* table) {
@@ -323,15 +337,17 @@ bool WriteParameterImage(const PBInstance& inst, const std::int16_t* layout, uns
       });
 }
 
-bool ReadParameterImage(const unsigned char* in, const std::int16_t* layout, PBInstance& inst,
-                        SymbolRefMarks* marks) {
+bool ReadParameterImage(std::span<const unsigned char> image, const std::int16_t* layout,
+                        PBInstance& inst, SymbolRefMarks* marks) {
+  if (image.size() < static_cast<std::size_t>(kParamDataSize)) return false;
+  const unsigned char* in = image.data();
   int n = 0;
   return WalkLayout(
       layout, [&](int offset, int count) { std::memcpy(inst.Data + offset, in + offset, count); },
       [&](int offset) {
         SymbolRef* r = InstanceSlot(&inst, offset);
         SymbolRefMarks m;
-        if (r) ReadSymbolRefImage(in + offset, *r, &m);
+        if (r) ReadSymbolRefImage(image.subspan(offset, kSymbolRefImageSize), *r, &m);
         if (marks && n < kMaxInstanceSlots) marks[n] = m;
         ++n;
       });

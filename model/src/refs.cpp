@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <corvala/cnum.h>
 #include <kxmodel/constants.h>
 #include <kxmodel/program.h>
 
@@ -9,13 +10,6 @@ namespace {
 
 constexpr std::size_t kMaxRefText = 140;
 constexpr std::size_t kMaxRefName = 86;
-
-bool MaskAdmitsType(const SymbolKindMask* mask, int type) {
-  if (!mask) return true;
-  if (type >= 0 && type < 32) return (mask->Kinds1 >> type) & 1;
-  if (type >= 32 && type < 64) return (mask->Kinds2 >> (type - 32)) & 1;
-  return false;
-}
 
 StructMember* MemberByName(const StructDef* def, const char* name) {
   for (StructMember* m = def ? def->FstMem : nullptr; m; m = m->Next)
@@ -96,17 +90,8 @@ void TProgram::ParseSymbolRef(const char* text, SymbolRef* out, const SymbolKind
       idx->ConstPtr = nullptr;
     }
   };
-  // A member reference must name a type the caller accepts and obey the
-  // array bound, like a plain variable.
-  auto accept_member = [&](int type) {
-    if (!MaskAdmitsType(kinds, type)) {
-      out->SymbolPtr = nullptr;
-      if (type_out) *type_out = -1;
-      return;
-    }
-    check_index();
-  };
-
+  // A member path is looked up with every kind admitted and is not checked
+  // against the array bound, except where a second member is ignored.
   if (member[0]) {
     if (std::strlen(member) > kMaxRefName) return;
     Symbol* s = FindSymbolOfKinds(name, kAllKinds);
@@ -118,7 +103,6 @@ void TProgram::ParseSymbolRef(const char* text, SymbolRef* out, const SymbolKind
     if (type_out) *type_out = m->Type;
     if (!member2[0]) {
       out->Struct2MemNum = 0;
-      accept_member(m->Type);
       return;
     }
     if (StructDef* def2 = FindStructDef(m->Type)) {
@@ -130,11 +114,10 @@ void TProgram::ParseSymbolRef(const char* text, SymbolRef* out, const SymbolKind
       }
       out->Struct2MemNum = m2->ElemNum;
       if (type_out) *type_out = m2->Type;
-      accept_member(m2->Type);
       return;
     }
     out->Struct2MemNum = 0;
-    accept_member(m->Type);
+    check_index();
     return;
   }
 
@@ -181,13 +164,13 @@ void TProgram::FormatSymbolRef(char* out, std::size_t out_size, SymbolRef* ref) 
         case 4: {
           float v;
           std::memcpy(&v, idx->ConstPtr, 4);
-          std::snprintf(buf, sizeof buf, "[%g]", static_cast<double>(v));
+          std::snprintf(buf, sizeof buf, "[%s]", cnum::FormatGeneral(static_cast<double>(v), 6).c_str());
           break;
         }
         case 5: {
           double v;
           std::memcpy(&v, idx->ConstPtr, 8);
-          std::snprintf(buf, sizeof buf, "[%lg]", v);
+          std::snprintf(buf, sizeof buf, "[%s]", cnum::FormatGeneral(v, 6).c_str());
           break;
         }
         default:

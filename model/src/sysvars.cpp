@@ -3,9 +3,10 @@
 #include <cstring>
 
 
+#include <kxmodel/codes.h>
 #include <kxmodel/program.h>
 
-#include "bytes.h"
+#include <corvala/bytes.h>
 
 namespace {
 
@@ -101,21 +102,21 @@ void SetMember(TProgram& p, unsigned char* value, int size, int type, const Memb
 // reserved words include run-time names of system variables ("SaveErr").
 bool NameIsFree(TProgram& p, const char* name) {
   const int rc = p.CheckNewName(name, 30, '_');
-  return rc == 0 || rc == -149;
+  return rc == 0 || rc == kErrReservedName;
 }
 
 int Create(TProgram& p, const SystemVariable& v, void* value, int invisible) {
   Symbol proto;
   if (!SymbolInit(&proto, v.Name, v.Size, v.Type, 0, invisible, 0, 0, 0)) {
     std::free(value);
-    return -102;
+    return kErrOutOfMemory;
   }
   SymbolSetIsStructType(&proto, v.Type);
   proto.NotInCode = v.NotInCode;
   Symbol* s = p.InsertSymbol(proto, v.Type, 1);
   if (!s) {
     std::free(value);
-    return -102;
+    return kErrOutOfMemory;
   }
   s->Variable = value;
   return 0;
@@ -132,7 +133,7 @@ int CreateRow(TProgram& p, const SystemVariable& v) {
   if (v.HasValue) {
     const int size = ValueSize(v.Type);
     value = static_cast<unsigned char*>(std::calloc(size > 0 ? size : 1, 1));
-    if (!value) return -102;
+    if (!value) return kErrOutOfMemory;
     for (const MemberValue* mv = v.Values; mv && mv->Member; ++mv) SetMember(p, value, size, v.Type, *mv);
   }
   return Create(p, v, value, 0);
@@ -172,11 +173,11 @@ int TProgram::CreateSystemVariables() {
     const int len = root[0] ? std::snprintf(path, sizeof path, "%s\\%s\\", root, folder) : -1;
     if (len < 0 || len >= kPromptPathSize) {
       // A root that does not fit the 48-byte variable is refused, not cut.
-      result = -121;
+      result = kErrPathTooLong;
       continue;
     }
     char* value = static_cast<char*>(std::calloc(kPromptPathSize, 1));
-    if (!value) return -102;
+    if (!value) return kErrOutOfMemory;
     std::memcpy(value, path, len + 1);
     if (int rc = Create(p, v, value, 1)) return rc;
   }

@@ -147,9 +147,9 @@ TEST_F(EntriesFixture, SetAndGetByLabelForEveryKind) {
       {"Other", "a", 1, "a", true},
       {"Other", "later", 1, "later", false},
       {"Label", "'hi", 1, "'hi", false},
-      {"Label", "'much too long", 0, "'hi", false},  // refused, value kept
+      {"Label", "'much too long", -151, "'hi", false},  // too long: its own code, value kept
       {"Mode", "Slow", 1, "Slow", false},
-      {"Mode", too_long.c_str(), 0, "Slow", false},
+      {"Mode", too_long.c_str(), -151, "Slow", false},
   };
   for (const EditCase& c : cases) {
     SCOPED_TRACE(std::string(c.row) + " = " + c.value);
@@ -175,8 +175,11 @@ TEST_F(EntriesFixture, ConstantsCarryTheRowType) {
   std::int32_t v;
   std::memcpy(&v, slot->ConstPtr, 4);
   EXPECT_EQ(v, 12);
-  // Not a number: refused, and the value it would have replaced stays.
-  EXPECT_EQ(e.SetByName("Count", "'12x"), 0);
+  // Not a number: refused with the number check's code (0 would read as
+  // "Out of memory"), and the value it would have replaced stays.
+  EXPECT_EQ(e.SetByName("Count", "'12x"), -134);
+  EXPECT_STREQ(ModelErrorText(e.SetByName("Count", "'12x")),
+               "The format specified for the number is invalid");
   EXPECT_EQ(Text(e, "Count"), "'12");
 }
 

@@ -56,6 +56,7 @@ TEST_F(RefFixture, ParseAndFormatRoundTrips) {
   const RoundTrip cases[] = {
       {"a", true, 3, nullptr},
       {"x[3]", true, 3, nullptr},
+      {"x[5]", true, 3, nullptr},  // the last element
       {"x[0]", false, -1, ""},
       {"x[6]", false, -1, ""},
       {"x[a]", true, 3, nullptr},
@@ -63,7 +64,9 @@ TEST_F(RefFixture, ParseAndFormatRoundTrips) {
       {"v.Subject", true, 6, nullptr},
       {"v.Nothing", false, -1, ""},
       {"arr[2].MsgSubject", true, 6, nullptr},
-      {"arr[9].MsgSubject", false, -1, ""},  // the array bound holds for members too
+      {"arr[9].MsgSubject", true, 6, nullptr},  // a member path is not checked against the bound
+      {"arr[9].TextRead .k", false, -1, ""},    // unless a second member is ignored
+      {"arr[3].TextRead .k", true, 53, "arr[3].TextRead "},
       {"arr[2].TextRead ", true, 53, nullptr},
       {"arr[2].TextRead", false, -1, ""},
       {"u.Inner.Queue", true, 3, nullptr},
@@ -122,13 +125,17 @@ TEST_F(RefFixture, NameAndTextLengthLimits) {
   ReleaseSymbolRefData(r);
 }
 
-TEST_F(RefFixture, MemberReferencesObeyTheAcceptedKinds) {
+// A member path looks its variable up with every kind admitted; the caller's
+// kinds filter plain names only.
+TEST_F(RefFixture, MemberReferencesIgnoreTheCallersKinds) {
   const SymbolKindMask numbers{0x3E, 0, 0, 0};
   SymbolRef r = Parse("v.VoiceSize", nullptr, &numbers);
   EXPECT_EQ(r.SymbolPtr, v);
   ReleaseSymbolRefData(r);
-  r = Parse("v.Subject", nullptr, &numbers);  // a string member is not a number
-  EXPECT_EQ(r.SymbolPtr, nullptr);
+  int type = 0;
+  r = Parse("v.Subject", &type, &numbers);
+  EXPECT_EQ(r.SymbolPtr, v);
+  EXPECT_EQ(type, 6);
   ReleaseSymbolRefData(r);
   r = Parse("s", nullptr, &numbers);
   EXPECT_EQ(r.SymbolPtr, nullptr);

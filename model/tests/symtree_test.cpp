@@ -272,7 +272,8 @@ TEST(Symbols, CheckIdentifierCodes) {
       {"MyBlock", nullptr, 1, -171},
       {"Sales$count", "Sales", 1, 0},
       {"Sales$", "Sales", 1, -103},
-      {"Sal$count", "Sales", 1, -103},     // only starts like the page name
+      {"Sal$count", "Sales", 1, 0},        // compared over the prefix's length
+      {"Sam$count", "Sales", 1, -103},
       {"SalesX$count", "Sales", 1, -103},  // longer than the page name
       {"Sales$ERROR", "Sales", 1, -149},   // the page's block ERROR exists
       {"Sales$integer", "Sales", 1, -149},

@@ -3,31 +3,19 @@
 
 usage: gen_model_data.py <data folder> <output .cpp>
 """
+import os
 import sys
 
-def cstr(s):
-    if s is None:
-        return 'nullptr'
-    out = '"'
-    for ch in s:
-        if ch in '\\"':
-            out += '\\' + ch
-        elif 32 <= ord(ch) < 127:
-            out += ch
-        else:
-            out += '\\x%02x""' % ord(ch)
-    return out + '"'
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+from tablegen import layout, pbvrow  # noqa: E402
+from tablegen.ctext import DataError, cstr, read_text_lines  # noqa: E402
 
-class DataError(Exception):
-    pass
 
 def read_lines(path):
-    with open(path, encoding='cp1252') as f:
-        for n, line in enumerate(f, 1):
-            line = line.rstrip('\r\n')
-            if not line or line.startswith('#'):
-                continue
-            yield n, line.split('\t')
+    for n, line in read_text_lines(path):
+        if not line or line.startswith('#'):
+            continue
+        yield n, line.split('\t')
 
 TYPE_NAMES = ["struct", "character", "smallinteger", "integer", "smallnumber", "*NUMBER", "*STRING"]
 
@@ -67,13 +55,13 @@ def parse_attrs(text):
         r[k] = v
     return r
 
-def gen_tables(data):
+def gen_tables(data, path=None):
     tables, done = [], {}
     typed = []   # (type, label, code): a label's Done code for one type
     exit_ends = []   # (type, code): an exit pair every block of the type ends with
     exit_lists = []  # (type, [(code, row)...]): a type's whole exit list
     cur = None
-    for n, f in read_lines(data + '/tables.tsv'):
+    for n, f in read_lines(path or data + '/tables.tsv'):
         kind = f[0]
         if kind == 'table':
             cur = {'types': [int(t) for t in f[1].split()], 'rows': []}
@@ -109,33 +97,35 @@ def gen_tables(data):
     return tables, done, typed, exit_ends, exit_lists
 
 def row_offsets(types, rows):
-    small = types[0] in (1, 2)
-    offs, checks, radios, others = [], 0, 0, 0
+    placer = layout.Placer('small' if types[0] in (1, 2) else 'model')
+    offs = []
     for kind, label, a in rows:
-        if 'off' in a:
-            offs.append(int(a['off']))
-        elif kind == 'check':
-            offs.append(2 * checks); checks += 1
-        elif kind == 'radio':
-            offs.append((2 if small else 474) + 2 * radios); radios += 1
-        else:
-            offs.append((4 if small else 24) + 18 * others); others += 1
+        off = placer.place(kind)[0]
+        offs.append(int(a['off']) if 'off' in a else off)
     return offs
 
 CONTROL = {'edit': 3, 'exit': 3, 'check': 1, 'radio': 2}
 
-def gen_pbv(label, kind, a, off):
+def pbv_values(label, kind, a, off):
     i = lambda k, d='0': int(a.get(k, d), 0)
-    rng = a.get('range', '0') != '0'
-    lo = a.get('min', '-2147483648'); hi = a.get('max', '2147483647')
-    fields = [cstr(label), str(CONTROL[kind]), str(i('rep', 3)), str(i('type', 3)), 'nullptr',
-              str(i('nradio')), str(i('base')), str(off), '0x%Xu' % i('a1'), '0x%Xu' % i('a2'),
-              str(i('adds')), str(i('snum')), str(i('whole')), '0', str(i('str')),
-              '%s.0' % lo, '%s.0' % hi, '1' if rng else '0', '0', str(i('blank')), str(i('wrong')), '0',
-              cstr(a.get('goto')), str(i('flags')), 'nullptr', '0', cstr(a.get('init')), cstr(a.get('radio'))]
-    return '  {' + ', '.join(fields) + '},'
+    return dict(
+        Name=label, UIElement=CONTROL[kind], FieldRepresentation=i('rep', '3'),
+        ScalarType=i('type', '3'), NumRadioInArray=i('nradio'), RadioCheckBase=i('base'),
+        FieldOffset=off, Allowed1=i('a1'), Allowed2=i('a2'), AddStructs=i('adds'),
+        StructNum=i('snum'), WholeArray=i('whole'), StrSize=i('str'),
+        MinValRange=float(a.get('min', '-2147483648')), MaxValRange=float(a.get('max', '2147483647')),
+        NeedItBeInRange=1 if a.get('range', '0') != '0' else 0, CanFieldBeBlank=i('blank'),
+        CanFieldBeWrong=i('wrong'), GotoStrs=a.get('goto'), GotoNotOnIcon=i('flags'),
+        InitValue=a.get('init'), RadioNames=a.get('radio'))
 
-END_ROW = '  {"", 3, 2, 3, nullptr, 0, 0, 0, 0u, 4u, 0, 0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 1, 0, nullptr, 0, nullptr, 0, nullptr, nullptr},'
+def model_table_lines(symbol, rows, offs):
+    """The C++ table of one model-held table's rows."""
+    values = []
+    for (kind, label, a), off in zip(rows, offs):
+        # A label field holds 31 characters and its terminator; a longer
+        # label keeps its first 31 characters.
+        values.append(pbv_values(label[:pbvrow.NAME_WIDTH - 1], kind, a, off))
+    return pbvrow.table(symbol, values, indent='  ')
 
 def main():
     data, target = sys.argv[1], sys.argv[2]
@@ -148,13 +138,7 @@ def main():
     owner = {}
     for ti, t in enumerate(tables):
         offs = row_offsets(t['types'], t['rows'])
-        pre.append('const PBV kModelTable%d[] = {' % ti)
-        for (kind, label, a), off in zip(t['rows'], offs):
-            # A label field holds 31 characters and its terminator; a longer
-            # label keeps its first 31 characters.
-            label = label[:31]
-            pre.append(gen_pbv(label, kind, a, off))
-        pre.append(END_ROW + '};')
+        pre += model_table_lines('kModelTable%d' % ti, t['rows'], offs)
         # argument layout: every non-exit row in order, then the exits (a lone
         # exit as a plain jump, and so is a "Goto" beside other exits, after their tests)
         exits = [(ri, a['goto']) for ri, (kind, label, a) in enumerate(t['rows']) if kind == 'exit']
@@ -232,7 +216,7 @@ def main():
     body.append('const int kBuiltinReservedWordCount = %d;' % len(words))
     with open(target, 'w', encoding='cp1252') as o:
         o.write('// Generated from the model data files; do not edit.\n')
-        o.write('#include "model_data.h"\n\nnamespace modeldata {\n\n')
+        o.write('#include "model_data.h"\n\n#include <cstdint>\n#include <limits>\n\nnamespace modeldata {\n\n')
         o.write('\n'.join(pre) + '\n\n' + '\n'.join(body) + '\n\n}  // namespace modeldata\n')
 
 if __name__ == '__main__':

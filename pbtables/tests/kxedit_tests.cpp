@@ -146,7 +146,7 @@ TEST(VerifyTableIds, TablesWithoutRowsAreTheEndRowAlone) {
     ASSERT_NE(t, nullptr) << id;
     EXPECT_EQ(size, 102) << id;
     EXPECT_EQ(t[0].Name[0], '\0');
-    EXPECT_EQ(GetTabSize(reinterpret_cast<const char*>(t)), 102);
+    EXPECT_EQ(GetTabSize(t), 102);
     EXPECT_EQ(VerifyTableFindRow(t, "Goto"), -1);
   }
 }
@@ -358,7 +358,7 @@ TEST(WaitForCallTable, RowsMatchMemberByMember) {
   const auto* t = static_cast<const PBV*>(AssignPtrsInDLL1(5071, &size));
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(size, 1224);
-  EXPECT_EQ(GetTabSize(reinterpret_cast<const char*>(t)), 1224);
+  EXPECT_EQ(GetTabSize(t), 1224);
   ASSERT_EQ(VerifyTableRowCount(t), std::size(rows));
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const Row& x = rows[i];
@@ -458,10 +458,10 @@ TEST(TableSize, CountsRowsUpToTheEndRow) {
   std::strcpy(privateCopy[0].Name, "A");
   std::strcpy(privateCopy[1].Name, "B");
   std::strcpy(privateCopy[2].Name, "C");
-  EXPECT_EQ(GetTabSize(reinterpret_cast<const char*>(privateCopy.data())), 408);
+  EXPECT_EQ(GetTabSize(privateCopy.data()), 408);
   EXPECT_EQ(VerifyTableByteSize(privateCopy.data()), 408u);
   EXPECT_EQ(GetTabSize(reinterpret_cast<const char*>(privateCopy.data() + 3)), 102);
-  EXPECT_EQ(GetTabSize(nullptr), 0);
+  EXPECT_EQ(GetTabSize(static_cast<const char*>(nullptr)), 0);
   EXPECT_EQ(VerifyTableByteSize(nullptr), 0u);
   EXPECT_EQ(VerifyTableRowCount(nullptr), 0u);
 }

@@ -24,18 +24,18 @@ Action keys: row kind state button value caption blank mask a1 a2 adds snum
 whole minnum min max strsize type special rep exitflags.
 Numbers may be written "inf" for +infinity (min, max).
 
-Field offsets follow the table's layout unless a row gives offset=:
-  std:   check boxes 0, 2, 4 ...; edit and combo fields 80 + 18 n; radio groups 980, 982 ...
-  model: check boxes 0, 2, 4 ...; edit and combo fields 24 + 18 n; radio groups 474, 476 ...
+Field offsets follow the table's layout (tools/tablegen/layout.py) unless a
+row gives offset=.
 """
+import os
 import re
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
+from tablegen import layout, pbvrow  # noqa: E402
+from tablegen.ctext import DataError, cstr, read_text_lines  # noqa: E402
+
 KINDS = {'check': 1, 'radio': 2, 'edit': 3, 'exit': 3, 'combo': 5}
-LAYOUTS = {  # (check start, check end, edit start, edit end, radio start, radio end)
-    'std': (0, 80, 80, 980, 980, 1020),
-    'model': (0, 24, 24, 474, 474, 486),
-}
 ROW_KEYS = {'rep', 'type', 'count', 'base', 'a1', 'a2', 'adds', 'snum', 'whole', 'minnum', 'strsize',
             'min', 'max', 'inrange', 'special', 'blank', 'wrong', 'skip', 'label', 'flags', 'gray',
             'init', 'radios', 'ctl', 'cidx', 'offset'}
@@ -43,10 +43,6 @@ ACT_KEYS = {'row', 'kind', 'state', 'button', 'value', 'caption', 'blank', 'mask
             'snum', 'whole', 'minnum', 'min', 'max', 'strsize', 'type', 'special', 'rep', 'exitflags'}
 TEXT_KEYS = {'gray', 'label', 'init', 'radios', 'value', 'caption'}
 TOKEN = re.compile(r'\s*(?:"([^"]*)"|(\w+)=(?:"([^"]*)"|(\S+))|(\S+))')
-
-
-class DataError(Exception):
-    pass
 
 
 def tokens(line, lineno):
@@ -71,21 +67,6 @@ def tokens(line, lineno):
     return out
 
 
-def cstr(text):
-    """C++ literal of a Windows-1252 text."""
-    out = ['"']
-    for b in text.encode('cp1252'):
-        c = chr(b)
-        if c in '"\\':
-            out.append('\\' + c)
-        elif 32 <= b < 127 and c != '?':
-            out.append(c)
-        else:
-            out.append('\\%03o' % b)
-    out.append('"')
-    return ''.join(out)
-
-
 def num(val, lineno, key):
     if val == 'inf':
         return float('inf')
@@ -98,8 +79,8 @@ def num(val, lineno, key):
 def parse(path):
     profiles, tables, grays, lists = {}, [], {}, {}
     cur = None
-    with open(path, encoding='cp1252') as f:
-        for lineno, line in enumerate(f, 1):
+    if True:
+        for lineno, line in read_text_lines(path):
             if line.lstrip().startswith('#') or not line.strip():
                 continue
             tk = tokens(line, lineno)
@@ -117,7 +98,7 @@ def parse(path):
                     if len(owners) != len(ids):
                         raise DataError('line %d: one owner per id' % lineno)
                     layout = tk[5][1]
-                    if layout not in LAYOUTS:
+                    if layout not in ('std', 'model'):
                         raise DataError('line %d: unknown layout %s' % (lineno, layout))
                     cur = ('table', dict(ids=ids, owners=owners, layout=layout, rows=[], line=lineno))
                 elif head == 'gray':
@@ -205,16 +186,9 @@ def dbl(x):
 
 
 def assign_offsets(table):
-    cs, ce, es, ee, rs, re_ = LAYOUTS[table['layout']]
-    nc = ne = nr = 0
+    placer = layout.Placer(table['layout'])
     for row in table['rows']:
-        k = row['kind']
-        if k == 'check':
-            off, nc, lim, size = cs + 2 * nc, nc + 1, ce, 2
-        elif k == 'radio':
-            off, nr, lim, size = rs + 2 * nr, nr + 1, re_, 2
-        else:
-            off, ne, lim, size = es + 18 * ne, ne + 1, ee, 18
+        off, lim, size = placer.place(row['kind'])
         if 'offset' in row:
             off = val(row, 'offset')
         elif off + size > lim:
@@ -261,8 +235,6 @@ def emit(tables, grays, lists, out):
         w('    {-1, nullptr, nullptr},')
         w('};')
         w('')
-    end_row = ('    {"", 3, 2, 3, nullptr, 0, 0, 0, 0u, 4u, 0, 0, 0, 0, 0, 0.0, 0.0, 0, 0, 0, 1, 0, '
-               'nullptr, 0, nullptr, 0, nullptr, nullptr},')
     seen_ids = set()
     for t in tables:
         assign_offsets(t)
@@ -270,26 +242,32 @@ def emit(tables, grays, lists, out):
             if i in seen_ids:
                 raise DataError('line %d: id %d given twice' % (t['line'], i))
             seen_ids.add(i)
-        w('const PBV kTable_%d[] = {' % t['ids'][0])
+        rows = []
         for r in t['rows']:
-            name = r['name']
-            if len(name.encode('cp1252')) > 31:
-                raise DataError('line %d: label longer than 31 characters' % r['line'])
             if r['kind'] == 'exit' and 'label' not in r:
                 raise DataError('line %d: exit without label' % r['line'])
             if r['kind'] != 'exit' and 'label' in r:
                 raise DataError('line %d: only exits carry a label' % r['line'])
-            ctl = 'reinterpret_cast<void*>(std::uintptr_t{1})' if val(r, 'ctl') else 'nullptr'
-            gray = ('kGray_' + val(r, 'gray')) if 'gray' in r else 'nullptr'
-            w('    {%s, %d, %d, %d, %s, %d, %d, %d, %du, %du, %d, %d, %d, %d, %d, %s, %s, %d, %d, %d, %d, %d, '
-              '%s, %d, %s, %d, %s, %s},' % (
-                  cstr(name), KINDS[r['kind']], val(r, 'rep'), val(r, 'type'), ctl, val(r, 'count'),
-                  val(r, 'base'), r['_offset'], val(r, 'a1'), val(r, 'a2'), val(r, 'adds'), val(r, 'snum'),
-                  val(r, 'whole'), val(r, 'minnum'), val(r, 'strsize'), dbl(val(r, 'min')), dbl(val(r, 'max')),
-                  val(r, 'inrange'), val(r, 'special'), val(r, 'blank'), val(r, 'wrong'), val(r, 'skip'),
-                  text(r, 'label'), val(r, 'flags'), gray, val(r, 'cidx'), text(r, 'init'), text(r, 'radios')))
-        w(end_row)
-        w('};')
+            rows.append(dict(
+                Name=r['name'], UIElement=KINDS[r['kind']], FieldRepresentation=val(r, 'rep'),
+                ScalarType=val(r, 'type'), ControlPtr=bool(val(r, 'ctl')),
+                NumRadioInArray=val(r, 'count'), RadioCheckBase=val(r, 'base'),
+                FieldOffset=r['_offset'], Allowed1=val(r, 'a1'), Allowed2=val(r, 'a2'),
+                AddStructs=val(r, 'adds'), StructNum=val(r, 'snum'), WholeArray=val(r, 'whole'),
+                MinNumber=val(r, 'minnum'), StrSize=val(r, 'strsize'), MinValRange=val(r, 'min'),
+                MaxValRange=val(r, 'max'), NeedItBeInRange=val(r, 'inrange'),
+                SpecialRange=val(r, 'special'), CanFieldBeBlank=val(r, 'blank'),
+                CanFieldBeWrong=val(r, 'wrong'), SkipMe=val(r, 'skip'),
+                GotoStrs=str(val(r, 'label')) if 'label' in r else None,
+                GotoNotOnIcon=val(r, 'flags'),
+                GrayTab=('kGray_' + val(r, 'gray')) if 'gray' in r else None,
+                ControlIndex=val(r, 'cidx'),
+                InitValue=str(val(r, 'init')) if 'init' in r else None,
+                RadioNames=str(val(r, 'radios')) if 'radios' in r else None))
+        try:
+            w('\n'.join(pbvrow.table('kTable_%d' % t['ids'][0], rows)))
+        except DataError as e:
+            raise DataError('table %d (line %d): %s' % (t['ids'][0], t['line'], e))
     w('')
     for lid in sorted(lists):
         lst = lists[lid]

@@ -28,7 +28,10 @@ class TDazozEroruEntries {
 
   int FindRow(const char* name) const;
   // value: an int for check boxes and radio groups (the button counted from
-  // 1), a text for edit fields and combo boxes. 1 stored, 0 not.
+  // 1), a text for edit fields and combo boxes. 1 stored; 0 for a bad row or
+  // value, or when memory ran out; a negative code of the message table when
+  // the value check refused the text (a constant that does not parse, a
+  // text too long for its field).
   int Set(int row, const void* value);
   int SetByName(const char* name, const void* value);
   int SetFromText(int row, const char* text);
@@ -41,6 +44,7 @@ class TDazozEroruEntries {
   int Verify(int row, const char* text, HWND window);
   int VerifyByName(const char* name, const char* text, HWND window);
   int ExecuteChangeTables();
+  // 1; 0 as for Set; a refused value's code from an action's Set.
   int RunChangeTable(int row);
 
  private:

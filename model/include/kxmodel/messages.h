@@ -2,6 +2,8 @@
 // entry -c; other codes give the empty text.
 #pragma once
 
+#include <kxmodel/codes.h>
+
 const char* ModelErrorText(int code);
 
 // Hooks to the window half. Message boxes go to the platform's MessageBoxA;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 struct PBV;
 
@@ -45,9 +46,11 @@ void CopySymbolData(Symbol& dst, const Symbol& src);
 
 // 70-byte image: links written as 0, Variable as a 0/1 mark.
 void WriteSymbolImage(const Symbol& s, unsigned char* out);
-// Reads an image: links and Variable come back null; *has_value (when given)
-// receives the stored value mark. Name is always terminated.
-void ReadSymbolImage(const unsigned char* in, Symbol& s, bool* has_value);
+// Reads the image at the start of `image`: links and Variable come back null;
+// *has_value (when given) receives the stored value mark. Name is always
+// terminated. An image shorter than kSymbolImageSize is refused: false, with
+// s cleared.
+bool ReadSymbolImage(std::span<const unsigned char> image, Symbol& s, bool* has_value);
 
 // The filter of a lookup over several symbol kinds.
 struct SymbolKindMask {
@@ -70,12 +73,12 @@ struct SymbolRef {
 };
 
 // 18-byte image; pointers as 0/1 marks. Reading leaves pointers null and
-// reports the marks.
+// reports the marks; a shorter image is refused (false, r cleared).
 struct SymbolRefMarks {
   bool SymbolPtr = false, ConstPtr = false, ArrayIndex = false;
 };
 void WriteSymbolRefImage(const SymbolRef& r, unsigned char* out);
-void ReadSymbolRefImage(const unsigned char* in, SymbolRef& r, SymbolRefMarks* marks);
+bool ReadSymbolRefImage(std::span<const unsigned char> image, SymbolRef& r, SymbolRefMarks* marks);
 
 // Frees what the reference owns (constant buffer, nested index, recursively)
 // and zeroes it. Counts are not touched.
@@ -189,9 +192,10 @@ void WriteInstanceWord(PBInstance* inst, int offset, std::int16_t v);
 PBInstance* NewInstance();
 void DeleteInstance(PBInstance* inst);  // frees the Comment and private table too
 
-// The 134-byte header image: Comment and Next as 0/1 marks.
+// The 134-byte header image: Comment and Next as 0/1 marks. Reading a shorter
+// image is refused: false, inst unchanged.
 void WriteInstanceHeaderImage(const PBInstance& inst, unsigned char* out);
-void ReadInstanceHeaderImage(const unsigned char* in, PBInstance& inst, bool* has_comment);
+bool ReadInstanceHeaderImage(std::span<const unsigned char> image, PBInstance& inst, bool* has_comment);
 
 // The 1,020-byte image of the parameter data by an instance layout (kind,
 // offset, count triples ended by kind 0): plain bytes as they are, each
@@ -200,9 +204,10 @@ void ReadInstanceHeaderImage(const unsigned char* in, PBInstance& inst, bool* ha
 bool WriteParameterImage(const PBInstance& inst, const std::int16_t* layout, unsigned char* out);
 // Reads an image back: plain bytes into Data, each slot's numbers into its
 // slot (pointers null); marks, when given, receives the three pointer marks
-// of each slot in layout order (at most kMaxInstanceSlots).
-bool ReadParameterImage(const unsigned char* in, const std::int16_t* layout, PBInstance& inst,
-                        SymbolRefMarks* marks);
+// of each slot in layout order (at most kMaxInstanceSlots). An image shorter
+// than kParamDataSize is refused: false, inst unchanged.
+bool ReadParameterImage(std::span<const unsigned char> image, const std::int16_t* layout,
+                        PBInstance& inst, SymbolRefMarks* marks);
 
 struct PrivateTable {
   PBV* Rows;           // rows and end row

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 struct ChangeAction;
 
@@ -145,9 +146,11 @@ struct PBVPointerSlots {
 // Writes the 102-byte image of a row into out (kPBVImageSize bytes).
 void WritePBVImage(const PBV& row, unsigned char* out);
 
-// Reads a 102-byte image; the row's pointers come back null and the stored
-// slot values go to slots when given. Name is always zero-terminated.
-void ReadPBVImage(const unsigned char* in, PBV& row, PBVPointerSlots* slots);
+// Reads the 102-byte image at the start of `image`; the row's pointers come
+// back null and the stored slot values go to slots when given. Name is always
+// zero-terminated. An image shorter than kPBVImageSize is refused: false, with
+// the row (and slots) left empty.
+bool ReadPBVImage(std::span<const unsigned char> image, PBV& row, PBVPointerSlots* slots);
 
 // Rows of a table before its end row; 0 for a null table.
 std::size_t VerifyTableRowCount(VerifyTable table);
