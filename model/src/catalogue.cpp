@@ -483,3 +483,9 @@ bool AppendReservedWord(const char* word) {
   t.sorted = false;
   return true;
 }
+
+void RemoveAppendedReservedWord(const char* word) {
+  ReservedTable& t = Reserved();
+  t.count = static_cast<int>(std::remove(t.words, t.words + t.count, word) - t.words);
+  for (int i = t.count; i < kMaxReservedWords; ++i) t.words[i] = nullptr;
+}

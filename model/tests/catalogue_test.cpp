@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,32 +106,62 @@ TEST(Catalogue, FormsHooksAndOutputLabels) {
   EXPECT_STREQ(DazozEroruOutputLabel(180, 2), "Invalid*");
 }
 
-// Every model-held table has the row count the catalogue data gives as
-// "model, N"; shared tables are one table.
-TEST(Catalogue, ModelHeldTablesMatchTheCatalogueCounts) {
-  std::ifstream in("data/catalogue.tsv");
-  ASSERT_TRUE(in) << "run from the model source folder";
-  std::string line;
-  int model_types = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream cols(line);
-    std::string no, internal, display, group, rows;
-    std::getline(cols, no, '\t');
-    std::getline(cols, internal, '\t');
-    std::getline(cols, display, '\t');
-    std::getline(cols, group, '\t');
-    std::getline(cols, rows, '\t');
-    const int t = std::stoi(no);
-    EXPECT_STREQ(DazozEroruType(t)->InternalName, internal.c_str());
-    if (rows.rfind("model, ", 0) == 0) {
-      ++model_types;
-      ASSERT_NE(ModelHeldTable(t), nullptr) << t;
-      EXPECT_EQ(Rows(ModelHeldTable(t)), std::stoi(rows.substr(7))) << t;
+// Catalogue rows copied by hand from the documents, from the middle and the
+// end of the catalogue: number, internal, display, group, editor-library id
+// (0 with model-held rows, whose count follows), form kind and class,
+// dialog, bitmap ("" for "-").
+TEST(Catalogue, RowsCopiedFromTheDocuments) {
+  struct Row {
+    int type;
+    const char* internal;
+    const char* display;
+    const char* group;
+    int table_id;
+    int model_rows;
+    int form;
+    const char* form_class;
+    const char* dialog;
+    const char* bitmap;
+  } rows[] = {
+      {67, "bMMBDelete", "MMBDelete", "bMMB", 0, 2, 1, nullptr, "DIALOG_1_1", ""},
+      {70, "bMDLGetFstMember", "MDLGetFstMember", "bMDL", 0, 5, 1, nullptr, "DIALOG_3_2", ""},
+      {148, "VParmSet", "Set Voice Parms", "bM", 5103, 0, 4, nullptr, "DIALOG_C8_8", "SETVCEPARMS"},
+      {152, "XFaxAddCover", "Add Fax Cover", "bP", 5004, 0, 4, nullptr, "DIALOG_FAXCOVER", "ADDFAXCV"},
+      {181, "PEndBlock", "End Block", "P", 0, 0, 0, "TEndPageDialog", "", "ENDPAGE"},
+      {208, "CWrtSerialPort", "Write to Serial", "Sys", 5056, 0, 4, nullptr, "DIALOG_SERIALPORT_WRT",
+       "WRITETOSERIAL"},
+      {246, "UBeginErrProcess", "Begin Error", "E", 0, 1, 1, nullptr, "DIALOG_0_1", "UENDERRPROCESS"},
+      {300, "OSetApplicationStatus", "Set App Status", "bNotSup2", 5161, 0, 1, nullptr, "DIALOG_1_1",
+       "SetApplicationStatus"},
+      {409, "QEMBA_vS_IMPORT", "Imported Application", "Sys", 10287, 0, 4, nullptr, "", "QEMBA_IMPORTEDAPP"},
+      {415, "QEMBA_vS_SRTRAINING", "Custom Commands", "vS", 10293, 0, 4, nullptr, "", "QEMBA_SRTRAINING"},
+      {416, "QEMBA_vS_VOICEFORM", "Voice Form", "vS", 10298, 0, 4, nullptr, "", "QEMBA_VOICEFORM"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.type);
+    const PBType* t = DazozEroruType(r.type);
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->InternalName, r.internal);
+    EXPECT_STREQ(t->DisplayName, r.display);
+    EXPECT_STREQ(t->PaletteGroup, r.group);
+    EXPECT_EQ(t->TableId, r.table_id);
+    EXPECT_EQ(t->FormKind, r.form);
+    if (r.form_class) EXPECT_STREQ(DazozEroruFormClass(r.type), r.form_class);
+    EXPECT_STREQ(t->DialogName, r.dialog);
+    EXPECT_STREQ(t->BitmapName, r.bitmap);
+    if (r.table_id == 0) {
+      ASSERT_NE(ModelHeldTable(r.type), nullptr);
+      EXPECT_EQ(Rows(ModelHeldTable(r.type)), r.model_rows);
     } else {
-      EXPECT_EQ(ModelHeldTable(t), nullptr) << t;
+      EXPECT_EQ(ModelHeldTable(r.type), nullptr);
     }
   }
+}
+
+// Shared tables are one table; the counts over the whole catalogue.
+TEST(Catalogue, ModelHeldTableCounts) {
+  int model_types = 0;
+  for (int t = 0; t < kDazozEroruTypeCount; ++t) model_types += ModelHeldTable(t) ? 1 : 0;
   EXPECT_EQ(model_types, 139);
   int total = 0;
   for (int i = 0; i < ModelHeldTableCount(); ++i) total += ModelHeldTableRows(i);
@@ -293,23 +321,58 @@ TEST(ReservedWords, BuiltInAndDefinedNames) {
   EXPECT_EQ(ReservedWordCount(), 210 + 2 * 417);
 }
 
-// Runs last in this program: it fills the table to its limit.
-TEST(ReservedWords, ZFullTableRefusesFurtherDefinitions) {
-  static const char* const kFiller = "zzFiller";
+// Fills the table to its limit and empties it again, whatever the test's end.
+class FullReservedTable : public ::testing::Test {
+ protected:
+  static constexpr const char* kFiller = "zzFiller";
+  void SetUp() override {
+    saved_count_ = ReservedWordCount();
+    saved_type_ = *MutableDazozEroruType(5);
+  }
+  void TearDown() override {
+    *MutableDazozEroruType(5) = saved_type_;
+    RemoveAppendedReservedWord(kFiller);
+    EXPECT_EQ(ReservedWordCount(), saved_count_);
+    wintest::Reset();
+  }
+  int saved_count_ = 0;
+  PBType saved_type_{};
+};
+
+TEST_F(FullReservedTable, RefusesFurtherDefinitions) {
   while (ReservedWordCount() + 2 < kMaxReservedWords) ASSERT_TRUE(AppendReservedWord(kFiller));
+  EXPECT_EQ(ReservedWordCount(), 2046);
   wintest::Reset();
   wintest::ExpectBox("", "Internal Error:  Too many reserverd words.", 1);
   PBType* t = MutableDazozEroruType(5);
-  const PBType saved = *t;
   ReservedHolder holder{};
-  DefineDazozEroru(&holder, 5, "TOffHookAgain", saved.DisplayName, saved.PaletteGroup, "", 10,
-                   saved.VerifyTable, 0, saved.InstanceLayout, saved.ArgumentLayout, 1, saved.DialogName,
-                   saved.BitmapName, nullptr, nullptr, 0, nullptr);
+  DefineDazozEroru(&holder, 5, "TOffHookAgain", saved_type_.DisplayName, saved_type_.PaletteGroup, "",
+                   10, saved_type_.VerifyTable, 0, saved_type_.InstanceLayout,
+                   saved_type_.ArgumentLayout, 1, saved_type_.DialogName, saved_type_.BitmapName,
+                   nullptr, nullptr, 0, nullptr);
   EXPECT_EQ(wintest::Verify(), "");
   EXPECT_STREQ(t->InternalName, "TOffHookAgain");  // the type is still defined
   EXPECT_EQ(IsReservedWord("TOffHookAgain"), 0);
   EXPECT_EQ(IsReservedWord("TOFFHOOKAGAIN"), 0);
-  *t = saved;
+  FreeReservedCopy(&holder, 0);
+}
+
+// One word below the limit a definition still reserves both names.
+TEST_F(FullReservedTable, DefinitionJustBelowTheLimitReservesItsNames) {
+  while (ReservedWordCount() + 3 < kMaxReservedWords) ASSERT_TRUE(AppendReservedWord(kFiller));
+  EXPECT_EQ(ReservedWordCount(), 2045);
+  static const char* const kInternal = "TOffHookAgain";
+  ReservedHolder holder{};
+  DefineDazozEroru(&holder, 5, kInternal, saved_type_.DisplayName, saved_type_.PaletteGroup, "",
+                   10, saved_type_.VerifyTable, 0, saved_type_.InstanceLayout,
+                   saved_type_.ArgumentLayout, 1, saved_type_.DialogName, saved_type_.BitmapName,
+                   nullptr, nullptr, 0, nullptr);
+  EXPECT_EQ(ReservedWordCount(), 2047);
+  EXPECT_EQ(IsReservedWord("TOffHookAgain"), -1);
+  EXPECT_EQ(IsReservedWord("TOFFHOOKAGAIN"), -1);
+  RemoveAppendedReservedWord(kInternal);
+  RemoveAppendedReservedWord(holder.Copy);
+  FreeReservedCopy(&holder, 0);
 }
 
 // The exit pairs (code, row) of a type's argument layout.

@@ -33,20 +33,53 @@ TEST(Constants, ConvertNumberRangesByType) {
     int rc;
   } cases[] = {{"127", 1, 0},   {"128", 1, -135},     {"1.5", 2, -134},       {"32767", 53, 0},
                {"-2147483649", 3, -135}, {"2147483647", 21, 0}, {"0.1", 4, -135}, {"0.5", 4, 0},
-               {"x", 5, -134},  {"1", 6, -155},       {"12abc", 3, -134}};
+               {"x", 5, -134},  {"1", 6, -155},       {"12abc", 3, -134},
+               {" 12", 3, 0},   {"inf", 5, -134},     {"nan", 5, -134},       {"0x10", 3, -134}};
   for (const Case& c : cases) {
     unsigned char v[8];
     EXPECT_EQ(ConvertNumber(c.text, v, c.type), c.rc) << c.text << " as " << c.type;
   }
 }
 
-TEST(Constants, NumbersUseTheCLocale) {
-  const char* old = std::setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old ? old : "C";
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale";
+// Under a locale with a decimal comma (as a QApplication sets from the
+// environment) constants are still read and written with a point.
+class DecimalCommaLocale : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::setlocale(LC_ALL, nullptr);
+    saved_ = old ? old : "C";
+    ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is missing (scripts/deps.sh generates it)";
+    ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  }
+  void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
+  std::string saved_;
+};
+
+TEST_F(DecimalCommaLocale, ConstantsKeepTheDecimalPoint) {
   unsigned char v[8];
   EXPECT_EQ(ClassifyNumber("1.5", v), 4);
-  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(ClassifyNumber("1,5", v), 0);
+  double d = 0;
+  ASSERT_EQ(ConvertNumber("2.25", &d, 5), 0);
+  EXPECT_EQ(d, 2.25);
+  EXPECT_EQ(ConvertNumber("2,25", &d, 5), -134);
+  int error = 1;
+  EXPECT_EQ(TextToDouble("-0.5", &error), -0.5);
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(ParseRealText("'3.75", &d), 1);
+  EXPECT_EQ(d, 3.75);
+
+  char out[64];
+  const double one_and_a_half = 1.5;
+  ASSERT_EQ(FormatConstant(out, sizeof out, &one_and_a_half, 5), 0);
+  EXPECT_STREQ(out, "'1.500000");
+  const float quarter = 0.25f;
+  ASSERT_EQ(FormatConstant(out, sizeof out, &quarter, 4), 0);
+  EXPECT_STREQ(out, "'0.250000");
+  const std::int32_t big = 1234567;
+  ASSERT_EQ(FormatConstant(out, sizeof out, &big, 3), 0);
+  EXPECT_STREQ(out, "'1234567");  // no digit grouping either
 }
 
 TEST(Constants, ParseConstantStringsAndStorage) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,28 @@ TEST(StructureLists, MembersOfWantedKinds) {
   EXPECT_EQ(names, (std::vector<std::string>{"Mail", "Handle"}));
 }
 
+// Word two stands for every type from 32 up: bit n mod 32, user structures
+// (types 100 and above) included.
+TEST(StructureLists, MembersOfUserStructureTypes) {
+  ProgramFixture f;
+  TProgram& p = *f.program;
+  StructDef* inner = p.CreateStructDef("Inner", 0, 0, 0);
+  ASSERT_NE(inner, nullptr);
+  ASSERT_GE(inner->TypeNum, 100);
+  p.AppendStructMember(inner, "Queue", 3, 1);
+  StructDef* outer = p.CreateStructDef("Outer", 0, 0, 0);
+  p.AppendStructMember(outer, "Flag", 53, 1);
+  p.AppendStructMember(outer, "In", inner->TypeNum, 1);
+  std::vector<std::string> names;
+  const std::uint32_t inners[2] = {0, 1u << (inner->TypeNum % 32)};
+  ListMembersOfKinds(p, outer, inners, Collect, &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"In"}));
+  names.clear();
+  const std::uint32_t flags_and_integers[2] = {1u << 3, 1u << (53 - 32)};
+  ListMembersOfKinds(p, outer, flags_and_integers, Collect, &names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Flag", "@In", "In"}));
+}
+
 }  // namespace
 
 namespace {
@@ -406,6 +429,42 @@ TEST(ProgramObject, APageNameTooLongForItsFieldIsRefused) {
   EXPECT_EQ(f.program->CreateSymbol(page, "A page name much longer than 31 chars", 41, 1, 0, 0, 0, 0, 0), -148);
   EXPECT_EQ(page, nullptr);
   EXPECT_EQ(f.program->CountLiveSymbols(41), 0);
+}
+
+// Readers take the image with its size: one byte short is refused and
+// nothing is read from it.
+TEST(Images, ReadersRefuseAShortImage) {
+  std::vector<unsigned char> full(kParamDataSize, 0x11);
+  Symbol s{};
+  bool has_value = true;
+  EXPECT_TRUE(ReadSymbolImage(std::span(full).first(kSymbolImageSize), s, &has_value));
+  EXPECT_FALSE(ReadSymbolImage(std::span(full).first(kSymbolImageSize - 1), s, &has_value));
+  EXPECT_EQ(s.Size, 0);
+  EXPECT_FALSE(has_value);
+
+  SymbolRef r{};
+  SymbolRefMarks marks;
+  EXPECT_TRUE(ReadSymbolRefImage(std::span(full).first(kSymbolRefImageSize), r, &marks));
+  EXPECT_TRUE(marks.SymbolPtr);
+  EXPECT_FALSE(ReadSymbolRefImage(std::span(full).first(kSymbolRefImageSize - 1), r, &marks));
+  EXPECT_EQ(r.StructMemNum, 0);
+  EXPECT_FALSE(marks.SymbolPtr);
+
+  PBInstance* inst = NewInstance();
+  ASSERT_NE(inst, nullptr);
+  EXPECT_FALSE(ReadInstanceHeaderImage(std::span(full).first(kInstanceHeaderSize - 1), *inst, nullptr));
+  EXPECT_EQ(inst->FuncType, 0);
+  EXPECT_TRUE(ReadInstanceHeaderImage(std::span(full).first(kInstanceHeaderSize), *inst, nullptr));
+  EXPECT_EQ(inst->FuncType, 0x1111);
+  PBInstance* data = NewInstance();
+  ASSERT_NE(data, nullptr);
+  EXPECT_FALSE(ReadParameterImage(std::span(full).first(kParamDataSize - 1), kModelHeldLayout, *data, nullptr));
+  EXPECT_EQ(data->Data[0], 0);
+  EXPECT_EQ(data->SlotCount, 0);
+  EXPECT_TRUE(ReadParameterImage(full, kModelHeldLayout, *data, nullptr));
+  EXPECT_EQ(data->Data[0], 0x11);
+  DeleteInstance(inst);
+  DeleteInstance(data);
 }
 
 }  // namespace

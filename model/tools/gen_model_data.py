@@ -6,6 +6,7 @@ usage: gen_model_data.py <data folder> <output .cpp>
 import os
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 from tablegen import layout, pbvrow  # noqa: E402
 from tablegen.ctext import DataError, cstr, read_text_lines  # noqa: E402

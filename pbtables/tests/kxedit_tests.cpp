@@ -11,6 +11,7 @@
 #include <limits>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <map>
 #include <set>
 #include <string>
@@ -90,7 +91,9 @@ TEST(VerifyTableIds, EveryOwnedIdGivesItsTableAndOwner) {
     short size = -7;
     const void* p = AssignPtrsInDLL1(static_cast<short>(o.id), &size);
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(size, static_cast<short>(VerifyTableByteSize(static_cast<const PBV*>(p))));
+    int rows = 0;
+    while (static_cast<const PBV*>(p)[rows].Name[0] != '\0') ++rows;
+    EXPECT_EQ(size, 102 * (rows + 1));
     ASSERT_TRUE(owner.count(o.id));
     EXPECT_EQ(owner[o.id], o.owner);
   }
@@ -175,6 +178,55 @@ TEST(VerifyTableIds, ComboIdsGiveListsWithoutTouchingSize) {
     EXPECT_EQ(shown, static_cast<const void*>(kxedit::ComboDisplayList(id)));
     EXPECT_EQ(names, static_cast<const void*>(kxedit::ComboConstantList(id)));
     EXPECT_EQ(size, 55);
+  }
+}
+
+// Rows copied by hand from the documents, from the middle and the end of the
+// id range: label, exit label (null for none) and control kind, and the byte
+// size the id reports.
+TEST(VerifyTableIds, RowsCopiedFromTheDocuments) {
+  struct Row {
+    const char* label;
+    const char* exit;
+    int kind;
+  };
+  struct Case {
+    int id;
+    short size;
+    std::vector<Row> rows;
+  } cases[] = {
+      {5069, 408, {{"Park Extension", nullptr, PBV_EDIT}, {"Next DazozEroru", "Goto", PBV_EDIT},
+                   {"Pickup From", nullptr, PBV_RADIO}}},
+      {5150, 714, {{"Voice File Or Sentence", nullptr, PBV_EDIT}, {"Returned File Time", nullptr, PBV_EDIT},
+                   {"Goto", "Goto", PBV_EDIT}, {"Use Last Voice File", nullptr, PBV_CHECKBOX},
+                   {"Prompt Database", nullptr, PBV_COMBO}, {"Data Type", nullptr, PBV_RADIO}}},
+      {10272, 714, {{"Prompt to play before transfer", nullptr, PBV_EDIT},
+                    {"Extension number for transfer", nullptr, PBV_EDIT}, {"Success", "Success", PBV_EDIT},
+                    {"Failed", "Failed", PBV_EDIT}, {"Transfer to", nullptr, PBV_RADIO},
+                    {"Busy", "Busy", PBV_EDIT}}},
+      {10287, 306, {{"End", "End", PBV_EDIT}, {"Continue", "Continue", PBV_EDIT}}},
+      {10296, 714, {{"Fax Item", nullptr, PBV_EDIT}, {"Attendant", "0 (Attendant)", PBV_EDIT},
+                    {"Allow transfer to an attendant", nullptr, PBV_CHECKBOX}, {"Done", "Done", PBV_EDIT},
+                    {"Max Selections", "Max Selections", PBV_EDIT}, {"No Response", "No response", PBV_EDIT}}},
+      {10298, 306, {{"Voice Form ID", nullptr, PBV_EDIT}, {"Next block", "Success", PBV_EDIT}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    short size = -7;
+    const auto* t = static_cast<const PBV*>(AssignPtrsInDLL1(static_cast<short>(c.id), &size));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(size, c.size);
+    EXPECT_EQ(GetTabSize(t), c.size);
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      SCOPED_TRACE(c.rows[i].label);
+      EXPECT_STREQ(t[i].Name, c.rows[i].label);
+      if (c.rows[i].exit)
+        EXPECT_STREQ(t[i].GotoStrs, c.rows[i].exit);
+      else
+        EXPECT_EQ(t[i].GotoStrs, nullptr);
+      EXPECT_EQ(t[i].UIElement, c.rows[i].kind);
+    }
+    EXPECT_EQ(t[c.rows.size()].Name[0], '\0');  // then the end row
   }
 }
 
@@ -668,6 +720,21 @@ TEST(RowImage, FieldsLandAtTheirOffsets) {
   PBV empty{};
   WritePBVImage(empty, img);
   for (std::size_t i = 0; i < kPBVImageSize; ++i) EXPECT_EQ(img[i], 0) << i;
+}
+
+// The reader takes the image with its size: one byte short is refused and
+// leaves an empty row.
+TEST(RowImage, ShortImageIsRefused) {
+  unsigned char img[kPBVImageSize];
+  WritePBVImage(SampleRow(), img);
+  PBV out;
+  PBVPointerSlots slots;
+  EXPECT_FALSE(ReadPBVImage(std::span<const unsigned char>(img, kPBVImageSize - 1), out, &slots));
+  EXPECT_EQ(out.Name[0], '\0');
+  EXPECT_EQ(out.ScalarType, 0);
+  EXPECT_EQ(slots.GotoStrs, 0u);
+  EXPECT_TRUE(ReadPBVImage(img, out, &slots));
+  EXPECT_STREQ(out.Name, SampleRow().Name);
 }
 
 TEST(RowImage, RoundTripKeepsValuesAndNeverFollowsPointerSlots) {

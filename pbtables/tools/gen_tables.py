@@ -31,6 +31,7 @@ import os
 import re
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'tools'))
 from tablegen import layout, pbvrow  # noqa: E402
 from tablegen.ctext import DataError, cstr, read_text_lines  # noqa: E402

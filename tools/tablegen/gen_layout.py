@@ -6,6 +6,7 @@ usage: gen_layout.py <output .h>
 import os
 import sys
 
+sys.dont_write_bytecode = True  # keep the source tree clean
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from tablegen import layout  # noqa: E402
 

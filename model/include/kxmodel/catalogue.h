@@ -115,5 +115,7 @@ int ReservedWordCount();
 const char* ReservedWordAt(int i);
 void SortReservedWords();
 bool IsInReservedTable(const char* name);
-// For tests of the limit: appends a word as a definition would.
+// For tests of the limit: appends a word as a definition would, and takes
+// every entry of that same text pointer out again, the rest in their order.
 bool AppendReservedWord(const char* word);
+void RemoveAppendedReservedWord(const char* word);
