@@ -326,6 +326,7 @@ class FullReservedTable : public ::testing::Test {
  protected:
   static constexpr const char* kFiller = "zzFiller";
   void SetUp() override {
+    EnsureCatalogue();  // the catalogue's own words first
     saved_count_ = ReservedWordCount();
     saved_type_ = *MutableDazozEroruType(5);
   }
