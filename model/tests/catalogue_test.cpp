@@ -161,11 +161,17 @@ TEST(Catalogue, RowsCopiedFromTheDocuments) {
 // Shared tables are one table; the counts over the whole catalogue.
 TEST(Catalogue, ModelHeldTableCounts) {
   int model_types = 0;
-  for (int t = 0; t < kDazozEroruTypeCount; ++t) model_types += ModelHeldTable(t) ? 1 : 0;
+  std::set<const PBV*> distinct;
+  for (int t = 0; t < kDazozEroruTypeCount; ++t) {
+    if (const PBV* rows = ModelHeldTable(t)) {
+      ++model_types;
+      distinct.insert(rows);
+    }
+  }
   EXPECT_EQ(model_types, 139);
+  EXPECT_EQ(distinct.size(), 99u);
   int total = 0;
-  for (int i = 0; i < ModelHeldTableCount(); ++i) total += ModelHeldTableRows(i);
-  EXPECT_EQ(ModelHeldTableCount(), 99);
+  for (const PBV* rows : distinct) total += Rows(rows);
   EXPECT_EQ(total, 522);
   const PBV* shared = ModelHeldTable(38);
   for (int t : {39, 42, 52, 53, 59, 60, 69, 71, 73, 78, 79, 80, 81, 82, 90, 91, 92, 93, 96})

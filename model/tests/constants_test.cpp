@@ -196,6 +196,11 @@ TEST(Constants, PathTexts) {
       {"ABCDEFGHIJKLM\\", 1, -124},
       {"C:\\A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\L\\M\\N\\O\\P\\Q\\R\\S\\T\\", 1, 0},
       {"C:\\A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\L\\M\\N\\O\\P\\Q\\R\\S\\T\\U\\V\\W\\", 1, -121},
+      // 47 characters are the limit; one more is too long.
+      {"C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFG\\", 1, 0},
+      {"C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\", 1, -121},
+      {"ABCDEFGH.TXT", 0, 0},
+      {"ABCDEFGH.TEXT", 0, -124},
       {"A.B.C", 0, -124},
       {"ABC.WAVE", 0, -124},
       {"A|B\\", 1, -124},

@@ -266,6 +266,7 @@ TEST(Symbols, CheckIdentifierCodes) {
       {"integer", nullptr, 1, -149},
       {"VMenu", nullptr, 1, -149},
       {"VMENU", nullptr, 1, -149},
+      {"abcdefghijabcdefghijabcdefghij", nullptr, 1, 0},  // 30: the limit
       {"abcdefghijabcdefghijabcdefghijK", nullptr, 1, -148},
       {"ERROR", nullptr, 1, 0},  // no block "ERROR" on Main
       {"Order", nullptr, 1, -167},
