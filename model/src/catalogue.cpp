@@ -76,12 +76,23 @@ ReservedTable& Reserved() {
   return t;
 }
 
-const PBV kCustomTable[] = {
-    {.Name = "Goto", .UIElement = PBV_EDIT, .FieldRepresentation = PBV_VARIABLE, .ScalarType = 3,
-     .FieldOffset = paramlayout::kModelSlotStart, .Allowed2 = 4u, .CanFieldBeWrong = 1,
-     .GotoStrs = "Goto", .GotoNotOnIcon = PBV_EXIT_LIST_FLAG8_16},
-    paramlayout::kEndRow,
-};
+// The one row of a custom DazozEroru: its "Goto" exit.
+constexpr PBV CustomGotoRow() {
+  PBV r{};
+  const char name[] = "Goto";
+  for (std::size_t i = 0; i + 1 < sizeof name; ++i) r.Name[i] = name[i];
+  r.UIElement = PBV_EDIT;
+  r.FieldRepresentation = PBV_VARIABLE;
+  r.ScalarType = 3;
+  r.FieldOffset = paramlayout::kModelSlotStart;
+  r.Allowed2 = 4u;
+  r.CanFieldBeWrong = 1;
+  r.GotoStrs = "Goto";
+  r.GotoNotOnIcon = PBV_EXIT_LIST_FLAG8_16;
+  return r;
+}
+
+constexpr PBV kCustomTable[] = {CustomGotoRow(), paramlayout::kEndRow};
 
 struct OutputLabels {
   int type;

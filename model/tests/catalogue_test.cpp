@@ -158,6 +158,59 @@ TEST(Catalogue, RowsCopiedFromTheDocuments) {
   }
 }
 
+// Model-held rows copied by hand from the documents (middle and end of the
+// tables): label, exit label (null for none), control kind and the offset
+// the model-held layout gives.
+TEST(Catalogue, ModelHeldRowsCopiedFromTheDocuments) {
+  struct Row {
+    const char* label;
+    const char* exit;
+    int kind;
+    int offset;
+  };
+  struct Case {
+    int type;
+    std::vector<Row> rows;
+  } cases[] = {
+      {9, {{"Character Variable", nullptr, PBV_EDIT, 24}, {"Screen Region (0 - 49)", nullptr, PBV_EDIT, 42},
+           {"Goto On Got Char", "Got Char", PBV_EDIT, 60}, {"Goto On No Char", "No Char", PBV_EDIT, 78},
+           {"Don't Wait for Key", nullptr, PBV_CHECKBOX, 0}, {"Echo Key", nullptr, PBV_CHECKBOX, 2}}},
+      {70, {{"Database Info Variable", nullptr, PBV_EDIT, 24}, {"MB Owner ID", nullptr, PBV_EDIT, 42},
+            {"Distribution List Number", nullptr, PBV_EDIT, 60}, {"Goto if Found", "Found", PBV_EDIT, 78},
+            {"Goto if Not Found", "Not Found", PBV_EDIT, 96}}},
+      {145, {{"Database Info Variable", nullptr, PBV_EDIT, 24}, {"Variable for DB Record", nullptr, PBV_EDIT, 42},
+             {"Variable for Key Info", nullptr, PBV_EDIT, 60}, {"Database File", nullptr, PBV_EDIT, 78},
+             {"Index File", nullptr, PBV_EDIT, 96}, {"Tag Name", nullptr, PBV_EDIT, 114},
+             {"Goto", "Goto", PBV_EDIT, 132}}},
+      {146, {{"Database Info Variable", nullptr, PBV_EDIT, 24}, {"Variable for Key Info", nullptr, PBV_EDIT, 42},
+             {"Tag Name", nullptr, PBV_EDIT, 60}, {"Goto", "Goto", PBV_EDIT, 78}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const PBV* t = ModelHeldTable(c.type);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(Rows(t), static_cast<int>(c.rows.size()));
+    for (std::size_t i = 0; i < c.rows.size(); ++i) {
+      SCOPED_TRACE(c.rows[i].label);
+      EXPECT_STREQ(t[i].Name, c.rows[i].label);
+      if (c.rows[i].exit)
+        EXPECT_STREQ(t[i].GotoStrs, c.rows[i].exit);
+      else
+        EXPECT_EQ(t[i].GotoStrs, nullptr);
+      EXPECT_EQ(t[i].UIElement, c.rows[i].kind);
+      EXPECT_EQ(t[i].FieldOffset, c.rows[i].offset);
+    }
+  }
+  // Type 143 ends with its two exits after ten fields.
+  const PBV* t143 = ModelHeldTable(143);
+  ASSERT_EQ(Rows(t143), 12);
+  EXPECT_STREQ(t143[9].Name, "Handle if From10");
+  EXPECT_STREQ(t143[10].GotoStrs, "Found Last PB");
+  EXPECT_STREQ(t143[11].Name, "Goto Otherwise");
+  EXPECT_STREQ(t143[11].GotoStrs, "Else");
+  EXPECT_EQ(t143[11].FieldOffset, 24 + 18 * 11);
+}
+
 // Shared tables are one table; the counts over the whole catalogue.
 TEST(Catalogue, ModelHeldTableCounts) {
   int model_types = 0;

@@ -217,7 +217,7 @@ def main():
     body.append('const int kBuiltinReservedWordCount = %d;' % len(words))
     with open(target, 'w', encoding='cp1252') as o:
         o.write('// Generated from the model data files; do not edit.\n')
-        o.write('#include "model_data.h"\n\n#include <cstdint>\n#include <limits>\n\nnamespace modeldata {\n\n')
+        o.write('#include "model_data.h"\n\n#include <kxedit/param_layout.h>\n\n#include <cstdint>\n#include <limits>\n\nnamespace modeldata {\n\n')
         o.write('\n'.join(pre) + '\n\n' + '\n'.join(body) + '\n\n}  // namespace modeldata\n')
 
 if __name__ == '__main__':

@@ -74,7 +74,8 @@ def header():
         'inline constexpr int kSmallRadioStart = %d;' % SMALL_RADIO,
         '',
         '// The row that ends every verify table.',
-        'inline constexpr PBV kEndRow = %s;' % pbvrow.row(pbvrow.END_ROW),
+        'inline constexpr PBV %s = %s;' % (pbvrow.END_ROW_SYMBOL.split('::')[-1],
+                                           pbvrow.row(pbvrow.END_ROW)),
         '',
         '}  // namespace paramlayout',
     ]

@@ -1,7 +1,7 @@
 """The parameter row record (struct PBV of kxedit/pbv.h) as C++ text.
 
 Rows are written with designated initializers, so every value sits beside the
-name of its member and an omitted member is zero.
+name of its member.
 """
 from .ctext import DataError, cstr
 
@@ -44,8 +44,19 @@ def value_text(field, v):
     return str(int(v))
 
 
+def zero_text(field):
+    if field in TEXT_FIELDS or field in ('ControlPtr', 'GrayTab'):
+        return '""' if field == 'Name' else 'nullptr'
+    if field in DOUBLE_FIELDS:
+        return '0.0'
+    if field in UNSIGNED_FIELDS:
+        return '0x0u'
+    return '0'
+
+
 def row(values):
-    """One initializer of a PBV from a dict of member values (others zero)."""
+    """One initializer of a PBV from a dict of member values; every member is
+    named, those not given are zero."""
     unknown = set(values) - set(FIELDS)
     if unknown:
         raise DataError('unknown row members: %s' % ', '.join(sorted(unknown)))
@@ -54,19 +65,21 @@ def row(values):
         raise DataError('label "%s" longer than %d characters' % (name, NAME_WIDTH - 1))
     parts = []
     for f in FIELDS:
-        if f not in values:
-            continue
-        v = values[f]
-        if f != 'Name' and (v is None or (f not in TEXT_FIELDS and not v)):
-            continue
-        parts.append('.%s = %s' % (f, value_text(f, v)))
+        v = values.get(f)
+        given = v is not None and (f == 'Name' or f in TEXT_FIELDS or bool(v))
+        parts.append('.%s = %s' % (f, value_text(f, v) if given else zero_text(f)))
     return '{' + ', '.join(parts) + '}'
 
 
+# The C++ name of END_ROW in kxedit/param_layout.h (see layout.header).
+END_ROW_SYMBOL = 'paramlayout::kEndRow'
+
+
 def table(symbol, rows, indent='    '):
-    """C++ lines of a table of rows, ended by the end row."""
+    """C++ lines of a table of rows, ended by the end row of
+    kxedit/param_layout.h, which the generated file must include."""
     out = ['const PBV %s[] = {' % symbol]
     out += ['%s%s,' % (indent, row(r)) for r in rows]
-    out.append('%s%s,' % (indent, row(END_ROW)))
+    out.append('%s%s,' % (indent, END_ROW_SYMBOL))
     out.append('};')
     return out
