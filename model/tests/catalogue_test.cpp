@@ -106,11 +106,11 @@ TEST(Catalogue, FormsHooksAndOutputLabels) {
   EXPECT_STREQ(DazozEroruOutputLabel(180, 2), "Invalid*");
 }
 
-// Catalogue rows copied by hand from the documents, from the middle and the
+// Catalogue rows copied by hand from the reference tables, from the middle and the
 // end of the catalogue: number, internal, display, group, editor-library id
 // (0 with model-held rows, whose count follows), form kind and class,
 // dialog, bitmap ("" for "-").
-TEST(Catalogue, RowsCopiedFromTheDocuments) {
+TEST(Catalogue, RowsCopiedByHand) {
   struct Row {
     int type;
     const char* internal;
@@ -158,10 +158,10 @@ TEST(Catalogue, RowsCopiedFromTheDocuments) {
   }
 }
 
-// Model-held rows copied by hand from the documents (middle and end of the
+// Model-held rows copied by hand from the reference tables (middle and end of the
 // tables): label, exit label (null for none), control kind and the offset
 // the model-held layout gives.
-TEST(Catalogue, ModelHeldRowsCopiedFromTheDocuments) {
+TEST(Catalogue, ModelHeldRowsCopiedByHand) {
   struct Row {
     const char* label;
     const char* exit;

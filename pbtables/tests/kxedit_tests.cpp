@@ -181,10 +181,10 @@ TEST(VerifyTableIds, ComboIdsGiveListsWithoutTouchingSize) {
   }
 }
 
-// Rows copied by hand from the documents, from the middle and the end of the
+// Rows copied by hand from the reference tables, from the middle and the end of the
 // id range: label, exit label (null for none) and control kind, and the byte
 // size the id reports.
-TEST(VerifyTableIds, RowsCopiedFromTheDocuments) {
+TEST(VerifyTableIds, RowsCopiedByHand) {
   struct Row {
     const char* label;
     const char* exit;

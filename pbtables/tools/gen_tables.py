@@ -80,75 +80,74 @@ def num(val, lineno, key):
 def parse(path):
     profiles, tables, grays, lists = {}, [], {}, {}
     cur = None
-    if True:
-        for lineno, line in read_text_lines(path):
-            if line.lstrip().startswith('#') or not line.strip():
-                continue
-            tk = tokens(line, lineno)
-            if not tk:
-                continue
-            head = tk[0][1] if tk[0][0] == 'word' else None
-            if cur is None:
-                if head == 'profile':
-                    profiles[tk[1][1]] = kvs(tk[2:], ROW_KEYS, lineno)
-                elif head == 'table':
-                    ids = [int(x) for x in tk[1][1].split(',')]
-                    if tk[2][1] != 'owner' or tk[4][1] != 'layout':
-                        raise DataError('line %d: table <ids> owner <types> layout <kind>' % lineno)
-                    owners = [-1 if x == '-' else int(x) for x in tk[3][1].split(',')]
-                    if len(owners) != len(ids):
-                        raise DataError('line %d: one owner per id' % lineno)
-                    layout = tk[5][1]
-                    if layout not in ('std', 'model'):
-                        raise DataError('line %d: unknown layout %s' % (lineno, layout))
-                    cur = ('table', dict(ids=ids, owners=owners, layout=layout, rows=[], line=lineno))
-                elif head == 'gray':
-                    cur = ('gray', dict(name=tk[1][1], conds=[], line=lineno))
-                elif head == 'list':
-                    cur = ('list', dict(id=int(tk[1][1]), display=None, const=None, line=lineno))
-                else:
-                    raise DataError('line %d: unexpected "%s"' % (lineno, line.strip()))
-                continue
-            if head == 'end':
-                kind, obj = cur
-                if kind == 'table':
-                    tables.append(obj)
-                elif kind == 'gray':
-                    if obj['name'] in grays:
-                        raise DataError('line %d: change table %s defined twice' % (lineno, obj['name']))
-                    grays[obj['name']] = obj
-                else:
-                    if obj['id'] in lists:
-                        raise DataError('line %d: list %d defined twice' % (lineno, obj['id']))
-                    lists[obj['id']] = obj
-                cur = None
-                continue
+    for lineno, line in read_text_lines(path):
+        if line.lstrip().startswith('#') or not line.strip():
+            continue
+        tk = tokens(line, lineno)
+        if not tk:
+            continue
+        head = tk[0][1] if tk[0][0] == 'word' else None
+        if cur is None:
+            if head == 'profile':
+                profiles[tk[1][1]] = kvs(tk[2:], ROW_KEYS, lineno)
+            elif head == 'table':
+                ids = [int(x) for x in tk[1][1].split(',')]
+                if tk[2][1] != 'owner' or tk[4][1] != 'layout':
+                    raise DataError('line %d: table <ids> owner <types> layout <kind>' % lineno)
+                owners = [-1 if x == '-' else int(x) for x in tk[3][1].split(',')]
+                if len(owners) != len(ids):
+                    raise DataError('line %d: one owner per id' % lineno)
+                layout = tk[5][1]
+                if layout not in ('std', 'model'):
+                    raise DataError('line %d: unknown layout %s' % (lineno, layout))
+                cur = ('table', dict(ids=ids, owners=owners, layout=layout, rows=[], line=lineno))
+            elif head == 'gray':
+                cur = ('gray', dict(name=tk[1][1], conds=[], line=lineno))
+            elif head == 'list':
+                cur = ('list', dict(id=int(tk[1][1]), display=None, const=None, line=lineno))
+            else:
+                raise DataError('line %d: unexpected "%s"' % (lineno, line.strip()))
+            continue
+        if head == 'end':
             kind, obj = cur
             if kind == 'table':
-                if head not in KINDS or len(tk) < 3 or tk[1][0] != 'str' or tk[2][0] != 'word':
-                    raise DataError('line %d: row is <kind> "<name>" <profile> [key=value...]' % lineno)
-                prof = tk[2][1]
-                if prof not in profiles:
-                    raise DataError('line %d: unknown profile %s' % (lineno, prof))
-                row = dict(profiles[prof])
-                row.update(kvs(tk[3:], ROW_KEYS, lineno))
-                row['kind'] = head
-                row['name'] = tk[1][1]
-                row['line'] = lineno
-                obj['rows'].append(row)
+                tables.append(obj)
             elif kind == 'gray':
-                if head == 'cond':
-                    obj['conds'].append(dict(test=int(tk[1][1]), value=tk[2][1], acts=[]))
-                elif head == 'act':
-                    if not obj['conds']:
-                        raise DataError('line %d: act before cond' % lineno)
-                    obj['conds'][-1]['acts'].append(kvs(tk[1:], ACT_KEYS, lineno))
-                else:
-                    raise DataError('line %d: expected cond, act or end' % lineno)
+                if obj['name'] in grays:
+                    raise DataError('line %d: change table %s defined twice' % (lineno, obj['name']))
+                grays[obj['name']] = obj
             else:
-                if head not in ('display', 'const'):
-                    raise DataError('line %d: expected display, const or end' % lineno)
-                obj[head] = [t[1] for t in tk[1:]]
+                if obj['id'] in lists:
+                    raise DataError('line %d: list %d defined twice' % (lineno, obj['id']))
+                lists[obj['id']] = obj
+            cur = None
+            continue
+        kind, obj = cur
+        if kind == 'table':
+            if head not in KINDS or len(tk) < 3 or tk[1][0] != 'str' or tk[2][0] != 'word':
+                raise DataError('line %d: row is <kind> "<name>" <profile> [key=value...]' % lineno)
+            prof = tk[2][1]
+            if prof not in profiles:
+                raise DataError('line %d: unknown profile %s' % (lineno, prof))
+            row = dict(profiles[prof])
+            row.update(kvs(tk[3:], ROW_KEYS, lineno))
+            row['kind'] = head
+            row['name'] = tk[1][1]
+            row['line'] = lineno
+            obj['rows'].append(row)
+        elif kind == 'gray':
+            if head == 'cond':
+                obj['conds'].append(dict(test=int(tk[1][1]), value=tk[2][1], acts=[]))
+            elif head == 'act':
+                if not obj['conds']:
+                    raise DataError('line %d: act before cond' % lineno)
+                obj['conds'][-1]['acts'].append(kvs(tk[1:], ACT_KEYS, lineno))
+            else:
+                raise DataError('line %d: expected cond, act or end' % lineno)
+        else:
+            if head not in ('display', 'const'):
+                raise DataError('line %d: expected display, const or end' % lineno)
+            obj[head] = [t[1] for t in tk[1:]]
     if cur is not None:
         raise DataError('%s starting at line %d has no end' % (cur[0], cur[1]['line']))
     return tables, grays, lists
@@ -171,13 +170,6 @@ def kvs(tk, allowed, lineno):
 def val(d, key, default=0):
     v = d.get(key)
     return default if v is None else v[1]
-
-
-def text(d, key):
-    v = d.get(key)
-    if v is None:
-        return 'nullptr'
-    return cstr(str(v[1]))
 
 
 def dbl(x):
