@@ -146,7 +146,9 @@ TEST(Catalogue, RowsCopiedByHand) {
     EXPECT_STREQ(t->PaletteGroup, r.group);
     EXPECT_EQ(t->TableId, r.table_id);
     EXPECT_EQ(t->FormKind, r.form);
-    if (r.form_class) EXPECT_STREQ(DazozEroruFormClass(r.type), r.form_class);
+    if (r.form_class) {
+      EXPECT_STREQ(DazozEroruFormClass(r.type), r.form_class);
+    }
     EXPECT_STREQ(t->DialogName, r.dialog);
     EXPECT_STREQ(t->BitmapName, r.bitmap);
     if (r.table_id == 0) {
