@@ -5,57 +5,50 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <string_view>
+#include <strings.h>
+
+#include <corvala/bytes.h>
+#include <corvala/cnum.h>
 
 #include <kx/kxassert.h>
 
-#include "clocale.h"
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Little-endian values
-
-uint64_t GetLE(const BYTE* p, int n) {
-  uint64_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-void PutLE(BYTE* p, int n, uint64_t v) {
-  for (int i = 0; i < n; ++i) {
-    p[i] = static_cast<BYTE>(v & 0xff);
-    v >>= 8;
-  }
-}
 
 // The decimal number at the start of a text as the C library reads it:
 // leading white space, an optional sign, digits; no digits give 0. The
 // result is held to the 32-bit range, as the 32-bit conversion does.
 long long Decimal(const char* s) {
   if (s == nullptr) return 0;
-  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
-  bool neg = false;
-  if (*s == '+' || *s == '-') neg = *s++ == '-';
   long long v = 0;
-  while (*s >= '0' && *s <= '9') {
-    if (v < 0x100000000LL) v = v * 10 + (*s - '0');
-    ++s;
-  }
-  if (neg) v = -v;
+  cnum::ScanInt(s, v, 10);
   if (v > INT32_MAX) v = INT32_MAX;
   if (v < INT32_MIN) v = INT32_MIN;
   return v;
 }
 
+// The real number at the start of a text in the C locale; no number gives
+// 0. "inf" and "nan" (as the writer gives them) read back as themselves.
 double ParseDouble(const char* s) {
   if (s == nullptr) return 0;
-  return strtod_l(s, nullptr, kxdetail::CLocale());
+  double v = 0;
+  if (cnum::ScanDouble(s, v) != 0) return v;
+  std::string_view t(s);
+  size_t i = t.find_first_not_of(" \t\r\n\v\f");
+  if (i == std::string_view::npos) return 0;
+  bool neg = t[i] == '-';
+  if (t[i] == '-' || t[i] == '+') ++i;
+  std::string_view word = t.substr(i, 3);
+  if (word.size() == 3 && strncasecmp(word.data(), "inf", 3) == 0)
+    return neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+  if (word.size() == 3 && strncasecmp(word.data(), "nan", 3) == 0)
+    return neg ? -std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::quiet_NaN();
+  return 0;
 }
 
-float ParseFloat(const char* s) {
-  if (s == nullptr) return 0;
-  return strtof_l(s, nullptr, kxdetail::CLocale());
-}
+float ParseFloat(const char* s) { return static_cast<float>(ParseDouble(s)); }
 
 template <class T>
 bool SameValue(T a, T b) {
@@ -63,24 +56,25 @@ bool SameValue(T a, T b) {
   return memcmp(&a, &b, sizeof a) == 0;
 }
 
+// The shortest text that reads back as the value.
+std::string Shortest(double v) { return cnum::FormatShortest(v); }
+std::string Shortest(float v) {
+  // Shortest for a float's own precision (the double form would show the
+  // float's binary tail).
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return r.ec == std::errc() ? std::string(buf, r.ptr) : cnum::FormatShortest(v);
+}
+
 // "%f" when it reads back as the same value, else the shortest form that
 // does; both followed by "d".
 template <class T, class Parse>
 std::string FloatText(T v, Parse parse) {
-  char buf[512];
-  auto r = std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, 6);
-  if (r.ec == std::errc()) {
-    *r.ptr = '\0';
-    if (SameValue(parse(buf), v)) return std::string(buf) + "d";
-  }
-  r = std::to_chars(buf, buf + sizeof buf - 1, v);
-  if (r.ec == std::errc()) {
-    *r.ptr = '\0';
-    if (SameValue(parse(buf), v)) return std::string(buf) + "d";
-  }
-  kxdetail::CLocaleScope c;
-  snprintf(buf, sizeof buf, "%.17gd", static_cast<double>(v));
-  return buf;
+  std::string t = cnum::FormatFixed(v, 6);
+  if (SameValue(parse(t.c_str()), v)) return t + "d";
+  t = Shortest(v);
+  if (SameValue(parse(t.c_str()), v)) return t + "d";
+  return cnum::FormatGeneral(v, 17) + "d";
 }
 
 // Replaces every occurrence of from by to, scanning on after each insert.
@@ -201,7 +195,7 @@ SHORT_Field::SHORT_Field(const char* pszName) : AbstrField(tagELEMENT(pszName, 2
 SHORT_Field::SHORT_Field(const char* pszName, const void* pInitial)
     : AbstrField(tagELEMENT(pszName, 2, KXFT_SHORT), pInitial) {}
 
-int16_t SHORT_Field::Get() const { return static_cast<int16_t>(GetLE(m_pValue, 2)); }
+int16_t SHORT_Field::Get() const { return le::GetS16(m_pValue); }
 
 const std::string& SHORT_Field::ToText() {
   m_Text = std::to_string(Get());
@@ -213,7 +207,7 @@ BOOL SHORT_Field::FromText(const char* pszText) {
   long long n = Decimal(pszText);
   if (n < -32768 || n > 65536) n = 0;
   BYTE b[2];
-  PutLE(b, 2, static_cast<uint64_t>(n));
+  le::Put16(b, static_cast<uint16_t>(n));
   SetValue(b);
   return TRUE;
 }
@@ -228,7 +222,7 @@ LONG_Field::LONG_Field(const char* pszName) : AbstrField(tagELEMENT(pszName, 4, 
 LONG_Field::LONG_Field(const char* pszName, const void* pInitial)
     : AbstrField(tagELEMENT(pszName, 4, KXFT_LONG), pInitial) {}
 
-int32_t LONG_Field::Get() const { return static_cast<int32_t>(GetLE(m_pValue, 4)); }
+int32_t LONG_Field::Get() const { return le::GetS32(m_pValue); }
 
 const std::string& LONG_Field::ToText() {
   m_Text = std::to_string(Get());
@@ -237,7 +231,7 @@ const std::string& LONG_Field::ToText() {
 
 BOOL LONG_Field::FromText(const char* pszText) {
   BYTE b[4];
-  PutLE(b, 4, static_cast<uint64_t>(Decimal(pszText)));
+  le::Put32(b, static_cast<uint32_t>(Decimal(pszText)));
   SetValue(b);
   return TRUE;
 }
@@ -252,17 +246,17 @@ BOOL_Field::BOOL_Field(const char* pszName) : AbstrField(tagELEMENT(pszName, 4, 
 BOOL_Field::BOOL_Field(const char* pszName, const void* pInitial)
     : AbstrField(tagELEMENT(pszName, 4, KXFT_LONG), pInitial) {}
 
-int32_t BOOL_Field::Get() const { return static_cast<int32_t>(GetLE(m_pValue, 4)); }
+int32_t BOOL_Field::Get() const { return le::GetS32(m_pValue); }
 
 const std::string& BOOL_Field::ToText() {
-  m_Text = std::to_string(static_cast<int16_t>(GetLE(m_pValue, 2)));
+  m_Text = std::to_string(le::GetS16(m_pValue));
   return m_Text;
 }
 
 BOOL BOOL_Field::FromText(const char* pszText) {
   uint64_t low = static_cast<uint64_t>(Decimal(pszText)) & 0xffff;
   BYTE b[4];
-  PutLE(b, 4, low != 0 ? 1 : 0);
+  le::Put32(b, low != 0 ? 1 : 0);
   SetValue(b);
   return TRUE;
 }
@@ -278,7 +272,7 @@ FLOAT_Field::FLOAT_Field(const char* pszName, const void* pInitial)
     : AbstrField(tagELEMENT(pszName, 4, KXFT_FLOAT), pInitial) {}
 
 float FLOAT_Field::Get() const {
-  uint32_t bits = static_cast<uint32_t>(GetLE(m_pValue, 4));
+  uint32_t bits = le::Get32(m_pValue);
   float f;
   memcpy(&f, &bits, sizeof f);
   return f;
@@ -294,7 +288,7 @@ BOOL FLOAT_Field::FromText(const char* pszText) {
   uint32_t bits;
   memcpy(&bits, &f, sizeof bits);
   BYTE b[4];
-  PutLE(b, 4, bits);
+  le::Put32(b, bits);
   SetValue(b);
   return TRUE;
 }
@@ -308,7 +302,7 @@ DOUBLE_Field::DOUBLE_Field(const char* pszName, const void* pInitial)
     : AbstrField(tagELEMENT(pszName, 8, KXFT_DOUBLE), pInitial) {}
 
 double DOUBLE_Field::Get() const {
-  uint64_t bits = GetLE(m_pValue, 8);
+  uint64_t bits = le::Get64(m_pValue);
   double d;
   memcpy(&d, &bits, sizeof d);
   return d;
@@ -324,7 +318,7 @@ BOOL DOUBLE_Field::FromText(const char* pszText) {
   uint64_t bits;
   memcpy(&bits, &d, sizeof bits);
   BYTE b[8];
-  PutLE(b, 8, bits);
+  le::Put64(b, bits);
   SetValue(b);
   return TRUE;
 }

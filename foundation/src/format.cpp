@@ -6,7 +6,10 @@
 // that would not fit is refused (the string ends up empty) instead of
 // overrunning the buffer. Arguments are taken with the 32-bit Windows sizes:
 // "l" integers are 32 bits, "h" integers 16 bits.
+#include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,16 +18,7 @@
 #include <kx/cstring.h>
 #include <kx/kxassert.h>
 
-#include "clocale.h"
-
-namespace kxdetail {
-
-locale_t CLocale() {
-  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return loc;
-}
-
-}  // namespace kxdetail
+#include <corvala/cnum.h>
 
 namespace {
 
@@ -208,6 +202,66 @@ long long Parse(const char* fmt, va_list args, std::vector<Item>& items) {
   return total;
 }
 
+// "%.*e" in the C locale: one digit, the point, `precision` digits, then
+// the exponent with a sign and at least two digits.
+std::string Scientific(double v, int precision) {
+  std::string buf(static_cast<size_t>(precision) + 32, '\0');
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, precision);
+  buf.resize(r.ec == std::errc() ? static_cast<size_t>(r.ptr - buf.data()) : 0);
+  return buf;
+}
+
+// A real number as printf's e, f, g and G give it, in the C locale, with
+// its flags and width.
+std::string RealText(const Item& it, int precision, long long width) {
+  bool alt = it.flags.find('#') != std::string::npos;
+  bool left = it.width < 0 || it.flags.find('-') != std::string::npos;
+  double v = it.d;
+  std::string body;
+  if (!std::isfinite(v)) {
+    body = cnum::FormatFixed(v, 0);
+  } else if (it.type == 'f') {
+    body = cnum::FormatFixed(v, precision);
+    if (alt && precision == 0) body += '.';
+  } else if (it.type == 'e') {
+    body = Scientific(v, precision);
+    if (alt && precision == 0) body.insert(std::min(body.find('e'), body.size()), ".");
+  } else if (!alt) {
+    body = cnum::FormatGeneral(v, precision);
+  } else {
+    // "#g" keeps the trailing zeros and the point.
+    int p = precision == 0 ? 1 : precision;
+    std::string e = Scientific(v, p - 1);
+    long long x = 0;
+    cnum::ScanInt(std::string_view(e).substr(e.find('e') + 1), x);
+    if (x < p && x >= -4) {
+      body = cnum::FormatFixed(v, static_cast<int>(p - 1 - x));
+      if (body.find('.') == std::string::npos) body += '.';
+    } else {
+      body = e;
+      if (p == 1) body.insert(e.find('e'), ".");
+    }
+  }
+  if (it.type == 'G')
+    for (char& c : body) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  std::string sign;
+  if (!body.empty() && body[0] == '-') {
+    sign = "-";
+    body.erase(0, 1);
+  } else if (it.flags.find('+') != std::string::npos) {
+    sign = "+";
+  } else if (it.flags.find(' ') != std::string::npos) {
+    sign = " ";
+  }
+  long long pad = width - static_cast<long long>(sign.size() + body.size());
+  if (pad <= 0) return sign + body;
+  std::string fill(static_cast<size_t>(pad), ' ');
+  if (left) return sign + body + fill;
+  if (it.flags.find('0') != std::string::npos && std::isfinite(v))
+    return sign + std::string(static_cast<size_t>(pad), '0') + body;
+  return fill + sign + body;
+}
+
 // Formats one item into out (room for room characters and a zero); returns
 // the characters written or -1 when they would not fit.
 int Emit(const Item& it, char* out, int room, int written) {
@@ -252,9 +306,10 @@ int Emit(const Item& it, char* out, int room, int written) {
     case 'f':
     case 'g':
     case 'G': {
-      conv += it.type;
-      kxdetail::CLocaleScope c;
-      n = snprintf(out, size, conv.c_str(), it.d);
+      std::string t = RealText(it, usePrecision ? it.precision : 6, width);
+      if (t.size() > static_cast<size_t>(room)) return -1;
+      std::memcpy(out, t.c_str(), t.size() + 1);
+      n = static_cast<int>(t.size());
       break;
     }
     case 'n':

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <corvala/atomicfile.h>
+#include <string_view>
 #include <kx/kxassert.h>
 
 namespace {
@@ -124,25 +126,16 @@ bool CreateNewFile(const std::string& windowsPath, const char* text) {
   return ok;
 }
 
-// Replaces the file with one holding the text and its zero: the new file is
-// written beside it and renamed over it.
+// Replaces the file with one holding the text and its zero, atomically and
+// with the old file's access rights.
 bool WriteReplacing(const std::string& windowsPath, const char* text) {
   std::string local = winpath::ToLocal(windowsPath.c_str());
-  size_t slash = local.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : local.substr(0, slash);
-  std::string temp;
-  if (!winfile::CreateTempFile(folder.c_str(), ".kxdsc", &temp)) return false;
-  int fd = open(temp.c_str(), O_WRONLY | O_TRUNC);
-  bool ok = fd >= 0;
   const char* t = text != nullptr ? text : "";
-  if (ok) ok = WriteAll(fd, t, strlen(t) + 1) && fsync(fd) == 0;
-  if (fd >= 0 && close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), local.c_str()) != 0) ok = false;
-  if (!ok) {
-    unlink(temp.c_str());
+  if (!cvfs::WriteFileAtomic(local, std::string_view(t, strlen(t) + 1))) {
     SetLastError(ERROR_WRITE_FAULT);
+    return false;
   }
-  return ok;
+  return true;
 }
 
 bool FileExists(const std::string& windowsPath) {

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <corvala/atomicfile.h>
 
 #include <kx/kxassert.h>
 
@@ -117,54 +119,31 @@ bool KXRecordStream::Open(int nMode, const char* pszPath) {
     m_pFile = fopen(local.c_str(), "wb");
     if (m_pFile == nullptr) return false;
     m_nMode = 2;
-    m_Target.clear();
     return true;
   }
-  std::string folder = ".";
-  std::string base = local;
   size_t slash = local.find_last_of('/');
-  if (slash != std::string::npos) {
-    folder = slash == 0 ? "/" : local.substr(0, slash);
-    base = local.substr(slash + 1);
-  }
-  if (base.empty()) return false;
-  std::string temp;
-  if (!winfile::CreateTempFile(folder.c_str(), ".kxsave", &temp)) return false;
-  m_pFile = fopen(temp.c_str(), "wb");
-  if (m_pFile == nullptr) {
-    unlink(temp.c_str());
-    return false;
-  }
+  if (local.empty() || slash + 1 == local.size()) return false;
   // The new file gets the old one's access rights, or the usual ones.
-  struct stat st;
-  if (stat(local.c_str(), &st) == 0) {
-    fchmod(fileno(m_pFile), st.st_mode & 07777);
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fileno(m_pFile), 0666 & ~mask);
-  }
+  auto save = std::make_unique<cvfs::AtomicFile>();
+  if (!save->Open(local)) return false;
+  m_pFile = save->stream();
+  m_pSave = std::move(save);
   m_nMode = 2;
-  m_Target = local;
-  m_Temp = temp;
   return true;
 }
 
 bool KXRecordStream::Close() {
   if (m_pFile == nullptr) return !m_bFailed;
   bool ok = !m_bFailed;
-  if (m_nMode == 2) {
-    if (fflush(m_pFile) != 0) ok = false;
-    if (ok && !m_Temp.empty() && fsync(fileno(m_pFile)) != 0) ok = false;
+  if (m_pSave) {
+    if (!ok) m_pSave->Fail();
+    ok = m_pSave->Commit();  // the old file stays unless all went well
+    m_pSave.reset();
+  } else {
+    if (m_nMode == 2 && fflush(m_pFile) != 0) ok = false;
+    if (fclose(m_pFile) != 0) ok = false;
   }
-  if (fclose(m_pFile) != 0) ok = false;
   m_pFile = nullptr;
-  if (m_nMode == 2 && !m_Temp.empty()) {
-    if (ok && rename(m_Temp.c_str(), m_Target.c_str()) != 0) ok = false;
-    if (!ok) unlink(m_Temp.c_str());
-  }
-  m_Temp.clear();
-  m_Target.clear();
   m_nMode = 0;
   if (!ok) m_bFailed = true;
   return ok;

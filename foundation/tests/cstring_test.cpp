@@ -328,16 +328,28 @@ TEST(CStringFormat, OutputBeyondTheEstimateFailsCleanly) {
   }
 }
 
+// Real numbers in the C locale with printf's flags, whatever the process
+// locale.
 TEST(CStringFormat, NumbersUseTheCLocale) {
-  const char* old = setlocale(LC_NUMERIC, nullptr);
-  std::string saved = old != nullptr ? old : "C";
-  bool have = setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr ||
-              setlocale(LC_NUMERIC, "fr_FR.UTF-8") != nullptr;
-  CString s;
-  s.Format("%.3f", 1.5);
-  setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(S(s), "1.500");
-  if (!have) GTEST_SKIP() << "no locale with a decimal comma installed";
+  struct Case {
+    const char* format;
+    double value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"%.3f", 1.5, "1.500"},          {"%f", -0.25, "-0.250000"},     {"%10.2f|", 3.14159, "      3.14|"},
+      {"%-8.1f|", 2.25, "2.2     |"},  {"%+08.3f", 1.5, "+001.500"},   {"% .0f", 2.5, " 2"},
+      {"%#.0f", 3.0, "3."},            {"%e", 1234.5, "1.234500e+03"}, {"%.2e", -0.000123, "-1.23e-04"},
+      {"%g", 0.0001, "0.0001"},        {"%g", 1e-5, "1e-05"},          {"%g", 123456789.0, "1.23457e+08"},
+      {"%G", 1e-10, "1E-10"},          {"%#g", 1.0, "1.00000"},        {"%#.3g", 100000.0, "1.00e+05"},
+      {"%08.2f", -1.5, "-0001.50"},    {"%5.1f", 1e300 * 1e10, "  inf"}, {"%.0f", 0.5, "0"},
+  };
+  ftest::ScopedCommaLocale comma;
+  for (const Case& c : cases) {
+    CString s;
+    EXPECT_TRUE(s.Format(c.format, c.value)) << c.format;
+    EXPECT_EQ(S(s), c.text) << c.format;
+  }
 }
 
 TEST(CStringFormat, FormatMessageInsertsAndStringArguments) {

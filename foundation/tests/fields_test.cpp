@@ -106,6 +106,9 @@ TEST(FieldText, FloatsReadBackAsWritten) {
       {1e300, nullptr},
       {5e-324, nullptr},
       {123456789.123456789, nullptr},
+      {std::numeric_limits<double>::infinity(), "infd"},
+      {-std::numeric_limits<double>::infinity(), "-infd"},
+      {std::numeric_limits<double>::quiet_NaN(), "nand"},
   };
   for (const DoubleCase& c : doubles) {
     DOUBLE_Field f("d", &c.value);

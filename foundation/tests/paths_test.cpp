@@ -212,7 +212,11 @@ TEST_F(WorkFolderTest, ItemDescriptions) {
     EXPECT_EQ(WriteItemDescription(c.item, "Hello"), 1) << c.item;
     EXPECT_EQ(ReadFile(file), std::string("Hello\0", 6)) << c.item;
     EXPECT_EQ(WriteItemDescription(c.item, "Replaced"), 1) << c.item;
+    ASSERT_EQ(chmod(file.c_str(), 0644), 0);
     EXPECT_EQ(UpdateItemDescription(c.item, "Updated"), 1) << c.item;
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << c.item;  // the replaced file keeps its access rights
     EXPECT_EQ(ReadItemDescription(c.item, desc), 1) << c.item;
     EXPECT_STREQ(desc, "Updated");
     EXPECT_EQ(CurrentDir(), m_work.local) << c.item;

@@ -286,6 +286,62 @@ TEST_F(RecordFileTest, SectionTags) {
   EXPECT_EQ(ReadFile(m_path), expected);
 }
 
+// Numbers in records are written and read in the C locale even when the
+// process runs in one with a decimal comma (which would also split a field).
+TEST_F(RecordFileTest, NumbersUnderADecimalCommaLocale) {
+  struct Reals : AbstrRecord {
+    Reals() {
+      Add(new DOUBLE_Field("Rate"));
+      Add(new FLOAT_Field("Gain"));
+      Add(new LONG_Field("Count"));
+    }
+  };
+  ftest::ScopedCommaLocale comma;
+  Reals r;
+  double rate = 1.5;
+  float gain = 0.1f;
+  int32_t count = -1234567;
+  r.GetField(0)->SetValue(&rate);
+  r.GetField(1)->SetValue(&gain);
+  r.GetField(2)->SetValue(&count);
+  ASSERT_NE(OpenRecordStream(2, m_path.c_str()), nullptr);
+  EXPECT_EQ(r.Write(4), 1);
+  ASSERT_EQ(CloseRecordStream(GetRecordStream()), 1);
+  EXPECT_EQ(ReadFile(m_path), "[1.500000d,0.100000d,-1234567,]\r\n");
+
+  OpenWith("[2.25d,1e-07d,42,]\r\n[0.3333333333333333d,-2.5,7,]\r\n");
+  Reals back;
+  ASSERT_EQ(back.Read(4), 1);
+  EXPECT_EQ(static_cast<DOUBLE_Field*>(back.GetField(0))->Get(), 2.25);
+  EXPECT_EQ(static_cast<FLOAT_Field*>(back.GetField(1))->Get(), 1e-7f);
+  EXPECT_EQ(static_cast<LONG_Field*>(back.GetField(2))->Get(), 42);
+  ASSERT_EQ(back.Read(4), 1);
+  EXPECT_EQ(static_cast<DOUBLE_Field*>(back.GetField(0))->Get(), 1.0 / 3);
+  EXPECT_EQ(static_cast<FLOAT_Field*>(back.GetField(1))->Get(), -2.5f);
+}
+
+// A save keeps the old file's access rights, gives a new file the usual
+// ones, and leaves the process's umask alone.
+TEST_F(RecordFileTest, SaveKeepsTheFilesMode) {
+  WriteFile(m_path, "old\r\n");
+  ASSERT_EQ(chmod(m_path.c_str(), 0640), 0);
+  mode_t mask = umask(027);
+  ASSERT_NE(OpenRecordStream(2, m_path.c_str()), nullptr);
+  EXPECT_EQ(WriteRecordLine("new"), 1);
+  EXPECT_EQ(umask(027), 027);  // unchanged while the save is open
+  ASSERT_EQ(CloseRecordStream(GetRecordStream()), 1);
+  struct stat st;
+  ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  std::string fresh = m_dir + "fresh.txt";
+  ASSERT_NE(OpenRecordStream(2, fresh.c_str()), nullptr);
+  ASSERT_EQ(CloseRecordStream(GetRecordStream()), 1);
+  ASSERT_EQ(stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);  // 0666 less the umask
+  umask(mask);
+  EXPECT_EQ(ReadFile(m_path), "new\r\n");
+}
+
 TEST(Delimiters, BySectionCode) {
   struct Case {
     int code;

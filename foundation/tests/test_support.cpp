@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -36,6 +37,18 @@ std::string WorkRoot() {
 }
 
 }  // namespace
+
+ScopedCommaLocale::ScopedCommaLocale() {
+  const char* old = setlocale(LC_ALL, nullptr);
+  m_saved = old != nullptr ? old : "C";
+  if (setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+    ADD_FAILURE() << "the locale de_DE.UTF-8 is missing (scripts/deps.sh generates it)";
+    return;
+  }
+  EXPECT_STREQ(localeconv()->decimal_point, ",");
+}
+
+ScopedCommaLocale::~ScopedCommaLocale() { setlocale(LC_ALL, m_saved.c_str()); }
 
 ScopedExpectAssert::ScopedExpectAssert() {
   if (g_expecting++ == 0) g_seen.clear();

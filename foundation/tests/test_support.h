@@ -30,6 +30,20 @@ void SetRegValue(const char* name, const std::string& value);
 void DeleteRegValue(const char* name);
 void DeleteRegKey();
 
+// The whole process in a locale with a decimal comma (de_DE.UTF-8), as a Qt
+// program sets it from its environment, for the object's life. A missing
+// locale fails the test: it must never pass by not running.
+class ScopedCommaLocale {
+ public:
+  ScopedCommaLocale();
+  ~ScopedCommaLocale();
+  ScopedCommaLocale(const ScopedCommaLocale&) = delete;
+  ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
+
+ private:
+  std::string m_saved;
+};
+
 std::string ReadFile(const std::string& localPath);
 void WriteFile(const std::string& localPath, const std::string& bytes);
 bool Exists(const std::string& localPath);

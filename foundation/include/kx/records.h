@@ -2,7 +2,9 @@
 // a line between delimiters with a separator after every field; the record
 // stream the lines go through; and the load/save problem log.
 #pragma once
+#include <corvala/atomicfile.h>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -43,8 +45,7 @@ class KXRecordStream {
   FILE* m_pFile = nullptr;
   int m_nMode = 0;
   bool m_bFailed = false;
-  std::string m_Target;  // local path of the file being written
-  std::string m_Temp;
+  std::unique_ptr<cvfs::AtomicFile> m_pSave;  // the save under way (not the null device)
 };
 
 class AbstrRecord {

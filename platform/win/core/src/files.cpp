@@ -146,33 +146,22 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
   std::string data;
   if (!winimpl::ReadWholeFile(src, data)) return Fail(ErrorFromErrno(errno));
   if (!failIfExists) {
-    if (!winimpl::WriteFileAtomic(dst, data)) return Fail(ErrorFromErrno(errno));
+    if (!cvfs::WriteFileAtomic(dst, data)) return Fail(ErrorFromErrno(errno));
     return TRUE;
   }
   // Write beside the target, then link it into place: fails if it appeared.
-  std::string tmp = dst + ".copyXXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) return Fail(ErrorFromErrno(errno));
-  fchmod(fd, st.st_mode & 0777);
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  int err = errno;
-  if (ok && (fsync(fd) != 0)) { ok = false; err = errno; }
-  if (close(fd) != 0 && ok) { ok = false; err = errno; }
-  if (ok && link(name.data(), dst.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  unlink(name.data());
+  cvfs::AtomicFile file;
+  if (!file.Open(dst)) return Fail(ErrorFromErrno(errno));
+  int err = 0;
+  bool ok = fchmod(fileno(file.stream()), st.st_mode & 0777) == 0 || (err = errno, false);
+  ok = ok && (file.Write(data) || (err = errno, false));
+  ok = ok && (std::fflush(file.stream()) == 0 || (err = errno, false));
+  ok = ok && (fsync(fileno(file.stream())) == 0 || (err = errno, false));
+  ok = ok && (link(file.temp().c_str(), dst.c_str()) == 0 || (err = errno, false));
+  file.Abort();  // the temporary name goes; a linked copy stays as the target
   if (!ok) return Fail(err == EEXIST ? ERROR_FILE_EXISTS : ErrorFromErrno(err));
+  size_t slash = dst.find_last_of('/');
+  cvfs::SyncFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : dst.substr(0, slash));
   return TRUE;
 }
 

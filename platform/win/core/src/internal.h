@@ -44,9 +44,6 @@ using cvfs::MakeDirs;
 using cvfs::ProgramDir;
 using cvfs::ProgramPath;
 using cvfs::ReadWholeFile;
-inline bool WriteFileAtomic(const std::string& path, const std::string& data) {
-  return cvfs::WriteFileAtomic(path, data);
-}
 
 // Maps errno to an ERROR_* code.
 DWORD ErrorFromErrno(int err);

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <corvala/bytes.h>
+#include <corvala/cnum.h>
 #include <win/files.h>
 #include <win/module.h>
 #include <win/templates.h>
@@ -96,9 +98,8 @@ HMODULE H(Module* m) { return reinterpret_cast<HMODULE>(m); }
 bool NameMatches(const char* wanted, WORD wantedId, const char* name, WORD id) {
   if (IS_INTRESOURCE(wanted)) return !name && id == wantedId;
   if (wanted[0] == '#') {
-    char* end = nullptr;
-    unsigned long v = std::strtoul(wanted + 1, &end, 10);
-    return *end == 0 && v <= 0xFFFF && !name && id == v;
+    unsigned long long v = 0;
+    return cnum::ParseUInt(wanted + 1, v) && v <= 0xFFFF && !name && id == v;
   }
   return name && winimpl::IEquals(name, wanted);
 }
@@ -336,17 +337,16 @@ int LoadStringA(HINSTANCE h, UINT id, LPSTR out, int max) {
     const winres::Entry* e =
         mod && id <= 0xFFFF ? FindLocked(mod, MAKEINTRESOURCEA((id >> 4) + 1), RT_STRING) : nullptr;
     if (e) {
-      const unsigned char* p = e->data;
-      const unsigned char* end = e->data + e->size;
-      for (UINT i = 0; i <= (id & 15) && p + 2 <= end; ++i) {
-        size_t n = p[0] | (p[1] << 8);
-        p += 2;
-        if (p + n > end) break;
+      // Sixteen counted strings a block: a 16-bit length, then the text.
+      le::Reader r(e->data, e->size);
+      for (UINT i = 0; i <= (id & 15); ++i) {
+        size_t n = r.U16();
+        if (!r.ok() || n > r.left()) break;
+        const unsigned char* p = r.Bytes(n);
         if (i == (id & 15)) {
           text = p;
           len = n;
         }
-        p += n;
       }
     }
   }

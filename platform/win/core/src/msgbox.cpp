@@ -1,9 +1,10 @@
-// Message boxes through Qt, and the scripted answers for tests.
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
+// Message boxes: the scripted answers for tests, else the presenter the
+// window library registers.
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <win/errors.h>
 #include <win/msgbox.h>
 #include <win/testhook.h>
 
@@ -30,7 +31,8 @@ Script& S() {
   return *s;
 }
 
-winmsgbox::OwnerResolver ownerResolver = nullptr;
+std::atomic<winmsgbox::OwnerResolver> ownerResolver{nullptr};
+std::atomic<const winmsgbox::Presenter*> presenter{nullptr};
 
 bool Scripted() {
   const char* v = std::getenv("CORVALA_SCRIPTED_ANSWERS");
@@ -48,13 +50,6 @@ bool HasButton(UINT type, int id) {
     case MB_CANCELTRYCONTINUE: return id == IDCANCEL || id == IDTRYAGAIN || id == IDCONTINUE;
     default: return id == IDOK;
   }
-}
-
-int CloseAnswer(UINT type) {
-  UINT set = type & MB_TYPEMASK;
-  if (set == MB_OK) return IDOK;
-  if (set == MB_YESNO || set == MB_ABORTRETRYIGNORE) return -1;  // no way to close
-  return IDCANCEL;
 }
 
 std::string Describe(const std::string& caption, const std::string& text) {
@@ -83,70 +78,22 @@ int ScriptedAnswer(const std::string& caption, const std::string& text, UINT typ
   return answer;
 }
 
-int ShowBox(HWND owner, const QString& text, const QString& caption, UINT type) {
-  static int argc = 1;
-  static char name[] = "corvala";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) new QApplication(argc, argv);  // lives for the process
-  QWidget* parent = nullptr;
-  if (owner && ownerResolver) parent = static_cast<QWidget*>(ownerResolver(owner));
-  QMessageBox box(parent);
-  box.setWindowTitle(caption);
-  box.setText(text);
-  switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-    default: break;
-  }
-  struct B { int id; const char* label; QMessageBox::ButtonRole role; };
-  std::vector<B> buttons;
-  switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: buttons = {{IDOK, "OK", QMessageBox::AcceptRole}, {IDCANCEL, "Cancel", QMessageBox::RejectRole}}; break;
-    case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "&Abort", QMessageBox::DestructiveRole}, {IDRETRY, "&Retry", QMessageBox::AcceptRole}, {IDIGNORE, "&Ignore", QMessageBox::ActionRole}}; break;
-    case MB_YESNOCANCEL: buttons = {{IDYES, "&Yes", QMessageBox::YesRole}, {IDNO, "&No", QMessageBox::NoRole}, {IDCANCEL, "Cancel", QMessageBox::RejectRole}}; break;
-    case MB_YESNO: buttons = {{IDYES, "&Yes", QMessageBox::YesRole}, {IDNO, "&No", QMessageBox::NoRole}}; break;
-    case MB_RETRYCANCEL: buttons = {{IDRETRY, "&Retry", QMessageBox::AcceptRole}, {IDCANCEL, "Cancel", QMessageBox::RejectRole}}; break;
-    case MB_CANCELTRYCONTINUE: buttons = {{IDCANCEL, "Cancel", QMessageBox::RejectRole}, {IDTRYAGAIN, "&Try Again", QMessageBox::AcceptRole}, {IDCONTINUE, "&Continue", QMessageBox::ActionRole}}; break;
-    default: buttons = {{IDOK, "OK", QMessageBox::AcceptRole}}; break;
-  }
-  std::vector<std::pair<QPushButton*, int>> made;
-  for (const B& b : buttons) made.emplace_back(box.addButton(QString::fromLatin1(b.label), b.role), b.id);
-  size_t def = ((type & MB_DEFMASK) >> 8);
-  if (def < made.size()) box.setDefaultButton(made[def].first);
-  int close = CloseAnswer(type);
-  for (auto& m : made)
-    if (m.second == close) box.setEscapeButton(m.first);
-  if (type & (MB_SYSTEMMODAL | MB_TASKMODAL | MB_TOPMOST)) {
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-  }
-  box.exec();
-  QAbstractButton* pressed = box.clickedButton();
-  for (auto& m : made)
-    if (m.first == pressed) return m.second;
-  return close > 0 ? close : IDCANCEL;
-}
-
-QString FromAnsi(const char* s) {
-  // Windows-1252 text to Qt.
-  std::wstring w;
-  int n = s ? MultiByteToWideChar(CP_ACP, 0, s, -1, nullptr, 0) : 0;
-  if (n <= 0) return QString();
-  w.resize(static_cast<size_t>(n));
-  MultiByteToWideChar(CP_ACP, 0, s, -1, w.data(), n);
-  w.resize(static_cast<size_t>(n - 1));
-  return QString::fromStdWString(w);
-}
-
 }  // namespace
 
 int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   std::string text = lpText ? lpText : "";
   std::string caption = lpCaption ? lpCaption : "Error";
   if (Scripted()) return ScriptedAnswer(caption, text, uType);
-  return ShowBox(hWnd, FromAnsi(text.c_str()), FromAnsi(caption.c_str()), uType);
+  const winmsgbox::Presenter* p = presenter.load();
+  if (!p || !p->show) {
+    // Nothing can show it: say so where someone may read it, never wait.
+    std::fprintf(stderr, "corvala: message box \"%s\": %s\n", caption.c_str(), text.c_str());
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  winmsgbox::OwnerResolver resolve = ownerResolver.load();
+  void* owner = hWnd && resolve ? resolve(hWnd) : nullptr;
+  return p->show(owner, text.c_str(), caption.c_str(), uType);
 }
 
 int MessageBoxExA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, WORD) {
@@ -154,12 +101,14 @@ int MessageBoxExA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType, WORD) 
 }
 
 BOOL MessageBeep(UINT) {
-  if (!Scripted() && QApplication::instance()) QApplication::beep();
+  const winmsgbox::Presenter* p = presenter.load();
+  if (!Scripted() && p && p->beep) p->beep();
   return TRUE;
 }
 
 namespace winmsgbox {
 void SetOwnerResolver(OwnerResolver resolver) { ownerResolver = resolver; }
+void SetPresenter(const Presenter* p) { presenter = p; }
 }  // namespace winmsgbox
 
 namespace wintest {

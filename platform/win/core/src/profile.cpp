@@ -1,9 +1,14 @@
 // Profile (INI) files.
 #include <dirent.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <corvala/atomicfile.h>
+#include <corvala/cnum.h>
 #include <win/errors.h>
 #include <win/files.h>
 #include <win/profile.h>
@@ -177,21 +182,31 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT def, LPCSTR fileName)
   const char kMissing[] = "\x01missing";
   GetPrivateProfileStringA(section, key, kMissing, buf, sizeof buf, fileName);
   if (std::strcmp(buf, kMissing) == 0) return static_cast<UINT>(def);
-  const char* p = buf;
-  bool neg = false;
-  if (*p == '-') {
-    neg = true;
-    ++p;
+  // An optional '-', then decimal digits or "0x" and hex digits, as far as
+  // they go; the value is taken modulo 2^32.
+  std::string_view t(buf);
+  bool neg = !t.empty() && t[0] == '-';
+  if (neg) t.remove_prefix(1);
+  int base = 10;
+  if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    base = 16;
+    t.remove_prefix(2);
   }
+  size_t digits = 0;
+  while (digits < t.size() && (base == 16 ? std::isxdigit(static_cast<unsigned char>(t[digits]))
+                                          : t[digits] >= '0' && t[digits] <= '9'))
+    ++digits;
+  // Eight digits at a time, so that any run of them wraps as it would
+  // digit by digit.
   unsigned long long v = 0;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    for (p += 2; std::isxdigit(static_cast<unsigned char>(*p)); ++p)
-      v = v * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (*p | 0x20) - 'a' + 10),
-      v &= 0xFFFFFFFFULL;
-  } else {
-    for (; *p >= '0' && *p <= '9'; ++p) v = (v * 10 + static_cast<unsigned>(*p - '0')) & 0xFFFFFFFFULL;
+  for (size_t at = 0; at < digits; at += 8) {
+    std::string_view chunk = t.substr(at, std::min<size_t>(8, digits - at));
+    unsigned long long part = 0, scale = 1;
+    cnum::ParseUInt(chunk, part, base);
+    for (size_t k = 0; k < chunk.size(); ++k) scale *= static_cast<unsigned>(base);
+    v = (v * scale + part) & 0xFFFFFFFFULL;
   }
-  UINT r = static_cast<UINT>(v);
+  UINT r = static_cast<UINT>(v & 0xFFFFFFFFULL);
   return neg ? static_cast<UINT>(0u - r) : r;
 }
 
@@ -255,7 +270,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
       }
     }
   }
-  if (!winimpl::WriteFileAtomic(path, Serialize(lines))) {
+  if (!cvfs::WriteFileAtomic(path, Serialize(lines))) {
     SetLastError(winimpl::ErrorFromErrno(errno));
     return FALSE;
   }
@@ -308,7 +323,7 @@ BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR text, LPCSTR fileName) {
   } else {
     return TRUE;
   }
-  if (!winimpl::WriteFileAtomic(path, Serialize(lines))) {
+  if (!cvfs::WriteFileAtomic(path, Serialize(lines))) {
     SetLastError(winimpl::ErrorFromErrno(errno));
     return FALSE;
   }

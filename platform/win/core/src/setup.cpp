@@ -60,7 +60,7 @@ bool CopyIncludes(const std::string& from, const std::string& to, std::string* e
     if (stat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (stat(dst.c_str(), &st) == 0) continue;  // never replace a file
     std::string data;
-    if (!winimpl::ReadWholeFile(src, data) || !winimpl::WriteFileAtomic(dst, data)) {
+    if (!winimpl::ReadWholeFile(src, data) || !cvfs::WriteFileAtomic(dst, data)) {
       ok = Fail(error, "cannot copy the include file " + name);
     }
   }
@@ -110,7 +110,7 @@ bool EnsureFirstStart(std::string* error) {
     if (!exists && stat(path.c_str(), &st) != 0) {
       std::string text;
       if (!DefaultProfile(text)) return Fail(error, "the default settings are missing from the build");
-      if (!winimpl::WriteFileAtomic(path, text)) return Fail(error, "cannot write " + path);
+      if (!cvfs::WriteFileAtomic(path, text)) return Fail(error, "cannot write " + path);
     }
   }
   return true;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <corvala/atomicfile.h>
+#include <corvala/cnum.h>
 #include <win/errors.h>
 #include <win/files.h>
 
@@ -78,7 +80,7 @@ bool Unescape(const std::string& s, std::string& out) {
 void Write(const RegKey& key, const std::string& path, std::string& out) {
   out += "key\t" + Escape(path) + "\n";
   for (const RegValue& v : key.values)
-    out += "value\t" + Escape(v.name) + "\t" + std::to_string(v.type) + "\t" + Escape(v.data) + "\n";
+    out += "value\t" + Escape(v.name) + "\t" + cnum::FormatUInt(v.type) + "\t" + Escape(v.data) + "\n";
   for (const auto& c : key.children) Write(*c, path + "\\" + c->name, out);
 }
 
@@ -134,10 +136,8 @@ bool ParseRegistry(const std::string& text, RegKey& root, std::string* error) {
     } else if (f[0] == "value" && f.size() == 4) {
       if (!current) return fail("value before any key");
       RegValue v;
-      char* end = nullptr;
-      errno = 0;
-      unsigned long t = std::strtoul(f[2].c_str(), &end, 10);
-      if (f[2].empty() || *end || errno || t > 0xFFFFFFFFUL) return fail("bad value type");
+      unsigned long long t = 0;
+      if (!cnum::ParseUInt(f[2], t) || t > 0xFFFFFFFFULL) return fail("bad value type");
       v.type = static_cast<DWORD>(t);
       if (!Unescape(f[1], v.name) || !Unescape(f[3], v.data)) return fail("bad escape");
       if (RegValue* old = current->Value(v.name)) *old = v;
@@ -228,7 +228,7 @@ bool WithRegistry(bool write, const std::function<bool(RegKey& root)>& fn, DWORD
   if (!fn(work)) return true;
   std::string after = SerializeRegistry(work);
   if (after == before) return true;
-  if (!WriteFileAtomic(path, after)) {
+  if (!cvfs::WriteFileAtomic(path, after)) {
     if (error) *error = ERROR_CANTWRITE;
     return false;
   }

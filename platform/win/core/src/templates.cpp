@@ -2,26 +2,26 @@
 // win_core and into the resource compiler.
 #include <win/templates.h>
 
+#include <corvala/bytes.h>
+#include <cstdint>
+
 namespace wintpl {
 namespace {
 
+// Fields of the stored forms, little-endian, over the shared byte-image
+// writer and reader.
 class Writer {
  public:
-  void U8(unsigned v) { out.push_back(static_cast<BYTE>(v & 0xFF)); }
-  void U16(unsigned v) {
-    U8(v);
-    U8(v >> 8);
-  }
-  void U32(DWORD v) {
-    U16(v & 0xFFFF);
-    U16(v >> 16);
-  }
-  void I16(short v) { U16(static_cast<unsigned>(static_cast<unsigned short>(v))); }
+  void U8(unsigned v) { w_.U8(static_cast<std::uint8_t>(v & 0xFF)); }
+  void U16(unsigned v) { w_.U16(static_cast<std::uint16_t>(v & 0xFFFF)); }
+  void U32(DWORD v) { w_.U32(v); }
+  void I16(short v) { w_.U16(static_cast<std::uint16_t>(v)); }
   void Str(const std::string& s) {
     size_t n = s.size() > 0xFFFF ? 0xFFFF : s.size();
     U16(static_cast<unsigned>(n));
-    out.insert(out.end(), s.begin(), s.begin() + static_cast<long>(n));
+    w_.Bytes(s.data(), n);
   }
+  void Bytes(const std::vector<BYTE>& b) { w_.Bytes(b.data(), b.size()); }
   void Name(const NameOrId& n) {
     if (!n.present) {
       U8(0);
@@ -34,20 +34,22 @@ class Writer {
     }
   }
   std::vector<BYTE> out;
+
+ private:
+  le::Writer w_{out};
 };
 
 class Reader {
  public:
-  Reader(const void* data, size_t size) : p_(static_cast<const BYTE*>(data)), n_(data ? size : 0) {}
+  Reader(const void* data, size_t size) : r_(data, data ? size : 0) {}
   bool U8(unsigned& v) {
-    if (pos_ + 1 > n_) return Fail("truncated");
-    v = p_[pos_++];
+    if (r_.left() < 1) return Fail("truncated");
+    v = r_.U8();
     return true;
   }
   bool U16(unsigned& v) {
-    unsigned a, b;
-    if (!U8(a) || !U8(b)) return false;
-    v = a | (b << 8);
+    if (r_.left() < 2) return Fail("truncated");
+    v = r_.U16();
     return true;
   }
   bool W(WORD& v) {
@@ -57,29 +59,29 @@ class Reader {
     return true;
   }
   bool U32(DWORD& v) {
-    unsigned a, b;
-    if (!U16(a) || !U16(b)) return false;
-    v = static_cast<DWORD>(a | (b << 16));
+    if (r_.left() < 4) return Fail("truncated");
+    v = r_.U32();
     return true;
   }
   bool I16(short& v) {
-    unsigned u;
-    if (!U16(u)) return false;
-    v = static_cast<short>(static_cast<unsigned short>(u));
+    if (r_.left() < 2) return Fail("truncated");
+    v = r_.S16();
     return true;
   }
   bool Str(std::string& s) {
     unsigned len;
     if (!U16(len)) return false;
-    if (pos_ + len > n_) return Fail("text runs past the end");
-    s.assign(reinterpret_cast<const char*>(p_ + pos_), len);
-    pos_ += len;
+    if (len > r_.left()) return Fail("text runs past the end");
+    const unsigned char* p = r_.Bytes(len);
+    if (len) s.assign(reinterpret_cast<const char*>(p), len);
+    else s.clear();
     return true;
   }
   bool Bytes(std::vector<BYTE>& b, size_t len) {
-    if (pos_ + len > n_) return Fail("data runs past the end");
-    b.assign(p_ + pos_, p_ + pos_ + len);
-    pos_ += len;
+    if (len > r_.left()) return Fail("data runs past the end");
+    const unsigned char* p = r_.Bytes(len);
+    if (len) b.assign(p, p + len);
+    else b.clear();
     return true;
   }
   bool Name(NameOrId& n) {
@@ -101,13 +103,11 @@ class Reader {
     if (error.empty()) error = why;
     return false;
   }
-  bool AtEnd() const { return pos_ == n_; }
+  bool AtEnd() const { return r_.left() == 0; }
   std::string error;
 
  private:
-  const BYTE* p_;
-  size_t n_;
-  size_t pos_ = 0;
+  le::Reader r_;
 };
 
 bool Done(Reader& r, std::string* error, bool ok) {
@@ -176,7 +176,7 @@ std::vector<BYTE> WriteDialog(const DialogTemplate& t) {
     w.Name(i.text);
     w.U32(i.helpId);
     w.U16(static_cast<unsigned>(i.creationData.size()));
-    w.out.insert(w.out.end(), i.creationData.begin(), i.creationData.end());
+    w.Bytes(i.creationData);
   }
   return w.out;
 }

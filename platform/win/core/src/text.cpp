@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <corvala/bytes.h>
 #include <win/errors.h>
 #include <win/text.h>
 
@@ -224,7 +225,9 @@ struct OemTables {
     if (cd != reinterpret_cast<iconv_t>(-1)) {
       for (int i = 128; i < 256; ++i) {
         char32_t cp = CodePoint1252(static_cast<unsigned char>(i));
-        char in[4] = {char(cp & 0xFF), char((cp >> 8) & 0xFF), char((cp >> 16) & 0xFF), 0};
+        unsigned char utf32[4];
+        le::Put32(utf32, static_cast<std::uint32_t>(cp));
+        char* in = reinterpret_cast<char*>(utf32);
         char out[4];
         char* ip = in;
         char* op = out;
@@ -243,7 +246,7 @@ struct OemTables {
         char* op = reinterpret_cast<char*>(out);
         size_t il = 1, ol = 4;
         if (iconv(back, &ip, &il, &op, &ol) != static_cast<size_t>(-1) && ol == 0) {
-          char32_t cp = out[0] | (out[1] << 8) | (out[2] << 16) | (static_cast<char32_t>(out[3]) << 24);
+          char32_t cp = le::Get32(out);
           int b = Byte1252(cp);
           if (b >= 0) toAnsi[i] = static_cast<unsigned char>(b);
         }

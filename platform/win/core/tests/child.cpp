@@ -5,7 +5,8 @@
 //                         FILE, then sleeps until killed
 //   box TYPE ACTION       shows a real message box of style TYPE and presses
 //                         its default button (ACTION "default") or Escape
-//                         ("escape"); exits with the answer
+//                         ("escape"); exits with the answer, or 99 when the
+//                         box's caption or text came out wrong
 //   regwrite PREFIX N     sets N registry values PREFIX0.. under
 //                         HKEY_CURRENT_USER\Software\Race, one change each
 #include <cstdio>
@@ -42,10 +43,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     bool escape = std::strcmp(argv[3], "escape") == 0;
     QTimer timer;
+    bool textsRight = false;
     QObject::connect(&timer, &QTimer::timeout, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
       timer.stop();
+      // Windows-1252 texts: the euro sign, a ligature and an unassigned byte.
+      textsRight = box->windowTitle() == QString::fromUtf8("Corvala \u20AC\u0152") &&
+                   box->text() == QString::fromUtf8("Question? \u009D");
       if (escape) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(box, &key);
@@ -54,7 +59,9 @@ int main(int argc, char** argv) {
       }
     });
     timer.start(20);
-    return MessageBoxA(nullptr, "Question?", "Corvala", static_cast<UINT>(std::strtoul(argv[2], nullptr, 0)));
+    int answer = MessageBoxA(nullptr, "Question? \x9D", "Corvala \x80\x8C",
+                             static_cast<UINT>(std::strtoul(argv[2], nullptr, 0)));
+    return textsRight ? answer : 99;
   }
   if (argc == 4 && std::strcmp(argv[1], "regwrite") == 0) {
     int n = std::atoi(argv[3]);

@@ -143,6 +143,9 @@ TEST_F(Files, CopyMoveDeleteAndFolders) {
   std::ifstream in(Drive('c') / "Export" / "Lib.rll");
   std::string kept((std::istreambuf_iterator<char>(in)), {});
   EXPECT_EQ(kept, "template");  // the first copy is kept
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(Drive('c') / "Export")) ++entries, (void)e;
+  EXPECT_EQ(entries, 2u);  // no temporary file left beside them
   EXPECT_TRUE(CopyFileA("C:\\Export\\rll.tpl", "C:\\Export\\Lib.rll", FALSE));
 
   EXPECT_NE(GetFileAttributesA("C:\\export\\lib.rll"), INVALID_FILE_ATTRIBUTES);

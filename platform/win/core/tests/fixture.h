@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -22,4 +23,26 @@ class CleanHome : public ::testing::Test {
   std::filesystem::path DataDir() const { return work_ / "data" / "corvala"; }
   std::filesystem::path work_;
   std::filesystem::path oldCwd_;
+};
+
+// The whole process in a locale with a decimal comma (de_DE.UTF-8), as a Qt
+// program sets it from its environment, for the object's life. A missing
+// locale fails the test instead of letting it pass unrun.
+class ScopedCommaLocale {
+ public:
+  ScopedCommaLocale() {
+    const char* old = setlocale(LC_ALL, nullptr);
+    saved_ = old ? old : "C";
+    if (!setlocale(LC_ALL, "de_DE.UTF-8")) {
+      ADD_FAILURE() << "the locale de_DE.UTF-8 is missing (scripts/deps.sh generates it)";
+      return;
+    }
+    EXPECT_STREQ(localeconv()->decimal_point, ",");
+  }
+  ~ScopedCommaLocale() { setlocale(LC_ALL, saved_.c_str()); }
+  ScopedCommaLocale(const ScopedCommaLocale&) = delete;
+  ScopedCommaLocale& operator=(const ScopedCommaLocale&) = delete;
+
+ private:
+  std::string saved_;
 };

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <win/testhook.h>
@@ -88,6 +91,30 @@ TEST(MessageBoxShown, ButtonsDefaultsAndEscape) {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
   }
+}
+
+// The core alone has no presenter: an unscripted box neither waits nor
+// crashes; its text goes to stderr and the answer is 0 with an error set.
+TEST(MessageBoxShown, WithoutAPresenterTheTextGoesToStderr) {
+  const char* child = std::getenv("CORVALA_BARE_CHILD");
+  const char* work = std::getenv("CORVALA_TEST_WORK");
+  ASSERT_NE(child, nullptr);
+  ASSERT_NE(work, nullptr);
+  std::string out = (std::filesystem::path(work) / "bare_box.txt").string();
+  std::filesystem::remove(out);
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(winproc::StartProcess(child, {"bare_child", out}, nullptr, &pi));
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  EXPECT_EQ(code, 0u);
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), "corvala: message box \"Corvala\": Disk full\nanswer 0 error " +
+                            std::to_string(ERROR_NOT_SUPPORTED) + "\n");
 }
 
 }  // namespace

@@ -55,6 +55,26 @@ TEST_F(Profile, ValuesDefaultsAndQuotes) {
   EXPECT_EQ(GetPrivateProfileIntA("Main", "Title", 7, "QUERBALT.INI"), 0u);
 }
 
+// Numbers read the same in a locale with a decimal comma and grouping;
+// the value wraps modulo 2^32 as it is read digit by digit.
+TEST_F(Profile, NumbersUnderADecimalCommaLocale) {
+  ScopedCommaLocale comma;
+  Write("n.ini",
+        "[N]\r\nbig=1234567\r\nneg=-12\r\nhex=0x1fF\r\nwrap=4294967297\r\nlong=123456789012345678901\r\n"
+        "hexwrap=0x123456789\r\nreal=2,5\r\ndot=3.75\r\nnone=0x\r\n");
+  struct Case {
+    const char* key;
+    UINT value;
+  } cases[] = {{"big", 1234567u}, {"neg", static_cast<UINT>(-12)}, {"hex", 0x1FFu}, {"wrap", 1u},
+               {"long", 792095797u},  // 123456789012345678901 mod 2^32
+               {"hexwrap", 0x23456789u}, {"real", 2u}, {"dot", 3u}, {"none", 0u}};
+  for (const Case& c : cases) EXPECT_EQ(GetPrivateProfileIntA("N", c.key, 99, "n.ini"), c.value) << c.key;
+  ASSERT_TRUE(WritePrivateProfileStringA("N", "dot", "4.25", "n.ini"));
+  char buf[32];
+  GetPrivateProfileStringA("N", "dot", "", buf, sizeof buf, "n.ini");
+  EXPECT_STREQ(buf, "4.25");
+}
+
 TEST_F(Profile, TruncationAndReturnedLength) {
   Write("t.ini", "[S]\r\nk=abcdefgh\r\nsecond=1\r\nthird=2\r\n");
   char buf[5];

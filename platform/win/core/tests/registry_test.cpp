@@ -13,6 +13,33 @@ class Registry : public CleanHome {};
 
 const char* kKey = "SOFTWARE\\Tavrin\\Wendrel\\Corvala";
 
+// The store's numbers (value types) are written and read in the C locale
+// whatever the process locale.
+TEST_F(Registry, StoreUnderADecimalCommaLocale) {
+  ScopedCommaLocale comma;
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Locale", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                            nullptr), 0);
+  DWORD big = 1234567;
+  ASSERT_EQ(RegSetValueExA(k, "Big", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&big), 4), 0);
+  const BYTE raw[] = {1, 2, 3};
+  ASSERT_EQ(RegSetValueExA(k, "Raw", 0, 1000000, raw, sizeof raw), 0);  // a type past grouping
+  RegCloseKey(k);
+  std::ifstream in(ConfigDir() / "registry.txt", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(text.find("\t1000000\t"), std::string::npos) << text;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Locale", 0, KEY_READ, &k), 0);
+  DWORD got = 0, type = 0, size = sizeof got;
+  ASSERT_EQ(RegQueryValueExA(k, "Big", nullptr, &type, reinterpret_cast<BYTE*>(&got), &size), 0);
+  EXPECT_EQ(got, big);
+  BYTE back[8];
+  size = sizeof back;
+  ASSERT_EQ(RegQueryValueExA(k, "Raw", nullptr, &type, back, &size), 0);
+  EXPECT_EQ(type, 1000000u);
+  EXPECT_EQ(size, 3u);
+  RegCloseKey(k);
+}
+
 TEST_F(Registry, RoundTripOfTextAndNumber) {
   HKEY k = nullptr;
   DWORD disp = 0;

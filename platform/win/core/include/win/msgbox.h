@@ -1,7 +1,9 @@
-// Message boxes, shown with Qt (a QApplication is made when none exists).
-// With CORVALA_SCRIPTED_ANSWERS=1 in the environment, or once a test has
-// called wintest::ExpectBox, no box is shown: answers come from the script
-// of <win/testhook.h>.
+// Message boxes. The window library (win_ui) shows them with Qt through the
+// presenter it registers when it loads. With CORVALA_SCRIPTED_ANSWERS=1 in
+// the environment, or once a test has called wintest::ExpectBox, no box is
+// shown: answers come from the script of <win/testhook.h>. With neither a
+// presenter nor a script, MessageBoxA writes the text to stderr and returns
+// 0 with ERROR_NOT_SUPPORTED.
 #pragma once
 #include <win/types.h>
 
@@ -67,4 +69,13 @@ namespace winmsgbox {
 // QWidget*, returned as void*); without it boxes have no owner.
 using OwnerResolver = void* (*)(HWND);
 void SetOwnerResolver(OwnerResolver resolver);
+
+// Shows boxes for MessageBoxA: `owner` is the resolved owner (or null),
+// text and caption are Windows-1252; returns the button pressed.
+struct Presenter {
+  int (*show)(void* owner, const char* text, const char* caption, UINT type);
+  void (*beep)();
+};
+// Registers the presenter (null removes it); it must outlive its use.
+void SetPresenter(const Presenter* presenter);
 }  // namespace winmsgbox
