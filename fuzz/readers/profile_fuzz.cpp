@@ -242,12 +242,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string first(reinterpret_cast<const char*>(data), std::min<size_t>(size, 64));
   first = first.substr(0, first.find_first_of("\r\n"));
   size_t cut = first.size() / 2;
-  std::string key = ModelTrim(first.substr(0, cut)), value = first.substr(cut);
+  std::string key = first.substr(0, cut), value = first.substr(cut);
   std::string section = sections.empty() ? std::string("fuzz") : sections[0];
+  // Known fault: a key with blanks around it is written trimmed but looked
+  // up as given, so it never reads back and each write adds another line;
+  // a section name with blanks around it likewise. Pending a fix, the timed
+  // runs write trimmed names only; the known-fault inputs keep the key's
+  // blanks and, after two leading blanks, pad the section name.
+  if (!FuzzKnownFaults()) key = ModelTrim(key);
+  else if (first.size() > 1 && first[0] == ' ' && first[1] == ' ') section = " " + section + " ";
   std::string before = ReadFile(g_file);
   BOOL wrote = WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), g_file.c_str());
   std::string after = ReadFile(g_file);
-  const bool nameOk = !key.empty() && key.find('=') == std::string::npos && key[0] != '[' && key[0] != ';' &&
+  const std::string trimmedKey = ModelTrim(key);
+  const bool nameOk = !trimmedKey.empty() && key.find('=') == std::string::npos && trimmedKey[0] != '[' &&
+                      trimmedKey[0] != ';' &&
                       section.find_first_of("]\r\n") == std::string::npos;
   FUZZ_REQUIRE(!!wrote == nameOk, "a key written exactly when its names are allowed");
   if (!wrote) {
@@ -255,10 +264,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   std::vector<ModelSection> changed = Model(after);
-  const ModelSection* target = ModelFind(changed, section);
+  const ModelSection* target = ModelFind(changed, ModelTrim(section));
   FUZZ_REQUIRE(target != nullptr, "the written section in the file");
   bool present = false;
-  std::string expect = ModelValue(*target, key, &present);
+  std::string expect = ModelValue(*target, trimmedKey, &present);
   std::vector<char> back(after.size() + 16);
   GetPrivateProfileStringA(section.c_str(), key.c_str(), "\x01none", back.data(), static_cast<DWORD>(back.size()),
                            g_file.c_str());
@@ -270,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const ModelSection& m : model) {
     const ModelSection* now = ModelFind(changed, m.name);
     FUZZ_REQUIRE(now != nullptr, "every section kept by a write");
-    if (cp1252::IEquals(m.name, section)) continue;
+    if (cp1252::IEquals(m.name, ModelTrim(section))) continue;
     if (ModelFind(model, m.name) != &m) continue;  // a later section of the same name is never read
     FUZZ_REQUIRE(now->entries.size() == m.entries.size(), "the keys of other sections kept by a write");
     for (size_t k = 0; k < m.entries.size(); ++k)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 #include <win/templates.h>
 
 #include "builtin.h"
@@ -24,8 +25,9 @@ constexpr size_t kMaxExpansionTokens = 1u << 16;  // tokens one line may expand 
 // Tokens a whole script (with its includes) may pass through macro
 // expansion, every line and every #if/#elif counted: macros doubling each
 // other stay inside the line limit yet could fill many such lines. The
-// largest real script needs a few thousand; this keeps any script well
-// under a second.
+// largest real script needs a few thousand. Names whose bodies are empty
+// count too, or doubling them would run for ever without output. This keeps
+// any script to about a second even in a sanitized build.
 constexpr size_t kMaxScriptTokens = 1u << 18;
 // Parentheses and unary operators inside one another in an expression: each
 // level costs seven parser frames, and 256 levels keep far inside the stack.
@@ -73,6 +75,7 @@ bool DefaultRead(const std::string& path, std::string& out) {
 struct Macro {
   std::vector<Token> body;
   bool functionLike = false;
+  bool expanding = false;  // inside its own expansion, where its name stays as it is
 };
 
 class Compiler {
@@ -263,7 +266,7 @@ class Compiler {
   size_t scriptTokens_ = 0;  // tokens expanded so far in the whole script
   // Tokens of a macro's body take the place (file and line) of the name
   // they replace.
-  void Expand(const std::vector<Token>& in, std::vector<Token>& out, std::set<std::string>& active, int depth,
+  void Expand(const std::vector<Token>& in, std::vector<Token>& out, int depth,
               const Token* at = nullptr) {
     if (depth > kMaxExpansionDepth) Fail(at ? *at : in.empty() ? Token() : in[0], "macro expansion too deep");
     if (depth == 0) expandLimit_ = out.size() + kMaxExpansionTokens;
@@ -273,11 +276,14 @@ class Compiler {
         Fail(where, "script too large: macros expand to more than " + std::to_string(kMaxScriptTokens) + " tokens");
       if (t.kind == Tok::Ident) {
         auto it = macros_.find(t.text);
-        if (it != macros_.end() && !active.count(t.text)) {
+        if (it != macros_.end() && !it->second.expanding) {
           if (it->second.functionLike) Fail(where, "macro \"" + t.text + "\" cannot be used in a resource script");
-          active.insert(t.text);
-          Expand(it->second.body, out, active, depth + 1, &where);
-          active.erase(t.text);
+          // No #define runs during an expansion, so the entry stays put; a
+          // failure ends the whole compile, so the mark needs no undoing.
+          Macro& m = it->second;
+          m.expanding = true;
+          Expand(m.body, out, depth + 1, &where);
+          m.expanding = false;
           continue;
         }
       }
@@ -308,8 +314,7 @@ class Compiler {
       resolved.push_back(toks[i]);
     }
     std::vector<Token> expanded;
-    std::set<std::string> active;
-    Expand(resolved, expanded, active, 0);
+    Expand(resolved, expanded, 0);
     for (Token& t : expanded)
       if (t.kind == Tok::Ident) {
         t.kind = Tok::Number;
@@ -520,9 +525,8 @@ class Compiler {
       }
       if (header || !taking()) continue;  // headers give only their directives
       std::vector<Token> lexed = Lex(raw, file, ln);
-      std::set<std::string> active;
       size_t before = script_.size();
-      Expand(lexed, script_, active, 0);
+      Expand(lexed, script_, 0);
       for (size_t k = before; k < script_.size(); ++k) fileDirs_[script_[k].file] = dir;
     }
     if (!conds.empty()) FailAt(file, lineNo, "#if without #endif");
@@ -1223,7 +1227,7 @@ class Compiler {
 
   Options options_;
   std::string builtinName_ = "<built-in>";
-  std::map<std::string, Macro> macros_;
+  std::unordered_map<std::string, Macro> macros_;
   std::vector<std::unique_ptr<std::string>> names_;
   std::map<const std::string*, std::string> fileDirs_;
   std::vector<Token> script_;

@@ -228,6 +228,8 @@ TEST(ResourceCompiler, ExpressionsStayInsideTheirLimits) {
        "t.rc(1): error: expression nested more than 256 levels deep"},
       {"1 RCDATA BEGIN " + std::string(300, '-') + "1 END\n",
        "t.rc(1): error: expression nested more than 256 levels deep"},
+      {Doubling("", 40) + "1 RCDATA BEGIN 1 M40 END\n",
+       "t.rc(42): error: script too large: macros expand to more than 262144 tokens"},
       {Doubling("(", 15) + "#if M15\n#endif\n", "t.rc(17): error: expression nested more than 256 levels deep"},
       {manyElif, "t.rc(20): error: script too large: macros expand to more than 262144 tokens"},
   };
