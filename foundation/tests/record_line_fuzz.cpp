@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "../../fuzz/readers/fuzz_check.h"
+
 namespace {
 
 struct Probe : AbstrRecord {
@@ -31,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (first.ParseLine(line, "[", ",", "]") != 1) return 0;
   std::string written = first.MakeLine("[", ",", "]");
   Probe second;
-  if (second.ParseLine(written, "[", ",", "]") != 1) __builtin_trap();
-  if (!(second == first)) __builtin_trap();
-  if (second.MakeLine("[", ",", "]") != written) __builtin_trap();
+  FUZZ_REQUIRE(second.ParseLine(written, "[", ",", "]") == 1, "a written line to parse again");
+  FUZZ_REQUIRE(second == first, "the same values after a round trip");
+  FUZZ_REQUIRE(second.MakeLine("[", ",", "]") == written, "the same line when written twice");
   return 0;
 }

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
+#include <unordered_map>
 #include <win/templates.h>
 
 #include "builtin.h"
@@ -21,6 +21,16 @@ namespace {
 constexpr int kMaxIncludeDepth = 32;      // nested #include files
 constexpr int kMaxExpansionDepth = 64;    // macros expanding macros
 constexpr size_t kMaxExpansionTokens = 1u << 16;  // tokens one line may expand to
+// Tokens a whole script (with its includes) may pass through macro
+// expansion, every line and every #if/#elif counted: macros doubling each
+// other stay inside the line limit yet could fill many such lines. The
+// largest real script needs a few thousand. Names whose bodies are empty
+// count too, or doubling them would run for ever without output. This keeps
+// any script to about a second even in a sanitized build.
+constexpr size_t kMaxScriptTokens = 1u << 18;
+// Parentheses and unary operators inside one another in an expression: each
+// level costs seven parser frames, and 256 levels keep far inside the stack.
+constexpr int kMaxExprNesting = 256;
 constexpr uint32_t kComboTypeMask = 0x3;  // CBS_SIMPLE, CBS_DROPDOWN, CBS_DROPDOWNLIST
 constexpr size_t kMaxStringLength = 4097; // one string-table entry (the Windows limit)
 constexpr size_t kMaxItems = 65535;       // dialog items, menu items in one list
@@ -64,6 +74,7 @@ bool DefaultRead(const std::string& path, std::string& out) {
 struct Macro {
   std::vector<Token> body;
   bool functionLike = false;
+  bool expanding = false;  // inside its own expansion, where its name stays as it is
 };
 
 class Compiler {
@@ -251,27 +262,36 @@ class Compiler {
   // Replaces defined names by their bodies; one line's expansion is bounded
   // so that macros doubling each other cannot run away.
   size_t expandLimit_ = 0;
-  void Expand(const std::vector<Token>& in, std::vector<Token>& out, std::set<std::string>& active, int depth) {
-    if (depth > kMaxExpansionDepth) Fail(in.empty() ? Token() : in[0], "macro expansion too deep");
+  size_t scriptTokens_ = 0;  // tokens expanded so far in the whole script
+  // Tokens of a macro's body take the place (file and line) of the name
+  // they replace.
+  void Expand(const std::vector<Token>& in, std::vector<Token>& out, int depth,
+              const Token* at = nullptr) {
+    if (depth > kMaxExpansionDepth) Fail(at ? *at : in.empty() ? Token() : in[0], "macro expansion too deep");
     if (depth == 0) expandLimit_ = out.size() + kMaxExpansionTokens;
     for (const Token& t : in) {
+      const Token& where = at ? *at : t;
+      if (++scriptTokens_ > kMaxScriptTokens)
+        Fail(where, "script too large: macros expand to more than " + std::to_string(kMaxScriptTokens) + " tokens");
       if (t.kind == Tok::Ident) {
         auto it = macros_.find(t.text);
-        if (it != macros_.end() && !active.count(t.text)) {
-          if (it->second.functionLike) Fail(t, "macro \"" + t.text + "\" cannot be used in a resource script");
-          active.insert(t.text);
-          std::vector<Token> body = it->second.body;
-          for (Token& b : body) {
-            b.file = t.file;
-            b.line = t.line;
-          }
-          Expand(body, out, active, depth + 1);
-          active.erase(t.text);
+        if (it != macros_.end() && !it->second.expanding) {
+          if (it->second.functionLike) Fail(where, "macro \"" + t.text + "\" cannot be used in a resource script");
+          // No #define runs during an expansion, so the entry stays put; a
+          // failure ends the whole compile, so the mark needs no undoing.
+          Macro& m = it->second;
+          m.expanding = true;
+          Expand(m.body, out, depth + 1, &where);
+          m.expanding = false;
           continue;
         }
       }
-      if (out.size() >= expandLimit_) Fail(t, "macro expansion too large");
+      if (out.size() >= expandLimit_) Fail(where, "macro expansion too large");
       out.push_back(t);
+      if (at) {
+        out.back().file = at->file;
+        out.back().line = at->line;
+      }
     }
   }
 
@@ -293,8 +313,7 @@ class Compiler {
       resolved.push_back(toks[i]);
     }
     std::vector<Token> expanded;
-    std::set<std::string> active;
-    Expand(resolved, expanded, active, 0);
+    Expand(resolved, expanded, 0);
     for (Token& t : expanded)
       if (t.kind == Tok::Ident) {
         t.kind = Tok::Number;
@@ -505,9 +524,8 @@ class Compiler {
       }
       if (header || !taking()) continue;  // headers give only their directives
       std::vector<Token> lexed = Lex(raw, file, ln);
-      std::set<std::string> active;
       size_t before = script_.size();
-      Expand(lexed, script_, active, 0);
+      Expand(lexed, script_, 0);
       for (size_t k = before; k < script_.size(); ++k) fileDirs_[script_[k].file] = dir;
     }
     if (!conds.empty()) FailAt(file, lineNo, "#if without #endif");
@@ -563,6 +581,39 @@ class Compiler {
     bool isLong;
   };
 
+  // Checked arithmetic: a result beyond 64 bits is an error, never a wrap.
+  [[noreturn]] void Overflow(const Token& op, int64_t a, const char* what, int64_t b) {
+    Fail(op, "arithmetic overflow in " + std::to_string(a) + " " + what + " " + std::to_string(b));
+  }
+  int64_t Arith(const Token& op, int64_t a, int64_t b) {
+    int64_t r = 0;
+    const std::string& o = op.text;
+    if (o == "+") {
+      if (__builtin_add_overflow(a, b, &r)) Overflow(op, a, "+", b);
+    } else if (o == "-") {
+      if (__builtin_sub_overflow(a, b, &r)) Overflow(op, a, "-", b);
+    } else if (o == "*") {
+      if (__builtin_mul_overflow(a, b, &r)) Overflow(op, a, "*", b);
+    } else {
+      if (b == 0) Fail(op, "division by zero");
+      if (a == INT64_MIN && b == -1) Overflow(op, a, o.c_str(), b);
+      r = o == "/" ? a / b : a % b;
+    }
+    return r;
+  }
+
+  // Keeps one level of expression nesting for as long as it lives.
+  struct Nesting {
+    Nesting(Compiler& c, const Token& at) : c_(c) {
+      if (c_.exprDepth_ >= kMaxExprNesting)
+        c_.Fail(at, "expression nested more than " + std::to_string(kMaxExprNesting) + " levels deep");
+      ++c_.exprDepth_;
+    }
+    ~Nesting() { --c_.exprDepth_; }
+    Compiler& c_;
+  };
+  int exprDepth_ = 0;
+
   // Expressions: | ^ & + - * / % unary - ~ NOT ! and parentheses.
   Value Expr(bool inIf = false) { return Or(inIf); }
   Value Or(bool inIf) {
@@ -608,9 +659,9 @@ class Compiler {
   Value Add() {
     Value v = Mul();
     while (IsPunct(Peek(), "+") || IsPunct(Peek(), "-")) {
-      bool plus = Next().text == "+";
+      const Token& op = Next();
       Value r = Mul();
-      v = {plus ? v.value + r.value : v.value - r.value, v.isLong || r.isLong};
+      v = {Arith(op, v.value, r.value), v.isLong || r.isLong};
     }
     return v;
   }
@@ -619,16 +670,16 @@ class Compiler {
     while (IsPunct(Peek(), "*") || IsPunct(Peek(), "/") || IsPunct(Peek(), "%")) {
       const Token& op = Next();
       Value r = Unary();
-      if (op.text != "*" && r.value == 0) Fail(op, "division by zero");
-      v = {op.text == "*" ? v.value * r.value : op.text == "/" ? v.value / r.value : v.value % r.value,
-           v.isLong || r.isLong};
+      v = {Arith(op, v.value, r.value), v.isLong || r.isLong};
     }
     return v;
   }
   Value Unary() {
     const Token& t = Peek();
+    Nesting level(*this, t);
     if (Accept("-")) {
       Value v = Unary();
+      if (v.value == INT64_MIN) Overflow(t, 0, "-", v.value);
       return {-v.value, v.isLong};
     }
     if (Accept("+")) return Unary();
@@ -1175,7 +1226,7 @@ class Compiler {
 
   Options options_;
   std::string builtinName_ = "<built-in>";
-  std::map<std::string, Macro> macros_;
+  std::unordered_map<std::string, Macro> macros_;
   std::vector<std::unique_ptr<std::string>> names_;
   std::map<const std::string*, std::string> fileDirs_;
   std::vector<Token> script_;

@@ -197,6 +197,55 @@ TEST(ResourceCompiler, ErrorsNameTheLine) {
   }
 }
 
+// Inputs that once overflowed, trapped, exhausted the stack or ran for
+// seconds; each is refused with its line. The same inputs are seeds of the
+// resource compiler's fuzz target.
+std::string Doubling(const char* leaf, int levels) {
+  std::string s = std::string("#define M0 ") + leaf + "\n";
+  for (int i = 1; i <= levels; ++i)
+    s += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " M" + std::to_string(i - 1) + "\n";
+  return s;
+}
+
+TEST(ResourceCompiler, ExpressionsStayInsideTheirLimits) {
+  std::string manyElif = Doubling("0 +", 14) + "#if 0\n";
+  for (int i = 0; i < 20; ++i) manyElif += "#elif M14 0\n";
+  manyElif += "#endif\n";
+  struct Case {
+    std::string script;
+    std::string message;
+  } cases[] = {
+      {"\n#if 0xFFFFFFFF*0xFFFFFFFF\n#endif\n", "t.rc(2): error: arithmetic overflow in 4294967295 * 4294967295"},
+      {"1 RCDATA BEGIN -0x80000000*0x80000000*2/-1 END\n",
+       "t.rc(1): error: arithmetic overflow in -9223372036854775808 / -1"},
+      {"1 RCDATA BEGIN (-0x80000000*0x80000000*2) % -1 END\n",
+       "t.rc(1): error: arithmetic overflow in -9223372036854775808 % -1"},
+      {"1 RCDATA BEGIN -(-0x80000000*0x80000000*2) END\n",
+       "t.rc(1): error: arithmetic overflow in 0 - -9223372036854775808"},
+      {"1 RCDATA BEGIN 0x7FFFFFFF*0x7FFFFFFF*2 + 0x7FFFFFFF*0x7FFFFFFF*2 END\n",
+       "t.rc(1): error: arithmetic overflow in 9223372028264841218 + 9223372028264841218"},
+      {"#if " + std::string(1400, '(') + "1" + std::string(1400, ')') + "\n#endif\n",
+       "t.rc(1): error: expression nested more than 256 levels deep"},
+      {"1 RCDATA BEGIN " + std::string(300, '-') + "1 END\n",
+       "t.rc(1): error: expression nested more than 256 levels deep"},
+      {Doubling("", 40) + "1 RCDATA BEGIN 1 M40 END\n",
+       "t.rc(42): error: script too large: macros expand to more than 262144 tokens"},
+      {Doubling("(", 15) + "#if M15\n#endif\n", "t.rc(17): error: expression nested more than 256 levels deep"},
+      {manyElif, "t.rc(20): error: script too large: macros expand to more than 262144 tokens"},
+  };
+  for (const Case& c : cases) {
+    rc::Result r = CompileScript(c.script);
+    EXPECT_FALSE(r.ok) << c.script.substr(0, 80);
+    EXPECT_EQ(r.error, c.message) << c.script.substr(0, 80);
+  }
+  // At the limits themselves the values and the nesting are still taken.
+  rc::Result r = CompileScript("#if -0x80000000*0x80000000*2 < 0 && 0x7FFFFFFF*0x7FFFFFFF > 0\n"
+                               "1 RCDATA BEGIN " + std::string(254, '(') + "-1" + std::string(254, ')') +
+                               ", 0xFFFFFFFFL*0x7FFFFFFF END\n#endif\n");
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(Find(r, 10, 1)->data, (std::vector<uint8_t>{0xFF, 0xFF, 0x01, 0x00, 0x00, 0x80}));
+}
+
 TEST(ResourceCompiler, GeneratedSourceListsEveryResource) {
   rc::Result r = CompileScript("1 RCDATA BEGIN 1 END\nNAME RCDATA BEGIN END\n");
   ASSERT_TRUE(r.ok) << r.error;
