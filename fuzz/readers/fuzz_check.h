@@ -13,10 +13,3 @@
     }                                                                             \
   } while (0)
 
-// Checks of faults found in readers owned elsewhere run only where the
-// known-fault inputs run (CORVALA_FUZZ_KNOWN_FAULTS=1), so the timed runs
-// stay green until the reader is fixed; then the check runs always.
-inline bool FuzzKnownFaults() {
-  const char* v = std::getenv("CORVALA_FUZZ_KNOWN_FAULTS");
-  return v && v[0] == '1';
-}

@@ -244,13 +244,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t cut = first.size() / 2;
   std::string key = first.substr(0, cut), value = first.substr(cut);
   std::string section = sections.empty() ? std::string("fuzz") : sections[0];
-  // Known fault: a key with blanks around it is written trimmed but looked
-  // up as given, so it never reads back and each write adds another line;
-  // a section name with blanks around it likewise. Pending a fix, the timed
-  // runs write trimmed names only; the known-fault inputs keep the key's
-  // blanks and, after two leading blanks, pad the section name.
-  if (!FuzzKnownFaults()) key = ModelTrim(key);
-  else if (first.size() > 1 && first[0] == ' ' && first[1] == ' ') section = " " + section + " ";
+  // Names are looked up trimmed, as they are written: the key keeps its
+  // blanks, and after two leading blanks the section name is padded too.
+  if (first.size() > 1 && first[0] == ' ' && first[1] == ' ') section = " " + section + " ";
   std::string before = ReadFile(g_file);
   BOOL wrote = WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), g_file.c_str());
   std::string after = ReadFile(g_file);

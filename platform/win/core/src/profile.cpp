@@ -91,9 +91,11 @@ bool Load(const std::string& path, std::vector<Line>& lines) {
 }
 
 // Index range [begin, end) of the section's body; false when absent.
+// Names are compared trimmed, as the file's own names are read trimmed.
 bool FindSection(const std::vector<Line>& lines, const std::string& section, size_t& header, size_t& end) {
+  std::string name = Trim(section);
   for (size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].section || !IEquals(lines[i].name, section)) continue;
+    if (!lines[i].section || !IEquals(lines[i].name, name)) continue;
     header = i;
     end = i + 1;
     while (end < lines.size() && !lines[end].section) ++end;
@@ -167,7 +169,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR def, LPSTR out
   }
   if (found)
     for (size_t i = header + 1; i < end; ++i)
-      if (lines[i].entry && IEquals(lines[i].name, key)) {
+      if (lines[i].entry && IEquals(lines[i].name, Trim(key))) {
         SetLastError(ERROR_SUCCESS);
         return CopyText(Unquote(lines[i].value), out, size);
       }
@@ -240,7 +242,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     bool hasKey = false;
     if (found)
       for (size_t i = header + 1; i < end; ++i)
-        if (lines[i].entry && IEquals(lines[i].name, key)) {
+        if (lines[i].entry && IEquals(lines[i].name, Trim(key))) {
           at = i;
           hasKey = true;
           break;
@@ -263,8 +265,8 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
       } else {
         Line h;
         h.section = true;
-        h.name = section;
-        h.text = "[" + std::string(section) + "]";
+        h.name = Trim(section);
+        h.text = "[" + h.name + "]";
         lines.push_back(h);
         lines.push_back(l);
       }
@@ -316,8 +318,8 @@ BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR text, LPCSTR fileName) {
   } else if (text) {
     Line h;
     h.section = true;
-    h.name = section;
-    h.text = "[" + std::string(section) + "]";
+    h.name = Trim(section);
+    h.text = "[" + h.name + "]";
     lines.push_back(h);
     lines.insert(lines.end(), body.begin(), body.end());
   } else {

@@ -121,6 +121,20 @@ TEST_F(Profile, WritingReplacesAddsAndDeletes) {
   EXPECT_STREQ(buf, "PDF");
 }
 
+TEST_F(Profile, NamesWithBlanksAroundThemAreTheTrimmedNames) {
+  // The file's names are read trimmed, so given names are too: a second
+  // write replaces the first instead of adding a line that is never read.
+  EXPECT_TRUE(WritePrivateProfileStringA(" t ", " k ", "v", "b.ini"));
+  EXPECT_TRUE(WritePrivateProfileStringA("t", "k ", "w", "b.ini"));
+  EXPECT_TRUE(WritePrivateProfileSectionA(" u\t", "a=1\0", "b.ini"));
+  EXPECT_EQ(Read("b.ini"), "[t]\r\nk=w\r\n[u]\r\na=1\r\n");
+  char buf[8];
+  GetPrivateProfileStringA(" t", "\tk", "", buf, sizeof buf, "b.ini");
+  EXPECT_STREQ(buf, "w");
+  EXPECT_TRUE(WritePrivateProfileStringA("t ", " k", nullptr, "b.ini"));
+  EXPECT_EQ(Read("b.ini"), "[t]\r\n[u]\r\na=1\r\n");
+}
+
 TEST_F(Profile, TextThatWouldAddLinesIsRefused) {
   struct Case {
     const char* section;
