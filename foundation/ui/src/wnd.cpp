@@ -187,11 +187,11 @@ LRESULT KXWndImpl::Dispatch(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CLOSE: w->OnClose(); return 0;
     case WM_NOTIFY: {
       auto* hdr = reinterpret_cast<LPNMHDR>(lParam);
-      if (hdr && int(hdr->code) == -551) {
+      if (hdr && hdr->code == TCN_SELCHANGE) {
         w->OnTabSelChange();
         return 0;
       }
-      if (hdr && int(hdr->code) == -109) {
+      if (hdr && hdr->code == LVN_BEGINDRAG) {
         w->OnBeginDrag(hdr);
         return 0;
       }

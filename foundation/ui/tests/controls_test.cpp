@@ -7,7 +7,9 @@
 #include <kx/imagelist.h>
 #include <kx/listtab.h>
 
+#include <QAbstractButton>
 #include <QImage>
+#include <QLineEdit>
 
 #include <map>
 
@@ -587,6 +589,47 @@ TEST_F(ImageListTest, TransformStretchBitsChooseTheirStretchModes) {
     EXPECT_EQ(TransformFixture::At(&f.M2, 0, 0), RGB(0, 0, 0)) << std::hex << c.style;        // mask stretched too
   }
   EXPECT_TRUE(Asserts().empty());
+}
+
+}  // namespace
+
+namespace {
+
+using ControlTextTest = KxTest;
+
+// Control texts are Windows-1252 both ways: the euro sign, a letter of the
+// 0x80 row and the five unassigned bytes, which keep their C1 code points.
+TEST_F(ControlTextTest, ControlsShowAndReturnWindows1252Text) {
+  const struct {
+    const char* bytes;
+    char16_t ch;
+  } cases[] = {{"\x80", 0x20AC}, {"\x8C", 0x0152}, {"\x81", 0x0081}, {"\x8D", 0x008D},
+               {"\x8F", 0x008F}, {"\x90", 0x0090}, {"\x9D", 0x009D}};
+  HWND parent = PlainParent();
+  for (const auto& c : cases) {
+    std::string text = std::string("x") + c.bytes;
+    QString shown = QStringLiteral("x") + QChar(c.ch);
+    HWND button = ::CreateWindowExA(0, "Button", text.c_str(), WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 0, 0, 80,
+                                    20, parent, reinterpret_cast<HMENU>(1), nullptr, nullptr);
+    HWND edit = ::CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE, 0, 30, 80, 20, parent,
+                                  reinterpret_cast<HMENU>(2), nullptr, nullptr);
+    ASSERT_TRUE(button && edit);
+    auto* b = qobject_cast<QAbstractButton*>(winui::InnerWidgetOf(button));
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->text(), shown) << text;
+    ::SetWindowTextA(edit, text.c_str());
+    auto* e = qobject_cast<QLineEdit*>(winui::InnerWidgetOf(edit));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->text(), shown) << text;
+    // What the user types comes back as the bytes.
+    e->setText(QStringLiteral("y") + QChar(c.ch));
+    char back[8] = {};
+    ::GetWindowTextA(edit, back, sizeof back);
+    EXPECT_EQ(std::string(back), std::string("y") + c.bytes);
+    ::DestroyWindow(button);
+    ::DestroyWindow(edit);
+  }
+  ::DestroyWindow(parent);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ TEST_F(WndTest, BindsOnTheFirstMessageAndDispatches) {
   EXPECT_EQ(w.calls[0].a, 1);
   EXPECT_EQ(KXWnd::GetInstanceHandle(), ::GetModuleHandleA(nullptr));
 
-  NMHDR tab{w.m_hWnd, 1, UINT(-551)}, drag{w.m_hWnd, 1, UINT(-109)}, other{w.m_hWnd, 1, UINT(-2)};
+  NMHDR tab{w.m_hWnd, 1, TCN_SELCHANGE}, drag{w.m_hWnd, 1, LVN_BEGINDRAG}, other{w.m_hWnd, 1, NM_CLICK};
   struct Case {
     UINT msg;
     WPARAM wp;

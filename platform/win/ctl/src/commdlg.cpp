@@ -88,7 +88,7 @@ std::vector<std::pair<std::string, std::string>> ParseFilters(LPCSTR f) {
 
 QStringList Patterns(const std::string& p) {
   QStringList out;
-  for (const QString& s : winctl::FromAnsi(p).split(';', Qt::SkipEmptyParts)) {
+  for (const QString& s : wintext::ToQt(p).split(';', Qt::SkipEmptyParts)) {
     QString t = s.trimmed();
     if (t == "*.*") t = "*";
     out << t;
@@ -99,15 +99,15 @@ QStringList Patterns(const std::string& p) {
 
 void FillFiles(HWND dlg, FileState* st) {
   QDir d(st->dir);
-  SetDlgItemTextA(dlg, stc1, winctl::ToAnsi(QDir::toNativeSeparators(d.absolutePath())).c_str());
+  SetDlgItemTextA(dlg, stc1, wintext::FromQt(QDir::toNativeSeparators(d.absolutePath())).c_str());
   SendDlgItemMessageA(dlg, lst1, LB_RESETCONTENT, 0, 0);
   QDir::Filters ff = QDir::Files;
   for (const QString& f : d.entryList(Patterns(st->pattern), ff, QDir::Name | QDir::IgnoreCase))
-    SendDlgItemMessageA(dlg, lst1, LB_ADDSTRING, 0, LPARAM(winctl::ToAnsi(f).c_str()));
+    SendDlgItemMessageA(dlg, lst1, LB_ADDSTRING, 0, LPARAM(wintext::FromQt(f).c_str()));
   SendDlgItemMessageA(dlg, lst2, LB_RESETCONTENT, 0, 0);
   if (!d.isRoot()) SendDlgItemMessageA(dlg, lst2, LB_ADDSTRING, 0, LPARAM("[..]"));
   for (const QString& f : d.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
-    SendDlgItemMessageA(dlg, lst2, LB_ADDSTRING, 0, LPARAM(("[" + winctl::ToAnsi(f) + "]").c_str()));
+    SendDlgItemMessageA(dlg, lst2, LB_ADDSTRING, 0, LPARAM(("[" + wintext::FromQt(f) + "]").c_str()));
 }
 
 bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
@@ -119,7 +119,7 @@ QString Resolve(FileState* st, const std::string& name) {
   if (windowsForm)
     q = QString::fromStdString(winpath::ToLocal(name.c_str()));
   else
-    q = winctl::FromAnsi(name);
+    q = wintext::ToQt(name);
   QFileInfo fi(q);
   if (fi.isRelative()) fi = QFileInfo(QDir(st->dir), q);
   return QDir::cleanPath(fi.absoluteFilePath());
@@ -127,7 +127,7 @@ QString Resolve(FileState* st, const std::string& name) {
 
 void Finish(HWND dlg, FileState* st, const QString& path) {
   OPENFILENAMEA* o = st->ofn;
-  std::string p = winctl::ToAnsi(path);
+  std::string p = wintext::FromQt(path);
   if (!o->lpstrFile || o->nMaxFile < p.size() + 1) {
     if (o->lpstrFile && o->nMaxFile >= 2) {
       WORD need = WORD(std::min<size_t>(p.size() + 1, 0xFFFF));
@@ -177,11 +177,11 @@ void FileOk(HWND dlg, FileState* st) {
   }
   OPENFILENAMEA* o = st->ofn;
   if (o->lpstrDefExt && *o->lpstrDefExt && QFileInfo(path).suffix().isEmpty() && !path.endsWith('.')) {
-    QString with = path + "." + winctl::FromAnsi(o->lpstrDefExt);
+    QString with = path + "." + wintext::ToQt(o->lpstrDefExt);
     if (st->save || !QFileInfo::exists(path)) path = with;
   }
   QFileInfo fi(path);
-  std::string shown = winctl::ToAnsi(fi.fileName());
+  std::string shown = wintext::FromQt(fi.fileName());
   if ((o->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !fi.absoluteDir().exists()) {
     std::string t = shown + "\nPath does not exist.\nPlease verify the correct path was given.";
     MessageBoxA(dlg, t.c_str(), TitleOf(st), MB_OK | MB_ICONEXCLAMATION);
@@ -216,7 +216,7 @@ INT_PTR FileProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
       if (!initial.empty() && !HasWildcard(initial)) {
         QString p = Resolve(st, initial);
         if (QFileInfo(p).absoluteDir().exists()) st->dir = QFileInfo(p).absolutePath();
-        SetDlgItemTextA(dlg, edt1, winctl::ToAnsi(QFileInfo(p).fileName()).c_str());
+        SetDlgItemTextA(dlg, edt1, wintext::FromQt(QFileInfo(p).fileName()).c_str());
       }
       st->filters = ParseFilters(o->lpstrFilter);
       for (auto& f : st->filters) SendDlgItemMessageA(dlg, cmb1, CB_ADDSTRING, 0, LPARAM(f.first.c_str()));
@@ -262,7 +262,7 @@ INT_PTR FileProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
           std::string n(buf);
           if (n.size() > 2) n = n.substr(1, n.size() - 2);
           QDir d(st->dir);
-          if (d.cd(winctl::FromAnsi(n))) st->dir = d.absolutePath();
+          if (d.cd(wintext::ToQt(n))) st->dir = d.absolutePath();
           FillFiles(dlg, st);
         }
         return TRUE;
@@ -502,7 +502,7 @@ INT_PTR FontProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
       st = reinterpret_cast<FontState*>(lp);
       SetWindowLongPtrA(dlg, DWLP_USER, lp);
       for (const QString& f : QFontDatabase::families())
-        SendDlgItemMessageA(dlg, cmb1, CB_ADDSTRING, 0, LPARAM(winctl::ToAnsi(f).c_str()));
+        SendDlgItemMessageA(dlg, cmb1, CB_ADDSTRING, 0, LPARAM(wintext::FromQt(f).c_str()));
       static const int sizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
       for (int s : sizes)
         SendDlgItemMessageA(dlg, cmb3, CB_ADDSTRING, 0, LPARAM(std::to_string(s).c_str()));

@@ -103,7 +103,7 @@ void ApplyFont(Ctl* c, HFONT f) {
   if (!c->w || !f) return;
   LOGFONTA lf{};
   if (!GetObjectA(f, sizeof lf, &lf)) return;
-  QFont q(QString::fromLatin1(lf.lfFaceName));
+  QFont q(wintext::ToQt(lf.lfFaceName));
   if (lf.lfHeight) q.setPixelSize(std::max(1, int(lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight)));
   q.setBold(lf.lfWeight >= 600);
   q.setItalic(lf.lfItalic != 0);
@@ -191,7 +191,7 @@ QWidget* MakeButton(HWND h, QWidget* host) {
   int t = int(st & BS_TYPEMASK);
   char text[512] = "";
   DefWindowProcA(h, WM_GETTEXT, sizeof text, LPARAM(text));
-  QString label = winctl::FromAnsi(text);
+  QString label = wintext::ToQt(text);
   QAbstractButton* b = nullptr;
   QWidget* w = nullptr;
   if (t == BS_GROUPBOX) {
@@ -234,8 +234,8 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_SETTEXT:
       DefWindowProcA(h, m, wp, lp);
-      if (auto* g = qobject_cast<QGroupBox*>(c->w.data())) g->setTitle(winctl::FromAnsi(TextArg(lp)));
-      if (b) b->setText(winctl::FromAnsi(TextArg(lp)));
+      if (auto* g = qobject_cast<QGroupBox*>(c->w.data())) g->setTitle(wintext::ToQt(TextArg(lp)));
+      if (b) b->setText(wintext::ToQt(TextArg(lp)));
       return TRUE;
     case BM_GETCHECK: return c->check;
     case BM_SETCHECK:
@@ -308,7 +308,7 @@ QString QtText(Ctl* c) {
 }
 
 std::string WinText(Ctl* c) {
-  std::string s = winctl::ToAnsi(QtText(c));
+  std::string s = wintext::FromQt(QtText(c));
   if (!ViewOf(c).multi) return s;
   std::string out;
   out.reserve(s.size() + s.size() / 16);
@@ -324,7 +324,7 @@ QString FromWin(const std::string& s, bool multi) {
     std::string one;
     for (char ch : s)
       if (ch != '\r' && ch != '\n') one.push_back(ch);
-    return winctl::FromAnsi(one);
+    return wintext::ToQt(one);
   }
   std::string t;
   t.reserve(s.size());
@@ -336,7 +336,7 @@ QString FromWin(const std::string& s, bool multi) {
     }
     t.push_back(s[i]);
   }
-  return winctl::FromAnsi(t);
+  return wintext::ToQt(t);
 }
 
 int ToWinIndex(Ctl* c, int qpos) {
@@ -553,7 +553,7 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case EM_LINELENGTH: {
       int i = int(wp);
-      if (!v.multi) return int(winctl::ToAnsi(QtText(c)).size());
+      if (!v.multi) return int(wintext::FromQt(QtText(c)).size());
       int q = i < 0 ? CaretQt(c) : ToQtIndex(c, i);
       return int(v.multi->document()->findBlock(q).text().size());
     }
@@ -563,8 +563,8 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (!buf || line < 0 || line >= LineCount(c)) return 0;
       WORD cap;
       std::memcpy(&cap, buf, sizeof cap);
-      std::string s = v.multi ? winctl::ToAnsi(v.multi->document()->findBlockByNumber(line).text())
-                              : winctl::ToAnsi(QtText(c));
+      std::string s = v.multi ? wintext::FromQt(v.multi->document()->findBlockByNumber(line).text())
+                              : wintext::FromQt(QtText(c));
       size_t n = std::min<size_t>(cap, s.size());
       std::memcpy(buf, s.data(), n);
       return LRESULT(n);
@@ -675,7 +675,7 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 void ShowStaticText(Ctl* c, const std::string& s) {
   auto* l = qobject_cast<QLabel*>(c->w.data());
   if (!l) return;
-  QString t = winctl::FromAnsi(s);
+  QString t = wintext::ToQt(s);
   if (!(StyleOf(c->h) & SS_NOPREFIX)) t = winctl::StripMnemonic(t);
   l->setText(t);
 }
@@ -781,7 +781,7 @@ int SortedPos(const std::vector<std::string>& items, const std::string& s) {
 
 QString Display(const std::string& s, bool tabs) {
   if (!tabs) {
-    QString q = winctl::FromAnsi(s);
+    QString q = wintext::ToQt(s);
     q.replace('\t', ' ');
     return q;
   }
@@ -794,7 +794,7 @@ QString Display(const std::string& s, bool tabs) {
       out.push_back(ch);
     }
   }
-  return winctl::FromAnsi(out);
+  return wintext::ToQt(out);
 }
 
 // --- list boxes ------------------------------------------------------------
@@ -1131,7 +1131,7 @@ LRESULT ComboBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       DefWindowProcA(h, m, wp, lp);
       std::string s = TextArg(lp);
       if (b->isEditable()) {
-        b->setEditText(winctl::FromAnsi(s));
+        b->setEditText(wintext::ToQt(s));
         return TRUE;
       }
       int f = FindIn(ComboTexts(b), -1, s, true);
@@ -1143,7 +1143,7 @@ LRESULT ComboBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_GETTEXTLENGTH: {
       std::string s;
       if (b->isEditable())
-        s = winctl::ToAnsi(b->currentText());
+        s = wintext::FromQt(b->currentText());
       else if (b->currentIndex() >= 0)
         s = ItemText(b->itemData(b->currentIndex(), kTextRole));
       return m == WM_GETTEXT ? GetTextInto(s, wp, lp) : LRESULT(s.size());

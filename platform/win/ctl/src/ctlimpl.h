@@ -1,6 +1,7 @@
 // Shared helpers of the dialog half.
 #pragma once
 #include <windows.h>
+#include <win/qtext.h>
 #include <win/uiqt.h>
 
 #include <QString>
@@ -10,11 +11,6 @@
 class QWidget;
 
 namespace winctl {
-
-// Windows-1252 <-> Qt text.
-QString FromAnsi(const char* s, int n = -1);
-QString FromAnsi(const std::string& s);
-std::string ToAnsi(const QString& s);
 
 // Copies text into a caller's buffer of n characters (truncating, always
 // terminated when n > 0); returns the characters copied.

@@ -201,7 +201,7 @@ HWND Create(HINSTANCE inst, const wintpl::DialogTemplate& t, HWND parent, DLGPRO
     info.font = CreateFontA(px, 0, 0, 0, t.weight ? t.weight : 400, t.italic, 0, 0, t.charset, 0, 0, 0, 0,
                             t.face.c_str());
     info.ownFont = info.font != nullptr;
-    qf = QFont(QString::fromLatin1(t.face.c_str()));
+    qf = QFont(wintext::ToQt(t.face));
     qf.setPixelSize(-px);
   } else {
     info.font = reinterpret_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));

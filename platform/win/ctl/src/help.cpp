@@ -50,7 +50,7 @@ BOOL WinHelpA(HWND, LPCSTR file, UINT command, ULONG_PTR data) {
   }
   QFileInfo fi(QString::fromStdString(local));
   Viewer()->setWindowTitle(fi.fileName());
-  Viewer()->setPlainText(QStringLiteral("%1\n\n%2").arg(fi.absoluteFilePath(), winctl::FromAnsi(what)));
+  Viewer()->setPlainText(QStringLiteral("%1\n\n%2").arg(fi.absoluteFilePath(), wintext::ToQt(what)));
   Viewer()->show();
   Viewer()->raise();
   return TRUE;

@@ -164,7 +164,7 @@ QString LabelOf(const std::string& text) {
   std::string s = text;
   for (char& c : s)
     if (c == '\b' || c == '\a') c = '\t';
-  return winctl::FromAnsi(s);
+  return wintext::ToQt(s);
 }
 
 void FillQMenu(QMenu* q, HMENU h, HWND owner);

@@ -103,7 +103,7 @@ QString SafeFileName(const char* docName) {
   if (out.empty()) out = "Corvala";
   if (out.size() > 120) out.resize(120);
   if (!EndsWithPdf(out)) out += ".pdf";
-  return winctl::FromAnsi(out);
+  return wintext::ToQt(out);
 }
 
 QPageSize PaperOf(const std::string& printer) {
@@ -235,7 +235,7 @@ int StartDocA(HDC hdc, const DOCINFOA* di) {
   j->pdf->setResolution(kDpi);
   j->pdf->setPageSize(j->page);
   j->pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
-  j->pdf->setTitle(winctl::FromAnsi(di && di->lpszDocName ? di->lpszDocName : ""));
+  j->pdf->setTitle(wintext::ToQt(di && di->lpszDocName ? di->lpszDocName : ""));
   j->pdf->setCreator(QStringLiteral("Corvala"));
   j->inDoc = true;
   j->pages = 0;

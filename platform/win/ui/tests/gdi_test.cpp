@@ -139,6 +139,27 @@ TEST(Gdi, DibRoundTrips) {
   DeleteObject(bm);
 }
 
+TEST(Gdi, PaletteIndexColourTableIsWordsInOrder) {
+  HBITMAP bm = CreateBitmap(2, 1, 1, 32, nullptr);
+  struct {
+    BITMAPINFOHEADER h;
+    unsigned char table[256 * 4];
+  } bi{};
+  std::memset(bi.table, 0xEE, sizeof bi.table);
+  bi.h.biSize = sizeof bi.h;
+  bi.h.biWidth = 2;
+  bi.h.biHeight = 1;
+  bi.h.biPlanes = 1;
+  bi.h.biBitCount = 8;
+  BYTE row[4] = {};
+  ASSERT_EQ(GetDIBits(nullptr, bm, 0, 1, row, reinterpret_cast<BITMAPINFO*>(&bi), DIB_PAL_COLORS), 1);
+  // 256 little-endian WORD indexes where the RGBQUADs would be, and nothing after them.
+  for (int i : {0, 1, 2, 255})
+    EXPECT_EQ(bi.table[2 * i] | (bi.table[2 * i + 1] << 8), i) << i;
+  EXPECT_EQ(bi.table[512], 0xEE);
+  DeleteObject(bm);
+}
+
 TEST(Gdi, LinesExcludeEndPointAndXorRubberBandsUndo) {
   MemDC m(10, 10);
   RECT all{0, 0, 10, 10};

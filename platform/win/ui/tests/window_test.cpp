@@ -3,9 +3,13 @@
 #include <windows.h>
 #include <win/uiqt.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -341,6 +345,94 @@ TEST_F(WindowTest, TranslateMessagePutsTheCharacterNext) {
       EXPECT_EQ(s.wp, WPARAM('a'));
     }
   DestroyWindow(h);
+}
+
+}  // namespace
+
+namespace {
+
+// Windows-1252 bytes and the characters they stand for: the euro sign, a
+// letter of the 0x80 row and the five unassigned bytes, which keep their
+// C1 code points.
+const struct {
+  const char* bytes;
+  char16_t ch;
+} kCp1252[] = {{"\x80", 0x20AC}, {"\x8C", 0x0152}, {"\x81", 0x0081}, {"\x8D", 0x008D},
+               {"\x8F", 0x008F}, {"\x90", 0x0090}, {"\x9D", 0x009D}, {"\xE9", 0x00E9}};
+
+TEST_F(WindowTest, CaptionsShowWindows1252Text) {
+  for (const auto& c : kCp1252) {
+    std::string caption = std::string("A") + c.bytes;
+    HWND h = CreateWindowExA(0, kClass, caption.c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 80, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_TRUE(h);
+    QString want = QStringLiteral("A") + QChar(c.ch);
+    EXPECT_EQ(winui::WidgetOf(h)->windowTitle(), want) << caption;
+    std::string again = std::string("B") + c.bytes;
+    SetWindowTextA(h, again.c_str());
+    EXPECT_EQ(winui::WidgetOf(h)->windowTitle(), QStringLiteral("B") + QChar(c.ch)) << again;
+    char back[8] = {};
+    GetWindowTextA(h, back, sizeof back);
+    EXPECT_EQ(std::string(back), again);
+    DestroyWindow(h);
+  }
+}
+
+TEST_F(WindowTest, TypedCharactersArriveAsWindows1252Bytes) {
+  HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  SetFocus(h);
+  Drain();
+  for (const auto& c : kCp1252) {
+    g_log.clear();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(c.ch)));
+    QCoreApplication::sendEvent(winui::WidgetOf(h), &press);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    std::vector<WPARAM> chars;
+    for (auto& s : g_log)
+      if (s.hwnd == h && s.msg == WM_CHAR) chars.push_back(s.wp);
+    EXPECT_EQ(chars, std::vector<WPARAM>{WPARAM(static_cast<unsigned char>(c.bytes[0]))}) << int(c.ch);
+  }
+  // A character Windows-1252 has no byte for types nothing.
+  g_log.clear();
+  QKeyEvent han(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x4E2D)));
+  QCoreApplication::sendEvent(winui::WidgetOf(h), &han);
+  Drain();
+  EXPECT_TRUE(Messages(h, {WM_KEYDOWN, WM_CHAR}).empty());
+  DestroyWindow(h);
+}
+
+TEST_F(WindowTest, QueueRefusesWhatItCannotDeliver) {
+  HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  Drain();
+  // The queue belongs to the UI thread: another thread's post is refused.
+  BOOL posted = TRUE;
+  DWORD error = 0;
+  std::thread other([&] {
+    posted = PostMessageA(h, WM_USER + 5, 0, 0);
+    error = GetLastError();
+  });
+  other.join();
+  EXPECT_FALSE(posted);
+  EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
+  // A key of a window destroyed meanwhile makes no character, and leaves
+  // the messages queued for others where they are.
+  HWND keep = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  Drain();
+  MSG key{h, WM_KEYDOWN, 'A', 1 | (LPARAM('a') << 16), 0, {0, 0}};
+  DestroyWindow(h);
+  PostMessageA(keep, WM_USER + 6, 1, 0);
+  PostMessageA(keep, WM_USER + 7, 2, 0);
+  EXPECT_FALSE(TranslateMessage(&key));
+  g_log.clear();
+  Drain();
+  EXPECT_EQ(Messages(keep, {WM_USER + 6, WM_USER + 7, WM_CHAR}), (std::vector<UINT>{WM_USER + 6, WM_USER + 7}));
+  DestroyWindow(keep);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The system's 8-bit Windows-1252 text to and from Qt's strings: the one
 // conversion every caption, control text, key and drawn text goes through.
 #pragma once
+#include <QList>
 #include <QString>
 #include <corvala/cp1252.h>
 #include <cstring>

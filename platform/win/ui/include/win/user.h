@@ -424,6 +424,7 @@ typedef struct tagPAINTSTRUCT {
 #define VK_F12 0x7B
 #define VK_NUMLOCK 0x90
 #define VK_SCROLL 0x91
+#define VK_PACKET 0xE7  // a character typed without a key of its own
 
 // System metrics.
 #define SM_CXSCREEN 0

@@ -1,0 +1,243 @@
+// Mouse, keyboard and cursors: Qt's input events as window messages,
+// capture, standard cursors and key state.
+#include "wndimpl.h"
+
+#include <win/qtext.h>
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <cstdlib>
+
+namespace winui {
+
+namespace {
+
+UINT KeyFlags(Qt::MouseButtons b, Qt::KeyboardModifiers m) {
+  UINT f = 0;
+  if (b & Qt::LeftButton) f |= MK_LBUTTON;
+  if (b & Qt::RightButton) f |= MK_RBUTTON;
+  if (b & Qt::MiddleButton) f |= MK_MBUTTON;
+  if (m & Qt::ShiftModifier) f |= MK_SHIFT;
+  if (m & Qt::ControlModifier) f |= MK_CONTROL;
+  return f;
+}
+
+UINT VkFromQt(int key, const QString& text) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return UINT('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return UINT('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return UINT(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    default: break;
+  }
+  if (text.size() == 1) {
+    QChar c = text.at(0).toUpper();
+    if (c.unicode() < 0x80) return c.unicode();
+  }
+  return 0;
+}
+
+}  // namespace
+
+void HostWidget::mouse(QMouseEvent* e, int kind) {
+  QtDepth d;
+  QPoint g = e->globalPosition().toPoint();
+  S().lastMouse = g;
+  HWND target = S().capture;
+  if (!target) target = WindowFromPoint(POINT{g.x(), g.y()});
+  if (!target || IsDesktop(target)) target = hwnd_;
+  Wnd* w = WndFromHandle(target);
+  if (!w) return;
+  Qt::MouseButton b = e->button();
+  UINT msg = WM_MOUSEMOVE;
+  if (kind != 3) {
+    int base = b == Qt::LeftButton ? WM_LBUTTONDOWN
+               : b == Qt::RightButton ? WM_RBUTTONDOWN
+               : b == Qt::MiddleButton ? WM_MBUTTONDOWN
+                                       : 0;
+    if (!base) return;
+    if (kind == 0) msg = UINT(base);
+    if (kind == 1) msg = UINT(base + 1);
+    if (kind == 2) msg = (w->cls->wc.style & CS_DBLCLKS) ? UINT(base + 2) : UINT(base);
+  }
+  LRESULT hit = HTCLIENT;
+  if (!S().capture) {
+    hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(g.x(), g.y()));
+    if (!IsWindow(target)) return;
+    SendMessageA(target, WM_SETCURSOR, WPARAM(target), MAKELPARAM(hit, msg));
+    if (!IsWindow(target)) return;
+  }
+  UINT flags = KeyFlags(e->buttons(), e->modifiers());
+  if (hit != HTCLIENT && !S().capture) {
+    PostMessageA(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, WPARAM(hit), MAKELPARAM(g.x(), g.y()));
+    return;
+  }
+  POINT pt{g.x(), g.y()};
+  ScreenToClient(target, &pt);
+  PostMessageA(target, msg, flags, MAKELPARAM(pt.x, pt.y));
+}
+
+void HostWidget::key(QKeyEvent* e, bool down) {
+  QtDepth d;
+  // The character the key produced travels in the scan-code byte, so that
+  // TranslateMessage can turn it into WM_CHAR.
+  unsigned ch = 0;
+  std::string text = wintext::FromQt(e->text(), 0);
+  if (text.size() == 1) ch = static_cast<unsigned char>(text[0]);
+  UINT vk = VkFromQt(e->key(), e->text());
+  // A character without a key of its own (such as the euro sign).
+  if (!vk && ch) vk = VK_PACKET;
+  if (!vk) return;
+  HWND target = S().focus && IsWindow(S().focus) ? S().focus : hwnd_;
+  LPARAM lp = 1 | (LPARAM(ch) << 16);
+  if (!down) lp |= LPARAM(0xC0000000u);
+  bool alt = e->modifiers() & Qt::AltModifier;
+  PostMessageA(target, down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP),
+               vk, lp);
+}
+
+}  // namespace winui
+
+using namespace winui;
+
+HWND SetCapture(HWND h) {
+  HWND old = S().capture;
+  if (h && !IsWindow(h)) return old;
+  if (old == h) return old;
+  S().capture = h;
+  if (old && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, LPARAM(h));
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  HWND old = S().capture;
+  S().capture = nullptr;
+  if (old && IsWindow(old)) SendMessageA(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}
+
+HWND GetCapture() { return S().capture && IsWindow(S().capture) ? S().capture : nullptr; }
+
+namespace {
+struct CursorDef {
+  uintptr_t id;
+  Qt::CursorShape shape;
+};
+const CursorDef kCursors[] = {
+    {32512, Qt::ArrowCursor},   {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
+    {32515, Qt::CrossCursor},   {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
+    {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor}, {32645, Qt::SizeVerCursor},
+    {32646, Qt::SizeAllCursor}, {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
+    {32650, Qt::BusyCursor},
+};
+// Standard cursor handles are small fixed values: id - 32000.
+HCURSOR CursorHandle(uintptr_t id) { return reinterpret_cast<HCURSOR>(id - 32000 + 0x100); }
+const CursorDef* CursorOf(HCURSOR c) {
+  uintptr_t v = reinterpret_cast<uintptr_t>(c);
+  for (auto& d : kCursors)
+    if (v == d.id - 32000 + 0x100) return &d;
+  return nullptr;
+}
+}  // namespace
+
+HCURSOR LoadCursorA(HINSTANCE inst, LPCSTR name) {
+  if (!IS_INTRESOURCE(name)) return nullptr;
+  uintptr_t id = reinterpret_cast<uintptr_t>(name);
+  for (auto& d : kCursors)
+    if (d.id == id) return CursorHandle(id);
+  (void)inst;
+  return nullptr;
+}
+
+HICON LoadIconA(HINSTANCE, LPCSTR name) {
+  if (!IS_INTRESOURCE(name)) return nullptr;
+  return reinterpret_cast<HICON>(reinterpret_cast<uintptr_t>(name) - 32000 + 0x400);
+}
+
+HCURSOR SetCursor(HCURSOR c) {
+  HCURSOR old = S().cursor;
+  S().cursor = c;
+  if (!QCoreApplication::instance()) return old;
+  const CursorDef* d = CursorOf(c);
+  Qt::CursorShape shape = c ? (d ? d->shape : Qt::ArrowCursor) : Qt::BlankCursor;
+  HWND h = S().capture ? S().capture : WindowFromPoint(POINT{S().lastMouse.x(), S().lastMouse.y()});
+  if (Wnd* w = WndFromHandle(h); w && w->widget) w->widget->setCursor(QCursor(shape));
+  return old;
+}
+
+HCURSOR GetCursor() { return S().cursor; }
+BOOL GetCursorPos(LPPOINT p) {
+  if (!p) return FALSE;
+  *p = POINT{S().lastMouse.x(), S().lastMouse.y()};
+  return TRUE;
+}
+BOOL SetCursorPos(int x, int y) {
+  S().lastMouse = QPoint(x, y);
+  return TRUE;
+}
+int ShowCursor(BOOL show) { return show ? ++S().cursorShow : --S().cursorShow; }
+BOOL DestroyCursor(HCURSOR) { return TRUE; }
+BOOL DestroyIcon(HICON) { return TRUE; }
+
+SHORT GetKeyState(int vk) {
+  if (!QCoreApplication::instance()) return 0;
+  Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  Qt::MouseButtons b = QGuiApplication::mouseButtons();
+  bool down = false;
+  switch (vk) {
+    case VK_SHIFT: down = m & Qt::ShiftModifier; break;
+    case VK_CONTROL: down = m & Qt::ControlModifier; break;
+    case VK_MENU: down = m & Qt::AltModifier; break;
+    case VK_LBUTTON: down = b & Qt::LeftButton; break;
+    case VK_RBUTTON: down = b & Qt::RightButton; break;
+    case VK_MBUTTON: down = b & Qt::MiddleButton; break;
+    default: break;
+  }
+  return down ? SHORT(0x8000) : 0;
+}
+SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+
+UINT GetDoubleClickTime() { return 500; }
+
+BOOL DragDetect(HWND h, POINT pt) {
+  // Tracks the mouse until it leaves the drag rectangle (TRUE) or the button
+  // is released (FALSE).
+  if (!IsWindow(h)) return FALSE;
+  int dx = GetSystemMetrics(SM_CXDRAG), dy = GetSystemMetrics(SM_CYDRAG);
+  for (;;) {
+    MSG m;
+    if (!PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+      if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return FALSE;
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+      continue;
+    }
+    if (m.message == WM_LBUTTONUP) return FALSE;
+    if (m.message == WM_MOUSEMOVE) {
+      POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+      MapWindowPoints(m.hwnd, h, &p, 1);
+      if (std::abs(p.x - pt.x) > dx || std::abs(p.y - pt.y) > dy) return TRUE;
+    }
+  }
+}
+

@@ -1,0 +1,336 @@
+// Fills, lines and shapes: brush pixels, ROP2 combination, Bresenham lines
+// and wide or curved shapes rasterised by Qt as coverage masks.
+#include "gdiimpl.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace winui {
+
+// --- pixel primitives ------------------------------------------------------------
+
+QRgb BrushPixel(DC* dc, Brush* b, int x, int y, bool monoDest) {
+  if (!b) return kWhite;
+  if (b->style == BS_PATTERN && !b->pattern.isNull()) {
+    int w = b->pattern.width(), h = b->pattern.height();
+    int px = ((x - dc->st.brushOrg.x) % w + w) % w, py = ((y - dc->st.brushOrg.y) % h + h) % h;
+    QRgb p = b->pattern.pixel(px, py);
+    if (b->monoPattern && !monoDest) return Rgb24((p & 0xFFFFFF) ? ToRgb(dc->st.bkColor) : ToRgb(dc->st.textColor));
+    return monoDest ? MonoOf(p) : Rgb24(p);
+  }
+  COLORREF c = b->sysColor >= 0 ? SysColor(b->sysColor) : b->color;
+  QRgb p = ToRgb(c);
+  return monoDest ? MonoOf(p) : p;
+}
+
+void FillRectPixels(DC* dc, const QRect& r, Brush* brush, int rop2) {
+  QImage* t = dc->target();
+  if (!t || !brush || brush->style == BS_NULL) return;
+  bool mono = dc->monoTarget();
+  QRegion clip = dc->clipRegion() & r;
+  for (const QRect& c : clip) {
+    for (int y = c.top(); y <= c.bottom(); ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
+      for (int x = c.left(); x <= c.right(); ++x) {
+        QRgb p = BrushPixel(dc, brush, x, y, mono);
+        line[x] = rop2 == R2_COPYPEN ? Rgb24(p) : Rop2(rop2, p, line[x]);
+        if (mono) line[x] = MonoOf(line[x]);
+      }
+    }
+  }
+  dc->changed(clip.boundingRect());
+}
+
+namespace {
+
+QRgb PenColor(DC* dc, Pen* pen) {
+  QRgb p = ToRgb(pen ? pen->color : 0);
+  return dc->monoTarget() ? MonoOf(p) : p;
+}
+
+void Plot(DC* dc, QImage* t, const QRegion& clip, int x, int y, QRgb color, int rop2, bool mono) {
+  if (!clip.contains(QPoint(x, y))) return;
+  QRgb* px = reinterpret_cast<QRgb*>(t->scanLine(y)) + x;
+  *px = Rop2(rop2, color, *px);
+  if (mono) *px = MonoOf(*px);
+  (void)dc;
+}
+
+// A coverage mask of part of the target: the shape's bounds only.
+struct Mask {
+  QImage img;
+  QPoint origin;
+};
+
+Mask NewMask(DC* dc, const QRectF& bounds, int margin) {
+  QImage* t = dc->target();
+  QRect r = bounds.toAlignedRect().adjusted(-margin - 1, -margin - 1, margin + 1, margin + 1) & t->rect();
+  Mask m;
+  m.origin = r.topLeft();
+  m.img = QImage(std::max(1, r.width()), std::max(1, r.height()), QImage::Format_ARGB32);
+  m.img.fill(Qt::transparent);
+  return m;
+}
+
+// Combines a coverage mask (any alpha > 127) into the target: each covered
+// pixel takes colorAt(x, y) through ROP2.
+template <class ColorAt>
+void ApplyMask(DC* dc, const Mask& mask, ColorAt colorAt, int rop2) {
+  QImage* t = dc->target();
+  if (!t) return;
+  bool mono = dc->monoTarget();
+  QRect area(mask.origin, mask.img.size());
+  QRegion clip = dc->clipRegion() & area;
+  for (const QRect& c : clip)
+    for (int y = c.top(); y <= c.bottom(); ++y) {
+      const QRgb* m = reinterpret_cast<const QRgb*>(mask.img.constScanLine(y - mask.origin.y()));
+      QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
+      for (int x = c.left(); x <= c.right(); ++x) {
+        if (qAlpha(m[x - mask.origin.x()]) <= 127) continue;
+        QRgb v = Rop2(rop2, colorAt(x, y), line[x]);
+        line[x] = mono ? MonoOf(v) : v;
+      }
+    }
+  dc->changed(area);
+}
+
+void Line(DC* dc, QPoint a, QPoint b) {
+  Pen* pen = GdiAs<Pen>(dc->st.pen, GdiKind::Pen);
+  QImage* t = dc->target();
+  if (!t || !pen || pen->style == PS_NULL) return;
+  QRgb color = PenColor(dc, pen);
+  int width = std::max(1, ScaleX(dc, pen->width));
+  if (width <= 1) {
+    bool mono = dc->monoTarget();
+    QRegion clip = dc->clipRegion();
+    int x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
+    int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    int step = 0;
+    static const int kDash[] = {18, 6}, kDot[] = {3, 3};
+    while (!(x0 == x1 && y0 == y1)) {
+      bool on = true;
+      if (pen->style == PS_DASH) on = step % (kDash[0] + kDash[1]) < kDash[0];
+      if (pen->style == PS_DOT) on = step % (kDot[0] + kDot[1]) < kDot[0];
+      if (on) Plot(dc, t, clip, x0, y0, color, dc->st.rop2, mono);
+      ++step;
+      int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+    QRect r = QRect(a, b).normalized().adjusted(-1, -1, 1, 1);
+    dc->changed(r);
+    return;
+  }
+  Mask m = NewMask(dc, QRectF(a, b).normalized(), width);
+  QPainter p(&m.img);
+  p.translate(-m.origin);
+  p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.drawLine(a, b);
+  p.end();
+  ApplyMask(dc, m, [color](int, int) { return color; }, dc->st.rop2);
+}
+
+void FillAndStroke(DC* dc, const QPainterPath& path, bool stroke) {
+  QImage* t = dc->target();
+  if (!t) return;
+  Brush* br = GdiAs<Brush>(dc->st.brush, GdiKind::Brush);
+  bool mono = dc->monoTarget();
+  if (br && br->style != BS_NULL) {
+    Mask m = NewMask(dc, path.boundingRect(), 0);
+    QPainter p(&m.img);
+    p.translate(-m.origin);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(path);
+    p.end();
+    ApplyMask(dc, m, [dc, br, mono](int x, int y) { return BrushPixel(dc, br, x, y, mono); }, dc->st.rop2);
+  }
+  Pen* pen = GdiAs<Pen>(dc->st.pen, GdiKind::Pen);
+  if (stroke && pen && pen->style != PS_NULL) {
+    int w = std::max(1, ScaleX(dc, pen->width));
+    Mask m = NewMask(dc, path.boundingRect(), w);
+    QPainter p(&m.img);
+    p.translate(-m.origin);
+    p.setPen(QPen(Qt::black, w));
+    p.drawPath(path);
+    p.end();
+    QRgb color = PenColor(dc, pen);
+    ApplyMask(dc, m, [color](int, int) { return color; }, dc->st.rop2);
+  }
+}
+
+}  // namespace
+
+}  // namespace winui
+
+using namespace winui;
+
+// --- drawing --------------------------------------------------------------------------------
+
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT old) {
+  DC* d = DcFromHandle(hdc);
+  if (!d) return FALSE;
+  if (old) *old = d->st.pos;
+  d->st.pos = POINT{x, y};
+  return TRUE;
+}
+
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT p) {
+  DC* d = DcFromHandle(hdc);
+  if (!d || !p) return FALSE;
+  *p = d->st.pos;
+  return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y) {
+  DC* d = DcFromHandle(hdc);
+  if (!d) return FALSE;
+  Line(d, ToDevice(d, d->st.pos.x, d->st.pos.y), ToDevice(d, x, y));
+  d->st.pos = POINT{x, y};
+  return TRUE;
+}
+
+BOOL Polyline(HDC hdc, const POINT* p, int n) {
+  DC* d = DcFromHandle(hdc);
+  if (!d || !p || n < 2) return FALSE;
+  for (int i = 1; i < n; ++i) Line(d, ToDevice(d, p[i - 1].x, p[i - 1].y), ToDevice(d, p[i].x, p[i].y));
+  return TRUE;
+}
+
+BOOL Polygon(HDC hdc, const POINT* p, int n) {
+  DC* d = DcFromHandle(hdc);
+  if (!d || !p || n < 2) return FALSE;
+  QPainterPath path;
+  QPolygon poly;
+  for (int i = 0; i < n; ++i) poly << ToDevice(d, p[i].x, p[i].y);
+  path.addPolygon(poly);
+  path.closeSubpath();
+  FillAndStroke(d, path, false);
+  for (int i = 0; i < n; ++i) Line(d, poly[i], poly[(i + 1) % n]);
+  return TRUE;
+}
+
+BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
+  DC* d = DcFromHandle(hdc);
+  if (!d || !d->target()) return FALSE;
+  QRect dr = LogicalToDevice(d, l, t, r, b);
+  if (dr.width() <= 0 || dr.height() <= 0) return TRUE;
+  Pen* pen = GdiAs<Pen>(d->st.pen, GdiKind::Pen);
+  int pw = (pen && pen->style != PS_NULL) ? std::max(1, ScaleX(d, pen->width)) : 0;
+  Brush* br = GdiAs<Brush>(d->st.brush, GdiKind::Brush);
+  QRect inner = dr.adjusted(pw, pw, -pw, -pw);
+  if (br && inner.isValid()) FillRectPixels(d, inner, br, d->st.rop2);
+  if (pw > 0) {
+    QImage* t = d->target();
+    QRgb color = PenColor(d, pen);
+    bool mono = d->monoTarget();
+    QRegion clip = d->clipRegion();
+    QRegion frame = QRegion(dr) - QRegion(inner.isValid() ? inner : QRect());
+    for (const QRect& c : frame)
+      for (int y = c.top(); y <= c.bottom(); ++y)
+        for (int x = c.left(); x <= c.right(); ++x) Plot(d, t, clip, x, y, color, d->st.rop2, mono);
+    d->changed(dr);
+  }
+  return TRUE;
+}
+
+BOOL Ellipse(HDC hdc, int l, int t, int r, int b) {
+  DC* d = DcFromHandle(hdc);
+  if (!d || !d->target()) return FALSE;
+  QRect dr = LogicalToDevice(d, l, t, r, b);
+  QPainterPath path;
+  path.addEllipse(QRectF(dr).adjusted(0.5, 0.5, -0.5, -0.5));
+  FillAndStroke(d, path, true);
+  return TRUE;
+}
+
+BOOL RoundRect(HDC hdc, int l, int t, int r, int b, int w, int h) {
+  DC* d = DcFromHandle(hdc);
+  if (!d || !d->target()) return FALSE;
+  QRect dr = LogicalToDevice(d, l, t, r, b);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(dr).adjusted(0.5, 0.5, -0.5, -0.5), ScaleX(d, w) / 2.0, ScaleY(d, h) / 2.0);
+  FillAndStroke(d, path, true);
+  return TRUE;
+}
+
+int FillRect(HDC hdc, const RECT* r, HBRUSH hbr) {
+  DC* d = DcFromHandle(hdc);
+  Brush* br = BrushOf(hbr);
+  if (!d || !r || !br) return 0;
+  FillRectPixels(d, LogicalToDevice(d, r->left, r->top, r->right, r->bottom), br, R2_COPYPEN);
+  return 1;
+}
+
+int FrameRect(HDC hdc, const RECT* r, HBRUSH hbr) {
+  DC* d = DcFromHandle(hdc);
+  Brush* br = BrushOf(hbr);
+  if (!d || !r || !br) return 0;
+  QRect dr = LogicalToDevice(d, r->left, r->top, r->right, r->bottom);
+  if (dr.isEmpty()) return 1;
+  FillRectPixels(d, QRect(dr.left(), dr.top(), dr.width(), 1), br, R2_COPYPEN);
+  FillRectPixels(d, QRect(dr.left(), dr.bottom(), dr.width(), 1), br, R2_COPYPEN);
+  FillRectPixels(d, QRect(dr.left(), dr.top(), 1, dr.height()), br, R2_COPYPEN);
+  FillRectPixels(d, QRect(dr.right(), dr.top(), 1, dr.height()), br, R2_COPYPEN);
+  return 1;
+}
+
+BOOL InvertRect(HDC hdc, const RECT* r) {
+  if (!r) return FALSE;
+  return PatBlt(hdc, r->left, r->top, r->right - r->left, r->bottom - r->top, DSTINVERT);
+}
+
+BOOL DrawFocusRect(HDC hdc, const RECT* r) {
+  DC* d = DcFromHandle(hdc);
+  if (!d || !r || !d->target()) return FALSE;
+  QRect dr = LogicalToDevice(d, r->left, r->top, r->right, r->bottom);
+  QImage* t = d->target();
+  QRegion clip = d->clipRegion();
+  bool mono = d->monoTarget();
+  for (int x = dr.left(); x <= dr.right(); ++x)
+    if (((x - dr.left()) & 1) == 0) {
+      Plot(d, t, clip, x, dr.top(), kWhite, R2_XORPEN, mono);
+      Plot(d, t, clip, x, dr.bottom(), kWhite, R2_XORPEN, mono);
+    }
+  for (int y = dr.top() + 1; y < dr.bottom(); ++y)
+    if (((y - dr.top()) & 1) == 0) {
+      Plot(d, t, clip, dr.left(), y, kWhite, R2_XORPEN, mono);
+      Plot(d, t, clip, dr.right(), y, kWhite, R2_XORPEN, mono);
+    }
+  d->changed(dr);
+  return TRUE;
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
+  DC* d = DcFromHandle(hdc);
+  if (!d || !d->target()) return FALSE;
+  QRect dr = LogicalToDevice(d, x, y, x + w, y + h);
+  BYTE code = BYTE(rop >> 16);
+  Brush* br = GdiAs<Brush>(d->st.brush, GdiKind::Brush);
+  QImage* t = d->target();
+  bool mono = d->monoTarget();
+  QRegion clip = d->clipRegion() & dr;
+  for (const QRect& c : clip)
+    for (int yy = c.top(); yy <= c.bottom(); ++yy) {
+      QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(yy));
+      for (int xx = c.left(); xx <= c.right(); ++xx) {
+        QRgb p = (br && br->style != BS_NULL) ? BrushPixel(d, br, xx, yy, mono) : kWhite;
+        line[xx] = Rop3(code, p, 0, line[xx]);
+        if (mono) line[xx] = MonoOf(line[xx]);
+      }
+    }
+  d->changed(dr);
+  return TRUE;
+}
+

@@ -1,0 +1,382 @@
+// Window geometry: system metrics, frames, positions, sizes, hit testing
+// and rectangles.
+#include "wndimpl.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstring>
+
+namespace winui {
+
+int Metric(int i) { return GetSystemMetrics(i); }
+
+RECT NonClient(DWORD style, DWORD exStyle) {
+  int b = 0;
+  if (style & WS_THICKFRAME)
+    b = Metric(SM_CXFRAME);
+  else if ((style & WS_CAPTION) == WS_CAPTION || (style & WS_DLGFRAME) ||
+           (exStyle & WS_EX_DLGMODALFRAME))
+    b = Metric(SM_CXDLGFRAME);
+  else if (style & WS_BORDER)
+    b = Metric(SM_CXBORDER);
+  int top = b;
+  if ((style & WS_CAPTION) == WS_CAPTION) top += Metric(SM_CYCAPTION);
+  int edge = (exStyle & WS_EX_CLIENTEDGE) ? 2 : ((exStyle & WS_EX_STATICEDGE) ? 1 : 0);
+  return RECT{b + edge, top + edge, b + edge, b + edge};
+}
+
+void HostWidget::geometryFromQt() {
+  if (syncing) return;
+  Wnd* w = WndFromHandle(hwnd_);
+  if (!w || parentWidget() || w->destroyed) return;
+  QRect g = geometry();
+  RECT nr{g.left() - w->nc.left, g.top() - w->nc.top, g.left() + g.width() + w->nc.right,
+          g.top() + g.height() + w->nc.bottom};
+  if (memcmp(&nr, &w->wr, sizeof nr) == 0) return;
+  QtDepth d;
+  SetWindowPos(hwnd_, nullptr, nr.left, nr.top, nr.right - nr.left, nr.bottom - nr.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+QPoint ClientOriginOnScreen(Wnd* w) {
+  QPoint p(w->wr.left + w->nc.left, w->wr.top + w->nc.top);
+  HWND par = w->parent;
+  while (Wnd* pw = WndFromHandle(par)) {
+    p += QPoint(pw->wr.left + pw->nc.left, pw->wr.top + pw->nc.top);
+    par = pw->parent;
+  }
+  return p;
+}
+
+void ResizeImage(Wnd* w) {
+  int cw = std::max(0, w->clientW()), ch = std::max(0, w->clientH());
+  if (w->image.width() == cw && w->image.height() == ch) return;
+  QImage n(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
+  n.fill(qRgb(255, 255, 255));
+  if (!w->image.isNull()) {
+    QPainter p(&n);
+    p.drawImage(0, 0, w->image);
+  }
+  if (cw == 0 || ch == 0) n = QImage(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
+  w->image = n;
+}
+
+bool ReallyVisible(Wnd* w) {
+  while (w) {
+    if (!w->visibleFlag) return false;
+    if (!w->parent) return true;
+    w = WndFromHandle(w->parent);
+  }
+  return false;
+}
+
+void SyncWidget(Wnd* w) {
+  if (!w->widget) return;
+  w->widget->syncing = true;
+  if (w->widget->parentWidget()) {
+    w->widget->setGeometry(w->wr.left, w->wr.top, std::max<int>(0, w->wr.right - w->wr.left),
+                           std::max<int>(0, w->wr.bottom - w->wr.top));
+  } else {
+    w->widget->setGeometry(w->wr.left + w->nc.left, w->wr.top + w->nc.top, std::max(1, w->clientW()),
+                           std::max(1, w->clientH()));
+  }
+  if (w->inner) w->inner->setGeometry(0, 0, std::max(0, w->clientW()), std::max(0, w->clientH()));
+  w->widget->syncing = false;
+}
+
+}  // namespace winui
+
+using namespace winui;
+
+// --- geometry ------------------------------------------------------------------
+
+int GetSystemMetrics(int i) {
+  switch (i) {
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+    case SM_CXMAXIMIZED: {
+      EnsureApp();
+      QScreen* s = QGuiApplication::primaryScreen();
+      return s ? s->geometry().width() : 1024;
+    }
+    case SM_CYSCREEN:
+    case SM_CYFULLSCREEN:
+    case SM_CYMAXIMIZED: {
+      EnsureApp();
+      QScreen* s = QGuiApplication::primaryScreen();
+      return s ? s->geometry().height() : 768;
+    }
+    case SM_CXVSCROLL:
+    case SM_CXHSCROLL: return 16;
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL: return 16;
+    case SM_CYCAPTION: return 19;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    case SM_CYMENU: return 19;
+    case SM_CXMIN: return 112;
+    case SM_CYMIN: return 27;
+    case SM_CXSIZE:
+    case SM_CYSIZE: return 18;
+    case SM_CXMINTRACK: return 112;
+    case SM_CYMINTRACK: return 27;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+    case SM_CXICONSPACING:
+    case SM_CYICONSPACING: return 75;
+    case SM_CXDRAG:
+    case SM_CYDRAG: return 4;
+    default: return 0;
+  }
+}
+
+BOOL AdjustWindowRectEx(LPRECT r, DWORD style, BOOL menu, DWORD ex) {
+  if (!r) return FALSE;
+  RECT nc = NonClient(style, ex);
+  r->left -= nc.left;
+  r->top -= nc.top + (menu ? GetSystemMetrics(SM_CYMENU) : 0);
+  r->right += nc.right;
+  r->bottom += nc.bottom;
+  return TRUE;
+}
+BOOL AdjustWindowRect(LPRECT r, DWORD style, BOOL menu) { return AdjustWindowRectEx(r, style, menu, 0); }
+
+BOOL GetWindowRect(HWND h, LPRECT r) {
+  if (!r) return FALSE;
+  if (IsDesktop(h)) {
+    *r = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return TRUE;
+  }
+  Wnd* w = WndFromHandle(h);
+  if (!w) return FALSE;
+  QPoint o(0, 0);
+  if (Wnd* p = WndFromHandle(w->parent)) o = ClientOriginOnScreen(p);
+  *r = RECT{w->wr.left + o.x(), w->wr.top + o.y(), w->wr.right + o.x(), w->wr.bottom + o.y()};
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND h, LPRECT r) {
+  if (!r) return FALSE;
+  if (IsDesktop(h)) return GetWindowRect(h, r);
+  Wnd* w = WndFromHandle(h);
+  if (!w) return FALSE;
+  *r = RECT{0, 0, std::max(0, w->clientW()), std::max(0, w->clientH())};
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) {
+  auto keep = WndPtr(h);
+  Wnd* w = keep.get();
+  if (!w) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  WINDOWPOS wp{h, after, x, y, cx, cy, flags};
+  if (flags & SWP_NOMOVE) {
+    wp.x = w->wr.left;
+    wp.y = w->wr.top;
+  }
+  if (flags & SWP_NOSIZE) {
+    wp.cx = w->wr.right - w->wr.left;
+    wp.cy = w->wr.bottom - w->wr.top;
+  }
+  if (!(flags & SWP_NOSENDCHANGING)) SendMessageA(h, WM_WINDOWPOSCHANGING, 0, LPARAM(&wp));
+  if (!IsWindow(h)) return FALSE;
+  int oldW = w->clientW(), oldH = w->clientH();
+  w->wr = RECT{wp.x, wp.y, wp.x + std::max(0, wp.cx), wp.y + std::max(0, wp.cy)};
+  if (!(wp.flags & SWP_NOZORDER) && after != HWND_TOPMOST && after != HWND_NOTOPMOST) {
+    std::vector<HWND>* sib = &S().topLevels;
+    if (Wnd* p = WndFromHandle(w->parent)) sib = &p->children;
+    auto it = std::find(sib->begin(), sib->end(), h);
+    if (it != sib->end()) {
+      sib->erase(it);
+      if (after == HWND_BOTTOM)
+        sib->push_back(h);
+      else if (after == HWND_TOP || !after)
+        sib->insert(sib->begin(), h);
+      else {
+        auto a = std::find(sib->begin(), sib->end(), after);
+        sib->insert(a == sib->end() ? sib->end() : a + 1, h);
+      }
+      if (w->widget) {
+        if (after == HWND_BOTTOM) w->widget->lower(); else w->widget->raise();
+      }
+    }
+  }
+  ResizeImage(w);
+  if (w->clientW() != oldW || w->clientH() != oldH) {
+    UINT cs = w->cls->wc.style;
+    if ((cs & CS_HREDRAW && w->clientW() != oldW) || (cs & CS_VREDRAW && w->clientH() != oldH))
+      InvalidateRect(h, nullptr, TRUE);
+    else {
+      QRegion add = QRegion(0, 0, w->clientW(), w->clientH()) - QRegion(0, 0, oldW, oldH);
+      if (!add.isEmpty()) {
+        w->update += add;
+        w->erase = true;
+      }
+    }
+  }
+  SyncWidget(w);
+  if (wp.flags & SWP_SHOWWINDOW) ShowWindow(h, SW_SHOWNA);
+  if (wp.flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
+  SendMessageA(h, WM_WINDOWPOSCHANGED, 0, LPARAM(&wp));
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND h, int x, int y, int cx, int cy, BOOL repaint) {
+  BOOL r = SetWindowPos(h, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+  if (r && repaint) InvalidateRect(h, nullptr, TRUE);
+  return r;
+}
+
+BOOL ScreenToClient(HWND h, LPPOINT p) {
+  if (!p) return FALSE;
+  if (IsDesktop(h)) return TRUE;
+  Wnd* w = WndFromHandle(h);
+  if (!w) return FALSE;
+  QPoint o = ClientOriginOnScreen(w);
+  p->x -= o.x();
+  p->y -= o.y();
+  return TRUE;
+}
+
+BOOL ClientToScreen(HWND h, LPPOINT p) {
+  if (!p) return FALSE;
+  if (IsDesktop(h)) return TRUE;
+  Wnd* w = WndFromHandle(h);
+  if (!w) return FALSE;
+  QPoint o = ClientOriginOnScreen(w);
+  p->x += o.x();
+  p->y += o.y();
+  return TRUE;
+}
+
+int MapWindowPoints(HWND from, HWND to, LPPOINT pts, UINT n) {
+  QPoint a(0, 0), b(0, 0);
+  if (Wnd* f = WndFromHandle(from)) a = ClientOriginOnScreen(f);
+  if (Wnd* t = WndFromHandle(to)) b = ClientOriginOnScreen(t);
+  QPoint d = a - b;
+  for (UINT i = 0; pts && i < n; ++i) {
+    pts[i].x += d.x();
+    pts[i].y += d.y();
+  }
+  return MAKELONG(WORD(d.x()), WORD(d.y()));
+}
+
+namespace {
+HWND HitChild(HWND h, QPoint screen) {
+  Wnd* w = WndFromHandle(h);
+  if (!w) return nullptr;
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    Wnd* c = WndFromHandle(*it);
+    if (!c || !c->visibleFlag) continue;
+    RECT r;
+    GetWindowRect(*it, &r);
+    if (screen.x() >= r.left && screen.x() < r.right && screen.y() >= r.top && screen.y() < r.bottom)
+      return HitChild(*it, screen);
+  }
+  return h;
+}
+}  // namespace
+
+HWND WindowFromPoint(POINT pt) {
+  QPoint s(pt.x, pt.y);
+  for (auto it = S().topLevels.rbegin(); it != S().topLevels.rend(); ++it) {
+    Wnd* w = WndFromHandle(*it);
+    if (!w || !w->visibleFlag) continue;
+    RECT r;
+    GetWindowRect(*it, &r);
+    if (pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom) return HitChild(*it, s);
+  }
+  return kDesktop;
+}
+
+HWND ChildWindowFromPoint(HWND parent, POINT pt) {
+  Wnd* w = WndFromHandle(parent);
+  if (!w) return nullptr;
+  if (pt.x < 0 || pt.y < 0 || pt.x >= w->clientW() || pt.y >= w->clientH()) return nullptr;
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    Wnd* c = WndFromHandle(*it);
+    if (c && pt.x >= c->wr.left && pt.x < c->wr.right && pt.y >= c->wr.top && pt.y < c->wr.bottom)
+      return *it;
+  }
+  return parent;
+}
+
+BOOL BringWindowToTop(HWND h) { return SetWindowPos(h, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+// --- rectangles -------------------------------------------------------------------------------
+
+BOOL SetRect(LPRECT r, int l, int t, int rr, int b) {
+  if (!r) return FALSE;
+  *r = RECT{l, t, rr, b};
+  return TRUE;
+}
+BOOL SetRectEmpty(LPRECT r) { return SetRect(r, 0, 0, 0, 0); }
+BOOL CopyRect(LPRECT d, const RECT* s) {
+  if (!d || !s) return FALSE;
+  *d = *s;
+  return TRUE;
+}
+BOOL InflateRect(LPRECT r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left -= dx;
+  r->right += dx;
+  r->top -= dy;
+  r->bottom += dy;
+  return TRUE;
+}
+BOOL OffsetRect(LPRECT r, int dx, int dy) {
+  if (!r) return FALSE;
+  r->left += dx;
+  r->right += dx;
+  r->top += dy;
+  r->bottom += dy;
+  return TRUE;
+}
+BOOL IsRectEmpty(const RECT* r) { return !r || r->right <= r->left || r->bottom <= r->top; }
+BOOL PtInRect(const RECT* r, POINT p) {
+  return r && p.x >= r->left && p.x < r->right && p.y >= r->top && p.y < r->bottom;
+}
+BOOL IntersectRect(LPRECT d, const RECT* a, const RECT* b) {
+  if (!d || !a || !b) return FALSE;
+  RECT r{std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
+         std::min(a->bottom, b->bottom)};
+  if (IsRectEmpty(&r)) {
+    SetRectEmpty(d);
+    return FALSE;
+  }
+  *d = r;
+  return TRUE;
+}
+BOOL UnionRect(LPRECT d, const RECT* a, const RECT* b) {
+  if (!d || !a || !b) return FALSE;
+  if (IsRectEmpty(a)) {
+    *d = *b;
+  } else if (IsRectEmpty(b)) {
+    *d = *a;
+  } else {
+    *d = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+              std::max(a->bottom, b->bottom)};
+  }
+  return !IsRectEmpty(d);
+}
+BOOL EqualRect(const RECT* a, const RECT* b) {
+  return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
+}
+

@@ -1,0 +1,131 @@
+// Private to the window half: the window table, the message queue's state,
+// the widget of a window and the helpers the window sources share.
+#pragma once
+#include "uiimpl.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_INVALID_INDEX 1413L
+#define ERROR_CANNOT_FIND_WND_CLASS 1407L
+#define ERROR_CLASS_ALREADY_EXISTS 1410L
+#define ERROR_TLW_WITH_WSCHILD 1406L
+#define ERROR_CLASS_HAS_WINDOWS 1412L
+
+class QCloseEvent;
+class QKeyEvent;
+class QMouseEvent;
+class QMoveEvent;
+class QPaintEvent;
+class QResizeEvent;
+
+namespace winui {
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id;
+  TIMERPROC proc;
+  QTimer* qt;
+  bool due = false;
+};
+
+// Everything here belongs to the UI thread, the one that made the first
+// window: the layer takes no locks, and other threads may not post.
+struct State {
+  std::map<uintptr_t, std::shared_ptr<Wnd>> windows;
+  std::vector<HWND> topLevels;  // creation order
+  uintptr_t nextHandle = 0x1000;
+  std::vector<std::unique_ptr<WndClass>> classes;
+  ATOM nextAtom = 0xC000;
+  std::deque<MSG> queue;
+  bool quit = false;
+  int quitCode = 0;
+  std::vector<std::unique_ptr<Timer>> timers;
+  UINT_PTR nextTimerId = 1;
+  HWND capture = nullptr;
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND locked = nullptr;
+  HCURSOR cursor = nullptr;
+  int cursorShow = 0;
+  std::vector<QPointer<QWidget>> graveyard;
+  int qtHandlerDepth = 0;
+  MSG last{};
+  std::map<std::string, UINT> registeredMessages;
+  UINT nextRegistered = 0xC000;
+  QImage desktop;
+  QPoint lastMouse{0, 0};
+  std::thread::id uiThread = std::this_thread::get_id();
+};
+
+State& S();
+
+inline const HWND kDesktop = reinterpret_cast<HWND>(uintptr_t(0x10));
+
+DWORD Tick();
+std::string Lower(const char* s);
+WndClass* FindClass(LPCSTR name);
+RECT NonClient(DWORD style, DWORD exStyle);
+
+// --- the widget of a window ----------------------------------------------
+
+class HostWidget : public QWidget {
+ public:
+  HostWidget(HWND h, QWidget* parent) : QWidget(parent), hwnd_(h) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
+  }
+  HWND hwnd() const { return hwnd_; }
+  bool syncing = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override { mouse(e, 0); }
+  void mouseReleaseEvent(QMouseEvent* e) override { mouse(e, 1); }
+  void mouseDoubleClickEvent(QMouseEvent* e) override { mouse(e, 2); }
+  void mouseMoveEvent(QMouseEvent* e) override { mouse(e, 3); }
+  void keyPressEvent(QKeyEvent* e) override { key(e, true); }
+  void keyReleaseEvent(QKeyEvent* e) override { key(e, false); }
+  void closeEvent(QCloseEvent* e) override;
+  void moveEvent(QMoveEvent*) override { geometryFromQt(); }
+  void resizeEvent(QResizeEvent*) override { geometryFromQt(); }
+
+ private:
+  void geometryFromQt();
+  void mouse(QMouseEvent* e, int kind);
+  void key(QKeyEvent* e, bool down);
+  HWND hwnd_;
+};
+
+// Counts the Qt event handlers running, so that widgets are deleted only
+// outside them.
+struct QtDepth {
+  QtDepth() { ++S().qtHandlerDepth; }
+  ~QtDepth() { --S().qtHandlerDepth; }
+};
+
+// --- shared by the window sources -------------------------------------------
+
+bool ReallyVisible(Wnd* w);
+void SyncWidget(Wnd* w);
+void Bury(Wnd* w);
+void ClearGraveyard();
+LRESULT CallProc(Wnd* w, UINT msg, WPARAM wp, LPARAM lp);
+void KillWindowTimers(HWND h);
+void DropQueuedMessages(HWND h);
+void SendDestroy(HWND h);
+void SendNcDestroy(HWND h);
+void Activate(HWND h);
+void* BoxOwner(HWND h);
+
+}  // namespace winui
