@@ -399,6 +399,7 @@ UINT KXTime::CheckText(CString text) {
     }
     ++i;
   }
+  if (L == 3 && !stopped) complete = true;
   if (!complete) return 8123;
   int h = hour.empty() ? 0 : SmallNumber(hour);
   int m = minute.empty() ? 0 : SmallNumber(minute);
