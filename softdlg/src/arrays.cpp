@@ -48,21 +48,20 @@ KXSoftRec* KXRecArray::GetRecord(int nIndex) const {
 
 KXSoftRec* KXRecArray::GetAt(int nIndex) {
   KXSoftRec* r = GetRecord(nIndex);
-  for (auto& c : m_Copies)
-    if (c.first == r) return c.second.get();
+  auto found = m_Copies.find(r);
+  if (found != m_Copies.end()) return found->second.get();
   KXSoftRec* copy = KXSoftRec::Create(r->GetID(), 0);
   if (copy == nullptr) throw KXXMem(0, __FILE__, __LINE__);
   std::shared_ptr<KXSoftRec> held(copy);
   copy->Assign(*r);
-  m_Copies.emplace_back(r, held);
+  m_Copies.emplace(r, held);
   return copy;
 }
 
 void KXRecArray::RemoveAt(int nIndex) {
   KXSoftRec* r = GetRecord(nIndex);
   m_Records.erase(m_Records.begin() + nIndex);
-  m_Copies.erase(std::remove_if(m_Copies.begin(), m_Copies.end(), [&](const auto& c) { return c.first == r; }),
-                 m_Copies.end());
+  m_Copies.erase(r);
 }
 
 int KXRecArray::Add(const KXSoftRec& rec) {
@@ -81,10 +80,7 @@ BOOL KXRecArray::CommitChanges() {
   std::set<KXSoftRec*> initial, current(m_Records.begin(), m_Records.end()), copied;
   for (int i = 0; i < m_pObArrayInitial->GetSize(); ++i) initial.insert(static_cast<KXSoftRec*>(m_pObArrayInitial->GetAt(i)));
   BOOL ok = TRUE;
-  std::vector<std::pair<KXSoftRec*, KXSoftRec*>> copies;
-  for (auto& c : m_Copies) copies.emplace_back(c.first, c.second.get());
-  std::sort(copies.begin(), copies.end());
-  for (auto& c : copies) {
+  for (auto& c : m_Copies) {
     c.first->Assign(*c.second);
     copied.insert(c.first);
   }

@@ -1,5 +1,6 @@
 // Field values, soft records, their fields and record arrays.
 #pragma once
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -322,7 +323,8 @@ class KXRecArray : public KXObject {
   void Swap(KXRecArray& other);
   KXObArray* m_pObArrayInitial;
   std::vector<KXSoftRec*> m_Records;
-  std::vector<std::pair<KXSoftRec*, std::shared_ptr<KXSoftRec>>> m_Copies;
+  // Working copies by record, in the records' identity order.
+  std::map<KXSoftRec*, std::shared_ptr<KXSoftRec>> m_Copies;
   // Records that Add made; shared by the copies of a view.
   std::vector<std::shared_ptr<struct KXAddedRecord>> m_Added;
 };
