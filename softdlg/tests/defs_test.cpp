@@ -2,6 +2,7 @@
 #include <corvala/bytes.h>
 
 #include <set>
+#include <win/templates.h>
 
 #include "support.h"
 
@@ -290,6 +291,42 @@ TEST_F(Definitions, AMissingResourceCannotBeLoaded) {
     EXPECT_EQ(e.GetDescr(), 1553);
   }
   EXPECT_EQ(KXSoftRecDef::CachedCount(), 0);
+}
+
+}  // namespace
+}  // namespace softtest
+
+namespace softtest {
+namespace {
+
+// Every control id a soft dialog names in its controls, sub-controls and
+// data links is an item of its dialog template.
+TEST_F(Definitions, EveryTemplateHoldsTheControlsItsDialogsName) {
+  for (const softdef::Definition& d : AllDefinitions()) {
+    if (d.kind != softdef::Kind::Dialog) continue;
+    SCOPED_TRACE(d.id);
+    KXSoftDlgDef* def = KXSoftDlgDef::Create(d.id);
+    HRSRC h = FindResourceA(nullptr, MAKEINTRESOURCEA(def->GetTemplateID()), RT_DIALOG);
+    ASSERT_NE(h, nullptr) << "template " << def->GetTemplateID();
+    wintpl::DialogTemplate tpl;
+    ASSERT_TRUE(wintpl::ParseDialog(LockResource(LoadResource(nullptr, h)), SizeofResource(nullptr, h), tpl));
+    std::set<DWORD> items;
+    for (const auto& item : tpl.items) items.insert(item.id);
+    std::set<WORD> named;
+    KXMultiLineStatement* controls = def->GetSoftControlSection();
+    for (int i = 0; i < controls->GetNbStatements(LIST_CORE); ++i) {
+      KXStatement* c = controls->GetStatement(LIST_CORE, i);
+      named.insert(c->GetFixedParam(0));
+      if (c->GetType() == ST_GROUPCTRL) {
+        auto* g = static_cast<KXMultiLineStatement*>(c);
+        for (int k = 0; k < g->GetNbStatements(LIST_CORE); ++k) named.insert(g->GetStatement(LIST_CORE, k)->GetFixedParam(0));
+      }
+    }
+    if (KXMultiLineStatement* links = def->GetDataLinkSection())
+      for (int i = 0; i < links->GetNbStatements(LIST_CORE); ++i) named.insert(links->GetStatement(LIST_CORE, i)->GetFixedParam(0));
+    for (WORD id : named) EXPECT_TRUE(items.count(id)) << "control " << id << " of template " << def->GetTemplateID();
+    KXReleaseDef(def);
+  }
 }
 
 }  // namespace
