@@ -68,10 +68,12 @@ void BM_LoadEveryDefinition(benchmark::State& state) {
 BENCHMARK(BM_LoadEveryDefinition)->Unit(benchmark::kMillisecond);
 
 // 10,000 records of 22806 (four numbers and a text) in a record set, read
-// through a view: every field read and written once per record.
+// through a view: every field read and written once per record. The range
+// argument picks the fields: 0 all, 1 the numbers, 2 the text.
 void BM_FieldAccess(benchmark::State& state) {
   constexpr int kCount = 10000;
   const WORD numbers[] = {25373, 25374, 25375, 25377};
+  const int which = static_cast<int>(state.range(0));
   KXObArray set;
   std::vector<std::unique_ptr<KXSoftRecMem>> records;
   for (int i = 0; i < kCount; ++i) {
@@ -82,27 +84,32 @@ void BM_FieldAccess(benchmark::State& state) {
   }
   KXRecArray view(&set);
   for (int i = 0; i < kCount; ++i) view.GetAt(i);  // the working copies
+  const CString texts[2] = {"Deutsch", "English"};
   long sum = 0;
   for (auto _ : state) {
     for (int i = 0; i < kCount; ++i) {
       KXSoftRec* r = view.GetAt(i);
-      for (WORD f : numbers) {
-        KXFieldValue v(f, r);
-        sum += v.GetInt32();
-        v.SetInt32(i);
+      if (which != 2) {
+        for (WORD f : numbers) {
+          KXFieldValue v(f, r);
+          sum += v.GetInt32();
+          v.SetInt32(i);
+        }
       }
-      KXFieldValue t(25376, r);
-      sum += t.GetText().GetLength();
-      t.SetText("Deutsch");
+      if (which != 1) {
+        KXFieldValue t(25376, r);
+        sum += t.GetText().GetLength();
+        t.SetText(texts[i & 1]);
+      }
     }
   }
   benchmark::DoNotOptimize(sum);
-  // Each record has five fields, each read and written.
-  state.SetItemsProcessed(state.iterations() * kCount * 5 * 2);
-  state.counters["ns_per_access"] = benchmark::Counter(static_cast<double>(state.iterations()) * kCount * 5 * 2,
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // Each field is read once and written once.
+  const double fields = which == 0 ? 5 : which == 1 ? 4 : 1;
+  const double accesses = static_cast<double>(state.iterations()) * kCount * fields * 2;
+  state.counters["ns_per_access"] = benchmark::Counter(accesses, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_FieldAccess)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FieldAccess)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

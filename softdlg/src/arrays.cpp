@@ -21,16 +21,18 @@ KXRecArray::KXRecArray(KXObArray* pInitial) : m_pObArrayInitial(pInitial) {
     SOFT_CHECK(r != nullptr, "element %d of a record set is not a record", i);
     m_Records.push_back(r);
   }
+  m_CopyAt.assign(m_Records.size(), nullptr);
 }
 
 KXRecArray::KXRecArray(const KXRecArray& other)
     : KXObject(), m_pObArrayInitial(other.m_pObArrayInitial), m_Records(other.m_Records), m_Copies(other.m_Copies),
-      m_Added(other.m_Added) {}
+      m_CopyAt(other.m_CopyAt), m_Added(other.m_Added) {}
 
 void KXRecArray::Swap(KXRecArray& other) {
   std::swap(m_pObArrayInitial, other.m_pObArrayInitial);
   m_Records.swap(other.m_Records);
   m_Copies.swap(other.m_Copies);
+  m_CopyAt.swap(other.m_CopyAt);
   m_Added.swap(other.m_Added);
 }
 
@@ -48,19 +50,22 @@ KXSoftRec* KXRecArray::GetRecord(int nIndex) const {
 
 KXSoftRec* KXRecArray::GetAt(int nIndex) {
   KXSoftRec* r = GetRecord(nIndex);
+  if (KXSoftRec* known = m_CopyAt[static_cast<size_t>(nIndex)]) return known;
   auto found = m_Copies.find(r);
-  if (found != m_Copies.end()) return found->second.get();
+  if (found != m_Copies.end()) return m_CopyAt[static_cast<size_t>(nIndex)] = found->second.get();
   KXSoftRec* copy = KXSoftRec::Create(r->GetID(), 0);
   if (copy == nullptr) throw KXXMem(0, __FILE__, __LINE__);
   std::shared_ptr<KXSoftRec> held(copy);
   copy->Assign(*r);
   m_Copies.emplace(r, held);
+  m_CopyAt[static_cast<size_t>(nIndex)] = copy;
   return copy;
 }
 
 void KXRecArray::RemoveAt(int nIndex) {
   KXSoftRec* r = GetRecord(nIndex);
   m_Records.erase(m_Records.begin() + nIndex);
+  m_CopyAt.erase(m_CopyAt.begin() + nIndex);
   m_Copies.erase(r);
 }
 
@@ -72,6 +77,7 @@ int KXRecArray::Add(const KXSoftRec& rec) {
   m_Added.push_back(holder);
   n->Assign(rec);
   m_Records.push_back(n);
+  m_CopyAt.push_back(nullptr);
   return GetSize() - 1;
 }
 
@@ -97,6 +103,7 @@ BOOL KXRecArray::CommitChanges() {
       if (link->CreateLinkedObject() != 1) ok = FALSE;
   }
   m_Copies.clear();
+  m_CopyAt.assign(m_Records.size(), nullptr);
   m_pObArrayInitial->RemoveAll();
   for (KXSoftRec* r : m_Records)
     if (!m_pObArrayInitial->Add(r)) throw KXXMem(0, __FILE__, __LINE__);

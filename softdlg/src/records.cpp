@@ -13,21 +13,15 @@ KXVirtualField::KXVirtualField(KXSoftRec* pRec, WORD wFieldID)
     : m_wFieldID(wFieldID), m_wType(pRec->GetFieldType(wFieldID)), m_pSoftRec(pRec) {}
 
 KXVirtualField::~KXVirtualField() {
-  for (int pos = m_pValueMap.GetStartPosition(); pos != 0;) {
-    WORD key;
-    KXObject* v;
-    m_pValueMap.GetNextAssoc(pos, key, v);
-    delete v;
-  }
+  for (KXValue* v : m_pByType) delete v;
 }
 
-KXValue* KXVirtualField::FirstValue() const {
-  int pos = m_pValueMap.GetStartPosition();
-  if (pos == 0) return nullptr;
-  WORD key;
-  KXObject* v;
-  m_pValueMap.GetNextAssoc(pos, key, v);
-  return static_cast<KXValue*>(v);
+KXValue* KXVirtualField::FirstValue() const { return m_wFirstType != NT_NONE ? m_pByType[m_wFirstType] : nullptr; }
+
+void KXVirtualField::Enter(WORD wType, KXValue* pValue) {
+  SOFT_CHECK(wType > NT_NONE && wType < 8 && m_pByType[wType] == nullptr, "a second value of type %u", wType);
+  m_pByType[wType] = pValue;
+  if (m_wFirstType == NT_NONE) m_wFirstType = wType;
 }
 
 KXValue* KXVirtualField::MakeFromStorage(WORD wType) const {
@@ -39,8 +33,8 @@ KXValue* KXVirtualField::MakeFromStorage(WORD wType) const {
 }
 
 KXValue* KXVirtualField::GetValue(WORD wType) {
-  KXObject* found = nullptr;
-  if (m_pValueMap.Lookup(wType, found)) return static_cast<KXValue*>(found);
+  SOFT_CHECK(wType > NT_NONE && wType < 8, "no value of type %u", wType);
+  if (m_pByType[wType] != nullptr) return m_pByType[wType];
   std::unique_ptr<KXValue> v;
   if (KXValue* first = FirstValue()) {
     v.reset(KXValue::MakeDefault(wType));
@@ -48,7 +42,7 @@ KXValue* KXVirtualField::GetValue(WORD wType) {
   } else {
     v.reset(MakeFromStorage(wType));
   }
-  m_pValueMap.SetAt(wType, v.get());
+  Enter(wType, v.get());
   return v.release();
 }
 
@@ -65,40 +59,37 @@ void KXVirtualField::MarkChanged() {
 
 void KXVirtualField::EnsureForWrite(WORD wType) {
   MarkChanged();
-  if (m_pValueMap.GetCount() == 0) {
+  if (!HasValue()) {
     std::unique_ptr<KXValue> v(MakeFromStorage(wType));
-    m_pValueMap.SetAt(wType, v.get());
+    Enter(wType, v.get());
     v.release();
   }
 }
 
 namespace {
+// Every value of a field (the map holds one per native type).
 template <class F>
-void ForEachValue(const KXMapWordToOb& map, F f) {
-  for (int pos = map.GetStartPosition(); pos != 0;) {
-    WORD key;
-    KXObject* o;
-    map.GetNextAssoc(pos, key, o);
-    f(static_cast<KXValue*>(o));
-  }
+void ForEachValue(KXValue* const (&byType)[8], F f) {
+  for (KXValue* v : byType)
+    if (v != nullptr) f(v);
 }
 }  // namespace
 
 void KXVirtualField::SetInt32(const long& n) {
   EnsureForWrite(NT_INT32);
-  ForEachValue(m_pValueMap, [&](KXValue* v) { v->SetInt32(n); });
+  ForEachValue(m_pByType, [&](KXValue* v) { v->SetInt32(n); });
 }
 void KXVirtualField::SetInt16(const short& n) {
   EnsureForWrite(NT_INT16);
-  ForEachValue(m_pValueMap, [&](KXValue* v) { v->SetInt16(n); });
+  ForEachValue(m_pByType, [&](KXValue* v) { v->SetInt16(n); });
 }
 void KXVirtualField::SetText(const CString& t) {
   EnsureForWrite(NT_TEXT);
-  ForEachValue(m_pValueMap, [&](KXValue* v) { v->SetText(t); });
+  ForEachValue(m_pByType, [&](KXValue* v) { v->SetText(t); });
 }
 void KXVirtualField::SetRecArray(const KXRecArray& records) {
   EnsureForWrite(NT_RECORDSET);
-  ForEachValue(m_pValueMap, [&](KXValue* v) { v->SetRecArray(records); });
+  ForEachValue(m_pByType, [&](KXValue* v) { v->SetRecArray(records); });
 }
 
 void KXVirtualField::Assign(const KXVirtualField& source) {
@@ -112,13 +103,13 @@ void KXVirtualField::Assign(const KXVirtualField& source) {
     temp.reset(source.MakeFromStorage(t));
     src = temp.get();
   }
-  if (m_pValueMap.GetCount() == 0) {
+  if (!HasValue()) {
     std::unique_ptr<KXValue> v(KXValue::MakeDefault(m_wType));
     v->Assign(*src);
-    m_pValueMap.SetAt(m_wType, v.get());
+    Enter(m_wType, v.get());
     v.release();
   } else {
-    ForEachValue(m_pValueMap, [&](KXValue* v) { v->Assign(*src); });
+    ForEachValue(m_pByType, [&](KXValue* v) { v->Assign(*src); });
   }
 }
 
@@ -200,6 +191,7 @@ void KXSoftRec::DeleteFields() {
     delete v;
   }
   m_pFieldMap.RemoveAll();
+  m_FieldIndex.clear();
 }
 
 void KXSoftRec::SetParent(KXSoftRec* pParent) {
@@ -275,12 +267,13 @@ void KXSoftRec::StoreField(WORD wFieldID) {
 }
 
 KXVirtualField* KXSoftRec::GetVirtualField(WORD wFieldID, int nOwn) {
-  KXObject* found = nullptr;
-  if (m_pFieldMap.Lookup(wFieldID, found)) return static_cast<KXVirtualField*>(found);
+  for (const auto& e : m_FieldIndex)
+    if (e.first == wFieldID) return e.second;
   if (m_pParentSoftRec != nullptr && !nOwn) return m_pParentSoftRec->GetVirtualField(wFieldID, 0);
   auto* f = new (std::nothrow) KXVirtualField(this, wFieldID);
   if (f == nullptr) throw KXXMem(0, __FILE__, __LINE__);
   m_pFieldMap.SetAt(wFieldID, f);
+  m_FieldIndex.emplace_back(wFieldID, f);
   return f;
 }
 

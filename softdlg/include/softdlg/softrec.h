@@ -179,7 +179,7 @@ class KXVirtualField : public KXObject {
   void SetText(const CString& t);
   void SetRecArray(const KXRecArray& records);
   void Assign(const KXVirtualField& source);
-  BOOL HasValue() const { return m_pValueMap.GetCount() > 0; }
+  BOOL HasValue() const { return m_wFirstType != NT_NONE; }
   void MarkChanged();
   BOOL IsChanged() const { return m_bChanged; }
   WORD GetFieldID() const { return m_wFieldID; }
@@ -195,7 +195,11 @@ class KXVirtualField : public KXObject {
   WORD m_wType;
   KXSoftRec* m_pSoftRec;
   BOOL m_bChanged = FALSE;
-  KXMapWordToOb m_pValueMap{10};
+  // The values by native type, at most one of each; the field owns them.
+  // The first one made decides how storage is read.
+  void Enter(WORD wType, KXValue* pValue);
+  KXValue* m_pByType[8] = {};
+  WORD m_wFirstType = NT_NONE;
 };
 
 class KXFieldValue : public KXObject {
@@ -270,6 +274,8 @@ class KXSoftRec : public KXSoftObj {
   KXSoftRec* m_pParentSoftRec = nullptr;
   KXSoftRecDef* m_pSoftRecDef;
   KXMapWordToOb m_pFieldMap{10};
+  // The map's fields in one block, for lookups without walking the map.
+  std::vector<std::pair<WORD, KXVirtualField*>> m_FieldIndex;
   BOOL m_bModified = FALSE;
 };
 
@@ -325,6 +331,8 @@ class KXRecArray : public KXObject {
   std::vector<KXSoftRec*> m_Records;
   // Working copies by record, in the records' identity order.
   std::map<KXSoftRec*, std::shared_ptr<KXSoftRec>> m_Copies;
+  // The working copy of each record of the view, by index (null: none yet).
+  std::vector<KXSoftRec*> m_CopyAt;
   // Records that Add made; shared by the copies of a view.
   std::vector<std::shared_ptr<struct KXAddedRecord>> m_Added;
 };
