@@ -217,3 +217,31 @@ TEST_F(BlockRecords, TimeFieldsValidateTheirText) {
 
 }  // namespace
 }  // namespace softtest
+
+namespace softtest {
+namespace {
+
+class BlockOutputs : public BlockRecords {};
+
+TEST_F(BlockOutputs, AnOutputWithoutAConnectionTextIsRefused) {
+  struct NoConnection : FakeModel {
+    const char* GetOutputDataConnection(int, int, qrbHandleType*) override { return nullptr; }
+  } broken;
+  broken.outputs = {{"Done", "", 0x1000}};
+  KXSoftRecPBV r(23013, &block, nullptr, 142, &broken);
+  EXPECT_NE(ErrorOf([&] { r.LoadFields(0xFFFF); }).find("output Done has no connection text"), std::string::npos);
+}
+
+TEST_F(BlockOutputs, ABufferThatCannotBeMadeIsAnError) {
+  struct NoMemory : FakeModel {
+    KXParamMem AllocateMem(int, const char*, qrbHandleType*, int) override { return {}; }
+  } broken;
+  broken.AddEdit("Voice Form ID", 136, 6, 8);
+  broken.outputs.clear();
+  KXSoftRecPBV r(23026, &block, nullptr, 416, &broken);
+  EXPECT_NE(ErrorOf([&] { KXFieldValue(28155, &r).GetText(); }).find("no value buffer for field 28155"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace softtest
