@@ -95,6 +95,9 @@ bool PortAnswers(int port) {
   return ok;
 }
 
+// The access clause of administrators (WENDRELUSER entries with isadministrator 1).
+const std::string kAdmin = "  by set=\"user/isadministrator & [1]\" ";
+
 std::string SlapdConf(const std::string& root, const InitOptions& o) {
   const std::string& s = o.suffix;
   std::string c;
@@ -118,7 +121,7 @@ std::string SlapdConf(const std::string& root, const InitOptions& o) {
   // Access: passwords only for binding and their owner; the lock attribute
   // takes only the writer's own name (selfwrite, single-valued: a lock is
   // one atomic add); a locked application is writable by its holder alone.
-  c += "access to attrs=userPassword\n  by self =wx\n  by anonymous auth\n  by * none\n";
+  c += "access to attrs=userPassword\n  by self write\n" + kAdmin + "=w\n  by anonymous auth\n  by * none\n";
   c += "access to dn.subtree=\"" + s + "\" attrs=applockowner\n  by users selfwrite\n  by * none\n";
   c += "access to dn.subtree=\"" + s + "\" filter=(&(objectClass=APPLICATION)(applockowner=*))\n"
        "  by dnattr=applockowner write\n  by users read\n  by * none\n";
@@ -127,8 +130,9 @@ std::string SlapdConf(const std::string& root, const InitOptions& o) {
   c += "access to dn.subtree=\"" + s + "\" filter=(|(objectClass=SYSTEMSERVICEPROF)(objectClass=NETWLOCATION))\n"
        "  by users read\n  by * read\n";
   c += "access to dn.subtree=\"" + s + "\" filter=(objectClass=WENDRELUSER) "
-       "attrs=entry,objectClass,userid,usermailboxnum,locationid\n  by * read\n";
-  c += "access to dn.subtree=\"" + s + "\" filter=(objectClass=WENDRELUSER)\n  by self read\n  by users read\n  by * none\n";
+       "attrs=entry,objectClass,userid,usermailboxnum,locationid\n" + kAdmin + "write\n  by * read\n";
+  c += "access to dn.subtree=\"" + s + "\" filter=(objectClass=WENDRELUSER)\n  by self read\n" + kAdmin +
+       "write\n  by users read\n  by * none\n";
   c += "access to dn.subtree=\"" + s + "\"\n  by users write\n  by * none\n";
   c += "access to *\n  by * none\n";
   return c;

@@ -23,6 +23,14 @@ TEST(ServerRoot, InitStartStatusStopWithTheTool) {
   std::string base = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp") + "/tool-XXXXXX";
   ASSERT_TRUE(mkdtemp(base.data()));
   std::string root = base + "/root", out;
+  struct Cleanup {
+    std::string base, root;
+    ~Cleanup() {
+      std::string o;
+      wendrel::StopRoot(root, nullptr);
+      wendrel::util::Run({"rm", "-rf", base}, "", &o);
+    }
+  } cleanup{base, root};
   // The password comes from standard input; an empty one is refused.
   EXPECT_NE(wendrel::util::Run({Tool(), "init", root, "--no-register"}, "\n", &out), 0);
   ASSERT_EQ(wendrel::util::Run({Tool(), "init", root, "--no-register", "--admin", "77"}, "pw from stdin\n", &out), 0)
@@ -79,7 +87,6 @@ TEST(ServerRoot, InitStartStatusStopWithTheTool) {
   ASSERT_EQ(wendrel::util::Run({Tool(), "stop", root}, "", &out), 0) << out;
   EXPECT_EQ(wendrel::RootPid(root), 0);
   EXPECT_EQ(wendrel::util::Run({Tool(), "status", root}, "", &out), 3);
-  wendrel::util::Run({"rm", "-rf", base}, "", &out);
 }
 
 TEST(ServerRoot, RestartAfterKillKeepsEveryAcknowledgedWrite) {
