@@ -358,7 +358,11 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (n == "userpassword" || n == "applockowner" || n == "objectclass")
         return Error(LDAP_INSUFFICIENT_ACCESS, "the attribute " + p.name + " is not written this way");
     }
-    int rc = ReplaceAttrs(dn, pieces);
+    std::vector<Op> ops;
+    for (auto& p : pieces) ops.push_back(Op{LDAP_MOD_REPLACE, p.name, p.values});
+    // A changed working version is not handed to the next lock holder.
+    if (cls == "APPPROFILE") ops.push_back(Op{LDAP_MOD_REPLACE, "appdirty", {"1"}});
+    int rc = ModifyOps(dn, ops);
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
     return S_OK;
   }
@@ -853,7 +857,6 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
         return Error(kWdLockedByOther, "the application is locked by another user", a["lockinguser"]);
       }
       if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
-      if (!ReadApp(cust, app, a, &rc)) return LdapError(ld_, rc);
     }
     int cur = util::ToInt(a["appvernum"], kNoVersion);
     int work = util::ToInt(a["appworkvernum"], -1);
@@ -884,12 +887,20 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (rc == LDAP_SUCCESS || rc == LDAP_NO_SUCH_OBJECT) return Error(kWdNoSuchApplication, "no such application");
       return LdapError(ld_, rc);
     }
+    // An unchanged working version waits for the next holder; a changed one
+    // (its edits not committed) goes.
+    int work = util::ToInt(a["appworkvernum"], -1);
+    bool dropWork = false;
+    if (work >= 0) {
+      std::vector<std::vector<std::vector<std::string>>> rows;
+      rc = SearchRaw(ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", {"appdirty"}, "", rows);
+      dropWork = rc != LDAP_SUCCESS || rows.empty() || (!rows[0][0].empty() && rows[0][0][0] == "1");
+    }
     // One modify: deleting the holder's own DN fails for anyone else.
     std::vector<Op> ops = {Op{LDAP_MOD_DELETE, "applockowner", {userDn_}},
                            Op{LDAP_MOD_REPLACE, "lockingpc", {""}},
                            Op{LDAP_MOD_REPLACE, "lockinguser", {""}}};
-    int work = util::ToInt(a["appworkvernum"], -1);
-    if (work >= 0) ops.push_back(Op{LDAP_MOD_DELETE, "appworkvernum", {}});
+    if (dropWork) ops.push_back(Op{LDAP_MOD_DELETE, "appworkvernum", {}});
     rc = ModifyOps(AppDn(cust, app), ops);
     if (rc != LDAP_SUCCESS) {
       LdapError(ld_, rc);
@@ -897,7 +908,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
         Error(kWdLockedByOther, "the application is not locked by this user", a["lockinguser"]);
       return E_FAIL;
     }
-    if (work >= 0) MarkVersionsDeleted(cust, app, work);  // the unsaved working version goes
+    if (dropWork) MarkVersionsDeleted(cust, app, work);
     return S_OK;
   }
 

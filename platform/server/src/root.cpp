@@ -116,6 +116,10 @@ std::string SlapdConf(const std::string& root, const InitOptions& o) {
   c += "suffix \"" + s + "\"\n";
   c += "directory \"" + root + "/db\"\n";
   c += "maxsize " + std::to_string(int64_t(o.dbSizeMb) * 1024 * 1024) + "\n";
+  // Each acknowledged write is in the file (the OS's cache) before the answer,
+  // so it survives the server process's end, kill -9 included; the disk is
+  // synced at least every minute and when the server stops.
+  c += "dbnosync\ncheckpoint 1024 1\n";
   c += "index objectClass,appid,appprofid,customerid,appvernum,usermailboxnum,locationid eq\n";
   c += "overlay sssvlv\n";
   // Access: passwords only for binding and their owner; the lock attribute
@@ -136,6 +140,16 @@ std::string SlapdConf(const std::string& root, const InitOptions& o) {
   c += "access to dn.subtree=\"" + s + "\"\n  by users write\n  by * none\n";
   c += "access to *\n  by * none\n";
   return c;
+}
+
+// A process that exists and has not ended (a zombie waiting for its parent
+// counts as ended).
+bool Alive(int pid) {
+  if (pid <= 0 || kill(pid, 0) != 0) return false;
+  std::string stat;
+  if (!cvfs::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat", stat)) return false;
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
 }
 
 }  // namespace
@@ -258,7 +272,7 @@ int RootPid(const std::string& root) {
   std::string text;
   if (!cvfs::ReadWholeFile(root + "/run/slapd.pid", text)) return 0;
   int pid = util::ToInt(text.substr(0, text.find_first_of("\r\n")));
-  if (pid <= 0 || kill(pid, 0) != 0) return 0;
+  if (!Alive(pid)) return 0;
   // The process must be this root's server, not a later process with the number.
   std::string cmd;
   if (!cvfs::ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline", cmd)) return 0;
@@ -276,7 +290,7 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
     int port = util::ToInt(s["ldap_port"]);
     if (port > 0 && PortAnswers(port)) return true;  // already running
     kill(pid, SIGKILL);
-    for (int i = 0; i < 500 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int i = 0; i < 500 && Alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   unlink((root + "/run/slapd.pid").c_str());
   std::string last;
@@ -314,9 +328,9 @@ bool StopRoot(const std::string& rootIn, std::string* error) {
   if (pid) {
     kill(pid, SIGTERM);
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (kill(pid, 0) == 0 && std::chrono::steady_clock::now() < until)
+    while (Alive(pid) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (kill(pid, 0) == 0) return Fail(error, "slapd did not stop");
+    if (Alive(pid)) return Fail(error, "slapd did not stop");
   }
   std::map<std::string, std::string> s;
   if (ReadSettings(root, s)) {

@@ -21,6 +21,11 @@
 //                    at init, read with wendrel::ReadShortHashKey
 //   files/<drive>/   the file area (drive letters in lower case)
 //   mmfs/            the multimedia file system's records
+// Durability: an acknowledged write is in the database file before the
+// answer goes out, so it survives the end of the server process (kill -9
+// included); the database is synced to disk at least once a minute and at
+// stop, so an operating-system crash can lose the last minute's writes (the
+// database itself stays consistent).
 // No password is stored in the root: the administrator's is kept only as a
 // salted hash in the directory.
 #pragma once
