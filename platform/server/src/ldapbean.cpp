@@ -24,12 +24,14 @@
 #include "util.h"
 
 #include <corvala/atomicfile.h>
+#include <corvala/paths.h>
 
 #include <ldap.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -164,6 +166,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     certDb_ = util::Utf8(certDb);
     suffix_ = util::Utf8(suffix);
     if (suffix_.empty()) suffix_ = info.suffix;
+    root_ = info.root;
     userDn_.clear();
     secret_.clear();
     contextId_.clear();
@@ -351,6 +354,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (!Conn()) return E_FAIL;
     std::string cls = ClassForRdn(rdn);
     if (cls == "APPLICATION") return AppCommit(rdn, pieces);
+    if ((cls == "MMFSRECORD" || cls == "MMFSFILE") && !Value(pieces, "destmmfsfileid").empty())
+      return CopyRecords(pieces, cls == "MMFSRECORD");
     if (cls == "WENDRELUSER" && pieces.size() == 1 && Lower(pieces[0].name) == "usermailboxpsswd")
       return ChangePassword(dn, pieces[0]);
     for (auto& p : pieces) {
@@ -375,6 +380,12 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (!Conn()) return E_FAIL;
     int rc = ldap_delete_ext_s(ld_, dn.c_str(), nullptr, nullptr);
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    if (ClassForRdn(rdn) == "MMFSRECORD") {
+      std::string file, id, type;
+      for (auto& [k, v] : rdn) (k == "mmfsfileid" ? file : k == "mmfsrecid" ? id : type) = v;
+      std::string path;
+      if (RecordPath(file, util::ToInt(id, -1), util::ToInt(type, 0), path)) unlink(path.c_str());
+    }
     if (ClassForRdn(rdn) == "APPLICATION") {
       // Its versions go with it: marked, removed by the clean-up.
       int cust = 0, app = 0;
@@ -946,9 +957,61 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                   {"appvernum", std::to_string(next)}});
   }
 
+  // ---- multimedia records
+  // The file of a record: mmfs/<file id>/R<id>.voice (type 14) or .fax (15).
+  bool RecordPath(const std::string& file, int id, int type, std::string& out) {
+    if (root_.empty() || id < 0 || !winpath::IsSafeName(file.c_str())) return false;
+    out = root_ + "/mmfs/" + file + "/R" + std::to_string(id) + (type == 15 ? ".fax" : ".voice");
+    return true;
+  }
+
+  // Copies (or, with operation 24, moves) records to another multimedia
+  // file: one record (mmfsrecid to destmmfsrecid) or every record of the file.
+  HRESULT CopyRecords(const std::vector<AttrValues>& pieces, bool one) {
+    std::string src = Value(pieces, "mmfsfileid"), dst = Value(pieces, "destmmfsfileid");
+    int srcId = util::ToInt(Value(pieces, "mmfsrecid"), -1), dstId = util::ToInt(Value(pieces, "destmmfsrecid"), -1);
+    bool move = util::ToInt(Value(pieces, "mmfsoperationtype"), 0) == 24;
+    if (!winpath::IsSafeName(src.c_str()) || !winpath::IsSafeName(dst.c_str()))
+      return Error(LDAP_INVALID_DN_SYNTAX, "not a multimedia file id");
+    if (one && (srcId < 0 || srcId > 65535 || dstId < 0 || dstId > 65535))
+      return Error(LDAP_CONSTRAINT_VIOLATION, "record ids are 0 to 65535");
+    std::string f = "(&(objectClass=MMFSRECORD)(mmfsfileid=" + EscapeFilterValue(src) + ")" +
+                    (one ? "(mmfsrecid=" + std::to_string(srcId) + ")" : std::string()) + ")";
+    std::vector<std::vector<std::vector<std::string>>> rows;
+    int rc = SearchRows(f, {"mmfsrecid", "mmfsrectype"}, "", rows);
+    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    if (rows.empty() && one) return Error(LDAP_NO_SUCH_OBJECT, "no such record in " + src);
+    for (auto& r : rows) {
+      if (r[0].empty() || r[1].empty()) continue;
+      int id = util::ToInt(r[0][0], -1), type = util::ToInt(r[1][0], 0), to = one ? dstId : id;
+      auto dn = [&](const std::string& file, int rec) {
+        return "mmfsfileid=" + file + "+mmfsrecid=" + std::to_string(rec) + "+mmfsrectype=" + std::to_string(type) +
+               "," + suffix_;
+      };
+      ldap_delete_ext_s(ld_, dn(dst, to).c_str(), nullptr, nullptr);  // a record of that id is replaced
+      rc = AddEntry(dn(dst, to), {{"objectClass", {"MMFSRECORD"}},
+                                  {"mmfsfileid", {dst}},
+                                  {"mmfsrecid", {std::to_string(to)}},
+                                  {"mmfsrectype", {std::to_string(type)}},
+                                  {"mmfsoperationtype", {"0"}}});
+      if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+      std::string from, into, data;
+      if (RecordPath(src, id, type, from) && RecordPath(dst, to, type, into) && cvfs::ReadWholeFile(from, data)) {
+        cvfs::MakeDirs(into.substr(0, into.rfind('/')));
+        if (!cvfs::WriteFileAtomic(into, data))
+          return Error(errno == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
+      }
+      if (move) {
+        ldap_delete_ext_s(ld_, dn(src, id).c_str(), nullptr, nullptr);
+        if (!from.empty()) unlink(from.c_str());
+      }
+    }
+    return S_OK;
+  }
+
   LDAP* ld_ = nullptr;
   bool ssl_ = false;
-  std::string host_, certDb_, suffix_, userDn_, secret_, contextId_;
+  std::string host_, certDb_, suffix_, userDn_, secret_, contextId_, root_;
   int port_ = 0, sslPort_ = 0;
   std::vector<std::string> results_;
   size_t next_ = 0;

@@ -153,6 +153,32 @@ TEST_F(FileArea, MultimediaRecordsGoUnderTheirFile) {
   std::string text;
   ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/mmfs/M1_1001/R7.voice", text));
   EXPECT_EQ(text, "voice");
+  // The directory's record entries: copy one record, then the whole file, then move.
+  ILDAPBean* b = LoginBean();
+  ASSERT_NE(b, nullptr);
+  Bstr e(""), r, rec("mmfsfileid=M1_1001+mmfsrecid=7+mmfsrectype=14,o=Wendrel"), op0("mmfsoperationtype~{value}~0");
+  ASSERT_TRUE(SUCCEEDED(b->Add(e, rec, op0, r.out())));
+  Bstr src("mmfsfileid=M1_1001+mmfsrecid=7+mmfsrectype=0,o=Wendrel"),
+      one("mmfsfileid~{value}~M1_1001~{attrib}~mmfsrecid~{value}~7~{attrib}~destmmfsfileid~{value}~M1_1002~{attrib}~"
+          "destmmfsrecid~{value}~9~{attrib}~mmfsoperationtype~{value}~22"),
+      whole("mmfsfileid~{value}~M1_1001~{attrib}~appprofid~{value}~1001~{attrib}~appvernum~{value}~50100~{attrib}~"
+            "destmmfsfileid~{value}~M1_1003~{attrib}~destappprofid~{value}~1001~{attrib}~destappvernum~{value}~50101"),
+      file1("mmfsfileid=M1_1001,appprofid=1001,appvernum=50100,o=Wendrel");
+  ASSERT_TRUE(SUCCEEDED(b->Modify(src, one, e)));
+  ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/mmfs/M1_1002/R9.voice", text));
+  EXPECT_EQ(text, "voice");
+  ASSERT_TRUE(SUCCEEDED(b->Modify(file1, whole, e)));
+  ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/mmfs/M1_1003/R7.voice", text));
+  Bstr base(""), flt("(&(objectClass=MMFSRECORD)(mmfsrecid>=7))"), attrs("mmfsfileid,mmfsrecid"), sort("mmfsfileid");
+  ASSERT_TRUE(SUCCEEDED(b->Search(base, 2, flt, attrs, 0, sort, 0, e)));
+  EXPECT_EQ(Drain(b), (std::vector<std::string>{"M1_1001~{value}~7", "M1_1002~{value}~9", "M1_1003~{value}~7"}));
+  Bstr recDel("mmfsfileid=M1_1003+mmfsrecid=7+mmfsrectype=14,o=Wendrel");
+  ASSERT_TRUE(SUCCEEDED(b->Delete(recDel, e)));
+  EXPECT_NE(access((root_.path() + "/mmfs/M1_1003/R7.voice").c_str(), F_OK), 0);
+  Bstr escape("mmfsfileid~{value}~M1_1001~{attrib}~mmfsrecid~{value}~7~{attrib}~destmmfsfileid~{value}~..~{attrib}~"
+              "destmmfsrecid~{value}~9");
+  EXPECT_TRUE(FAILED(b->Modify(src, escape, e)));
+  b->Release();
   EXPECT_TRUE(FAILED(f->SendMMFSRecord(c, u, l, bad, 7, 1, 2)));
   EXPECT_TRUE(FAILED(f->SendMMFSRecord(c, u, l, file, 70000, 1, 2)));
   EXPECT_TRUE(FAILED(f->SendMMFSRecord(c, u, l, file, 7, 3, 2)));

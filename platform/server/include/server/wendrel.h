@@ -66,6 +66,10 @@ inline const IID IID_IDirErrorList = {0x5A083306, 0xA3C6, 0x4561, {0xA3, 0x93, 0
 // - GetNext texts: the requested attributes' values in the order asked,
 //   joined by "~{value}~", several values by "~{mv}~", each escaped the same way.
 // - filters: LDAP search filters; the caller escapes its values (RFC 4515).
+// Multimedia records: MMFSRECORD entries (mmfsfileid+mmfsrecid+mmfsrectype)
+// with their files under the root's mmfs/<file id>/ (type 14 voice, 15 fax).
+// A Modify naming destmmfsfileid copies the record (MMFSRECORD name) or every
+// record of the file (MMFSFILE name) there; mmfsoperationtype 24 moves instead.
 // Ports 389 and 636 given to Login stand for the ports the server root
 // records; any other port is used as given.
 struct ILDAPBean : IDispatch {
