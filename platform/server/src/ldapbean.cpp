@@ -28,6 +28,7 @@
 
 #include <ldap.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -167,6 +168,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     suffix_ = util::Utf8(suffix);
     if (suffix_.empty()) suffix_ = info.suffix;
     root_ = info.root;
+    dbSizeMb_ = info.dbSizeMb;
     userDn_.clear();
     secret_.clear();
     contextId_.clear();
@@ -565,10 +567,15 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     std::string d = diag ? diag : "";
     ldap_memfree(diag);
     Error(rc, ldap_err2string(rc), d);
-    if (rc == LDAP_OTHER && (d.find("MDB_MAP_FULL") != std::string::npos || d.find("full") != std::string::npos))
-      Error(kWdDatabaseFull, "the directory's database is full", d);
-    if (rc == LDAP_INSUFFICIENT_ACCESS || rc == LDAP_CONSTRAINT_VIOLATION) {
-      // A locked application refuses everyone but its holder.
+    if (rc == LDAP_OTHER) {
+      // A store that failed: the database at its size limit, or the disk full.
+      struct stat st{};
+      struct statvfs fs{};
+      if (dbSizeMb_ > 0 && stat((root_ + "/db/data.mdb").c_str(), &st) == 0 &&
+          st.st_size >= int64_t(dbSizeMb_) * 1024 * 1024 * 9 / 10)
+        Error(kWdDatabaseFull, "the directory's database is full", d);
+      else if (statvfs((root_ + "/db").c_str(), &fs) == 0 && uint64_t(fs.f_bavail) * fs.f_frsize < (4u << 20))
+        Error(kWdDiskFull, "the server's disk is full", d);
     }
     return E_FAIL;
   }
@@ -1012,7 +1019,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   LDAP* ld_ = nullptr;
   bool ssl_ = false;
   std::string host_, certDb_, suffix_, userDn_, secret_, contextId_, root_;
-  int port_ = 0, sslPort_ = 0;
+  int port_ = 0, sslPort_ = 0, dbSizeMb_ = 0;
   std::vector<std::string> results_;
   size_t next_ = 0;
   std::vector<ErrorRecord> errors_;

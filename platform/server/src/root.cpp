@@ -171,6 +171,7 @@ bool ReadRootInfo(const std::string& root, RootInfo& info, std::string* error) {
   info.root = root;
   info.suffix = s["suffix"];
   info.version = s["version"];
+  info.dbSizeMb = util::ToInt(s["dbsize_mb"]);
   if (!s["host"].empty()) info.host = s["host"];
   info.ldapPort = util::ToInt(s["ldap_port"]);
   info.ldapsPort = util::ToInt(s["ldaps_port"]);
@@ -223,7 +224,8 @@ bool InitRoot(const std::string& rootIn, const InitOptions& o, std::string* erro
     return Fail(error, Errno("cannot write slapd.conf"));
   std::map<std::string, std::string> settings{{"suffix", o.suffix},
                                               {"sizelimit", std::to_string(o.sizeLimit)},
-                                              {"version", kVersion}};
+                                              {"version", kVersion},
+                                              {"dbsize_mb", std::to_string(o.dbSizeMb)}};
   if (!WriteSettings(root, settings)) return Fail(error, Errno("cannot write server.conf"));
 
   // The key of the password check value.

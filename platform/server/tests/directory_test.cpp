@@ -238,3 +238,23 @@ TEST_F(Directory, TlsLoginChecksTheServerCertificate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DirectoryFull, AFullDatabaseReportsItsCode) {
+  TempRoot root(500, 1);  // a database of 1 MB
+  ASSERT_TRUE(root.ok()) << root.error();
+  ILDAPBean* b = LoginBean();
+  ASSERT_NE(b, nullptr);
+  std::string pad(4000, 'p');
+  std::vector<long> codes;
+  for (int i = 1; i < 5000 && codes.empty(); ++i) {
+    Bstr c(""), dn("vfid=F" + std::to_string(i) + ",o=Wendrel"), v("vfdescription~{value}~" + pad), r;
+    if (FAILED(b->Add(c, dn, v, r.out()))) codes = ErrorCodes(b);
+  }
+  ASSERT_FALSE(codes.empty());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), 60656L), codes.end()) << codes[0] << " " << ErrorText(b, "");
+  b->Release();
+}
+
+}  // namespace

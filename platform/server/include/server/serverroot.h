@@ -7,7 +7,7 @@
 // winpath::ConfigDir), which `corvala-server init` writes.
 //
 // Layout of a root (0700):
-//   server.conf      settings, "name=value" lines: suffix, sizelimit, version,
+//   server.conf      settings, "name=value" lines: suffix, sizelimit, version, dbsize_mb,
 //                    and while running host, ldap_port, ldaps_port
 //   slapd.conf       the directory server's configuration (0600)
 //   schema/wendrel.schema   object classes and attributes of the directory
@@ -41,6 +41,7 @@ struct RootInfo {
   int ldapPort = 0;             // 0 while stopped
   int ldapsPort = 0;
   std::string version;          // the server's version text
+  int dbSizeMb = 0;             // the database's maximum size
 };
 
 struct InitOptions {
