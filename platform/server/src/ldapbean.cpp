@@ -447,7 +447,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
     if (useSsl) {
       std::string caFile, why;
-      if (!CertificateFile(caFile, why)) {
+      bool temporary = false;
+      if (!CertificateFile(caFile, temporary, why)) {
         ldap_unbind_ext_s(ld, nullptr, nullptr);
         Error(LDAP_CONNECT_ERROR, "SSL: " + why);
         return nullptr;
@@ -456,7 +457,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
       ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, caFile.c_str());
       rc = ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &zero);
-      if (caFile.rfind("/tmp/", 0) == 0) unlink(caFile.c_str());
+      if (temporary) unlink(caFile.c_str());
       if (rc != LDAP_SUCCESS) {
         ldap_unbind_ext_s(ld, nullptr, nullptr);
         Error(LDAP_CONNECT_ERROR, "SSL: the certificates could not be loaded");
@@ -500,7 +501,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
 
   // The CA certificates to trust, as one PEM file: the database given may be
   // a PEM file, a folder of PEM files, or an NSS database folder (cert9.db).
-  bool CertificateFile(std::string& file, std::string& why) {
+  bool CertificateFile(std::string& file, bool& temporary, std::string& why) {
     if (certDb_.empty()) return (why = "no certificate database was given", false);
     struct stat st{};
     if (stat(certDb_.c_str(), &st) != 0) return (why = "no certificate database at " + certDb_, false);
@@ -552,6 +553,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       return (why = "cannot write a temporary file", false);
     }
     file = tmpl;
+    temporary = true;
     return true;
   }
 

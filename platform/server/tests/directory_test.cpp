@@ -3,6 +3,8 @@
 // with special characters, TLS logins and contexts.
 #include "fixture.h"
 
+#include "util.h"
+
 #include <server/valuetext.h>
 
 #include <corvala/atomicfile.h>
@@ -230,6 +232,20 @@ TEST_F(Directory, TlsLoginChecksTheServerCertificate) {
   Bstr f("(objectClass=NETWLOCATION)"), a("locationid"), s("");
   ASSERT_TRUE(SUCCEEDED(b->Search(empty, 2, f, a, 0, s, 0, empty)));
   EXPECT_EQ(Drain(b), std::vector<std::string>{"2"});
+  // An NSS certificate database holding the server's certificate by name.
+  std::string nss = root_.path() + "/nssdb", out;
+  ASSERT_TRUE(cvfs::MakeDirs(nss));
+  ASSERT_EQ(wendrel::util::Run({"certutil", "-N", "-d", "sql:" + nss, "--empty-password"}, "", &out), 0) << out;
+  ASSERT_EQ(wendrel::util::Run({"certutil", "-A", "-n", "My System", "-t", "P,,", "-d", "sql:" + nss, "-i", cert}, "",
+                               &out),
+            0)
+      << out;
+  ILDAPBean* n = Create<ILDAPBean>(L"Wendrel.LDAPBean", IID_ILDAPBean);
+  ASSERT_NE(n, nullptr);
+  n->SetSSL(1);
+  Bstr ndb(nss);
+  EXPECT_TRUE(SUCCEEDED(n->Login(1, server, 389, 636, ndb, empty, uid, loc, pw, empty, 1, empty, empty)));
+  n->Release();
   // Switching SSL off reconnects in the clear with the same login.
   b->SetSSL(0);
   ASSERT_TRUE(SUCCEEDED(b->Search(empty, 2, f, a, 0, s, 0, empty)));

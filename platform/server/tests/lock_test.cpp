@@ -3,6 +3,7 @@
 #include "fixture.h"
 
 #include <gtest/gtest.h>
+#include <ldap.h>
 
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -103,6 +104,36 @@ TEST_F(Locks, TheDirectoryRefusesASecondHolder) {
   ASSERT_TRUE(SUCCEEDED(admin_->Search(b, 2, lf, la, 0, s, 0, c)));
   EXPECT_EQ(Drain(admin_), std::vector<std::string>{"2001~{value}~PC-2001"});
   other->Release();
+}
+
+// The refusal is the directory's own: a client that talks LDAP directly, as
+// the other user, can neither take, drop nor change the held lock.
+TEST_F(Locks, RawDirectoryWritesCannotBreakALock) {
+  wendrel::RootInfo info = root_.Info();
+  LDAP* ld = nullptr;
+  ASSERT_EQ(ldap_initialize(&ld, ("ldap://127.0.0.1:" + std::to_string(info.ldapPort)).c_str()), LDAP_SUCCESS);
+  int v3 = LDAP_VERSION3;
+  ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &v3);
+  std::string me = "userid=2001," + suffix_, holder = "userid=1000," + suffix_, pw = "other";
+  berval cred{ber_len_t(pw.size()), pw.data()};
+  ASSERT_EQ(ldap_sasl_bind_s(ld, me.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr), LDAP_SUCCESS);
+  std::string dn = "appid=" + std::to_string(kApp) + "+customerid=1," + suffix_;
+  auto modify = [&](int op, const char* attr, std::string value) {
+    char* vals[] = {value.data(), nullptr};
+    LDAPMod m{op, const_cast<char*>(attr), {vals}};
+    LDAPMod* mods[] = {&m, nullptr};
+    return ldap_modify_ext_s(ld, dn.c_str(), mods, nullptr, nullptr);
+  };
+  EXPECT_NE(modify(LDAP_MOD_ADD, "applockowner", me), LDAP_SUCCESS);         // single-valued, held
+  EXPECT_NE(modify(LDAP_MOD_REPLACE, "applockowner", me), LDAP_SUCCESS);     // not one's own to drop
+  EXPECT_NE(modify(LDAP_MOD_DELETE, "applockowner", holder), LDAP_SUCCESS);  // selfwrite only
+  EXPECT_EQ(modify(LDAP_MOD_REPLACE, "lockinguser", "2001"), LDAP_INSUFFICIENT_ACCESS);
+  EXPECT_EQ(ldap_delete_ext_s(ld, dn.c_str(), nullptr, nullptr), LDAP_INSUFFICIENT_ACCESS);
+  // Once free, taking someone else's name as holder is refused too.
+  ASSERT_TRUE(SUCCEEDED(LockApp(admin_, "1000", true)));
+  EXPECT_NE(modify(LDAP_MOD_ADD, "applockowner", holder), LDAP_SUCCESS);
+  EXPECT_EQ(modify(LDAP_MOD_ADD, "applockowner", me), LDAP_SUCCESS);
+  ldap_unbind_ext_s(ld, nullptr, nullptr);
 }
 
 // Two processes race lock/unlock rounds on one application; a shared counter

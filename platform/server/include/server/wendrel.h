@@ -66,6 +66,37 @@ inline const IID IID_IDirErrorList = {0x5A083306, 0xA3C6, 0x4561, {0xA3, 0x93, 0
 // - GetNext texts: the requested attributes' values in the order asked,
 //   joined by "~{value}~", several values by "~{mv}~", each escaped the same way.
 // - filters: LDAP search filters; the caller escapes its values (RFC 4515).
+// Login: an empty user id binds anonymously (the server version, the
+// locations and the user lookup are readable); a user id (mailbox number),
+// location id and password bind as that WENDRELUSER and make a context; a
+// context id alone ("userid:secret", under 64 characters, given by
+// GetContextID) binds as its user from any process until Logout ends it.
+// SetSSL(1) makes the following requests go over TLS, the server certificate
+// checked against certDb: a PEM file, a folder of PEM/.cer files, or an NSS
+// database folder (cert9.db; its certificates trusted "P" or "C").
+// Password change: Modify of the user's entry with the one attribute
+// usermailboxpsswd holding "new~{mv}~current".
+//
+// Applications, DN "appid=A+customerid=C,<suffix>" (the server's own
+// operations; a granted one fails with the error list 60775 followed by one
+// record per value: attribute "currentedfilepath", "newedfilepath",
+// "appvernum", value in Text1):
+//   Add     creates the application locked by the caller, with a first,
+//           hidden working version 50100 (profile visible 0, previous 65535);
+//   Lock    locks it for the caller (the filter's volumeid, lockingpc and
+//           lockinguser are recorded) and hands out the working version;
+//           GetNext then gives "new path~{value}~current path";
+//   Modify  (the holder) commits: the working version becomes the visible
+//           current one, the old current is marked deleted, and a new hidden
+//           working version follows whose apppreviousvernum is the committed;
+//   Lock with unlock 1 unlocks (a working version changed since it was made
+//           is dropped); Delete removes the entry and marks its versions
+//           deleted; ConfigWizard::CleanUpDeleted removes marked versions
+//           with their APPIMP and APPRPL links.
+// Another user's lock, unlock, commit or delete is refused by the directory
+// (60776 beside LDAP's code). Design files are at the server paths
+// "d:\tavrin\apps\C_A_V.ed"; the multimedia file id (misafilepath) is "MC_A".
+//
 // Multimedia records: MMFSRECORD entries (mmfsfileid+mmfsrecid+mmfsrectype)
 // with their files under the root's mmfs/<file id>/ (type 14 voice, 15 fax).
 // A Modify naming destmmfsfileid copies the record (MMFSRECORD name) or every
