@@ -365,12 +365,17 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (n == "userpassword" || n == "applockowner" || n == "objectclass")
         return Error(LDAP_INSUFFICIENT_ACCESS, "the attribute " + p.name + " is not written this way");
     }
-    std::vector<Op> ops;
-    for (auto& p : pieces) ops.push_back(Op{LDAP_MOD_REPLACE, p.name, p.values});
-    // A changed working version is not handed to the next lock holder.
-    if (cls == "APPPROFILE") ops.push_back(Op{LDAP_MOD_REPLACE, "appdirty", {"1"}});
-    int rc = ModifyOps(dn, ops);
+    int rc = ReplaceAttrs(dn, pieces);
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    if (cls == "APPPROFILE") {
+      // A changed working version is not handed to the next lock holder.
+      int cust = 0, app = 0;
+      for (auto& [k, v] : rdn) {
+        if (k == "appprofid") app = util::ToInt(v);
+        if (k == "customerid") cust = util::ToInt(v);
+      }
+      ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_REPLACE, "appdirty", {"1"}}});
+    }
     return S_OK;
   }
 
@@ -743,14 +748,13 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   HRESULT Grant(const std::vector<std::pair<std::string, std::string>>& values) {
     errors_.push_back(ErrorRecord{kWdGranted, 3, "", "granted", ""});
     for (auto& [k, v] : values) errors_.push_back(ErrorRecord{kWdGranted, 3, k, v, ""});
-    std::vector<std::vector<std::string>> row;
     return E_FAIL;
   }
 
   // The APPLICATION entry's values (empty when missing); false when it does not exist.
   bool ReadApp(int cust, int app, std::map<std::string, std::string>& out, int* rcOut) {
     static const std::vector<std::string> attrs = {"appvernum", "appworkvernum", "appnextvernum", "applockowner",
-                                                   "lockingpc", "lockinguser", "volumeid", "appname"};
+                                                   "lockingpc", "lockinguser", "volumeid", "appname", "appdirty"};
     LDAPMessage* res = nullptr;
     std::vector<char*> a;
     for (auto& s : attrs) a.push_back(const_cast<char*>(s.c_str()));
@@ -887,7 +891,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                        {{"lockingpc", pc}, {"lockinguser", user}, {"lockingdatetime", Now()}});
       if (rc == LDAP_SUCCESS)
         rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_REPLACE, "appworkvernum", {std::to_string(work)}},
-                                          Op{LDAP_MOD_REPLACE, "appnextvernum", {std::to_string(work + 1)}}});
+                                          Op{LDAP_MOD_REPLACE, "appnextvernum", {std::to_string(work + 1)}},
+                                          Op{LDAP_MOD_REPLACE, "appdirty", {}}});
       if (rc != LDAP_SUCCESS) {
         LdapError(ld_, rc);
         if (!mine) ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_DELETE, "applockowner", {userDn_}}});
@@ -910,17 +915,15 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     // An unchanged working version waits for the next holder; a changed one
     // (its edits not committed) goes.
     int work = util::ToInt(a["appworkvernum"], -1);
-    bool dropWork = false;
-    if (work >= 0) {
-      std::vector<std::vector<std::vector<std::string>>> rows;
-      rc = SearchRaw(ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", {"appdirty"}, "", rows);
-      dropWork = rc != LDAP_SUCCESS || rows.empty() || (!rows[0][0].empty() && rows[0][0][0] == "1");
-    }
+    bool dropWork = work >= 0 && a["appdirty"] == "1";
     // One modify: deleting the holder's own DN fails for anyone else.
     std::vector<Op> ops = {Op{LDAP_MOD_DELETE, "applockowner", {userDn_}},
                            Op{LDAP_MOD_REPLACE, "lockingpc", {""}},
                            Op{LDAP_MOD_REPLACE, "lockinguser", {""}}};
-    if (dropWork) ops.push_back(Op{LDAP_MOD_DELETE, "appworkvernum", {}});
+    if (dropWork) {
+      ops.push_back(Op{LDAP_MOD_DELETE, "appworkvernum", {}});
+      ops.push_back(Op{LDAP_MOD_REPLACE, "appdirty", {}});
+    }
     rc = ModifyOps(AppDn(cust, app), ops);
     if (rc != LDAP_SUCCESS) {
       LdapError(ld_, rc);
@@ -953,7 +956,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                                       Op{LDAP_MOD_REPLACE, "appnextvernum", {std::to_string(next + 1)}},
                                       Op{LDAP_MOD_REPLACE, "lockingpc", {Value(pieces, "lockingpc")}},
                                       Op{LDAP_MOD_REPLACE, "lockinguser", {Value(pieces, "lockinguser")}},
-                                      Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}}});
+                                      Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}},
+                                      Op{LDAP_MOD_REPLACE, "appdirty", {}}});
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
     rc = ModifyOps(ProfileDn(cust, app, work), {Op{LDAP_MOD_REPLACE, "visible", {"1"}}});
     if (rc == LDAP_SUCCESS && cur != kNoVersion) MarkVersionsDeleted(cust, app, cur);

@@ -106,6 +106,23 @@ TEST_F(Locks, TheDirectoryRefusesASecondHolder) {
   other->Release();
 }
 
+// A working version goes to the next holder unless it was changed and not
+// committed; then the next lock starts a fresh copy.
+TEST_F(Locks, AChangedWorkingVersionIsDroppedAtUnlock) {
+  ASSERT_TRUE(SUCCEEDED(LockApp(admin_, "1000", true)));
+  ASSERT_TRUE(FAILED(LockApp(admin_, "1000", false)));
+  EXPECT_EQ(ErrorText(admin_, "appvernum"), "50100");  // unchanged: the same one
+  Bstr c(""), prof("appprofid=4242+customerid=1+appvernum=50100," + suffix_), v("appdescr~{value}~edited");
+  ASSERT_TRUE(SUCCEEDED(admin_->Modify(prof, v, c)));
+  ASSERT_TRUE(SUCCEEDED(LockApp(admin_, "1000", true)));
+  ASSERT_TRUE(FAILED(LockApp(admin_, "1000", false)));
+  EXPECT_EQ(ErrorText(admin_, "appvernum"), "50101");
+  // The edited one is marked deleted.
+  Bstr b(""), a("appvernum"), s(""), del("(&(objectClass=APPPROFILE)(appprofid=4242)(appdeleted=1))");
+  ASSERT_TRUE(SUCCEEDED(admin_->Search(b, 2, del, a, 0, s, 0, c)));
+  EXPECT_EQ(Drain(admin_), std::vector<std::string>{"50100"});
+}
+
 // The refusal is the directory's own: a client that talks LDAP directly, as
 // the other user, can neither take, drop nor change the held lock.
 TEST_F(Locks, RawDirectoryWritesCannotBreakALock) {
