@@ -153,13 +153,8 @@ class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!session_.user()) return Fail(2, "not connected with a user's login");
-    SHORT type = 1;
-    // The telephone switch type of this server: "switchtype" in server.conf.
-    std::string conf;
-    if (cvfs::ReadWholeFile(session_.info().root + "/server.conf", conf)) {
-      size_t p = conf.find("\nswitchtype=");
-      if (p != std::string::npos) type = SHORT(util::ToInt(conf.substr(p + 12, conf.find('\n', p + 1) - p - 12), 1));
-    }
+    RootInfo info;
+    SHORT type = ReadRootInfo(session_.info().root, info, nullptr) ? SHORT(info.switchType) : SHORT(1);
     return Keycode::CreateInstance(IID_IKeycode, reinterpret_cast<void**>(out), type);
   }
 

@@ -826,6 +826,16 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     for (auto& [k, v] : rdn) (k == "appid" ? app : cust) = util::ToInt(v, -1);
     if (cust <= 0 || app <= 0) return Error(LDAP_INVALID_DN_SYNTAX, "application ids must be positive");
     int ver = kFirstVersion;
+    RootInfo info;
+    if (ReadRootInfo(root_, info, nullptr) && info.appLimit > 0) {
+      char* noAttrs[] = {const_cast<char*>(LDAP_NO_ATTRS), nullptr};
+      LDAPMessage* res = nullptr;
+      int rc = ldap_search_ext_s(ld_, suffix_.c_str(), LDAP_SCOPE_SUBTREE, "(objectClass=APPLICATION)", noAttrs, 0,
+                                 nullptr, nullptr, nullptr, info.appLimit, &res);
+      MsgPtr hold(res);
+      if (rc == LDAP_SIZELIMIT_EXCEEDED || (res && ldap_count_entries(ld_, res) >= info.appLimit))
+        return Error(kWdApplicationLimit, "the server's application limit is reached");
+    }
     std::string pc = Value(pieces, "lockingpc"), user = Value(pieces, "lockinguser"),
                 vol = Value(pieces, "volumeid"), name = Value(pieces, "appname");
     std::vector<AttrValues> entry = {{"objectClass", {"APPLICATION"}},

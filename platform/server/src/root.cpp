@@ -172,6 +172,8 @@ bool ReadRootInfo(const std::string& root, RootInfo& info, std::string* error) {
   info.suffix = s["suffix"];
   info.version = s["version"];
   info.dbSizeMb = util::ToInt(s["dbsize_mb"]);
+  info.switchType = util::ToInt(s["switchtype"], 1);
+  info.appLimit = util::ToInt(s["applimit"], 0);
   if (!s["host"].empty()) info.host = s["host"];
   info.ldapPort = util::ToInt(s["ldap_port"]);
   info.ldapsPort = util::ToInt(s["ldaps_port"]);

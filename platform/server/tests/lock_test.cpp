@@ -2,6 +2,8 @@
 // user by the directory itself, and safe under two racing processes.
 #include "fixture.h"
 
+#include <corvala/atomicfile.h>
+
 #include <gtest/gtest.h>
 #include <ldap.h>
 
@@ -121,6 +123,15 @@ TEST_F(Locks, AChangedWorkingVersionIsDroppedAtUnlock) {
   Bstr b(""), a("appvernum"), s(""), del("(&(objectClass=APPPROFILE)(appprofid=4242)(appdeleted=1))");
   ASSERT_TRUE(SUCCEEDED(admin_->Search(b, 2, del, a, 0, s, 0, c)));
   EXPECT_EQ(Drain(admin_), std::vector<std::string>{"50100"});
+}
+
+TEST_F(Locks, TheApplicationLimitRefusesANewApplication) {
+  std::string conf;
+  ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/server.conf", conf));
+  ASSERT_TRUE(cvfs::WriteFileAtomic(root_.path() + "/server.conf", conf + "applimit=1\n"));
+  Bstr c(""), dn("appid=4243+customerid=1," + suffix_), v("volumeid~{value}~1~{attrib}~appname~{value}~Second"), r;
+  EXPECT_TRUE(FAILED(admin_->Add(c, dn, v, r.out())));
+  EXPECT_EQ(ErrorCodes(admin_), std::vector<long>{60910});
 }
 
 // The refusal is the directory's own: a client that talks LDAP directly, as

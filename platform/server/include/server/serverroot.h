@@ -8,7 +8,10 @@
 //
 // Layout of a root (0700):
 //   server.conf      settings, "name=value" lines: suffix, sizelimit, version, dbsize_mb,
-//                    and while running host, ldap_port, ldaps_port
+//                    and while running host, ldap_port, ldaps_port; an
+//                    administrator may add switchtype (the telephone switch
+//                    type, 1 by default) and applimit (the most applications
+//                    the server holds, none by default)
 //   slapd.conf       the directory server's configuration (0600)
 //   schema/wendrel.schema   object classes and attributes of the directory
 //   db/              the mdb database
@@ -42,6 +45,8 @@ struct RootInfo {
   int ldapsPort = 0;
   std::string version;          // the server's version text
   int dbSizeMb = 0;             // the database's maximum size
+  int switchType = 1;
+  int appLimit = 0;             // 0: no limit
 };
 
 struct InitOptions {

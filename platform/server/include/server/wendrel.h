@@ -28,6 +28,7 @@ enum WendrelCode : LONG {
   kWdDiskFull = 60657,         // the server's disk is full
   kWdMessageStoreFull = 60658, // the multimedia (message) store is full
   kWdGranted = 60775,          // an application lock, creation or commit was granted
+  kWdApplicationLimit = 60910, // the server's application limit is reached
   kWdLockedByOther = 60776,    // the application is locked by another user
   kWdNoSuchApplication = 60777,// the application entry does not exist
   kWdBadValueString = 60778,   // an attribute-value string could not be read
