@@ -6,6 +6,7 @@ corvala_packages=(
   qt6-base-dev libgl-dev
   libsqlite3-dev libsndfile1-dev libtiff-dev
   fonts-liberation2 xvfb xauth poppler-utils locales
+  slapd ldap-utils libldap-dev libsodium-dev libnss3-tools openssl
 )
 
 corvala_install_deps() {
@@ -18,8 +19,19 @@ corvala_install_deps() {
   if [ ${#missing[@]} -gt 0 ]; then
     echo "Installing: ${missing[*]}"
     export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -qq >/dev/null || return 1
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || return 1
+    # The tests run private directory servers of their own; the system's
+    # slapd is neither configured nor started by the install.
+    echo 'slapd slapd/no_configuration boolean true' | "${sudo[@]}" debconf-set-selections || return 1
+    local policy=/usr/sbin/policy-rc.d made_policy=0
+    if [ ! -e "$policy" ]; then
+      printf '#!/bin/sh\nexit 101\n' | "${sudo[@]}" tee "$policy" >/dev/null &&
+        "${sudo[@]}" chmod 755 "$policy" && made_policy=1
+    fi
+    local rc=0
+    "${sudo[@]}" apt-get update -qq >/dev/null &&
+      "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null || rc=1
+    [ "$made_policy" -eq 0 ] || "${sudo[@]}" rm -f "$policy"
+    [ "$rc" -eq 0 ] || return 1
   fi
   # The tests run one case under a locale with a decimal comma.
   if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then

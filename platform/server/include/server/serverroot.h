@@ -1,0 +1,81 @@
+// The server root: one folder holding a private directory server (OpenLDAP
+// slapd, mdb back end, server-side sort, a TLS listener), its file area and
+// the settings the in-process components share.
+//
+// Where the components find the root: $CORVALA_SERVER_ROOT, else the path in
+// the file <config>/server-root (<config> is $XDG_CONFIG_HOME/corvala, see
+// winpath::ConfigDir), which `corvala-server init` writes.
+//
+// Layout of a root (0700):
+//   server.conf      settings, "name=value" lines: suffix, sizelimit, version, dbsize_mb,
+//                    and while running host, ldap_port, ldaps_port; an
+//                    administrator may add switchtype (the telephone switch
+//                    type, 1 by default) and applimit (the most applications
+//                    the server holds, none by default)
+//   slapd.conf       the directory server's configuration (0600)
+//   schema/wendrel.schema   object classes and attributes of the directory
+//   db/              the mdb database
+//   run/slapd.pid    while running
+//   tls/server.crt   the server's certificate (also at the server path
+//                    d:\tavrin\ssl\Wendrel.cer of the file area)
+//   tls/server.key   its key (0600)
+//   selvo.key        the 16-byte key of the keyed 8-byte password check value
+//                    (libsodium crypto_shorthash), 32 hex digits (0600); made
+//                    at init, read with wendrel::ReadShortHashKey
+//   files/<drive>/   the file area (drive letters in lower case)
+//   mmfs/            the multimedia file system's records
+// Durability: an acknowledged write is in the database file before the
+// answer goes out, so it survives the end of the server process (kill -9
+// included); the database is synced to disk at least once a minute and at
+// stop, so an operating-system crash can lose the last minute's writes (the
+// database itself stays consistent).
+// No password is stored in the root: the administrator's is kept only as a
+// salted hash in the directory.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace wendrel {
+
+struct RootInfo {
+  std::string root;
+  std::string suffix;           // "o=Wendrel"
+  std::string host = "127.0.0.1";
+  int ldapPort = 0;             // 0 while stopped
+  int ldapsPort = 0;
+  std::string version;          // the server's version text
+  int dbSizeMb = 0;             // the database's maximum size
+  int switchType = 1;
+  int appLimit = 0;             // 0: no limit
+};
+
+struct InitOptions {
+  std::string adminUser = "1000";  // the administrator's mailbox number (user id)
+  std::string adminPassword;       // required, never defaulted
+  std::string suffix = "o=Wendrel";
+  int sizeLimit = 500;             // entries a search returns before code 4
+  int dbSizeMb = 256;              // the database's maximum size
+  bool registerRoot = true;        // write <config>/server-root
+};
+
+// The root the components use (see above); empty when none is set.
+std::string FindServerRoot();
+bool ReadRootInfo(const std::string& root, RootInfo& info, std::string* error);
+// The key of the password check value, from the root that FindServerRoot gives.
+bool ReadShortHashKey(unsigned char key[16], std::string* error);
+bool ReadShortHashKey(const std::string& root, unsigned char key[16], std::string* error);
+
+bool InitRoot(const std::string& root, const InitOptions& options, std::string* error);
+// Starts the directory server on free loopback ports; already running is
+// success. The ports are written to server.conf.
+bool StartRoot(const std::string& root, std::string* error);
+bool StopRoot(const std::string& root, std::string* error);
+// The running server's process id, or 0.
+int RootPid(const std::string& root);
+
+// The folder a server (Windows) path maps to: drive X under files/x. False
+// with an error for a path that would leave the root.
+bool MapServerPath(const std::string& root, const std::string& serverPath, std::string& local,
+                   std::string* error);
+
+}  // namespace wendrel

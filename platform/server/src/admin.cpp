@@ -1,0 +1,230 @@
+// "Wendrel.AOSClient_ConfigWizard": the administration service. Requests run
+// as the user of the context id given to Connect.
+#include <server/serverroot.h>
+#include <server/wendrel.h>
+
+#include "bean_internal.h"
+#include "session.h"
+#include "util.h"
+
+#include <corvala/atomicfile.h>
+#include <ldap.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wendrel {
+
+bool Session::Open(const std::string& ctxIn, std::string* error) {
+  Close();
+  if (!ReadRootInfo(FindServerRoot(), info_, error)) return false;
+  if (info_.ldapPort <= 0) {
+    if (error) *error = "the server is not running";
+    return false;
+  }
+  std::string ctx = ctxIn;
+  while (!ctx.empty() && ctx.back() == ' ') ctx.pop_back();
+  std::string dn, secret;
+  if (!ctx.empty()) {
+    size_t colon = ctx.rfind(':');
+    if (colon == std::string::npos || colon == 0 || ctx.size() - colon - 1 != 32 ||
+        ctx.find_first_of(",+=\"\\<>;#") < colon) {
+      if (error) *error = "not a context id";
+      return false;
+    }
+    dn = "userid=" + ctx.substr(0, colon) + "," + info_.suffix;
+    secret = ctx.substr(colon + 1);
+  }
+  std::string uri = "ldap://" + info_.host + ":" + std::to_string(info_.ldapPort);
+  int rc = ldap_initialize(&ld_, uri.c_str());
+  if (rc != LDAP_SUCCESS) {
+    if (error) *error = ldap_err2string(rc);
+    ld_ = nullptr;
+    return false;
+  }
+  int v3 = LDAP_VERSION3;
+  ldap_set_option(ld_, LDAP_OPT_PROTOCOL_VERSION, &v3);
+  timeval tv{5, 0};
+  ldap_set_option(ld_, LDAP_OPT_NETWORK_TIMEOUT, &tv);
+  berval cred{ber_len_t(secret.size()), secret.data()};
+  rc = ldap_sasl_bind_s(ld_, dn.empty() ? nullptr : dn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
+  if (rc != LDAP_SUCCESS) {
+    if (error) *error = std::string("the login was refused: ") + ldap_err2string(rc);
+    Close();
+    return false;
+  }
+  userDn_ = dn;
+  return true;
+}
+
+void Session::Close() {
+  if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
+  ld_ = nullptr;
+  userDn_.clear();
+}
+
+namespace {
+
+const wchar_t* kSource = L"Wendrel.AOSClient_ConfigWizard";
+
+HRESULT Fail(LONG code, const std::string& text) {
+  std::wstring d = std::to_wstring(code) + L"#" + util::Wide(text);
+  return ComSetError(E_FAIL, kSource, d.c_str());
+}
+
+class Keycode : public ComObject<Keycode, IKeycode> {
+ public:
+  explicit Keycode(SHORT type) : type_(type) {}
+  bool Supports(REFIID riid) const { return riid == IID_IKeycode; }
+  HRESULT SwitchType(SHORT* t) override { return t ? (*t = type_, S_OK) : E_POINTER; }
+
+ private:
+  SHORT type_;
+};
+
+struct MsgFree {
+  void operator()(LDAPMessage* m) const { ldap_msgfree(m); }
+};
+
+class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
+ public:
+  bool Supports(REFIID riid) const { return riid == IID_IConfigWizard; }
+
+  HRESULT Connect(BSTR contextId, BSTR, BSTR) override {
+    std::string why;
+    if (!session_.Open(util::Utf8(contextId), &why)) return Fail(1, why);
+    return S_OK;
+  }
+
+  HRESULT GetLdapSuffix(BSTR* out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    RootInfo info;
+    std::string why;
+    if (!ReadRootInfo(FindServerRoot(), info, &why)) return Fail(1, why);
+    *out = util::Bstr(info.suffix);
+    return S_OK;
+  }
+
+  // The next application id from the counter entry: a compare-and-swap
+  // (delete the value read, add its successor) in one modify, retried when
+  // another request took the value first.
+  HRESULT GetUnusedAppID(BSTR, BSTR, LONG type, LONG* appId) override {
+    if (!appId) return E_POINTER;
+    if (type < 0) return Fail(3, "the type must not be negative");
+    if (!session_.user()) return Fail(2, "not connected with a user's login");
+    LDAP* ld = session_.ld();
+    std::string dn = "cn=appid," + session_.info().suffix;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+      char* attrs[] = {const_cast<char*>("nextappid"), nullptr};
+      LDAPMessage* res = nullptr;
+      int rc = ldap_search_ext_s(ld, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=WDCOUNTER)", attrs, 0, nullptr,
+                                 nullptr, nullptr, 1, &res);
+      std::unique_ptr<LDAPMessage, MsgFree> hold(res);
+      if (rc != LDAP_SUCCESS || !res || !ldap_first_entry(ld, res))
+        return Fail(rc ? rc : LDAP_NO_SUCH_OBJECT, "the application id counter cannot be read");
+      berval** bv = ldap_get_values_len(ld, ldap_first_entry(ld, res), "nextappid");
+      std::string cur = bv && bv[0] ? std::string(bv[0]->bv_val, bv[0]->bv_len) : "";
+      ldap_value_free_len(bv);
+      int id = util::ToInt(cur, -1);
+      if (id <= 0 || id == 0x7FFFFFFF) return Fail(LDAP_OTHER, "the application id counter is not valid");
+      std::string nxt = std::to_string(id + 1);
+      berval oldv{ber_len_t(cur.size()), cur.data()}, newv{ber_len_t(nxt.size()), nxt.data()};
+      berval* oldl[] = {&oldv, nullptr};
+      berval* newl[] = {&newv, nullptr};
+      LDAPMod del{LDAP_MOD_DELETE | LDAP_MOD_BVALUES, const_cast<char*>("nextappid"), {nullptr}};
+      del.mod_bvalues = oldl;
+      LDAPMod add{LDAP_MOD_ADD | LDAP_MOD_BVALUES, const_cast<char*>("nextappid"), {nullptr}};
+      add.mod_bvalues = newl;
+      LDAPMod* mods[] = {&del, &add, nullptr};
+      rc = ldap_modify_ext_s(ld, dn.c_str(), mods, nullptr, nullptr);
+      if (rc == LDAP_NO_SUCH_ATTRIBUTE) continue;  // taken meanwhile
+      if (rc != LDAP_SUCCESS) return Fail(rc, std::string("the application id counter: ") + ldap_err2string(rc));
+      if (InUse(id)) continue;
+      *appId = id;
+      return S_OK;
+    }
+    return Fail(LDAP_BUSY, "no application id could be allocated");
+  }
+
+  HRESULT GetKeycode(BSTR, BSTR, IKeycode** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (!session_.user()) return Fail(2, "not connected with a user's login");
+    RootInfo info;
+    SHORT type = ReadRootInfo(session_.info().root, info, nullptr) ? SHORT(info.switchType) : SHORT(1);
+    return Keycode::CreateInstance(IID_IKeycode, reinterpret_cast<void**>(out), type);
+  }
+
+  HRESULT StartVersionManager(BSTR, BSTR, LONG, LONG) override {
+    if (!session_.user()) return Fail(2, "not connected with a user's login");
+    return S_OK;  // versions are kept by the directory's own operations
+  }
+
+  // Removes the application versions marked deleted, with their links.
+  HRESULT CleanUpDeleted(BSTR, BSTR, LONG) override {
+    if (!session_.user()) return Fail(2, "not connected with a user's login");
+    LDAP* ld = session_.ld();
+    const std::string& suffix = session_.info().suffix;
+    char* attrs[] = {const_cast<char*>("appprofid"), const_cast<char*>("customerid"),
+                     const_cast<char*>("appvernum"), nullptr};
+    LDAPMessage* res = nullptr;
+    int rc = ldap_search_ext_s(ld, suffix.c_str(), LDAP_SCOPE_SUBTREE, "(&(objectClass=APPPROFILE)(appdeleted=1))",
+                               attrs, 0, nullptr, nullptr, nullptr, 0, &res);
+    std::unique_ptr<LDAPMessage, MsgFree> hold(res);
+    if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) return Fail(rc, ldap_err2string(rc));
+    for (LDAPMessage* e = res ? ldap_first_entry(ld, res) : nullptr; e; e = ldap_next_entry(ld, e)) {
+      auto one = [&](const char* name) {
+        berval** bv = ldap_get_values_len(ld, e, name);
+        std::string v = bv && bv[0] ? std::string(bv[0]->bv_val, bv[0]->bv_len) : "";
+        ldap_value_free_len(bv);
+        return util::ToInt(v, -1);
+      };
+      int app = one("appprofid"), cust = one("customerid"), ver = one("appvernum");
+      if (app < 0 || cust < 0 || ver < 0) continue;
+      std::string a = std::to_string(app), c = std::to_string(cust), v = std::to_string(ver);
+      DeleteAll("(&(objectClass=APPIMP)(appimpid=" + a + ")(customerid=" + c + ")(appvernum=" + v + "))");
+      DeleteAll("(&(objectClass=APPRPL)(apprplid=" + a + ")(customerid=" + c + ")(appvernum=" + v + "))");
+      char* dn = ldap_get_dn(ld, e);
+      if (dn) ldap_delete_ext_s(ld, dn, nullptr, nullptr);
+      ldap_memfree(dn);
+    }
+    return S_OK;
+  }
+
+ private:
+  bool InUse(int id) {
+    std::string f = "(|(&(objectClass=APPLICATION)(appid=" + std::to_string(id) +
+                    "))(&(objectClass=APPPROFILE)(appprofid=" + std::to_string(id) + ")))";
+    char* attrs[] = {const_cast<char*>(LDAP_NO_ATTRS), nullptr};
+    LDAPMessage* res = nullptr;
+    int rc = ldap_search_ext_s(session_.ld(), session_.info().suffix.c_str(), LDAP_SCOPE_SUBTREE, f.c_str(), attrs,
+                               0, nullptr, nullptr, nullptr, 1, &res);
+    std::unique_ptr<LDAPMessage, MsgFree> hold(res);
+    return (rc == LDAP_SUCCESS || rc == LDAP_SIZELIMIT_EXCEEDED) && res && ldap_count_entries(session_.ld(), res) > 0;
+  }
+
+  void DeleteAll(const std::string& filter) {
+    LDAP* ld = session_.ld();
+    char* attrs[] = {const_cast<char*>(LDAP_NO_ATTRS), nullptr};
+    LDAPMessage* res = nullptr;
+    ldap_search_ext_s(ld, session_.info().suffix.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), attrs, 0, nullptr,
+                      nullptr, nullptr, 0, &res);
+    std::unique_ptr<LDAPMessage, MsgFree> hold(res);
+    for (LDAPMessage* e = res ? ldap_first_entry(ld, res) : nullptr; e; e = ldap_next_entry(ld, e)) {
+      char* dn = ldap_get_dn(ld, e);
+      if (dn) ldap_delete_ext_s(ld, dn, nullptr, nullptr);
+      ldap_memfree(dn);
+    }
+  }
+
+  Session session_;
+};
+
+}  // namespace
+
+HRESULT CreateConfigWizard(REFIID riid, void** ppv) { return ConfigWizard::CreateInstance(riid, ppv); }
+
+}  // namespace wendrel

@@ -1,0 +1,1046 @@
+// "Wendrel.LDAPBean": the directory object, over libldap.
+//
+// Login binds to the root's directory server (ldaps when SSL is on, the
+// server's certificate checked against the certificate database given). A
+// user's login makes a context: a random secret whose hash is added to the
+// user's userPassword values, so that "userid:secret" binds as that user
+// from any process until Logout removes it.
+//
+// Applications (DN appid=A+customerid=C): the server's own operations run
+// here, each resting on one atomic directory operation:
+//   lock    one modify that adds the holder's own DN to the single-valued
+//           applockowner (the directory refuses a second holder, and its
+//           ACL lets a user add or delete only its own DN);
+//   unlock  one modify that deletes the holder's DN;
+//   add     one add of the entry, holder set (refused when it exists);
+//   commit  a modify by the holder (the ACL refuses anyone else).
+// A granted lock, add or commit is reported as a failure whose error list
+// holds 60775 and one record per returned value (attribute name, Text1 value).
+#include <server/serverroot.h>
+#include <server/valuetext.h>
+#include <server/wendrel.h>
+
+#include "bean_internal.h"
+#include "util.h"
+
+#include <corvala/atomicfile.h>
+#include <corvala/paths.h>
+
+#include <ldap.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wendrel {
+
+namespace {
+
+const int kNoVersion = 65535;
+const int kFirstVersion = 50100;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// ---- error objects
+class DirError : public ComObject<DirError, IDirError> {
+ public:
+  explicit DirError(const ErrorRecord& r) : r_(r) {}
+  bool Supports(REFIID riid) const { return riid == IID_IDirError; }
+  HRESULT Code(LONG* v) override { return v ? (*v = r_.code, S_OK) : E_POINTER; }
+  HRESULT Level(LONG* v) override { return v ? (*v = r_.level, S_OK) : E_POINTER; }
+  HRESULT Attribute(BSTR* t) override { return Out(r_.attribute, t); }
+  HRESULT Text1(BSTR* t) override { return Out(r_.text1, t); }
+  HRESULT Text2(BSTR* t) override { return Out(r_.text2, t); }
+
+ private:
+  static HRESULT Out(const std::string& s, BSTR* t) {
+    if (!t) return E_POINTER;
+    *t = util::Bstr(s);
+    return S_OK;
+  }
+  ErrorRecord r_;
+};
+
+class DirErrorList : public ComObject<DirErrorList, IDirErrorList> {
+ public:
+  explicit DirErrorList(std::vector<ErrorRecord> e) : e_(std::move(e)) {}
+  bool Supports(REFIID riid) const { return riid == IID_IDirErrorList; }
+  HRESULT Count(LONG* n) override { return n ? (*n = LONG(e_.size()), S_OK) : E_POINTER; }
+  HRESULT Item(LONG i, IDirError** out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    if (i < 0 || size_t(i) >= e_.size()) return E_INVALIDARG;
+    return DirError::CreateInstance(IID_IDirError, reinterpret_cast<void**>(out), e_[size_t(i)]);
+  }
+
+ private:
+  std::vector<ErrorRecord> e_;
+};
+
+struct LdapFree {
+  void operator()(LDAPMessage* m) const { ldap_msgfree(m); }
+};
+using MsgPtr = std::unique_ptr<LDAPMessage, LdapFree>;
+
+// The attribute names of a DN's first RDN, in lower case, and their values.
+bool FirstRdn(const std::string& dn, std::vector<std::pair<std::string, std::string>>& out) {
+  out.clear();
+  LDAPDN parsed = nullptr;
+  if (ldap_str2dn(dn.c_str(), &parsed, LDAP_DN_FORMAT_LDAPV3) != LDAP_SUCCESS || !parsed || !parsed[0]) {
+    if (parsed) ldap_dnfree(parsed);
+    return false;
+  }
+  for (int i = 0; parsed[0][i]; ++i) {
+    LDAPAVA* ava = parsed[0][i];
+    std::string name = Lower(std::string(ava->la_attr.bv_val, ava->la_attr.bv_len));
+    if (name == "uid") name = "userid";  // the directory's own name for it
+    out.emplace_back(name, std::string(ava->la_value.bv_val, ava->la_value.bv_len));
+  }
+  ldap_dnfree(parsed);
+  return true;
+}
+
+// The object class a name's key attributes stand for.
+std::string ClassForRdn(const std::vector<std::pair<std::string, std::string>>& rdn) {
+  std::vector<std::string> keys;
+  for (auto& [k, v] : rdn) keys.push_back(k);
+  std::sort(keys.begin(), keys.end());
+  struct Row {
+    const char* cls;
+    std::vector<std::string> keys;  // sorted
+  };
+  static const Row rows[] = {
+      {"APPLICATION", {"appid", "customerid"}},
+      {"APPSERVICE", {"appid", "sysserviceid"}},
+      {"APPPROFILE", {"appprofid", "appvernum", "customerid"}},
+      {"APPIMP", {"appimpid", "appvernum", "customerid", "impedappid", "impedcustid"}},
+      {"APPRPL", {"apprplid", "appvernum", "customerid", "rplid"}},
+      {"MMFSRECORD", {"mmfsfileid", "mmfsrecid", "mmfsrectype"}},
+      {"MMFSFILE", {"mmfsfileid"}},
+      {"APPSERVICEPROFILE", {"appid", "customerid", "serviceacdn"}},
+      {"LOCALLANGUAGE", {"locallangid"}},
+      {"RESTRICTIONPERMISSION", {"rplid"}},
+      {"VFPROFILE", {"vfid"}},
+      {"WENDRELUSER", {"userid"}},
+      {"NETWLOCATION", {"locationid"}},
+      {"MMFSVOLUME", {"volumeid"}},
+      {"WDMSPECIALUSER", {"specialuserid"}},
+      {"SECURITYPROF", {"secprofid"}},
+  };
+  for (auto& r : rows)
+    if (r.keys == keys) return r.cls;
+  return "";
+}
+
+}  // namespace
+
+// ---- the bean
+class LdapBean : public ComObject<LdapBean, ILDAPBean> {
+ public:
+  ~LdapBean() override { Disconnect(); }
+  bool Supports(REFIID riid) const { return riid == IID_ILDAPBean; }
+
+  HRESULT Login(LONG, BSTR server, LONG port, LONG sslPort, BSTR certDb, BSTR suffix, BSTR userId,
+                BSTR locationId, BSTR password, BSTR contextId, LONG, BSTR, BSTR) override {
+    errors_.clear();
+    results_.clear();
+    next_ = 0;
+    Disconnect();
+    std::string why;
+    RootInfo info;
+    if (!ReadRootInfo(FindServerRoot(), info, &why)) return Error(kWdNotLoggedIn, why);
+    host_ = util::Utf8(server);
+    while (!host_.empty() && host_.back() == ' ') host_.pop_back();
+    if (host_.empty()) host_ = info.host;
+    port_ = (port == 389 || port <= 0) ? info.ldapPort : int(port);
+    sslPort_ = (sslPort == 636 || sslPort <= 0) ? info.ldapsPort : int(sslPort);
+    certDb_ = util::Utf8(certDb);
+    suffix_ = util::Utf8(suffix);
+    if (suffix_.empty()) suffix_ = info.suffix;
+    root_ = info.root;
+    dbSizeMb_ = info.dbSizeMb;
+    userDn_.clear();
+    secret_.clear();
+    contextId_.clear();
+    std::string ctx = util::Utf8(contextId), user = util::Utf8(userId), loc = util::Utf8(locationId),
+                pw = util::Utf8(password);
+    while (!ctx.empty() && ctx.back() == ' ') ctx.pop_back();
+    if (!ctx.empty()) {
+      std::string dn, secret;
+      if (!SplitContext(ctx, dn, secret)) return Error(LDAP_INVALID_CREDENTIALS, "not a context id");
+      userDn_ = dn;
+      secret_ = secret;
+      if (!Conn()) return E_FAIL;
+      contextId_ = ctx;
+      return S_OK;
+    }
+    if (user.empty()) {  // anonymous
+      if (!Conn()) return E_FAIL;
+      return S_OK;
+    }
+    if (pw.empty()) return Error(LDAP_INVALID_CREDENTIALS, "an empty password");
+    // The user's entry, found anonymously by mailbox number and location.
+    if (!Conn()) return E_FAIL;
+    std::string filter = "(&(objectClass=WENDRELUSER)(usermailboxnum=" + EscapeFilterValue(user) +
+                         ")(locationid=" + EscapeFilterValue(loc.empty() ? "2" : loc) + "))";
+    char* noAttrs[] = {const_cast<char*>(LDAP_NO_ATTRS), nullptr};
+    LDAPMessage* res = nullptr;
+    int rc = ldap_search_ext_s(ld_, suffix_.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), noAttrs, 0, nullptr,
+                               nullptr, nullptr, 2, &res);
+    MsgPtr hold(res);
+    if (rc != LDAP_SUCCESS || ldap_count_entries(ld_, res) != 1) {
+      Disconnect();
+      return Error(LDAP_INVALID_CREDENTIALS, "Invalid credentials");
+    }
+    char* dn = ldap_get_dn(ld_, ldap_first_entry(ld_, res));
+    std::string userDn = dn ? dn : "";
+    ldap_memfree(dn);
+    std::vector<std::pair<std::string, std::string>> rdn;
+    if (!FirstRdn(userDn, rdn) || rdn.size() != 1 || rdn[0].first != "userid") {
+      Disconnect();
+      return Error(LDAP_INVALID_CREDENTIALS, "Invalid credentials");
+    }
+    if (!Bind(userDn, pw)) return E_FAIL;
+    // A new context.
+    std::string secret = util::RandomHex(16);
+    if (!AddSecret(userDn, secret)) return E_FAIL;
+    userDn_ = userDn;
+    secret_ = secret;
+    contextId_ = rdn[0].second + ":" + secret;
+    return S_OK;
+  }
+
+  HRESULT GetContextID(BSTR* out) override {
+    if (!out) return E_POINTER;
+    *out = util::Bstr(contextId_);
+    return S_OK;
+  }
+
+  HRESULT Logout(BSTR contextId) override {
+    errors_.clear();
+    std::string ctx = util::Utf8(contextId), dn, secret;
+    if (ctx.empty()) return S_OK;
+    if (!SplitContext(ctx, dn, secret)) return Error(LDAP_INVALID_CREDENTIALS, "not a context id");
+    // Only the holder of the secret can end a context: bind with it.
+    LDAP* ld = Open(false);
+    if (!ld) return E_FAIL;
+    HRESULT hr = S_OK;
+    if (!BindOn(ld, dn, secret)) {
+      hr = E_FAIL;
+    } else {
+      std::string hash = util::HashSecret(secret);
+      char* vals[] = {hash.data(), nullptr};
+      LDAPMod mod{LDAP_MOD_DELETE, const_cast<char*>("userPassword"), {vals}};
+      LDAPMod* mods[] = {&mod, nullptr};
+      int rc = ldap_modify_ext_s(ld, dn.c_str(), mods, nullptr, nullptr);
+      if (rc != LDAP_SUCCESS) hr = LdapError(ld, rc);
+    }
+    ldap_unbind_ext_s(ld, nullptr, nullptr);
+    if (ctx == contextId_) {
+      Disconnect();
+      contextId_.clear();
+      secret_.clear();
+      userDn_.clear();
+    }
+    return hr;
+  }
+
+  HRESULT SetSSL(LONG on) override {
+    bool want = on != 0;
+    if (want != ssl_) {
+      ssl_ = want;
+      if (ld_) Disconnect();  // the next request connects the other way
+    }
+    return S_OK;
+  }
+
+  HRESULT GetServerVersion(BSTR* out) override {
+    if (!out) return E_POINTER;
+    *out = nullptr;
+    errors_.clear();
+    if (!Conn()) return E_FAIL;
+    std::vector<std::vector<std::vector<std::string>>> rows;
+    int rc = SearchRows("(&(objectClass=SYSTEMSERVICEPROF)(sysserviceid=3))", {"vernum"}, "", rows);
+    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    *out = util::Bstr(rows.empty() || rows[0][0].empty() ? std::string() : rows[0][0][0]);
+    return S_OK;
+  }
+
+  HRESULT Search(BSTR base, LONG scope, BSTR filter, BSTR attributes, LONG, BSTR sortAttribute, LONG,
+                 BSTR) override {
+    errors_.clear();
+    results_.clear();
+    next_ = 0;
+    if (!Conn()) return E_FAIL;
+    std::string b = util::Utf8(base);
+    if (b.empty()) b = suffix_;
+    if (scope < 0 || scope > 2) return Error(LDAP_PARAM_ERROR, "scope must be 0, 1 or 2");
+    std::vector<std::string> attrs;
+    std::string list = util::Utf8(attributes);
+    for (size_t pos = 0; pos <= list.size();) {
+      size_t comma = list.find(',', pos);
+      std::string a = list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+      while (!a.empty() && a.front() == ' ') a.erase(0, 1);
+      while (!a.empty() && a.back() == ' ') a.pop_back();
+      if (!a.empty()) attrs.push_back(a);
+      if (comma == std::string::npos) break;
+      pos = comma + 1;
+    }
+    std::vector<std::vector<std::vector<std::string>>> rows;
+    int rc = SearchRaw(b, int(scope), util::Utf8(filter), attrs, util::Utf8(sortAttribute), rows);
+    for (auto& r : rows) results_.push_back(FormatValueText(r));
+    if (rc == LDAP_SUCCESS) return S_OK;
+    return LdapError(ld_, rc);  // code 4 keeps the entries so far
+  }
+
+  HRESULT GetNext(BSTR* out) override {
+    if (!out) return E_POINTER;
+    *out = next_ < results_.size() ? util::Bstr(results_[next_++]) : nullptr;
+    return S_OK;
+  }
+
+  HRESULT Add(BSTR, BSTR dnIn, BSTR values, BSTR* result) override {
+    errors_.clear();
+    if (result) *result = nullptr;
+    std::string dn = util::Utf8(dnIn);
+    std::vector<AttrValues> pieces;
+    std::vector<std::pair<std::string, std::string>> rdn;
+    std::string why;
+    if (!ParseValueString(util::Utf8(values), pieces, &why)) return Error(kWdBadValueString, why);
+    if (!FirstRdn(dn, rdn)) return Error(LDAP_INVALID_DN_SYNTAX, "not a distinguished name: " + dn);
+    if (!Conn()) return E_FAIL;
+    std::string cls = ClassForRdn(rdn);
+    if (cls == "APPLICATION") return AppCreate(rdn, pieces);
+    bool hasClass = false;
+    for (auto& p : pieces) {
+      std::string n = Lower(p.name);
+      if (n == "objectclass") hasClass = true;
+      if (n == "applockowner") return Error(LDAP_INSUFFICIENT_ACCESS, "locks are taken with Lock");
+      if (n == "userpassword")  // stored only as a salted hash
+        for (auto& v : p.values) v = util::HashPassword(v);
+    }
+    if (!hasClass) {
+      if (cls.empty()) return Error(LDAP_OBJECT_CLASS_VIOLATION, "no object class for the name " + dn);
+      pieces.insert(pieces.begin(), AttrValues{"objectClass", {cls}});
+    }
+    for (auto& [k, v] : rdn) {
+      bool present = false;
+      for (auto& p : pieces)
+        if (Lower(p.name) == k) present = true;
+      if (!present) pieces.push_back(AttrValues{k, {v}});
+    }
+    int rc = AddEntry(dn, pieces);
+    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    if (result) *result = util::Bstr(dn);
+    return S_OK;
+  }
+
+  HRESULT Modify(BSTR dnIn, BSTR values, BSTR) override {
+    errors_.clear();
+    std::string dn = util::Utf8(dnIn);
+    std::vector<AttrValues> pieces;
+    std::vector<std::pair<std::string, std::string>> rdn;
+    std::string why;
+    if (!ParseValueString(util::Utf8(values), pieces, &why)) return Error(kWdBadValueString, why);
+    if (!FirstRdn(dn, rdn)) return Error(LDAP_INVALID_DN_SYNTAX, "not a distinguished name: " + dn);
+    if (!Conn()) return E_FAIL;
+    std::string cls = ClassForRdn(rdn);
+    if (cls == "APPLICATION") return AppCommit(rdn, pieces);
+    if ((cls == "MMFSRECORD" || cls == "MMFSFILE") && !Value(pieces, "destmmfsfileid").empty())
+      return CopyRecords(pieces, cls == "MMFSRECORD");
+    if (cls == "WENDRELUSER" && pieces.size() == 1 && Lower(pieces[0].name) == "usermailboxpsswd")
+      return ChangePassword(dn, pieces[0]);
+    for (auto& p : pieces) {
+      std::string n = Lower(p.name);
+      if (n == "userpassword" || n == "applockowner" || n == "objectclass")
+        return Error(LDAP_INSUFFICIENT_ACCESS, "the attribute " + p.name + " is not written this way");
+    }
+    int rc = ReplaceAttrs(dn, pieces);
+    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    if (cls == "APPPROFILE") {
+      // A changed working version is not handed to the next lock holder.
+      int cust = 0, app = 0;
+      for (auto& [k, v] : rdn) {
+        if (k == "appprofid") app = util::ToInt(v);
+        if (k == "customerid") cust = util::ToInt(v);
+      }
+      ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_REPLACE, "appdirty", {"1"}}});
+    }
+    return S_OK;
+  }
+
+  HRESULT Delete(BSTR dnIn, BSTR) override {
+    errors_.clear();
+    std::string dn = util::Utf8(dnIn);
+    std::vector<std::pair<std::string, std::string>> rdn;
+    if (!FirstRdn(dn, rdn)) return Error(LDAP_INVALID_DN_SYNTAX, "not a distinguished name: " + dn);
+    if (!Conn()) return E_FAIL;
+    int rc = ldap_delete_ext_s(ld_, dn.c_str(), nullptr, nullptr);
+    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    if (ClassForRdn(rdn) == "MMFSRECORD") {
+      std::string file, id, type;
+      for (auto& [k, v] : rdn) (k == "mmfsfileid" ? file : k == "mmfsrecid" ? id : type) = v;
+      std::string path;
+      if (RecordPath(file, util::ToInt(id, -1), util::ToInt(type, 0), path)) unlink(path.c_str());
+    }
+    if (ClassForRdn(rdn) == "APPLICATION") {
+      // Its versions go with it: marked, removed by the clean-up.
+      int cust = 0, app = 0;
+      for (auto& [k, v] : rdn) (k == "appid" ? app : cust) = util::ToInt(v);
+      MarkVersionsDeleted(cust, app, -1);
+    }
+    return S_OK;
+  }
+
+  HRESULT GetLastError(IDirErrorList** out) override {
+    if (!out) return E_POINTER;
+    return DirErrorList::CreateInstance(IID_IDirErrorList, reinterpret_cast<void**>(out), errors_);
+  }
+
+  HRESULT Lock(BSTR, LONG, LONG customerId, LONG appId, BSTR filter, LONG unlock, BSTR) override {
+    errors_.clear();
+    results_.clear();
+    next_ = 0;
+    if (!Conn()) return E_FAIL;
+    if (userDn_.empty()) return Error(kWdNotLoggedIn, "locks need a user's login");
+    std::vector<std::pair<std::string, std::string>> terms;
+    std::string why;
+    if (!ParseEqualityTerms(util::Utf8(filter), terms, &why)) return Error(kWdBadFilter, why);
+    return unlock ? AppUnlock(int(customerId), int(appId), terms) : AppLock(int(customerId), int(appId), terms);
+  }
+
+ private:
+  // ---- connection
+  bool SplitContext(const std::string& ctx, std::string& dn, std::string& secret) {
+    size_t colon = ctx.rfind(':');
+    if (colon == std::string::npos || colon == 0 || ctx.size() - colon - 1 != 32) return false;
+    std::string uid = ctx.substr(0, colon);
+    if (uid.find_first_of(",+=\"\\<>;#") != std::string::npos) return false;
+    dn = "userid=" + uid + "," + suffix_;
+    secret = ctx.substr(colon + 1);
+    return true;
+  }
+
+  void Disconnect() {
+    if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
+    ld_ = nullptr;
+  }
+
+  // A new connection in the current transport; null (error recorded) on failure.
+  LDAP* Open(bool useSsl) {
+    std::string uri = (useSsl ? "ldaps://" : "ldap://") + host_ + ":" + std::to_string(useSsl ? sslPort_ : port_);
+    LDAP* ld = nullptr;
+    int rc = ldap_initialize(&ld, uri.c_str());
+    if (rc != LDAP_SUCCESS) {
+      Error(rc, ldap_err2string(rc), uri);
+      return nullptr;
+    }
+    int v3 = LDAP_VERSION3;
+    ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &v3);
+    timeval tv{5, 0};
+    ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &tv);
+    ldap_set_option(ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
+    if (useSsl) {
+      std::string caFile, why;
+      bool temporary = false;
+      if (!CertificateFile(caFile, temporary, why)) {
+        ldap_unbind_ext_s(ld, nullptr, nullptr);
+        Error(LDAP_CONNECT_ERROR, "SSL: " + why);
+        return nullptr;
+      }
+      int demand = LDAP_OPT_X_TLS_DEMAND, zero = 0;
+      ldap_set_option(ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
+      ldap_set_option(ld, LDAP_OPT_X_TLS_CACERTFILE, caFile.c_str());
+      rc = ldap_set_option(ld, LDAP_OPT_X_TLS_NEWCTX, &zero);
+      if (temporary) unlink(caFile.c_str());
+      if (rc != LDAP_SUCCESS) {
+        ldap_unbind_ext_s(ld, nullptr, nullptr);
+        Error(LDAP_CONNECT_ERROR, "SSL: the certificates could not be loaded");
+        return nullptr;
+      }
+    }
+    return ld;
+  }
+
+  bool BindOn(LDAP* ld, const std::string& dn, const std::string& pw) {
+    berval cred{ber_len_t(pw.size()), const_cast<char*>(pw.data())};
+    int rc = ldap_sasl_bind_s(ld, dn.empty() ? nullptr : dn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr,
+                              nullptr);
+    if (rc != LDAP_SUCCESS) {
+      LdapError(ld, rc);
+      return false;
+    }
+    return true;
+  }
+
+  bool Bind(const std::string& dn, const std::string& pw) {
+    if (!BindOn(ld_, dn, pw)) {
+      Disconnect();
+      return false;
+    }
+    return true;
+  }
+
+  // The connection for the next request, bound as the context's user.
+  bool Conn() {
+    if (ld_) return true;
+    if (port_ == 0 && sslPort_ == 0) {
+      Error(kWdNotLoggedIn, "not logged in");
+      return false;
+    }
+    ld_ = Open(ssl_);
+    if (!ld_) return false;
+    if (!userDn_.empty()) return Bind(userDn_, secret_);
+    return Bind("", "");
+  }
+
+  // The CA certificates to trust, as one PEM file: the database given may be
+  // a PEM file, a folder of PEM files, or an NSS database folder (cert9.db).
+  bool CertificateFile(std::string& file, bool& temporary, std::string& why) {
+    if (certDb_.empty()) return (why = "no certificate database was given", false);
+    struct stat st{};
+    if (stat(certDb_.c_str(), &st) != 0) return (why = "no certificate database at " + certDb_, false);
+    if (S_ISREG(st.st_mode)) return (file = certDb_, true);
+    std::string pem, out;
+    if (access((certDb_ + "/cert9.db").c_str(), R_OK) == 0) {
+      if (util::Run({"certutil", "-L", "-d", "sql:" + certDb_}, "", &out) != 0)
+        return (why = "certutil could not read " + certDb_, false);
+      // Lines: nickname, blanks, trust flags; skip the two header lines.
+      size_t pos = 0;
+      int line = 0;
+      while (pos < out.size()) {
+        size_t nl = out.find('\n', pos);
+        std::string l = out.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? out.size() : nl + 1;
+        if (++line <= 3 || l.empty()) continue;
+        size_t end = l.find_last_not_of(' ');
+        size_t flagsAt = l.find_last_of(' ', end);
+        if (flagsAt == std::string::npos) continue;
+        std::string flags = l.substr(flagsAt + 1), nick = l.substr(0, flagsAt);
+        while (!nick.empty() && nick.back() == ' ') nick.pop_back();
+        if (nick.empty() || flags.find_first_of("PC") == std::string::npos) continue;
+        std::string one;
+        if (util::Run({"certutil", "-L", "-d", "sql:" + certDb_, "-n", nick, "-a"}, "", &one) == 0) pem += one;
+      }
+    } else {
+      std::string list;
+      util::Run({"find", certDb_, "-maxdepth", "1", "-type", "f", "(", "-name", "*.pem", "-o", "-name", "*.cer",
+                 "-o", "-name", "*.crt", ")"},
+                "", &list);
+      size_t pos = 0;
+      while (pos < list.size()) {
+        size_t nl = list.find('\n', pos);
+        std::string f = list.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? list.size() : nl + 1;
+        std::string text;
+        if (!f.empty() && cvfs::ReadWholeFile(f, text)) pem += text + "\n";
+      }
+    }
+    if (pem.find("BEGIN CERTIFICATE") == std::string::npos)
+      return (why = "no trusted certificate in " + certDb_, false);
+    char tmpl[] = "/tmp/wendrel-ca-XXXXXX";
+    int fd = mkstemp(tmpl);
+    if (fd < 0) return (why = "cannot write a temporary file", false);
+    bool ok = write(fd, pem.data(), pem.size()) == ssize_t(pem.size());
+    close(fd);
+    if (!ok) {
+      unlink(tmpl);
+      return (why = "cannot write a temporary file", false);
+    }
+    file = tmpl;
+    temporary = true;
+    return true;
+  }
+
+  // ---- errors
+  HRESULT Error(LONG code, const std::string& text1, const std::string& text2 = "", const std::string& attr = "") {
+    errors_.push_back(ErrorRecord{code, 1, attr, text1, text2});
+    return E_FAIL;
+  }
+
+  HRESULT LdapError(LDAP* ld, int rc) {
+    char* diag = nullptr;
+    if (ld) ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diag);
+    std::string d = diag ? diag : "";
+    ldap_memfree(diag);
+    Error(rc, ldap_err2string(rc), d);
+    if (rc == LDAP_OTHER) {
+      // A store that failed: the database at its size limit, or the disk full.
+      struct stat st{};
+      struct statvfs fs{};
+      if (dbSizeMb_ > 0 && stat((root_ + "/db/data.mdb").c_str(), &st) == 0 &&
+          st.st_size >= int64_t(dbSizeMb_) * 1024 * 1024 * 9 / 10)
+        Error(kWdDatabaseFull, "the directory's database is full", d);
+      else if (statvfs((root_ + "/db").c_str(), &fs) == 0 && uint64_t(fs.f_bavail) * fs.f_frsize < (4u << 20))
+        Error(kWdDiskFull, "the server's disk is full", d);
+    }
+    return E_FAIL;
+  }
+
+  // ---- directory helpers
+  // Searches; each entry gives one list of values per requested attribute.
+  int SearchRaw(const std::string& base, int scope, const std::string& filter, const std::vector<std::string>& attrs,
+                const std::string& sort, std::vector<std::vector<std::vector<std::string>>>& rows) {
+    rows.clear();
+    std::vector<char*> a;
+    for (auto& s : attrs) a.push_back(const_cast<char*>(s.c_str()));
+    if (attrs.empty()) a.push_back(const_cast<char*>(LDAP_NO_ATTRS));
+    a.push_back(nullptr);
+    LDAPControl* sortCtl = nullptr;
+    LDAPControl* ctls[2] = {nullptr, nullptr};
+    if (!sort.empty()) {
+      LDAPSortKey key{const_cast<char*>(sort.c_str()), nullptr, 0};
+      LDAPSortKey* keys[] = {&key, nullptr};
+      int rc = ldap_create_sort_control(ld_, keys, 1, &sortCtl);
+      if (rc != LDAP_SUCCESS) return rc;
+      ctls[0] = sortCtl;
+    }
+    LDAPMessage* res = nullptr;
+    timeval tv{30, 0};
+    int rc = ldap_search_ext_s(ld_, base.c_str(), scope, filter.empty() ? nullptr : filter.c_str(), a.data(), 0,
+                               sortCtl ? ctls : nullptr, nullptr, &tv, 0, &res);
+    if (sortCtl) ldap_control_free(sortCtl);
+    MsgPtr hold(res);
+    if (res) {
+      for (LDAPMessage* e = ldap_first_entry(ld_, res); e; e = ldap_next_entry(ld_, e)) {
+        std::vector<std::vector<std::string>> row;
+        for (auto& name : attrs) {
+          std::vector<std::string> vals;
+          berval** bv = ldap_get_values_len(ld_, e, name.c_str());
+          for (int i = 0; bv && bv[i]; ++i) vals.emplace_back(bv[i]->bv_val, bv[i]->bv_len);
+          ldap_value_free_len(bv);
+          row.push_back(std::move(vals));
+        }
+        rows.push_back(std::move(row));
+      }
+    }
+    return rc;
+  }
+
+  // The first value of each attribute (empty when missing).
+  int SearchRows(const std::string& filter, const std::vector<std::string>& attrs, const std::string& sort,
+                 std::vector<std::vector<std::vector<std::string>>>& rows) {
+    return SearchRaw(suffix_, LDAP_SCOPE_SUBTREE, filter, attrs, sort, rows);
+  }
+
+  int AddEntry(const std::string& dn, const std::vector<AttrValues>& pieces) {
+    std::vector<LDAPMod> mods(pieces.size());
+    std::vector<std::vector<berval>> bvs(pieces.size());
+    std::vector<std::vector<berval*>> ptrs(pieces.size());
+    std::vector<LDAPMod*> list;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      for (auto& v : pieces[i].values) bvs[i].push_back(berval{ber_len_t(v.size()), const_cast<char*>(v.data())});
+      for (auto& b : bvs[i]) ptrs[i].push_back(&b);
+      ptrs[i].push_back(nullptr);
+      mods[i].mod_op = LDAP_MOD_ADD | LDAP_MOD_BVALUES;
+      mods[i].mod_type = const_cast<char*>(pieces[i].name.c_str());
+      mods[i].mod_bvalues = ptrs[i].data();
+      list.push_back(&mods[i]);
+    }
+    list.push_back(nullptr);
+    return ldap_add_ext_s(ld_, dn.c_str(), list.data(), nullptr, nullptr);
+  }
+
+  struct Op {
+    int op;
+    std::string name;
+    std::vector<std::string> values;
+  };
+  int ModifyOps(const std::string& dn, const std::vector<Op>& ops) {
+    std::vector<LDAPMod> mods(ops.size());
+    std::vector<std::vector<berval>> bvs(ops.size());
+    std::vector<std::vector<berval*>> ptrs(ops.size());
+    std::vector<LDAPMod*> list;
+    for (size_t i = 0; i < ops.size(); ++i) {
+      for (auto& v : ops[i].values) bvs[i].push_back(berval{ber_len_t(v.size()), const_cast<char*>(v.data())});
+      for (auto& b : bvs[i]) ptrs[i].push_back(&b);
+      ptrs[i].push_back(nullptr);
+      mods[i].mod_op = ops[i].op | LDAP_MOD_BVALUES;
+      mods[i].mod_type = const_cast<char*>(ops[i].name.c_str());
+      mods[i].mod_bvalues = ptrs[i].data();
+      list.push_back(&mods[i]);
+    }
+    list.push_back(nullptr);
+    return ldap_modify_ext_s(ld_, dn.c_str(), list.data(), nullptr, nullptr);
+  }
+
+  int ReplaceAttrs(const std::string& dn, const std::vector<AttrValues>& pieces) {
+    std::vector<Op> ops;
+    for (auto& p : pieces) ops.push_back(Op{LDAP_MOD_REPLACE, p.name, p.values});
+    return ModifyOps(dn, ops);
+  }
+
+  bool AddSecret(const std::string& dn, const std::string& secret) {
+    int rc = ModifyOps(dn, {Op{LDAP_MOD_ADD, "userPassword", {util::HashSecret(secret)}}});
+    if (rc != LDAP_SUCCESS) {
+      LdapError(ld_, rc);
+      Disconnect();
+      return false;
+    }
+    return true;
+  }
+
+  // Password change: "new~{mv}~current". The current one must bind; the stored
+  // password value is then swapped for the new one in one modify, keeping the
+  // contexts' values.
+  HRESULT ChangePassword(const std::string& dn, const AttrValues& piece) {
+    if (piece.values.size() != 2 || piece.values[0].empty())
+      return Error(kWdBadValueString, "usermailboxpsswd takes the new and the current password");
+    const std::string &fresh = piece.values[0], &current = piece.values[1];
+    LDAP* check = Open(ssl_);
+    if (!check) return E_FAIL;
+    bool ok = BindOn(check, dn, current);
+    std::vector<std::string> old;
+    if (ok) {
+      char* attrs[] = {const_cast<char*>("userPassword"), nullptr};
+      LDAPMessage* res = nullptr;
+      int rc = ldap_search_ext_s(check, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr,
+                                 nullptr, 1, &res);
+      MsgPtr hold(res);
+      if (rc == LDAP_SUCCESS && res && ldap_first_entry(check, res)) {
+        berval** bv = ldap_get_values_len(check, ldap_first_entry(check, res), "userPassword");
+        for (int i = 0; bv && bv[i]; ++i) {
+          std::string v(bv[i]->bv_val, bv[i]->bv_len);
+          if (v.rfind("{SSHA256}", 0) == 0) old.push_back(v);  // contexts are {SHA256}
+        }
+        ldap_value_free_len(bv);
+      }
+      std::vector<Op> ops;
+      for (auto& v : old) ops.push_back(Op{LDAP_MOD_DELETE, "userPassword", {v}});
+      ops.push_back(Op{LDAP_MOD_ADD, "userPassword", {util::HashPassword(fresh)}});
+      LDAP* keep = ld_;
+      ld_ = check;
+      rc = ModifyOps(dn, ops);
+      ld_ = keep;
+      if (rc != LDAP_SUCCESS) {
+        LdapError(check, rc);
+        ok = false;
+      }
+    }
+    ldap_unbind_ext_s(check, nullptr, nullptr);
+    return ok ? S_OK : E_FAIL;
+  }
+
+  // ---- applications
+  std::string AppDn(int cust, int app) {
+    return "appid=" + std::to_string(app) + "+customerid=" + std::to_string(cust) + "," + suffix_;
+  }
+  std::string ProfileDn(int cust, int app, int ver) {
+    return "appprofid=" + std::to_string(app) + "+customerid=" + std::to_string(cust) +
+           "+appvernum=" + std::to_string(ver) + "," + suffix_;
+  }
+  static std::string DesignPath(int cust, int app, int ver) {
+    return "d:\\tavrin\\apps\\" + std::to_string(cust) + "_" + std::to_string(app) + "_" + std::to_string(ver) +
+           ".ed";
+  }
+  static std::string Now() { return std::to_string(long(std::time(nullptr))); }
+
+  HRESULT Grant(const std::vector<std::pair<std::string, std::string>>& values) {
+    errors_.push_back(ErrorRecord{kWdGranted, 3, "", "granted", ""});
+    for (auto& [k, v] : values) errors_.push_back(ErrorRecord{kWdGranted, 3, k, v, ""});
+    return E_FAIL;
+  }
+
+  // The APPLICATION entry's values (empty when missing); false when it does not exist.
+  bool ReadApp(int cust, int app, std::map<std::string, std::string>& out, int* rcOut) {
+    static const std::vector<std::string> attrs = {"appvernum", "appworkvernum", "appnextvernum", "applockowner",
+                                                   "lockingpc", "lockinguser", "volumeid", "appname", "appdirty"};
+    LDAPMessage* res = nullptr;
+    std::vector<char*> a;
+    for (auto& s : attrs) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    std::string dn = AppDn(cust, app);
+    int rc = ldap_search_ext_s(ld_, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=APPLICATION)", a.data(), 0, nullptr,
+                               nullptr, nullptr, 1, &res);
+    MsgPtr hold(res);
+    if (rcOut) *rcOut = rc;
+    if (rc != LDAP_SUCCESS || !res || !ldap_first_entry(ld_, res)) return false;
+    out.clear();
+    for (auto& name : attrs) {
+      berval** bv = ldap_get_values_len(ld_, ldap_first_entry(ld_, res), name.c_str());
+      out[name] = bv && bv[0] ? std::string(bv[0]->bv_val, bv[0]->bv_len) : "";
+      ldap_value_free_len(bv);
+    }
+    return true;
+  }
+
+  // A copy of a profile version (or a fresh profile) as version `ver`, hidden.
+  int MakeVersion(int cust, int app, int from, int ver, const std::map<std::string, std::string>& set) {
+    static const std::vector<std::string> attrs = {
+        "appmediatype", "importable", "compiledok", "appdescr", "appname", "spokennamerecorded", "appspokenname",
+        "verffaxnum", "verffaxnummodifiable", "verfcontactid", "updatepsswdneeded", "updatepsswd",
+        "mntadnthrudial", "comfprmtmodifiable", "volumeid", "runfilepath", "rllfilepath", "misafilepath",
+        "modnum"};
+    std::map<std::string, std::string> values;
+    if (from >= 0) {
+      std::vector<std::vector<std::vector<std::string>>> rows;
+      int rc = SearchRaw(ProfileDn(cust, app, from), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", attrs, "", rows);
+      if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) return rc;
+      if (!rows.empty())
+        for (size_t i = 0; i < attrs.size(); ++i)
+          if (!rows[0][i].empty()) values[attrs[i]] = rows[0][i][0];
+    }
+    for (auto& [k, v] : set) values[k] = v;
+    values["visible"] = "0";
+    values["apppreviousvernum"] = std::to_string(from >= 0 ? from : kNoVersion);
+    values["edfilepath"] = DesignPath(cust, app, ver);
+    if (!values.count("misafilepath")) values["misafilepath"] = "M" + std::to_string(cust) + "_" + std::to_string(app);
+    if (!values.count("modnum")) values["modnum"] = "0";
+    std::vector<AttrValues> pieces = {{"objectClass", {"APPPROFILE"}},
+                                      {"appprofid", {std::to_string(app)}},
+                                      {"customerid", {std::to_string(cust)}},
+                                      {"appvernum", {std::to_string(ver)}}};
+    for (auto& [k, v] : values) pieces.push_back(AttrValues{k, {v}});
+    return AddEntry(ProfileDn(cust, app, ver), pieces);
+  }
+
+  void MarkVersionsDeleted(int cust, int app, int ver) {
+    std::string f = "(&(objectClass=APPPROFILE)(appprofid=" + std::to_string(app) + ")(customerid=" +
+                    std::to_string(cust) + ")" + (ver >= 0 ? "(appvernum=" + std::to_string(ver) + ")" : "") + ")";
+    std::vector<std::vector<std::vector<std::string>>> rows;
+    SearchRows(f, {"appvernum"}, "", rows);
+    for (auto& r : rows)
+      if (!r[0].empty())
+        ModifyOps(ProfileDn(cust, app, util::ToInt(r[0][0])),
+                  {Op{LDAP_MOD_REPLACE, "appdeleted", {"1"}}, Op{LDAP_MOD_REPLACE, "visible", {"0"}}});
+  }
+
+  static std::string Value(const std::vector<AttrValues>& pieces, const std::string& name) {
+    for (auto& p : pieces)
+      if (Lower(p.name) == name && !p.values.empty()) return p.values[0];
+    return "";
+  }
+
+  HRESULT AppCreate(const std::vector<std::pair<std::string, std::string>>& rdn, const std::vector<AttrValues>& pieces) {
+    int cust = 0, app = 0;
+    for (auto& [k, v] : rdn) (k == "appid" ? app : cust) = util::ToInt(v, -1);
+    if (cust <= 0 || app <= 0) return Error(LDAP_INVALID_DN_SYNTAX, "application ids must be positive");
+    int ver = kFirstVersion;
+    RootInfo info;
+    if (ReadRootInfo(root_, info, nullptr) && info.appLimit > 0) {
+      char* noAttrs[] = {const_cast<char*>(LDAP_NO_ATTRS), nullptr};
+      LDAPMessage* res = nullptr;
+      int rc = ldap_search_ext_s(ld_, suffix_.c_str(), LDAP_SCOPE_SUBTREE, "(objectClass=APPLICATION)", noAttrs, 0,
+                                 nullptr, nullptr, nullptr, info.appLimit, &res);
+      MsgPtr hold(res);
+      if (rc == LDAP_SIZELIMIT_EXCEEDED || (res && ldap_count_entries(ld_, res) >= info.appLimit))
+        return Error(kWdApplicationLimit, "the server's application limit is reached");
+    }
+    std::string pc = Value(pieces, "lockingpc"), user = Value(pieces, "lockinguser"),
+                vol = Value(pieces, "volumeid"), name = Value(pieces, "appname");
+    std::vector<AttrValues> entry = {{"objectClass", {"APPLICATION"}},
+                                     {"appid", {std::to_string(app)}},
+                                     {"customerid", {std::to_string(cust)}},
+                                     {"applockowner", {userDn_}},
+                                     {"lockingpc", {pc}},
+                                     {"lockinguser", {user}},
+                                     {"lockingdatetime", {Now()}},
+                                     {"volumeid", {vol.empty() ? "1" : vol}},
+                                     {"appname", {name}},
+                                     {"appvernum", {std::to_string(kNoVersion)}},
+                                     {"appworkvernum", {std::to_string(ver)}},
+                                     {"appnextvernum", {std::to_string(ver + 1)}}};
+    int rc = AddEntry(AppDn(cust, app), entry);  // atomic: refused when it exists
+    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    rc = MakeVersion(cust, app, -1, ver,
+                     {{"appname", name}, {"volumeid", vol.empty() ? "1" : vol}, {"lockingpc", pc},
+                      {"lockinguser", user}, {"lockingdatetime", Now()}});
+    if (rc != LDAP_SUCCESS) {
+      LdapError(ld_, rc);
+      ldap_delete_ext_s(ld_, AppDn(cust, app).c_str(), nullptr, nullptr);
+      return E_FAIL;
+    }
+    return Grant({{"currentedfilepath", ""}, {"newedfilepath", DesignPath(cust, app, ver)},
+                  {"appvernum", std::to_string(ver)}});
+  }
+
+  HRESULT AppLock(int cust, int app, const std::vector<std::pair<std::string, std::string>>& terms) {
+    std::string pc, user, vol;
+    for (auto& [k, v] : terms) {
+      std::string n = Lower(k);
+      if (n == "lockingpc") pc = v;
+      else if (n == "lockinguser") user = v;
+      else if (n == "volumeid") vol = v;
+    }
+    std::map<std::string, std::string> a;
+    int rc = 0;
+    if (!ReadApp(cust, app, a, &rc)) {
+      if (rc == LDAP_SUCCESS || rc == LDAP_NO_SUCH_OBJECT) return Error(kWdNoSuchApplication, "no such application");
+      return LdapError(ld_, rc);
+    }
+    bool mine = !a["applockowner"].empty() && Lower(a["applockowner"]) == Lower(userDn_);
+    if (!mine) {
+      // The compare-and-swap: the add fails when anyone holds the lock.
+      std::vector<Op> ops = {Op{LDAP_MOD_ADD, "applockowner", {userDn_}},
+                             Op{LDAP_MOD_REPLACE, "lockingpc", {pc}},
+                             Op{LDAP_MOD_REPLACE, "lockinguser", {user}},
+                             Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}}};
+      rc = ModifyOps(AppDn(cust, app), ops);
+      if (rc == LDAP_CONSTRAINT_VIOLATION || rc == LDAP_TYPE_OR_VALUE_EXISTS || rc == LDAP_INSUFFICIENT_ACCESS) {
+        LdapError(ld_, rc);
+        return Error(kWdLockedByOther, "the application is locked by another user", a["lockinguser"]);
+      }
+      if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    }
+    int cur = util::ToInt(a["appvernum"], kNoVersion);
+    int work = util::ToInt(a["appworkvernum"], -1);
+    if (work < 0) {
+      // A new working version copied from the current one.
+      work = util::ToInt(a["appnextvernum"], kFirstVersion);
+      rc = MakeVersion(cust, app, cur == kNoVersion ? -1 : cur, work,
+                       {{"lockingpc", pc}, {"lockinguser", user}, {"lockingdatetime", Now()}});
+      if (rc == LDAP_SUCCESS)
+        rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_REPLACE, "appworkvernum", {std::to_string(work)}},
+                                          Op{LDAP_MOD_REPLACE, "appnextvernum", {std::to_string(work + 1)}},
+                                          Op{LDAP_MOD_REPLACE, "appdirty", {}}});
+      if (rc != LDAP_SUCCESS) {
+        LdapError(ld_, rc);
+        if (!mine) ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_DELETE, "applockowner", {userDn_}}});
+        return E_FAIL;
+      }
+    }
+    std::string current = cur == kNoVersion ? "" : DesignPath(cust, app, cur);
+    results_.push_back(FormatValueText({{DesignPath(cust, app, work)}, {current}}));
+    return Grant({{"currentedfilepath", current}, {"newedfilepath", DesignPath(cust, app, work)},
+                  {"appvernum", std::to_string(work)}});
+  }
+
+  HRESULT AppUnlock(int cust, int app, const std::vector<std::pair<std::string, std::string>>&) {
+    std::map<std::string, std::string> a;
+    int rc = 0;
+    if (!ReadApp(cust, app, a, &rc)) {
+      if (rc == LDAP_SUCCESS || rc == LDAP_NO_SUCH_OBJECT) return Error(kWdNoSuchApplication, "no such application");
+      return LdapError(ld_, rc);
+    }
+    // An unchanged working version waits for the next holder; a changed one
+    // (its edits not committed) goes.
+    int work = util::ToInt(a["appworkvernum"], -1);
+    bool dropWork = work >= 0 && a["appdirty"] == "1";
+    // One modify: deleting the holder's own DN fails for anyone else.
+    std::vector<Op> ops = {Op{LDAP_MOD_DELETE, "applockowner", {userDn_}},
+                           Op{LDAP_MOD_REPLACE, "lockingpc", {""}},
+                           Op{LDAP_MOD_REPLACE, "lockinguser", {""}}};
+    if (dropWork) {
+      ops.push_back(Op{LDAP_MOD_DELETE, "appworkvernum", {}});
+      ops.push_back(Op{LDAP_MOD_REPLACE, "appdirty", {}});
+    }
+    rc = ModifyOps(AppDn(cust, app), ops);
+    if (rc != LDAP_SUCCESS) {
+      LdapError(ld_, rc);
+      if (rc == LDAP_NO_SUCH_ATTRIBUTE || rc == LDAP_INSUFFICIENT_ACCESS)
+        Error(kWdLockedByOther, "the application is not locked by this user", a["lockinguser"]);
+      return E_FAIL;
+    }
+    if (dropWork) MarkVersionsDeleted(cust, app, work);
+    return S_OK;
+  }
+
+  HRESULT AppCommit(const std::vector<std::pair<std::string, std::string>>& rdn, const std::vector<AttrValues>& pieces) {
+    int cust = 0, app = 0;
+    for (auto& [k, v] : rdn) (k == "appid" ? app : cust) = util::ToInt(v, -1);
+    std::map<std::string, std::string> a;
+    int rc = 0;
+    if (!ReadApp(cust, app, a, &rc)) {
+      if (rc == LDAP_SUCCESS || rc == LDAP_NO_SUCH_OBJECT) return Error(kWdNoSuchApplication, "no such application");
+      return LdapError(ld_, rc);
+    }
+    if (Lower(a["applockowner"]) != Lower(userDn_))
+      return Error(kWdLockedByOther, "only the holder of the lock commits", a["lockinguser"]);
+    int cur = util::ToInt(a["appvernum"], kNoVersion);
+    int work = util::ToInt(a["appworkvernum"], -1);
+    if (work < 0) return Error(kWdNoSuchApplication, "no working version to commit");
+    int next = util::ToInt(a["appnextvernum"], work + 1);
+    // The holder's modify moves the versions on; the directory refuses it to anyone else.
+    rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_REPLACE, "appvernum", {std::to_string(work)}},
+                                      Op{LDAP_MOD_REPLACE, "appworkvernum", {std::to_string(next)}},
+                                      Op{LDAP_MOD_REPLACE, "appnextvernum", {std::to_string(next + 1)}},
+                                      Op{LDAP_MOD_REPLACE, "lockingpc", {Value(pieces, "lockingpc")}},
+                                      Op{LDAP_MOD_REPLACE, "lockinguser", {Value(pieces, "lockinguser")}},
+                                      Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}},
+                                      Op{LDAP_MOD_REPLACE, "appdirty", {}}});
+    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    rc = ModifyOps(ProfileDn(cust, app, work), {Op{LDAP_MOD_REPLACE, "visible", {"1"}}});
+    if (rc == LDAP_SUCCESS && cur != kNoVersion) MarkVersionsDeleted(cust, app, cur);
+    if (rc == LDAP_SUCCESS)
+      rc = MakeVersion(cust, app, work, next,
+                       {{"lockingpc", Value(pieces, "lockingpc")}, {"lockinguser", Value(pieces, "lockinguser")},
+                        {"lockingdatetime", Now()}});
+    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    return Grant({{"currentedfilepath", DesignPath(cust, app, work)}, {"newedfilepath", DesignPath(cust, app, next)},
+                  {"appvernum", std::to_string(next)}});
+  }
+
+  // ---- multimedia records
+  // The file of a record: mmfs/<file id>/R<id>.voice (type 14) or .fax (15).
+  bool RecordPath(const std::string& file, int id, int type, std::string& out) {
+    if (root_.empty() || id < 0 || !winpath::IsSafeName(file.c_str())) return false;
+    out = root_ + "/mmfs/" + file + "/R" + std::to_string(id) + (type == 15 ? ".fax" : ".voice");
+    return true;
+  }
+
+  // Copies (or, with operation 24, moves) records to another multimedia
+  // file: one record (mmfsrecid to destmmfsrecid) or every record of the file.
+  HRESULT CopyRecords(const std::vector<AttrValues>& pieces, bool one) {
+    std::string src = Value(pieces, "mmfsfileid"), dst = Value(pieces, "destmmfsfileid");
+    int srcId = util::ToInt(Value(pieces, "mmfsrecid"), -1), dstId = util::ToInt(Value(pieces, "destmmfsrecid"), -1);
+    bool move = util::ToInt(Value(pieces, "mmfsoperationtype"), 0) == 24;
+    if (!winpath::IsSafeName(src.c_str()) || !winpath::IsSafeName(dst.c_str()))
+      return Error(LDAP_INVALID_DN_SYNTAX, "not a multimedia file id");
+    if (one && (srcId < 0 || srcId > 65535 || dstId < 0 || dstId > 65535))
+      return Error(LDAP_CONSTRAINT_VIOLATION, "record ids are 0 to 65535");
+    std::string f = "(&(objectClass=MMFSRECORD)(mmfsfileid=" + EscapeFilterValue(src) + ")" +
+                    (one ? "(mmfsrecid=" + std::to_string(srcId) + ")" : std::string()) + ")";
+    std::vector<std::vector<std::vector<std::string>>> rows;
+    int rc = SearchRows(f, {"mmfsrecid", "mmfsrectype"}, "", rows);
+    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    if (rows.empty() && one) return Error(LDAP_NO_SUCH_OBJECT, "no such record in " + src);
+    for (auto& r : rows) {
+      if (r[0].empty() || r[1].empty()) continue;
+      int id = util::ToInt(r[0][0], -1), type = util::ToInt(r[1][0], 0), to = one ? dstId : id;
+      auto dn = [&](const std::string& file, int rec) {
+        return "mmfsfileid=" + file + "+mmfsrecid=" + std::to_string(rec) + "+mmfsrectype=" + std::to_string(type) +
+               "," + suffix_;
+      };
+      ldap_delete_ext_s(ld_, dn(dst, to).c_str(), nullptr, nullptr);  // a record of that id is replaced
+      rc = AddEntry(dn(dst, to), {{"objectClass", {"MMFSRECORD"}},
+                                  {"mmfsfileid", {dst}},
+                                  {"mmfsrecid", {std::to_string(to)}},
+                                  {"mmfsrectype", {std::to_string(type)}},
+                                  {"mmfsoperationtype", {"0"}}});
+      if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+      std::string from, into, data;
+      if (RecordPath(src, id, type, from) && RecordPath(dst, to, type, into) && cvfs::ReadWholeFile(from, data)) {
+        cvfs::MakeDirs(into.substr(0, into.rfind('/')));
+        if (!cvfs::WriteFileAtomic(into, data))
+          return Error(errno == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
+      }
+      if (move) {
+        ldap_delete_ext_s(ld_, dn(src, id).c_str(), nullptr, nullptr);
+        if (!from.empty()) unlink(from.c_str());
+      }
+    }
+    return S_OK;
+  }
+
+  LDAP* ld_ = nullptr;
+  bool ssl_ = false;
+  std::string host_, certDb_, suffix_, userDn_, secret_, contextId_, root_;
+  int port_ = 0, sslPort_ = 0, dbSizeMb_ = 0;
+  std::vector<std::string> results_;
+  size_t next_ = 0;
+  std::vector<ErrorRecord> errors_;
+};
+
+HRESULT CreateLdapBean(REFIID riid, void** ppv) { return LdapBean::CreateInstance(riid, ppv); }
+
+}  // namespace wendrel

@@ -1,0 +1,28 @@
+// A directory connection for the administration and file services: bound as
+// the user of a context id ("userid:secret"), or anonymous without one.
+#pragma once
+#include <server/serverroot.h>
+
+#include <ldap.h>
+
+#include <string>
+
+namespace wendrel {
+
+class Session {
+ public:
+  ~Session() { Close(); }
+  // False with an error text; `contextId` empty binds anonymously.
+  bool Open(const std::string& contextId, std::string* error);
+  void Close();
+  LDAP* ld() const { return ld_; }
+  bool user() const { return !userDn_.empty(); }
+  const RootInfo& info() const { return info_; }
+
+ private:
+  LDAP* ld_ = nullptr;
+  std::string userDn_;
+  RootInfo info_;
+};
+
+}  // namespace wendrel

@@ -1,0 +1,29 @@
+// Small helpers of the server components.
+#pragma once
+#include <com/com.h>
+
+#include <string>
+#include <vector>
+
+namespace wendrel::util {
+
+std::string Absolute(const std::string& path);
+bool IsEmptyDir(const std::string& path);
+// Writes a file readable by its owner only (0600), atomically.
+bool WritePrivateFile(const std::string& path, const std::string& data);
+// Runs a program (no shell) with `input` on its standard input; its standard
+// output and error go to *output. The exit code, or -1 when it did not run.
+int Run(const std::vector<std::string>& argv, const std::string& input, std::string* output);
+// "{SSHA256}" + base64(sha256(password + salt) + salt), an 8-byte random salt.
+std::string HashPassword(const std::string& password);
+// "{SHA256}" + base64(sha256(secret)): for random secrets only.
+std::string HashSecret(const std::string& secret);
+// Decimal text to int; `fallback` for anything else.
+int ToInt(const std::string& text, int fallback = 0);
+// BSTR (UTF-32 here) and UTF-8, the directory's text form.
+std::string Utf8(const OLECHAR* text);
+BSTR Bstr(const std::string& utf8);
+std::wstring Wide(const std::string& utf8);
+std::string RandomHex(size_t bytes);
+
+}  // namespace wendrel::util

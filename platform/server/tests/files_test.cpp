@@ -1,0 +1,295 @@
+// The file area and the administration service.
+#include "fixture.h"
+
+#include "util.h"
+
+#include <corvala/atomicfile.h>
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <set>
+
+using namespace wdtest;
+
+namespace {
+
+class FileArea : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root_.ok()) << root_.error();
+    ILDAPBean* b = LoginBean(kAdmin, kPassword, &ctx_);
+    ASSERT_NE(b, nullptr);
+    b->Release();
+    local_ = root_.path() + "/client";
+    ASSERT_TRUE(cvfs::MakeDirs(local_));
+  }
+  IFileTransfer* Connect(const std::string& ctx) {
+    IFileTransfer* f = Create<IFileTransfer>(L"Wendrel.AOSClient_FileTransfer", IID_IFileTransfer);
+    if (!f) return nullptr;
+    Bstr c(ctx), tag("32"), svc("wdfilexfer"), share("_WDAOSFile_"), server("127.0.0.1");
+    if (FAILED(f->Connect(c, tag, svc, share, server))) {
+      f->Release();
+      return nullptr;
+    }
+    return f;
+  }
+  TempRoot root_;
+  std::string ctx_, local_;
+};
+
+TEST_F(FileArea, PathsOutsideTheRootAreRefused) {
+  IFileTransfer* f = Connect(ctx_);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(cvfs::WriteFileAtomic(local_ + "/a.ed", "design"));
+  // A link inside the area pointing out of it.
+  ASSERT_EQ(symlink("/etc", (root_.path() + "/files/d/out").c_str()), 0);
+  ASSERT_EQ(symlink("/etc/hostname", (root_.path() + "/files/d/host").c_str()), 0);
+  Bstr c(ctx_), u(kAdmin), l(local_ + "/a.ed"), back(local_ + "/back.ed");
+  for (const char* bad : {"d:\\..\\..\\etc\\passwd", "d:\\apps\\..\\..\\x", "/etc/passwd", "\\\\server\\share\\x",
+                          "\\rooted", "d:relative", "d:\\out\\hostname", "d:\\host", "d:\\a*b", "d:\\", "",
+                          "d:\\apps\\con\x01trol"}) {
+    Bstr p(bad);
+    EXPECT_TRUE(FAILED(f->SendFileToServer(c, u, l, p))) << bad;
+    EXPECT_EQ(TakeComError().substr(0, 2), "2#") << bad;
+    EXPECT_TRUE(FAILED(f->SendFileToClient(c, u, p, back))) << bad;
+    TakeComError();
+  }
+  // The right form works both ways, mixed separators and case included.
+  Bstr good("D:\\apps/1_1001_50100.ed");
+  ASSERT_TRUE(SUCCEEDED(f->SendFileToServer(c, u, l, good))) << TakeComError();
+  ASSERT_TRUE(SUCCEEDED(f->SendFileToClient(c, u, good, back))) << TakeComError();
+  std::string text;
+  ASSERT_TRUE(cvfs::ReadWholeFile(local_ + "/back.ed", text));
+  EXPECT_EQ(text, "design");
+  // A missing server file is an error, and the local file is not made.
+  Bstr missing("d:\\apps\\none.ed"), target(local_ + "/none.ed");
+  EXPECT_TRUE(FAILED(f->SendFileToClient(c, u, missing, target)));
+  EXPECT_EQ(TakeComError().substr(0, 2), "5#");
+  EXPECT_NE(access((local_ + "/none.ed").c_str(), F_OK), 0);
+  f->Release();
+}
+
+TEST_F(FileArea, AnonymousCallersFetchOnlyTheCertificate) {
+  IFileTransfer* f = Connect("");
+  ASSERT_NE(f, nullptr);
+  Bstr e(""), cert("d:\\tavrin\\ssl\\Wendrel.cer"), local(local_ + "/Wendrel.cer"), ts(local_ + "/Wendrel.ts");
+  ASSERT_TRUE(SUCCEEDED(f->SendFileToClient(e, e, cert, local))) << TakeComError();
+  std::string got, want;
+  ASSERT_TRUE(cvfs::ReadWholeFile(local_ + "/Wendrel.cer", got));
+  ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/tls/server.crt", want));
+  EXPECT_EQ(got, want);
+  ASSERT_TRUE(SUCCEEDED(f->FetchTimeStamp(e, e, ts, cert)));
+  LONG same = 0;
+  ASSERT_TRUE(SUCCEEDED(f->CompareTimeStamp(e, e, ts, cert, &same)));
+  EXPECT_EQ(same, 1);
+  // A newer certificate on the server no longer matches the stamp.
+  sleep(0);
+  ASSERT_TRUE(cvfs::WriteFileAtomic(root_.path() + "/files/d/tavrin/ssl/Wendrel.cer", want + "\n"));
+  ASSERT_TRUE(SUCCEEDED(f->CompareTimeStamp(e, e, ts, cert, &same)));
+  EXPECT_EQ(same, 0);
+  // Nothing else, and no writes.
+  ASSERT_TRUE(cvfs::WriteFileAtomic(root_.path() + "/files/d/secret.txt", "x"));
+  Bstr other("d:\\secret.txt");
+  EXPECT_TRUE(FAILED(f->SendFileToClient(e, e, other, local)));
+  EXPECT_TRUE(FAILED(f->SendFileToServer(e, e, local, cert)));
+  Bstr rec("M1_1001");
+  EXPECT_TRUE(FAILED(f->SendMMFSRecord(e, e, local, rec, 1, 1, 2)));
+  f->Release();
+  // A context id that is not valid does not connect.
+  EXPECT_EQ(Connect("1000:" + std::string(32, '0')), nullptr);
+}
+
+TEST_F(FileArea, ATransferKilledHalfWayLeavesTheOldFile) {
+  const std::string server = root_.path() + "/files/d/apps/big.ed";
+  ASSERT_TRUE(cvfs::MakeDirs(root_.path() + "/files/d/apps"));
+  ASSERT_TRUE(cvfs::WriteFileAtomic(server, "the old file"));
+  std::string big(64u << 20, 'x');
+  ASSERT_TRUE(cvfs::WriteFileAtomic(local_ + "/big.ed", big));
+  big.clear();
+  big.shrink_to_fit();
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    IFileTransfer* f = Connect(ctx_);
+    Bstr c(ctx_), u(kAdmin), l(local_ + "/big.ed"), p("d:\\apps\\big.ed");
+    if (f) f->SendFileToServer(c, u, l, p);
+    _exit(0);
+  }
+  // Kill it once its temporary file has grown.
+  bool seen = false;
+  for (int i = 0; i < 20000 && !seen; ++i) {
+    DIR* d = opendir((root_.path() + "/files/d/apps").c_str());
+    while (dirent* e = d ? readdir(d) : nullptr) {
+      std::string n = e->d_name;
+      struct stat st{};
+      if (n != "." && n != ".." && n != "big.ed" &&
+          stat((root_.path() + "/files/d/apps/" + n).c_str(), &st) == 0 && st.st_size > 0)
+        seen = true;
+    }
+    if (d) closedir(d);
+    if (!seen) usleep(500);
+  }
+  kill(child, SIGKILL);
+  int status;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(seen);
+  std::string text;
+  ASSERT_TRUE(cvfs::ReadWholeFile(server, text));
+  EXPECT_EQ(text, "the old file");
+}
+
+TEST_F(FileArea, MultimediaRecordsGoUnderTheirFile) {
+  IFileTransfer* f = Connect(ctx_);
+  ASSERT_NE(f, nullptr);
+  ASSERT_TRUE(cvfs::WriteFileAtomic(local_ + "/v.wav", "voice"));
+  Bstr c(ctx_), u(kAdmin), l(local_ + "/v.wav"), file("M1_1001"), bad("..");
+  ASSERT_TRUE(SUCCEEDED(f->SendMMFSRecord(c, u, l, file, 7, 1, 2)));
+  std::string text;
+  ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/mmfs/M1_1001/R7.voice", text));
+  EXPECT_EQ(text, "voice");
+  // The directory's record entries: copy one record, then the whole file, then move.
+  ILDAPBean* b = LoginBean();
+  ASSERT_NE(b, nullptr);
+  Bstr e(""), r, rec("mmfsfileid=M1_1001+mmfsrecid=7+mmfsrectype=14,o=Wendrel"), op0("mmfsoperationtype~{value}~0");
+  ASSERT_TRUE(SUCCEEDED(b->Add(e, rec, op0, r.out())));
+  Bstr src("mmfsfileid=M1_1001+mmfsrecid=7+mmfsrectype=0,o=Wendrel"),
+      one("mmfsfileid~{value}~M1_1001~{attrib}~mmfsrecid~{value}~7~{attrib}~destmmfsfileid~{value}~M1_1002~{attrib}~"
+          "destmmfsrecid~{value}~9~{attrib}~mmfsoperationtype~{value}~22"),
+      whole("mmfsfileid~{value}~M1_1001~{attrib}~appprofid~{value}~1001~{attrib}~appvernum~{value}~50100~{attrib}~"
+            "destmmfsfileid~{value}~M1_1003~{attrib}~destappprofid~{value}~1001~{attrib}~destappvernum~{value}~50101"),
+      file1("mmfsfileid=M1_1001,appprofid=1001,appvernum=50100,o=Wendrel");
+  ASSERT_TRUE(SUCCEEDED(b->Modify(src, one, e)));
+  ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/mmfs/M1_1002/R9.voice", text));
+  EXPECT_EQ(text, "voice");
+  ASSERT_TRUE(SUCCEEDED(b->Modify(file1, whole, e)));
+  ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/mmfs/M1_1003/R7.voice", text));
+  Bstr base(""), flt("(&(objectClass=MMFSRECORD)(mmfsrecid>=7))"), attrs("mmfsfileid,mmfsrecid"), sort("mmfsfileid");
+  ASSERT_TRUE(SUCCEEDED(b->Search(base, 2, flt, attrs, 0, sort, 0, e)));
+  EXPECT_EQ(Drain(b), (std::vector<std::string>{"M1_1001~{value}~7", "M1_1002~{value}~9", "M1_1003~{value}~7"}));
+  Bstr recDel("mmfsfileid=M1_1003+mmfsrecid=7+mmfsrectype=14,o=Wendrel");
+  ASSERT_TRUE(SUCCEEDED(b->Delete(recDel, e)));
+  EXPECT_NE(access((root_.path() + "/mmfs/M1_1003/R7.voice").c_str(), F_OK), 0);
+  Bstr escape("mmfsfileid~{value}~M1_1001~{attrib}~mmfsrecid~{value}~7~{attrib}~destmmfsfileid~{value}~..~{attrib}~"
+              "destmmfsrecid~{value}~9");
+  EXPECT_TRUE(FAILED(b->Modify(src, escape, e)));
+  b->Release();
+  EXPECT_TRUE(FAILED(f->SendMMFSRecord(c, u, l, bad, 7, 1, 2)));
+  EXPECT_TRUE(FAILED(f->SendMMFSRecord(c, u, l, file, 70000, 1, 2)));
+  EXPECT_TRUE(FAILED(f->SendMMFSRecord(c, u, l, file, 7, 3, 2)));
+  f->Release();
+}
+
+TEST_F(FileArea, AdministrationService) {
+  auto connect = [&](const std::string& ctx) {
+    IConfigWizard* w = Create<IConfigWizard>(L"Wendrel.AOSClient_ConfigWizard", IID_IConfigWizard);
+    Bstr c(ctx), tag("32"), server("127.0.0.1");
+    EXPECT_NE(w, nullptr);
+    EXPECT_TRUE(w && SUCCEEDED(w->Connect(c, tag, server)));
+    return w;
+  };
+  IConfigWizard* anon = connect("");
+  Bstr suffix;
+  ASSERT_TRUE(SUCCEEDED(anon->GetLdapSuffix(suffix.out())));
+  EXPECT_EQ(suffix.str(), "o=Wendrel");
+  Bstr e("");
+  LONG id = -1;
+  EXPECT_TRUE(FAILED(anon->GetUnusedAppID(e, e, 0, &id)));  // a user's login is needed
+  EXPECT_FALSE(TakeComError().empty());
+  anon->Release();
+
+  // Ids come from the directory atomically: two processes never get the same.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t kids[2];
+  for (pid_t& kid : kids) {
+    kid = fork();
+    ASSERT_GE(kid, 0);
+    if (kid == 0) {
+      close(fds[0]);
+      IConfigWizard* w = Create<IConfigWizard>(L"Wendrel.AOSClient_ConfigWizard", IID_IConfigWizard);
+      Bstr c(ctx_), tag("32"), server("127.0.0.1"), u(kAdmin);
+      if (!w || FAILED(w->Connect(c, tag, server))) _exit(1);
+      for (int i = 0; i < 50; ++i) {
+        LONG got = -1;
+        if (FAILED(w->GetUnusedAppID(c, u, 0, &got))) _exit(2);
+        if (write(fds[1], &got, sizeof got) != sizeof got) _exit(3);
+      }
+      _exit(0);
+    }
+  }
+  close(fds[1]);
+  std::set<LONG> ids;
+  LONG got;
+  int count = 0;
+  while (read(fds[0], &got, sizeof got) == sizeof got) {
+    ids.insert(got);
+    ++count;
+  }
+  close(fds[0]);
+  for (pid_t kid : kids) {
+    int status;
+    waitpid(kid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(count, 100);
+  EXPECT_EQ(ids.size(), 100u);
+  EXPECT_GE(*ids.begin(), 1001);
+
+  IConfigWizard* w = connect(ctx_);
+  Bstr c(ctx_), u(kAdmin);
+  EXPECT_TRUE(FAILED(w->GetUnusedAppID(c, u, -1, &id)));
+  TakeComError();
+  IKeycode* key = nullptr;
+  ASSERT_TRUE(SUCCEEDED(w->GetKeycode(c, u, &key)));
+  SHORT type = 0;
+  EXPECT_TRUE(SUCCEEDED(key->SwitchType(&type)));
+  EXPECT_EQ(type, 1);
+  key->Release();
+  EXPECT_TRUE(SUCCEEDED(w->StartVersionManager(c, u, 0, 0)));
+  // The clean-up removes versions marked deleted with their links.
+  ILDAPBean* b = LoginBean();
+  ASSERT_NE(b, nullptr);
+  Bstr dn("appid=1500+customerid=1,o=Wendrel"), r,
+      v("volumeid~{value}~1~{attrib}~lockingpc~{value}~PC~{attrib}~lockinguser~{value}~1000~{attrib}~appname~{value}~X"),
+      link("appimpid=1500+customerid=1+appvernum=50100+impedappid=7+impedcustid=1,o=Wendrel"),
+      linkValues("appimpid~{value}~1500~{attrib}~customerid~{value}~1~{attrib}~appvernum~{value}~50100~{attrib}~"
+                 "impedappid~{value}~7~{attrib}~impedcustid~{value}~1");
+  b->Add(e, dn, v, r.out());
+  ASSERT_TRUE(SUCCEEDED(b->Add(e, link, linkValues, r.out())));
+  ASSERT_TRUE(SUCCEEDED(b->Delete(dn, e)));  // the holder deletes its application
+  EXPECT_TRUE(SUCCEEDED(w->CleanUpDeleted(c, u, 0)));
+  Bstr base(""), f("(|(objectClass=APPPROFILE)(objectClass=APPIMP))"), a("appvernum"), s("");
+  ASSERT_TRUE(SUCCEEDED(b->Search(base, 2, f, a, 0, s, 0, e)));
+  EXPECT_TRUE(Drain(b).empty());
+  b->Release();
+  w->Release();
+}
+
+TEST_F(FileArea, PasswordEncoderIsKeyedAndOneWay) {
+  IPwdEncoder* p = Create<IPwdEncoder>(L"Wendrel.PwdEncoder", IID_IPwdEncoder);
+  ASSERT_NE(p, nullptr);
+  Bstr pw("1234"), other("1235"), a, b, c;
+  ASSERT_TRUE(SUCCEEDED(p->Encode(pw, a.out())));
+  ASSERT_TRUE(SUCCEEDED(p->Encode(pw, b.out())));
+  ASSERT_TRUE(SUCCEEDED(p->Encode(other, c.out())));
+  EXPECT_EQ(a.str(), b.str());
+  EXPECT_NE(a.str(), c.str());
+  EXPECT_EQ(a.str().size(), 32u);
+  EXPECT_EQ(a.str().find("1234"), std::string::npos);
+  // Another root (another key) encodes differently; the encoded form does not log in.
+  EXPECT_EQ(LoginBean(kAdmin, a.str()), nullptr);
+  TempRoot second;
+  ASSERT_TRUE(second.ok());
+  Bstr d;
+  ASSERT_TRUE(SUCCEEDED(p->Encode(pw, d.out())));
+  EXPECT_NE(a.str(), d.str());
+  p->Release();
+}
+
+}  // namespace

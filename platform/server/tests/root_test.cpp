@@ -1,0 +1,146 @@
+#include "fixture.h"
+
+#include "util.h"
+
+#include <corvala/atomicfile.h>
+#include <corvala/paths.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+
+using namespace wdtest;
+
+namespace {
+
+std::string Tool() { return cvfs::EnvOr("CORVALA_SERVER_TOOL", "corvala-server"); }
+
+TEST(ServerRoot, InitStartStatusStopWithTheTool) {
+  std::string base = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp") + "/tool-XXXXXX";
+  ASSERT_TRUE(mkdtemp(base.data()));
+  std::string root = base + "/root", out;
+  struct Cleanup {
+    std::string base, root;
+    ~Cleanup() {
+      std::string o;
+      wendrel::StopRoot(root, nullptr);
+      wendrel::util::Run({"rm", "-rf", base}, "", &o);
+    }
+  } cleanup{base, root};
+  // The password comes from standard input; an empty one is refused.
+  EXPECT_NE(wendrel::util::Run({Tool(), "init", root, "--no-register"}, "\n", &out), 0);
+  ASSERT_EQ(wendrel::util::Run({Tool(), "init", root, "--no-register", "--admin", "77"}, "pw from stdin\n", &out), 0)
+      << out;
+  // Nothing secret in the clear, and the private files are the owner's alone.
+  std::string conf, key;
+  ASSERT_TRUE(cvfs::ReadWholeFile(root + "/slapd.conf", conf));
+  EXPECT_EQ(conf.find("pw from stdin"), std::string::npos);
+  struct stat st{};
+  for (const char* f : {"/selvo.key", "/tls/server.key", "/slapd.conf"}) {
+    ASSERT_EQ(stat((root + f).c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 077, 0u) << f;
+  }
+  unsigned char k[16];
+  std::string why;
+  EXPECT_TRUE(wendrel::ReadShortHashKey(root, k, &why)) << why;
+  // A second init of a used root is refused.
+  EXPECT_NE(wendrel::util::Run({Tool(), "init", root, "--no-register", "--password", "x"}, "", &out), 0);
+
+  EXPECT_EQ(wendrel::util::Run({Tool(), "status", root}, "", &out), 3);
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(wendrel::util::Run({Tool(), "start", root}, "", &out), 0) << out;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(ms, 1000);
+  wendrel::RootInfo a, b;
+  ASSERT_TRUE(wendrel::ReadRootInfo(root, a, nullptr));
+  EXPECT_GT(a.ldapPort, 0);
+  EXPECT_GT(a.ldapsPort, 0);
+  int pid = wendrel::RootPid(root);
+  EXPECT_GT(pid, 0);
+  // Starting again is idempotent: same process, same ports.
+  ASSERT_EQ(wendrel::util::Run({Tool(), "start", root}, "", &out), 0) << out;
+  ASSERT_TRUE(wendrel::ReadRootInfo(root, b, nullptr));
+  EXPECT_EQ(b.ldapPort, a.ldapPort);
+  EXPECT_EQ(wendrel::RootPid(root), pid);
+  EXPECT_EQ(wendrel::util::Run({Tool(), "status", root}, "", &out), 0);
+  // Only loopback listens.
+  std::string ss;
+  wendrel::util::Run({"sh", "-c", "cat /proc/net/tcp /proc/net/tcp6"}, "", &ss);
+  char hex[8];
+  std::snprintf(hex, sizeof hex, ":%04X", a.ldapPort);
+  size_t at = ss.find(hex);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(ss.substr(at - 8, 8), "0100007F");
+
+  // The administrator logs in with the password given to init.
+  setenv("CORVALA_SERVER_ROOT", root.c_str(), 1);
+  ILDAPBean* bean = LoginBean("77", "pw from stdin");
+  ASSERT_NE(bean, nullptr);
+  bean->Release();
+  EXPECT_EQ(LoginBean("77", "wrong"), nullptr);
+  unsetenv("CORVALA_SERVER_ROOT");
+
+  ASSERT_EQ(wendrel::util::Run({Tool(), "stop", root}, "", &out), 0) << out;
+  EXPECT_EQ(wendrel::RootPid(root), 0);
+  EXPECT_EQ(wendrel::util::Run({Tool(), "status", root}, "", &out), 3);
+}
+
+TEST(ServerRoot, RestartAfterKillKeepsEveryAcknowledgedWrite) {
+  TempRoot root;
+  ASSERT_TRUE(root.ok()) << root.error();
+  std::string ctx;
+  ILDAPBean* bean = LoginBean(kAdmin, kPassword, &ctx);
+  ASSERT_NE(bean, nullptr);
+  std::string suffix = root.Info().suffix;
+  // A writer child adds entries and reports each acknowledged one; the server
+  // is killed while it writes.
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipefd[0]);
+    ILDAPBean* b = LoginBean(kAdmin, kPassword);
+    for (int i = 1; b && i < 100000; ++i) {
+      Bstr c(""), dn("rplid=" + std::to_string(i) + "," + suffix), v("rplname~{value}~list " + std::to_string(i)), r;
+      if (FAILED(b->Add(c, dn, v, r.out()))) break;
+      if (write(pipefd[1], &i, sizeof i) != sizeof i) break;
+    }
+    _exit(0);
+  }
+  close(pipefd[1]);
+  int last = 0, got;
+  while (last < 200 && read(pipefd[0], &got, sizeof got) == sizeof got) last = got;
+  kill(wendrel::RootPid(root.path()), SIGKILL);
+  while (read(pipefd[0], &got, sizeof got) == sizeof got) last = got;
+  close(pipefd[0]);
+  int status;
+  waitpid(child, &status, 0);
+  ASSERT_GE(last, 200);
+  bean->Release();
+
+  std::string why;
+  ASSERT_TRUE(wendrel::StartRoot(root.path(), &why)) << why;
+  bean = LoginBean();
+  ASSERT_NE(bean, nullptr);
+  Bstr base(""), f("(objectClass=RESTRICTIONPERMISSION)"), attrs("rplid"), sort("rplid"), c("");
+  // Read back past the size limit in pages of ids.
+  std::vector<int> ids;
+  for (int from = 0;;) {
+    Bstr page("(&(objectClass=RESTRICTIONPERMISSION)(!(rplid<=" + std::to_string(from) + ")))");
+    HRESULT hr = bean->Search(base, 2, page, attrs, 0, sort, 0, c);
+    auto rows = Drain(bean);
+    for (auto& r : rows) ids.push_back(std::stoi(r));
+    if (SUCCEEDED(hr) || rows.empty()) break;
+    from = ids.back();
+  }
+  ASSERT_GE(int(ids.size()), last);
+  for (int i = 0; i < last; ++i) ASSERT_EQ(ids[size_t(i)], i + 1);
+  bean->Release();
+}
+
+}  // namespace
