@@ -61,3 +61,10 @@ namespace winctl {
 INT_PTR RunNamedDialog(const char* name, const wintpl::DialogTemplate& t, HWND parent, DLGPROC proc,
                        LPARAM param);
 }
+
+namespace winctl {
+// The default-button look of a dialog follows the focus: a push button that
+// takes the focus looks default; any other control gives the look back to
+// the dialog's default button.
+void DefaultFollowsFocus(HWND focus);
+}
