@@ -55,6 +55,7 @@ struct Ctl {
   // What the parent's WM_CTLCOLOR* answer chose for the last paint.
   QColor textColor = Qt::black, bkColor = Qt::white;
   bool opaqueText = true;
+  bool seeThrough = false;  // last painted with the parent's pixels
   // scroll bars
   int sbMin = 0, sbMax = 100, sbPage = 0, sbPos = 0;
 };
@@ -109,6 +110,9 @@ bool TakesParentBackground(Ctl* c, QWidget* w) {
   return c->kind == Kind::Static || c->kind == Kind::Button;
 }
 
+// Controls drawn with rounded corners show the parent there.
+bool ShowsParentAtCorners(Ctl* c) { return c->kind == Kind::ComboBox; }
+
 HBRUSH AskColors(Ctl* c) {
   HWND h = c->h;
   HWND parent = GetParent(h);
@@ -141,6 +145,7 @@ void FillBackground(Ctl* c, QWidget* w, HBRUSH br) {
     p.fillRect(w->rect(), ColorOf(lb.lbColor));
     return;
   }
+  c->seeThrough = lb.lbStyle == BS_NULL;
   if (lb.lbStyle == BS_NULL) {
     HWND parent = GetParent(c->h);
     const QImage* under = parent ? winui::ClientImage(parent) : nullptr;
@@ -239,7 +244,9 @@ bool PaintControl(HWND h, QWidget* w, QEvent* e) {
   if (!c || c->w != w) return false;
   bool back = TakesParentBackground(c, w);
   bool mark = HasFocusMark(c, w);
-  if (!back && !mark) return false;
+  bool corners = ShowsParentAtCorners(c);
+  if (!back && !mark && !corners) return false;
+  if (corners) FillBackground(c, w, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
   QPointer<QWidget> guard(w);
   if (back) {
     QColor before = c->textColor;
@@ -407,9 +414,67 @@ class GroupFrame : public QWidget {
   QString title_;
 };
 
+// A push button in the classic look: a raised edge, a black frame when it
+// is the default button, a flat frame while pushed.
+class PushButton : public QPushButton {
+ public:
+  PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QRect r = rect();
+    p.fillRect(r, SysQColor(COLOR_BTNFACE));
+    auto edge = [&](const QRect& e, const QColor& tl, const QColor& br) {
+      p.setPen(tl);
+      p.drawLine(e.topLeft(), e.topRight() - QPoint(1, 0));
+      p.drawLine(e.topLeft(), e.bottomLeft() - QPoint(0, 1));
+      p.setPen(br);
+      p.drawLine(e.bottomLeft(), e.bottomRight());
+      p.drawLine(e.topRight(), e.bottomRight());
+    };
+    if (isDefault()) {
+      p.setPen(SysQColor(COLOR_3DDKSHADOW));
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+      r.adjust(1, 1, -1, -1);
+    }
+    bool down = isDown() || isChecked();
+    if (down) {
+      p.setPen(SysQColor(COLOR_3DSHADOW));
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+    } else {
+      edge(r, SysQColor(COLOR_3DLIGHT), SysQColor(COLOR_3DDKSHADOW));
+      edge(r.adjusted(1, 1, -1, -1), SysQColor(COLOR_3DHIGHLIGHT), SysQColor(COLOR_3DSHADOW));
+    }
+    QRect inside = r.adjusted(2, 2, -2, -2).translated(down ? 1 : 0, down ? 1 : 0);
+    if (!icon().isNull()) {
+      QPixmap px = icon().pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+      p.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, px.size(), inside), px);
+      return;
+    }
+    p.setFont(font());
+    DrawControlText(p, inside, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text(), isEnabled(),
+                    SysQColor(COLOR_BTNTEXT));
+  }
+};
+
+// The widget covers the client area, inside the window's border or edge.
+void PlaceInner(Ctl* c) {
+  if (!c->w) return;
+  RECT wr, cr;
+  GetWindowRect(c->h, &wr);
+  GetClientRect(c->h, &cr);
+  POINT o{0, 0};
+  ClientToScreen(c->h, &o);
+  QRect g(o.x - wr.left, o.y - wr.top, cr.right, cr.bottom);
+  if (c->w->geometry() != g) c->w->setGeometry(g);
+}
+
 // Messages every control answers alike; returns true when handled.
 bool Common(Ctl* c, UINT m, WPARAM wp, LPARAM lp, LRESULT& r) {
   switch (m) {
+    case WM_CREATE:
+    case WM_WINDOWPOSCHANGED: PlaceInner(c); return false;
     case WM_SETFONT:
       DefWindowProcA(c->h, m, wp, lp);
       ApplyFont(c, reinterpret_cast<HFONT>(wp));
@@ -505,7 +570,7 @@ QWidget* MakeButton(HWND h, QWidget* host) {
     rb->setAutoExclusive(false);
     b = rb;
   } else {
-    auto* pb = new QPushButton(label, host);
+    auto* pb = new PushButton(label, host);
     pb->setAutoDefault(false);
     pb->setDefault(t == BS_DEFPUSHBUTTON);
     b = pb;
@@ -759,7 +824,6 @@ void ShowSelection(Ctl* c, bool show) {
 
 QWidget* MakeEdit(HWND h, QWidget* host) {
   DWORD st = StyleOf(h);
-  DWORD ex = DWORD(GetWindowLongA(h, GWL_EXSTYLE));
   char text[1] = "";
   (void)text;
   QWidget* w = nullptr;
@@ -771,7 +835,7 @@ QWidget* MakeEdit(HWND h, QWidget* host) {
     e->setHorizontalScrollBarPolicy((st & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     e->setReadOnly(st & ES_READONLY);
     e->setTabChangesFocus(false);
-    if (!(st & WS_BORDER) && !(ex & WS_EX_CLIENTEDGE)) e->setFrameShape(QFrame::NoFrame);
+    e->setFrameShape(QFrame::NoFrame);  // the window's border or edge is the frame
     w = e;
   } else {
     auto* e = new QLineEdit(host);
@@ -780,7 +844,7 @@ QWidget* MakeEdit(HWND h, QWidget* host) {
     if (st & ES_RIGHT) e->setAlignment(Qt::AlignRight);
     e->setReadOnly(st & ES_READONLY);
     if (st & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-    e->setFrame((st & WS_BORDER) || (ex & WS_EX_CLIENTEDGE));
+    e->setFrame(false);  // the window's border or edge is the frame
     e->setMaxLength(32767);
     w = e;
   }
@@ -1029,7 +1093,7 @@ LRESULT StaticProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   Ctl* c = CtlOf(h);
   if (!c) return DefWindowProcA(h, m, wp, lp);
   LRESULT r = 0;
-  if (m == WM_SETFONT && Common(c, m, wp, lp, r)) return r;
+  if ((m == WM_SETFONT || m == WM_CREATE || m == WM_WINDOWPOSCHANGED) && Common(c, m, wp, lp, r)) return r;
   switch (m) {
     case WM_SETTEXT:
       DefWindowProcA(h, m, wp, lp);
@@ -1169,6 +1233,7 @@ QWidget* MakeListBox(HWND h, QWidget* host) {
   l->setVerticalScrollBarPolicy((st & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   l->setFocusPolicy(Qt::StrongFocus);
   l->setItemDelegate(new LineDelegate(l));
+  l->setFrameShape(QFrame::NoFrame);  // the window's border or edge is the frame
   l->setUniformItemSizes(true);
   Ctl* c = Attach(h, Kind::ListBox, l);
   QObject::connect(l, &QListWidget::itemSelectionChanged, l, [c]() {
@@ -1187,6 +1252,7 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   LRESULT r = 0;
   switch (m) {
     case WM_CREATE: {
+      PlaceInner(c);
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
       if (cs) Refit(c, cs->cy);
       return 0;
@@ -1406,6 +1472,7 @@ LRESULT ComboBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   LRESULT r = 0;
   switch (m) {
     case WM_CREATE: {
+      PlaceInner(c);
       auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
       if (cs && IsDropDown(h)) Refit(c, cs->cy);
       return 0;
@@ -1607,6 +1674,7 @@ QWidget* MakeScrollBar(HWND h, QWidget* host) {
 LRESULT ScrollBarProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   Ctl* c = CtlOf(h);
   if (!c) return DefWindowProcA(h, m, wp, lp);
+  if (m == WM_CREATE || m == WM_WINDOWPOSCHANGED) PlaceInner(c);
   switch (m) {
     case SBM_SETPOS: {
       int old = c->sbPos;
@@ -1681,6 +1749,11 @@ struct Registrar {
 }  // namespace
 
 namespace winctl {
+
+void ParentPainted(HWND parent) {
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (Ctl* c = CtlOf(h); c && c->seeThrough && c->w) c->w->update();
+}
 
 void RegisterControlClasses() {
   struct Def {

@@ -67,4 +67,7 @@ namespace winctl {
 // takes the focus looks default; any other control gives the look back to
 // the dialog's default button.
 void DefaultFollowsFocus(HWND focus);
+// Controls that show their parent's pixels through them paint again after
+// the parent painted.
+void ParentPainted(HWND parent);
 }

@@ -290,7 +290,13 @@ HWND Create(HINSTANCE inst, const wintpl::DialogTemplate& t, HWND parent, DLGPRO
     if (!IsWindow(h)) return nullptr;
     const char* icls = ClassName(it.windowClass);
     std::string text = it.text.present && !it.text.isId ? it.text.text : std::string();
-    HWND c = icls ? CreateWindowExA(it.exStyle, icls, text.c_str(), it.style | WS_CHILD, px(it.x, false),
+    DWORD istyle = it.style | WS_CHILD, iex = it.exStyle;
+    // Bordered edits and list boxes of a dialog get the sunken 3D edge.
+    if (icls && (istyle & WS_BORDER) && (lstrcmpiA(icls, WC_EDITA) == 0 || lstrcmpiA(icls, WC_LISTBOXA) == 0)) {
+      istyle &= ~DWORD(WS_BORDER);
+      iex |= WS_EX_CLIENTEDGE;
+    }
+    HWND c = icls ? CreateWindowExA(iex, icls, text.c_str(), istyle, px(it.x, false),
                                     px(it.y, true), px(it.cx, false), px(it.cy, true), h,
                                     reinterpret_cast<HMENU>(UINT_PTR(it.id)), inst, nullptr)
                   : nullptr;
@@ -474,6 +480,7 @@ LRESULT DefDlgProcA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   }
   if (!answered) res = m == WM_INITDIALOG ? TRUE : DialogDefault(h, m, wp, lp);
   if (m == WM_WINDOWPOSCHANGED && IsWindow(h)) FollowFixedFrame(h, m, lp);
+  if ((m == WM_PAINT || m == WM_ERASEBKGND) && IsWindow(h)) winctl::ParentPainted(h);
   return res;
 }
 

@@ -271,7 +271,9 @@ TEST_P(LookTest, FocusMarkAndDefaultLookFollowTab) {
   for (size_t i = 1; i < order.size(); ++i) {
     int was = order[i - 1];
     if (was == IDC_F_DIGITS || was == IDC_F_NOTES || was == IDOK) continue;
-    EXPECT_TRUE(Equal(shots[order[i]], base, RectOf(dlg, was))) << was << " after the focus left it";
+    bool same = Equal(shots[order[i]], base, RectOf(dlg, was));
+    EXPECT_TRUE(same) << was << " after the focus left it";
+    if (!same) Save(shots[order[i]], Name(("left-" + std::to_string(was)).c_str()));
   }
   // The default look: on OK while an edit has the focus, on the focused push
   // button, back on OK when the focus leaves the push buttons.
