@@ -110,9 +110,6 @@ bool TakesParentBackground(Ctl* c, QWidget* w) {
   return c->kind == Kind::Static || c->kind == Kind::Button;
 }
 
-// Controls drawn with rounded corners show the parent there.
-bool ShowsParentAtCorners(Ctl* c) { return c->kind == Kind::ComboBox; }
-
 HBRUSH AskColors(Ctl* c) {
   HWND h = c->h;
   HWND parent = GetParent(h);
@@ -244,9 +241,7 @@ bool PaintControl(HWND h, QWidget* w, QEvent* e) {
   if (!c || c->w != w) return false;
   bool back = TakesParentBackground(c, w);
   bool mark = HasFocusMark(c, w);
-  bool corners = ShowsParentAtCorners(c);
-  if (!back && !mark && !corners) return false;
-  if (corners) FillBackground(c, w, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+  if (!back && !mark) return false;
   QPointer<QWidget> guard(w);
   if (back) {
     QColor before = c->textColor;
@@ -281,6 +276,28 @@ class CtlFilter : public QObject {
   HWND h_;
 };
 
+// The system colours as a Qt palette, so that what Qt draws of a control
+// matches what the program draws with GetSysColor.
+QPalette ClassicPalette() {
+  QPalette p;
+  struct Role {
+    QPalette::ColorRole role;
+    int color;
+  } roles[] = {{QPalette::Window, COLOR_BTNFACE},          {QPalette::WindowText, COLOR_WINDOWTEXT},
+               {QPalette::Base, COLOR_WINDOW},             {QPalette::AlternateBase, COLOR_WINDOW},
+               {QPalette::Text, COLOR_WINDOWTEXT},         {QPalette::Button, COLOR_BTNFACE},
+               {QPalette::ButtonText, COLOR_BTNTEXT},      {QPalette::Highlight, COLOR_HIGHLIGHT},
+               {QPalette::HighlightedText, COLOR_HIGHLIGHTTEXT}, {QPalette::Light, COLOR_3DHIGHLIGHT},
+               {QPalette::Midlight, COLOR_3DLIGHT},        {QPalette::Mid, COLOR_3DSHADOW},
+               {QPalette::Dark, COLOR_3DSHADOW},           {QPalette::Shadow, COLOR_3DDKSHADOW},
+               {QPalette::ToolTipBase, COLOR_INFOBK},      {QPalette::ToolTipText, COLOR_INFOTEXT}};
+  for (const Role& r : roles) p.setColor(r.role, SysQColor(r.color));
+  for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, r, SysQColor(COLOR_GRAYTEXT));
+  p.setColor(QPalette::Disabled, QPalette::Base, SysQColor(COLOR_BTNFACE));
+  return p;
+}
+
 Ctl* Attach(HWND h, Kind k, QWidget* w) {
   auto c = std::make_unique<Ctl>();
   c->kind = k;
@@ -288,6 +305,7 @@ Ctl* Attach(HWND h, Kind k, QWidget* w) {
   c->w = w;
   Ctl* raw = c.get();
   Ctls()[h] = std::move(c);
+  w->setPalette(ClassicPalette());
   w->installEventFilter(new CtlFilter(h, w));
   winctl::EnsureKeyFilter();
   return raw;
@@ -810,11 +828,11 @@ void UserChanged(Ctl* c) {
 // An edit without the focus hides its selection unless ES_NOHIDESEL.
 void ShowSelection(Ctl* c, bool show) {
   if (!c->w || (StyleOf(c->h) & ES_NOHIDESEL)) return;
+  QPalette p = ClassicPalette();
   if (show) {
-    c->w->setPalette(QPalette());
+    c->w->setPalette(p);
     return;
   }
-  QPalette p = c->w->palette();
   for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
     p.setColor(g, QPalette::Highlight, p.color(g, QPalette::Base));
     p.setColor(g, QPalette::HighlightedText, p.color(g, QPalette::Text));
@@ -831,8 +849,8 @@ QWidget* MakeEdit(HWND h, QWidget* host) {
     auto* e = new QPlainTextEdit(host);
     bool wrap = !(st & (ES_AUTOHSCROLL | WS_HSCROLL));
     e->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    e->setVerticalScrollBarPolicy((st & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    e->setHorizontalScrollBarPolicy((st & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    e->setVerticalScrollBarPolicy((st & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    e->setHorizontalScrollBarPolicy((st & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     e->setReadOnly(st & ES_READONLY);
     e->setTabChangesFocus(false);
     e->setFrameShape(QFrame::NoFrame);  // the window's border or edge is the frame
@@ -1397,26 +1415,50 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 
 // --- combo boxes -----------------------------------------------------------
 
-// Drops the list below the box, as Windows does, rather than over it.
-class DropBelowStyle : public QProxyStyle {
+// The classic combo box: a sunken field with the arrow button at its right,
+// and the list dropped below the box rather than over it.
+class ComboStyle : public QProxyStyle {
  public:
   int styleHint(StyleHint hint, const QStyleOption* o, const QWidget* w, QStyleHintReturn* r) const override {
     if (hint == QStyle::SH_ComboBox_Popup) return 0;
     return QProxyStyle::styleHint(hint, o, w, r);
   }
+  QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* o, SubControl sc,
+                       const QWidget* w) const override {
+    if (cc != CC_ComboBox) return QProxyStyle::subControlRect(cc, o, sc, w);
+    QRect r = o->rect;
+    int bw = std::min(GetSystemMetrics(SM_CXVSCROLL), std::max(0, r.width() - 4));
+    switch (sc) {
+      case SC_ComboBoxArrow: return QRect(r.right() - 1 - bw + 1, r.top() + 2, bw, std::max(0, r.height() - 4));
+      case SC_ComboBoxEditField:
+        return QRect(r.left() + 3, r.top() + 3, std::max(0, r.width() - 6 - bw), std::max(0, r.height() - 6));
+      default: return r;
+    }
+  }
 };
+
+// A 1-pixel edge: top-left in one colour, bottom-right in another.
+void Edge(QPainter& p, const QRect& e, const QColor& tl, const QColor& br) {
+  p.setPen(tl);
+  p.drawLine(e.topLeft(), e.topRight() - QPoint(1, 0));
+  p.drawLine(e.topLeft(), e.bottomLeft() - QPoint(0, 1));
+  p.setPen(br);
+  p.drawLine(e.bottomLeft(), e.bottomRight());
+  p.drawLine(e.topRight(), e.bottomRight());
+}
 
 class Combo : public QComboBox {
  public:
   Combo(HWND h, QWidget* parent) : QComboBox(parent), h_(h) {
     static QPointer<QStyle> style;
-    if (!style) style = new DropBelowStyle;
+    if (!style) style = new ComboStyle;
     setStyle(style);
   }
   void showPopup() override {
     Ctl* c = CtlOf(h_);
     if (!c) return;
     c->dropped = true;
+    update();
     // The list takes what the window's height gave beyond the closed box.
     int item = fontMetrics().height() + 2;
     setMaxVisibleItems(std::max(1, (c->dropHeight - height()) / item));
@@ -1424,10 +1466,42 @@ class Combo : public QComboBox {
     if (!CtlOf(h_)) return;
     QComboBox::showPopup();
   }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QStyleOptionComboBox o;
+    initStyleOption(&o);
+    QRect r = rect();
+    bool on = isEnabled();
+    p.fillRect(r.adjusted(2, 2, -2, -2), SysQColor(on ? COLOR_WINDOW : COLOR_BTNFACE));
+    Edge(p, r, SysQColor(COLOR_3DSHADOW), SysQColor(COLOR_3DHIGHLIGHT));
+    Edge(p, r.adjusted(1, 1, -1, -1), SysQColor(COLOR_3DDKSHADOW), SysQColor(COLOR_3DLIGHT));
+    QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxArrow, this);
+    p.fillRect(arrow, SysQColor(COLOR_BTNFACE));
+    Ctl* c = CtlOf(h_);
+    bool down = c && c->dropped;
+    if (down) {
+      p.setPen(SysQColor(COLOR_3DSHADOW));
+      p.drawRect(arrow.adjusted(0, 0, -1, -1));
+    } else {
+      Edge(p, arrow, SysQColor(COLOR_3DLIGHT), SysQColor(COLOR_3DDKSHADOW));
+      Edge(p, arrow.adjusted(1, 1, -1, -1), SysQColor(COLOR_3DHIGHLIGHT), SysQColor(COLOR_3DSHADOW));
+    }
+    QPoint mid = arrow.center() + (down ? QPoint(1, 1) : QPoint(0, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(SysQColor(on ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    const QPoint tri[3] = {mid + QPoint(-3, -1), mid + QPoint(4, -1), mid + QPoint(0, 3)};
+    p.drawPolygon(tri, 3);
+    if (isEditable()) return;
+    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, this);
+    p.setFont(font());
+    p.setPen(SysQColor(on ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    p.drawText(field.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, currentText());
+  }
   void hidePopup() override {
     QComboBox::hidePopup();
     if (Ctl* c = CtlOf(h_); c && c->dropped) {
       c->dropped = false;
+      update();
       winctl::NotifyParent(h_, CBN_CLOSEUP);
     }
   }
