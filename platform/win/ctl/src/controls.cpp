@@ -202,12 +202,11 @@ void PaintFocus(Ctl* c, QWidget* w) {
     auto* b = qobject_cast<QAbstractButton*>(w);
     if (!b) return;
     int t = ButtonType(c->h);
-    QStyleOptionButton o = ButtonOption(b);
-    QStyle::SubElement se = IsCheck(t) ? QStyle::SE_CheckBoxFocusRect
-                            : IsRadio(t) ? QStyle::SE_RadioButtonFocusRect
-                                         : QStyle::SE_PushButtonFocusRect;
-    QRect r = w->style()->subElementRect(se, &o, w);
-    if (IsPush(t)) r = w->rect().adjusted(4, 4, -4, -4);
+    QRect r = w->rect().adjusted(4, 4, -4, -4);  // inside a push button's edges
+    if (!IsPush(t)) {
+      QStyleOptionButton o = ButtonOption(b);
+      r = w->style()->subElementRect(IsCheck(t) ? QStyle::SE_CheckBoxFocusRect : QStyle::SE_RadioButtonFocusRect, &o, w);
+    }
     DrawFocusMark(p, r.intersected(w->rect()));
     return;
   }
@@ -488,6 +487,12 @@ void PlaceInner(Ctl* c) {
   if (c->w->geometry() != g) c->w->setGeometry(g);
 }
 
+void Repaint(Ctl* c) {
+  if (!c->w) return;
+  c->w->update();
+  if (auto* a = qobject_cast<QAbstractScrollArea*>(c->w.data())) a->viewport()->update();
+}
+
 // Messages every control answers alike; returns true when handled.
 bool Common(Ctl* c, UINT m, WPARAM wp, LPARAM lp, LRESULT& r) {
   switch (m) {
@@ -501,13 +506,13 @@ bool Common(Ctl* c, UINT m, WPARAM wp, LPARAM lp, LRESULT& r) {
     case WM_SETFOCUS: {
       HWND h = c->h;
       if (c->w && !c->w->hasFocus()) c->w->setFocus(Qt::OtherFocusReason);
-      if (c->w) c->w->update();
+      Repaint(c);
       winctl::DefaultFollowsFocus(h);
       r = 0;
       return true;
     }
     case WM_KILLFOCUS:
-      if (c->w) c->w->update();
+      Repaint(c);
       return false;
     default: return false;
   }
@@ -1239,11 +1244,30 @@ class LineDelegate : public QStyledItemDelegate {
   }
 };
 
+// A list box with the focus marks its caret item (the first line when empty).
+class ListBox : public QListWidget {
+ public:
+  ListBox(HWND h, QWidget* parent) : QListWidget(parent), h_(h) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QListWidget::paintEvent(e);
+    if (GetFocus() != h_) return;
+    QPainter p(viewport());
+    int row = std::max(0, currentRow());
+    QRect r = count() ? visualItemRect(item(row)) : QRect(0, 0, viewport()->width(), fontMetrics().height());
+    DrawFocusMark(p, r.intersected(viewport()->rect()));
+  }
+
+ private:
+  HWND h_;
+};
+
 bool MultiSel(HWND h) { return StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
 
 QWidget* MakeListBox(HWND h, QWidget* host) {
   DWORD st = StyleOf(h);
-  auto* l = new QListWidget(host);
+  auto* l = new ListBox(h, host);
   l->setSelectionMode((st & LBS_NOSEL)            ? QAbstractItemView::NoSelection
                       : (st & LBS_EXTENDEDSEL)    ? QAbstractItemView::ExtendedSelection
                       : (st & LBS_MULTIPLESEL)    ? QAbstractItemView::MultiSelection

@@ -169,34 +169,69 @@ TEST_P(LookTest, StaticsAndButtonsTakeTheDialogBackground) {
   EXPECT_LE(white, 2 * (g.width() + g.height())) << "only the frame's highlight line is white";
 }
 
-// The parent's WM_CTLCOLORSTATIC answer colours a label and a check box.
-HBRUSH gYellow = nullptr;
+// The parent's WM_CTLCOLORSTATIC answer paints labels and a check box: a
+// solid brush with blue transparent text, a hollow brush (the dialog shows
+// through), a pattern brush.
+struct Answer {
+  int id;
+  HBRUSH brush;
+};
+std::vector<Answer> gAnswers;
 INT_PTR ColorProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_CTLCOLORSTATIC && (GetDlgCtrlID(HWND(lp)) == IDC_F_NAMELBL || GetDlgCtrlID(HWND(lp)) == IDC_F_LOG)) {
-    SetTextColor(HDC(wp), RGB(0, 0, 255));
-    SetBkMode(HDC(wp), TRANSPARENT);
-    return INT_PTR(gYellow);
-  }
+  if (m == WM_CTLCOLORSTATIC)
+    for (const Answer& a : gAnswers)
+      if (GetDlgCtrlID(HWND(lp)) == a.id) {
+        SetTextColor(HDC(wp), RGB(0, 0, 255));
+        SetBkMode(HDC(wp), TRANSPARENT);
+        return INT_PTR(a.brush);
+      }
   return FormProc(dlg, m, wp, lp);
 }
 
 TEST_P(LookTest, TheParentsColourAnswerPaintsTheControl) {
   DestroyWindow(dlg);
-  gYellow = CreateSolidBrush(RGB(255, 255, 0));
+  HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0));
+  // An 8x8 pattern: red lines on white.
+  HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
+  HBITMAP tile = CreateCompatibleBitmap(screen, 8, 8);
+  HGDIOBJ old = SelectObject(mem, tile);
+  RECT all{0, 0, 8, 8}, line{0, 0, 8, 1};
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  HBRUSH redBrush = CreateSolidBrush(RGB(255, 0, 0));
+  FillRect(mem, &line, redBrush);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(redBrush);
+  HBRUSH hatch = CreatePatternBrush(tile);
+  gAnswers = {{IDC_F_NAMELBL, yellow},
+              {IDC_F_LOG, yellow},
+              {IDC_F_ACTIONLBL, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))},
+              {IDC_F_DIGITSLBL, hatch}};
   dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(GetParam().id), nullptr, ColorProc, 0);
   ShowWindow(dlg, SW_SHOWNORMAL);
   QImage img = Shot(dlg);
   Save(img, Name("coloured"));
+  auto blue = [](QRgb p, QRgb) { return qBlue(p) > 150 && qRed(p) < 100 && qGreen(p) < 100; };
   for (int id : {IDC_F_NAMELBL, IDC_F_LOG}) {
     QRect r = RectOf(dlg, id);
     EXPECT_GT(Count(img, r, Same, qRgb(255, 255, 0)), r.width() * r.height() / 2) << id;
-    EXPECT_GT(Count(img, r, [](QRgb p, QRgb) { return qBlue(p) > 150 && qRed(p) < 100; }, 0), 10)
-        << "blue text in " << id;
+    EXPECT_GT(Count(img, r, blue, 0), 10) << "blue text in " << id;
   }
-  QRect other = RectOf(dlg, IDC_F_ACTIONLBL);
-  EXPECT_EQ(Count(img, other, Same, qRgb(255, 255, 0)), 0);
+  QRect hollow = RectOf(dlg, IDC_F_ACTIONLBL);
+  EXPECT_GT(Count(img, hollow, Same, Sys(COLOR_BTNFACE)), hollow.width() * hollow.height() / 2);
+  EXPECT_EQ(Count(img, hollow, Same, qRgb(255, 255, 255)), 0) << "the dialog shows through";
+  EXPECT_GT(Count(img, hollow, blue, 0), 10);
+  QRect hatched = RectOf(dlg, IDC_F_DIGITSLBL);
+  int red = Count(img, hatched, Same, qRgb(255, 0, 0));
+  EXPECT_GT(red, hatched.width());
+  EXPECT_LT(red, hatched.width() * hatched.height() / 2) << "the pattern, not a fill";
+  EXPECT_EQ(Count(img, RectOf(dlg, IDC_F_NOTESLBL), Same, qRgb(255, 255, 0)), 0) << "other labels unchanged";
   DestroyWindow(dlg);
-  DeleteObject(gYellow);
+  gAnswers.clear();
+  DeleteObject(yellow);
+  DeleteObject(hatch);
+  DeleteObject(tile);
 }
 
 TEST_P(LookTest, ClosedComboIsOneLineAndShowsItsText) {
@@ -263,14 +298,17 @@ TEST_P(LookTest, FocusMarkAndDefaultLookFollowTab) {
   ASSERT_EQ(order, want);
   Save(shots[IDCANCEL], Name("focus-cancel"));
   Save(shots[IDC_F_ACTION], Name("focus-combo"));
-  for (int id : {IDC_F_ACTION, IDC_F_REPEAT, IDC_F_LOG, IDC_F_BARGE, IDOK, IDCANCEL, IDC_F_HELP, IDC_F_NEXT}) {
+  Save(shots[IDC_F_DIGITS], Name("focus-list"));
+  Save(shots[IDC_F_LOG], Name("focus-check"));
+  for (int id : {IDC_F_ACTION, IDC_F_REPEAT, IDC_F_LOG, IDC_F_BARGE, IDC_F_DIGITS, IDOK, IDCANCEL, IDC_F_HELP,
+                 IDC_F_NEXT}) {
     QRect r = RectOf(dlg, id);
     EXPECT_FALSE(Equal(shots[id], base, r)) << "no focus mark on " << id;
   }
   // A control that loses the focus looks as before.
   for (size_t i = 1; i < order.size(); ++i) {
     int was = order[i - 1];
-    if (was == IDC_F_DIGITS || was == IDC_F_NOTES || was == IDOK) continue;
+    if (was == IDC_F_NOTES || was == IDOK) continue;  // the caret blinks; OK keeps the default look
     bool same = Equal(shots[order[i]], base, RectOf(dlg, was));
     EXPECT_TRUE(same) << was << " after the focus left it";
     if (!same) Save(shots[order[i]], Name(("left-" + std::to_string(was)).c_str()));
