@@ -7,10 +7,8 @@
 #include <QEvent>
 #include <QFont>
 #include <QFrame>
-#include <QGroupBox>
 #include <QIcon>
 #include <QImage>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -138,11 +136,11 @@ void FillBackground(Ctl* c, QWidget* w, HBRUSH br) {
   LOGBRUSH lb{};
   GetObjectA(br, sizeof lb, &lb);
   QPainter p(w);
+  c->seeThrough = lb.lbStyle == BS_NULL;
   if (lb.lbStyle == BS_SOLID) {
     p.fillRect(w->rect(), ColorOf(lb.lbColor));
     return;
   }
-  c->seeThrough = lb.lbStyle == BS_NULL;
   if (lb.lbStyle == BS_NULL) {
     HWND parent = GetParent(c->h);
     const QImage* under = parent ? winui::ClientImage(parent) : nullptr;
@@ -218,12 +216,12 @@ void PaintFocus(Ctl* c, QWidget* w) {
   o.editable = false;
   o.frame = cb->hasFrame();
   o.currentText = cb->currentText();
-  QRect r = w->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, w);
-  r = r.adjusted(1, 1, -1, -1);
+  QRect field = w->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, w);
+  QRect r = field.adjusted(1, 1, -1, -1);
   p.fillRect(r, cb->palette().color(QPalette::Highlight));
   p.setPen(cb->palette().color(QPalette::HighlightedText));
   p.setFont(cb->font());
-  p.drawText(r.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, o.currentText);
+  p.drawText(field.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, o.currentText);
   DrawFocusMark(p, r);
 }
 
@@ -431,6 +429,16 @@ class GroupFrame : public QWidget {
   QString title_;
 };
 
+// A 1-pixel edge: top-left in one colour, bottom-right in another.
+void Edge(QPainter& p, const QRect& e, const QColor& tl, const QColor& br) {
+  p.setPen(tl);
+  p.drawLine(e.topLeft(), e.topRight() - QPoint(1, 0));
+  p.drawLine(e.topLeft(), e.bottomLeft() - QPoint(0, 1));
+  p.setPen(br);
+  p.drawLine(e.bottomLeft(), e.bottomRight());
+  p.drawLine(e.topRight(), e.bottomRight());
+}
+
 // A push button in the classic look: a raised edge, a black frame when it
 // is the default button, a flat frame while pushed.
 class PushButton : public QPushButton {
@@ -442,14 +450,6 @@ class PushButton : public QPushButton {
     QPainter p(this);
     QRect r = rect();
     p.fillRect(r, SysQColor(COLOR_BTNFACE));
-    auto edge = [&](const QRect& e, const QColor& tl, const QColor& br) {
-      p.setPen(tl);
-      p.drawLine(e.topLeft(), e.topRight() - QPoint(1, 0));
-      p.drawLine(e.topLeft(), e.bottomLeft() - QPoint(0, 1));
-      p.setPen(br);
-      p.drawLine(e.bottomLeft(), e.bottomRight());
-      p.drawLine(e.topRight(), e.bottomRight());
-    };
     if (isDefault()) {
       p.setPen(SysQColor(COLOR_3DDKSHADOW));
       p.drawRect(r.adjusted(0, 0, -1, -1));
@@ -460,8 +460,8 @@ class PushButton : public QPushButton {
       p.setPen(SysQColor(COLOR_3DSHADOW));
       p.drawRect(r.adjusted(0, 0, -1, -1));
     } else {
-      edge(r, SysQColor(COLOR_3DLIGHT), SysQColor(COLOR_3DDKSHADOW));
-      edge(r.adjusted(1, 1, -1, -1), SysQColor(COLOR_3DHIGHLIGHT), SysQColor(COLOR_3DSHADOW));
+      Edge(p, r, SysQColor(COLOR_3DLIGHT), SysQColor(COLOR_3DDKSHADOW));
+      Edge(p, r.adjusted(1, 1, -1, -1), SysQColor(COLOR_3DHIGHLIGHT), SysQColor(COLOR_3DSHADOW));
     }
     QRect inside = r.adjusted(2, 2, -2, -2).translated(down ? 1 : 0, down ? 1 : 0);
     if (!icon().isNull()) {
@@ -1461,15 +1461,6 @@ class ComboStyle : public QProxyStyle {
   }
 };
 
-// A 1-pixel edge: top-left in one colour, bottom-right in another.
-void Edge(QPainter& p, const QRect& e, const QColor& tl, const QColor& br) {
-  p.setPen(tl);
-  p.drawLine(e.topLeft(), e.topRight() - QPoint(1, 0));
-  p.drawLine(e.topLeft(), e.bottomLeft() - QPoint(0, 1));
-  p.setPen(br);
-  p.drawLine(e.bottomLeft(), e.bottomRight());
-  p.drawLine(e.topRight(), e.bottomRight());
-}
 
 class Combo : public QComboBox {
  public:

@@ -5,6 +5,8 @@
 #include "fixture.h"
 #include "ctltest_ids.h"
 
+#include <win/templates.h>
+
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -369,38 +371,65 @@ TEST_P(LookTest, StaticLabelsUnderlineTheirMnemonic) {
   }
 }
 
-TEST_P(LookTest, ModalFrameIsFixedSizeWithoutMinimizeOrMaximize) {
-  QWidget* w = winui::WidgetOf(dlg);
-  EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ((w->windowFlags() & Qt::WindowType_Mask), Qt::Dialog);
-  EXPECT_EQ(w->minimumSize(), w->size());
-  EXPECT_EQ(w->maximumSize(), w->size());
-  // The program may still size it; the new size is fixed in turn.
-  RECT c;
-  GetClientRect(dlg, &c);
-  SetWindowPos(dlg, nullptr, 0, 0, c.right + 30, c.bottom + 12, SWP_NOMOVE | SWP_NOZORDER);
-  PumpFor(20);
-  RECT n;
-  GetClientRect(dlg, &n);
-  EXPECT_EQ(n.right, c.right + 30);
-  EXPECT_EQ(n.bottom, c.bottom + 12);
-  EXPECT_EQ(w->minimumSize(), QSize(n.right, n.bottom));
-  EXPECT_EQ(w->maximumSize(), QSize(n.right, n.bottom));
-  if (OnX()) {
-    // What the X server holds for the window manager.
-    std::string cmd = "xprop -id " + std::to_string(w->winId()) + " WM_NORMAL_HINTS 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[256];
-      while (fgets(buf, sizeof buf, p)) out += buf;
-      pclose(p);
-    }
-    if (!out.empty()) {
+// What the X server holds for the window manager, when xprop is there.
+std::string NormalHints(QWidget* w) {
+  if (!OnX()) return std::string();
+  std::string cmd = "xprop -id " + std::to_string(w->winId()) + " WM_NORMAL_HINTS 2>/dev/null";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
+}
+
+TEST(DialogFrame, TitleButtonsAndSizingFollowTheStyle) {
+  struct Case {
+    const char* name;
+    DWORD style;
+    bool minimize, maximize, fixed;
+  } cases[] = {
+      {"modal frame", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU, false, false, true},
+      {"with a minimize box", DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, true, false, true},
+      {"sizing border", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, true,
+       true, false},
+  };
+  for (const Case& c : cases) {
+    wintpl::DialogTemplate t;
+    t.style = c.style | DS_SETFONT;
+    t.cx = 160;
+    t.cy = 80;
+    t.caption = c.name;
+    t.pointSize = 8;
+    t.face = "MS Sans Serif";
+    HWND dlg = CreateDialogIndirectParamA(nullptr, &t, nullptr, FormProc, 0);
+    ASSERT_NE(dlg, nullptr) << c.name;
+    ShowWindow(dlg, SW_SHOWNORMAL);
+    PumpFor(OnX() ? 100 : 10);
+    QWidget* w = winui::WidgetOf(dlg);
+    EXPECT_EQ((w->windowFlags() & Qt::WindowType_Mask), Qt::Dialog) << c.name;
+    EXPECT_EQ(bool(w->windowFlags() & Qt::WindowMinimizeButtonHint), c.minimize) << c.name;
+    EXPECT_EQ(bool(w->windowFlags() & Qt::WindowMaximizeButtonHint), c.maximize) << c.name;
+    EXPECT_EQ(w->minimumSize() == w->size() && w->maximumSize() == w->size(), c.fixed) << c.name;
+    // The program may still size a fixed dialog; the new size is fixed in turn.
+    RECT r;
+    GetClientRect(dlg, &r);
+    SetWindowPos(dlg, nullptr, 0, 0, r.right + 30, r.bottom + 12, SWP_NOMOVE | SWP_NOZORDER);
+    PumpFor(OnX() ? 100 : 10);
+    RECT n;
+    GetClientRect(dlg, &n);
+    EXPECT_EQ(n.right, r.right + 30) << c.name;
+    EXPECT_EQ(n.bottom, r.bottom + 12) << c.name;
+    QSize now(n.right, n.bottom);
+    EXPECT_EQ(w->minimumSize() == now && w->maximumSize() == now, c.fixed) << c.name;
+    std::string hints = NormalHints(w);
+    if (!hints.empty() && c.fixed) {
       std::string size = std::to_string(n.right) + " by " + std::to_string(n.bottom);
-      EXPECT_NE(out.find("minimum size: " + size), std::string::npos) << out;
-      EXPECT_NE(out.find("maximum size: " + size), std::string::npos) << out;
+      EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
+      EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
     }
+    DestroyWindow(dlg);
   }
 }
 
