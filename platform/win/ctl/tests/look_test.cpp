@@ -371,6 +371,20 @@ TEST_P(LookTest, StaticLabelsUnderlineTheirMnemonic) {
   }
 }
 
+TEST_P(LookTest, DisabledTextIsGreyed) {
+  for (int id : {IDC_F_NAMELBL, IDC_F_BARGE, IDC_F_GROUP, IDC_F_HELP}) EnableWindow(GetDlgItem(dlg, id), FALSE);
+  QImage img = Shot(dlg);
+  Save(img, Name("disabled"));
+  for (int id : {IDC_F_NAMELBL, IDC_F_BARGE, IDC_F_HELP}) {
+    QRect r = RectOf(dlg, id);
+    if (id == IDC_F_BARGE) r.setLeft(r.left() + r.height() + 2);  // the text, not the box
+    auto grey = [](QRgb p, QRgb) { return std::abs(qGray(p) - 128) < 24; };
+    EXPECT_GT(Count(img, r, grey, 0), 10) << id;
+    EXPECT_EQ(Count(img, r, DarkPx, 0), id == IDC_F_HELP ? Count(img, r, Same, Sys(COLOR_3DDKSHADOW)) : 0)
+        << "no black text in " << id;
+  }
+}
+
 // What the X server holds for the window manager, when xprop is there.
 std::string NormalHints(QWidget* w) {
   if (!OnX()) return std::string();
