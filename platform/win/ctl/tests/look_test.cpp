@@ -385,6 +385,29 @@ TEST_P(LookTest, DisabledTextIsGreyed) {
   }
 }
 
+// Both drop-down kinds close to one line; the editable one types into its field.
+TEST(EveryControl, DropDownCombosAreOneLine) {
+  HWND dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(IDD_ALL), nullptr, FormProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  ShowWindow(dlg, SW_SHOWNORMAL);
+  SetDlgItemTextA(dlg, IDC_COMBO, "Typed");
+  SendDlgItemMessageA(dlg, IDC_DROPLIST, CB_ADDSTRING, 0, LPARAM("Listed"));
+  SendDlgItemMessageA(dlg, IDC_DROPLIST, CB_SETCURSEL, 0, 0);
+  QImage img = Shot(dlg);
+  Save(img, "every-control");
+  for (int id : {IDC_COMBO, IDC_DROPLIST}) {
+    QRect c = RectOf(dlg, id);
+    int line = MetricsOf(dlg, id).height();
+    EXPECT_GE(c.height(), line + 4) << id;
+    EXPECT_LE(c.height(), line + 10) << id;
+    QRect field(c.left() + 3, c.top() + 3, c.width() * 2 / 3, c.height() - 6);
+    QRect ink = InkBox(img, field, Sys(COLOR_WINDOW));
+    QString shown = QString::fromLatin1(id == IDC_COMBO ? "Typed" : "Listed");
+    EXPECT_NEAR(ink.width(), MetricsOf(dlg, id).horizontalAdvance(shown), 3) << id;
+  }
+  DestroyWindow(dlg);
+}
+
 // What the X server holds for the window manager, when xprop is there.
 std::string NormalHints(QWidget* w) {
   if (!OnX()) return std::string();
