@@ -245,6 +245,15 @@ bool PaintControl(HWND h, QWidget* w, QEvent* e) {
     HBRUSH br = AskColors(c);
     if (!guard || CtlOf(h) != c) return true;
     FillBackground(c, w, br);
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && !IsPush(ButtonType(h)) && c->opaqueText) {
+      // An opaque background mode fills the text's cells with the DC's background colour.
+      QStyleOptionButton o = ButtonOption(b);
+      QRect in = w->style()->subElementRect(
+          IsRadio(ButtonType(h)) ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &o, w);
+      QPainter p(w);
+      p.fillRect(w->fontMetrics().boundingRect(in, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, b->text()),
+                 c->bkColor);
+    }
     if (c->kind == Kind::Button && !IsPush(ButtonType(h)) && c->textColor != before) {
       QPalette pal = w->palette();
       pal.setColor(QPalette::Active, QPalette::WindowText, c->textColor);

@@ -173,10 +173,11 @@ TEST_P(LookTest, StaticsAndButtonsTakeTheDialogBackground) {
 
 // The parent's WM_CTLCOLORSTATIC answer paints labels and a check box: a
 // solid brush with blue transparent text, a hollow brush (the dialog shows
-// through), a pattern brush.
+// through), a pattern brush, and opaque text on white cells.
 struct Answer {
   int id;
   HBRUSH brush;
+  bool opaque = false;  // leaves the background mode opaque, with a white background colour
 };
 std::vector<Answer> gAnswers;
 INT_PTR ColorProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
@@ -184,7 +185,10 @@ INT_PTR ColorProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
     for (const Answer& a : gAnswers)
       if (GetDlgCtrlID(HWND(lp)) == a.id) {
         SetTextColor(HDC(wp), RGB(0, 0, 255));
-        SetBkMode(HDC(wp), TRANSPARENT);
+        if (a.opaque)
+          SetBkColor(HDC(wp), RGB(255, 255, 255));
+        else
+          SetBkMode(HDC(wp), TRANSPARENT);
         return INT_PTR(a.brush);
       }
   return FormProc(dlg, m, wp, lp);
@@ -209,7 +213,9 @@ TEST_P(LookTest, TheParentsColourAnswerPaintsTheControl) {
   gAnswers = {{IDC_F_NAMELBL, yellow},
               {IDC_F_LOG, yellow},
               {IDC_F_ACTIONLBL, static_cast<HBRUSH>(GetStockObject(NULL_BRUSH))},
-              {IDC_F_DIGITSLBL, hatch}};
+              {IDC_F_DIGITSLBL, hatch},
+              {IDC_F_NOTESLBL, yellow, true},
+              {IDC_F_BARGE, yellow, true}};
   dlg = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(GetParam().id), nullptr, ColorProc, 0);
   ShowWindow(dlg, SW_SHOWNORMAL);
   QImage img = Shot(dlg);
@@ -228,7 +234,16 @@ TEST_P(LookTest, TheParentsColourAnswerPaintsTheControl) {
   int red = Count(img, hatched, Same, qRgb(255, 0, 0));
   EXPECT_GT(red, hatched.width());
   EXPECT_LT(red, hatched.width() * hatched.height() / 2) << "the pattern, not a fill";
-  EXPECT_EQ(Count(img, RectOf(dlg, IDC_F_NOTESLBL), Same, qRgb(255, 255, 0)), 0) << "other labels unchanged";
+  // Opaque text: white cells behind the text, the brush around them.
+  for (int id : {IDC_F_NOTESLBL, IDC_F_BARGE}) {
+    QRect r = RectOf(dlg, id);
+    QRect right(r.right() - 5, r.top(), 6, r.height());
+    EXPECT_EQ(Count(img, right, Same, qRgb(255, 255, 0)), right.width() * right.height()) << id;
+    QRect cells = InkBox(img, QRect(r.left() + (id == IDC_F_BARGE ? r.height() + 2 : 0), r.top(), r.width() / 2, r.height()),
+                         qRgb(255, 255, 0));
+    EXPECT_GT(Count(img, cells, Same, qRgb(255, 255, 255)), cells.width() * cells.height() / 3) << id;
+  }
+  EXPECT_EQ(Count(img, RectOf(dlg, IDC_F_AMP), Same, qRgb(255, 255, 0)), 0) << "other labels unchanged";
   DestroyWindow(dlg);
   gAnswers.clear();
   DeleteObject(yellow);
