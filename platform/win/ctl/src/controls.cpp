@@ -7,12 +7,12 @@
 #include <QEvent>
 #include <QFont>
 #include <QFrame>
-#include <QGroupBox>
 #include <QIcon>
 #include <QImage>
-#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -20,6 +20,11 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScrollBar>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -43,6 +48,12 @@ struct Ctl {
   int programmatic = 0;  // > 0 while the program changes the widget
   int limit = 32767;
   bool dropped = false;
+  int dropHeight = 0;  // drop-down combo boxes: the height with the list dropped
+  int wantHeight = 0;  // list boxes: the height asked for, before whole lines
+  // What the parent's WM_CTLCOLOR* answer chose for the last paint.
+  QColor textColor = Qt::black, bkColor = Qt::white;
+  bool opaqueText = true;
+  bool seeThrough = false;  // last painted with the parent's pixels
   // scroll bars
   int sbMin = 0, sbMax = 100, sbPage = 0, sbPos = 0;
 };
@@ -74,18 +85,224 @@ LRESULT GetTextInto(const std::string& s, WPARAM n, LPARAM lp) {
   return winctl::CopyOut(s, reinterpret_cast<LPSTR>(lp), int(n));
 }
 
-// Keeps the layer's focus in step with Qt's when a hosted widget is clicked.
-class FocusFilter : public QObject {
+QColor ColorOf(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor SysQColor(int i) { return ColorOf(GetSysColor(i)); }
+
+int ButtonType(HWND h) { return int(StyleOf(h) & BS_TYPEMASK); }
+bool IsRadio(int t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
+bool IsCheck(int t) {
+  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE;
+}
+bool IsPush(int t) { return t == BS_PUSHBUTTON || t == BS_DEFPUSHBUTTON; }
+bool IsDropDown(HWND h) {
+  int type = int(StyleOf(h) & 3);
+  return type == CBS_DROPDOWN || type == CBS_DROPDOWNLIST;
+}
+
+// Statics and buttons take their background from the parent, as Windows
+// asks it: WM_CTLCOLORBTN for push buttons, WM_CTLCOLORSTATIC for the rest.
+// The answer's brush fills the control; the text colour and background mode
+// set on the DC colour its text.
+bool TakesParentBackground(Ctl* c, QWidget* w) {
+  if (w->autoFillBackground()) return false;  // the filled static rectangles
+  return c->kind == Kind::Static || c->kind == Kind::Button;
+}
+
+HBRUSH AskColors(Ctl* c) {
+  HWND h = c->h;
+  HWND parent = GetParent(h);
+  UINT msg = c->kind == Kind::Button && IsPush(ButtonType(h)) ? WM_CTLCOLORBTN : WM_CTLCOLORSTATIC;
+  HDC dc = GetDC(h);
+  // What the default answer leaves on the DC.
+  SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+  SetBkMode(dc, OPAQUE);
+  LRESULT r = parent ? SendMessageA(parent, msg, WPARAM(dc), LPARAM(h)) : 0;
+  if (CtlOf(h) == c) {
+    c->textColor = ColorOf(GetTextColor(dc));
+    c->bkColor = ColorOf(GetBkColor(dc));
+    c->opaqueText = GetBkMode(dc) == OPAQUE;
+  }
+  ReleaseDC(h, dc);
+  HBRUSH br = reinterpret_cast<HBRUSH>(r);
+  LOGBRUSH lb{};
+  if (!br || !GetObjectA(br, sizeof lb, &lb)) br = GetSysColorBrush(COLOR_BTNFACE);
+  return br;
+}
+
+// Paints the brush over the widget; a hollow brush shows the parent's
+// pixels under the control.
+void FillBackground(Ctl* c, QWidget* w, HBRUSH br) {
+  LOGBRUSH lb{};
+  GetObjectA(br, sizeof lb, &lb);
+  QPainter p(w);
+  c->seeThrough = lb.lbStyle == BS_NULL;
+  if (lb.lbStyle == BS_SOLID) {
+    p.fillRect(w->rect(), ColorOf(lb.lbColor));
+    return;
+  }
+  if (lb.lbStyle == BS_NULL) {
+    HWND parent = GetParent(c->h);
+    const QImage* under = parent ? winui::ClientImage(parent) : nullptr;
+    if (!under) return;
+    POINT o{0, 0};
+    ClientToScreen(c->h, &o);
+    ScreenToClient(parent, &o);
+    p.drawImage(0, 0, *under, o.x, o.y, w->width(), w->height());
+    return;
+  }
+  // Patterns and hatches: the brush fills a bitmap of the control's size.
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bm = CreateCompatibleBitmap(screen, std::max(1, w->width()), std::max(1, w->height()));
+  HGDIOBJ old = SelectObject(mem, bm);
+  RECT r{0, 0, w->width(), w->height()};
+  FillRect(mem, &r, br);
+  SelectObject(mem, old);
+  if (const QImage* img = winui::BitmapImage(bm)) p.drawImage(0, 0, *img);
+  DeleteObject(bm);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+}
+
+// The dotted focus rectangle: every other pixel inverted.
+void DrawFocusMark(QPainter& p, const QRect& r) {
+  if (r.width() < 2 || r.height() < 2) return;
+  QVector<QPoint> pts;
+  for (int x = r.left(); x <= r.right(); x += 2) {
+    pts.append(QPoint(x, r.top()));
+    pts.append(QPoint(x + ((r.height() + 1) % 2), r.bottom()));
+  }
+  for (int y = r.top() + 2; y < r.bottom(); y += 2) {
+    pts.append(QPoint(r.left(), y));
+    pts.append(QPoint(r.right() - ((r.width() + 1) % 2), y));
+  }
+  p.save();
+  p.setPen(QPen(Qt::white, 0));
+  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  p.drawPoints(pts.constData(), int(pts.size()));
+  p.restore();
+}
+
+QStyleOptionButton ButtonOption(QAbstractButton* b) {
+  QStyleOptionButton o;
+  o.initFrom(b);
+  o.text = b->text();
+  o.icon = b->icon();
+  o.iconSize = b->iconSize();
+  return o;
+}
+
+// The focus mark of a control that has the focus, drawn over what Qt drew.
+void PaintFocus(Ctl* c, QWidget* w) {
+  QPainter p(w);
+  if (c->kind == Kind::Button) {
+    auto* b = qobject_cast<QAbstractButton*>(w);
+    if (!b) return;
+    int t = ButtonType(c->h);
+    QRect r = w->rect().adjusted(4, 4, -4, -4);  // inside a push button's edges
+    if (!IsPush(t)) {
+      QStyleOptionButton o = ButtonOption(b);
+      r = w->style()->subElementRect(IsCheck(t) ? QStyle::SE_CheckBoxFocusRect : QStyle::SE_RadioButtonFocusRect, &o, w);
+    }
+    DrawFocusMark(p, r.intersected(w->rect()));
+    return;
+  }
+  auto* cb = qobject_cast<QComboBox*>(w);
+  if (!cb || cb->isEditable()) return;
+  // A drop-down list shows its selection highlighted, with the dotted rectangle.
+  QStyleOptionComboBox o;
+  o.initFrom(cb);
+  o.editable = false;
+  o.frame = cb->hasFrame();
+  o.currentText = cb->currentText();
+  QRect field = w->style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, w);
+  QRect r = field.adjusted(1, 1, -1, -1);
+  p.fillRect(r, cb->palette().color(QPalette::Highlight));
+  p.setPen(cb->palette().color(QPalette::HighlightedText));
+  p.setFont(cb->font());
+  p.drawText(field.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, o.currentText);
+  DrawFocusMark(p, r);
+}
+
+bool HasFocusMark(Ctl* c, QWidget* w) {
+  if (c->kind == Kind::Button) return ButtonType(c->h) != BS_GROUPBOX;
+  if (c->kind == Kind::ComboBox) return !qobject_cast<QComboBox*>(w)->isEditable();
+  return false;
+}
+
+// Paints a control: the parent's background first, then the widget, then
+// the focus mark.
+bool PaintControl(HWND h, QWidget* w, QEvent* e) {
+  Ctl* c = CtlOf(h);
+  if (!c || c->w != w) return false;
+  bool back = TakesParentBackground(c, w);
+  bool mark = HasFocusMark(c, w);
+  if (!back && !mark) return false;
+  QPointer<QWidget> guard(w);
+  if (back) {
+    QColor before = c->textColor;
+    HBRUSH br = AskColors(c);
+    if (!guard || CtlOf(h) != c) return true;
+    FillBackground(c, w, br);
+    if (auto* b = qobject_cast<QAbstractButton*>(w); b && !IsPush(ButtonType(h)) && c->opaqueText) {
+      // An opaque background mode fills the text's cells with the DC's background colour.
+      QStyleOptionButton o = ButtonOption(b);
+      QRect in = w->style()->subElementRect(
+          IsRadio(ButtonType(h)) ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &o, w);
+      QPainter p(w);
+      p.fillRect(w->fontMetrics().boundingRect(in, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, b->text()),
+                 c->bkColor);
+    }
+    if (c->kind == Kind::Button && !IsPush(ButtonType(h)) && c->textColor != before) {
+      QPalette pal = w->palette();
+      pal.setColor(QPalette::Active, QPalette::WindowText, c->textColor);
+      pal.setColor(QPalette::Inactive, QPalette::WindowText, c->textColor);
+      w->setPalette(pal);
+    }
+  }
+  static_cast<QObject*>(w)->event(e);
+  if (!guard || CtlOf(h) != c) return true;
+  if (mark && GetFocus() == h) PaintFocus(c, w);
+  return true;
+}
+
+// Keeps the layer's focus in step with Qt's when a hosted widget is clicked,
+// and paints the layer's part of a control.
+class CtlFilter : public QObject {
  public:
-  explicit FocusFilter(HWND h, QObject* parent) : QObject(parent), h_(h) {}
-  bool eventFilter(QObject*, QEvent* e) override {
+  explicit CtlFilter(HWND h, QObject* parent) : QObject(parent), h_(h) {}
+  bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() == QEvent::FocusIn && IsWindow(h_) && GetFocus() != h_) SetFocus(h_);
+    if (e->type() == QEvent::Paint && o == parent()) return PaintControl(h_, static_cast<QWidget*>(o), e);
     return false;
   }
 
  private:
   HWND h_;
 };
+
+// The system colours as a Qt palette, so that what Qt draws of a control
+// matches what the program draws with GetSysColor.
+QPalette ClassicPalette() {
+  QPalette p;
+  struct Role {
+    QPalette::ColorRole role;
+    int color;
+  } roles[] = {{QPalette::Window, COLOR_BTNFACE},          {QPalette::WindowText, COLOR_WINDOWTEXT},
+               {QPalette::Base, COLOR_WINDOW},             {QPalette::AlternateBase, COLOR_WINDOW},
+               {QPalette::Text, COLOR_WINDOWTEXT},         {QPalette::Button, COLOR_BTNFACE},
+               {QPalette::ButtonText, COLOR_BTNTEXT},      {QPalette::Highlight, COLOR_HIGHLIGHT},
+               {QPalette::HighlightedText, COLOR_HIGHLIGHTTEXT}, {QPalette::Light, COLOR_3DHIGHLIGHT},
+               {QPalette::Midlight, COLOR_3DLIGHT},        {QPalette::Mid, COLOR_3DSHADOW},
+               {QPalette::Dark, COLOR_3DSHADOW},           {QPalette::Shadow, COLOR_3DDKSHADOW},
+               {QPalette::ToolTipBase, COLOR_INFOBK},      {QPalette::ToolTipText, COLOR_INFOTEXT}};
+  for (const Role& r : roles) p.setColor(r.role, SysQColor(r.color));
+  for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, r, SysQColor(COLOR_GRAYTEXT));
+  p.setColor(QPalette::Disabled, QPalette::Base, SysQColor(COLOR_BTNFACE));
+  return p;
+}
 
 Ctl* Attach(HWND h, Kind k, QWidget* w) {
   auto c = std::make_unique<Ctl>();
@@ -94,7 +311,8 @@ Ctl* Attach(HWND h, Kind k, QWidget* w) {
   c->w = w;
   Ctl* raw = c.get();
   Ctls()[h] = std::move(c);
-  w->installEventFilter(new FocusFilter(h, w));
+  w->setPalette(ClassicPalette());
+  w->installEventFilter(new CtlFilter(h, w));
   winctl::EnsureKeyFilter();
   return raw;
 }
@@ -110,29 +328,206 @@ void ApplyFont(Ctl* c, HFONT f) {
   c->w->setFont(q);
 }
 
+// Text as DrawText shows it: '&' marks the next character's underline and
+// "&&" is one '&', unless the control says SS_NOPREFIX.
+int MnemonicFlag(bool prefix) { return prefix ? int(Qt::TextShowMnemonic) : 0; }
+
+// Disabled text in the classic embossed look.
+void DrawControlText(QPainter& p, const QRect& r, int flags, const QString& text, bool enabled,
+                     const QColor& color) {
+  if (enabled) {
+    p.setPen(color);
+    p.drawText(r, flags, text);
+    return;
+  }
+  p.setPen(SysQColor(COLOR_3DHIGHLIGHT));
+  p.drawText(r.translated(1, 1), flags, text);
+  p.setPen(SysQColor(COLOR_GRAYTEXT));
+  p.drawText(r, flags, text);
+}
+
+// A text static: the text drawn with the DrawText rules of its style.
+class StaticText : public QFrame {
+ public:
+  StaticText(HWND h, QWidget* parent) : QFrame(parent), h_(h) {}
+  void setText(const QString& t) {
+    text_ = t;
+    text_.remove('\r');
+    update();
+  }
+  QString text() const { return text_; }
+  void setPixmap(const QPixmap& p) {
+    pix_ = p;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    drawFrame(&p);
+    DWORD st = StyleOf(h_);
+    QRect r = contentsRect();
+    if (!pix_.isNull()) {
+      QRect pr = (st & SS_CENTERIMAGE) ? QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, pix_.size(), r)
+                                       : QRect(r.topLeft(), pix_.size());
+      p.drawPixmap(pr, pix_);
+      return;
+    }
+    int t = int(st & SS_TYPEMASK);
+    int flags = Qt::TextExpandTabs | MnemonicFlag(!(st & SS_NOPREFIX));
+    flags |= t == SS_CENTER ? Qt::AlignHCenter : t == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft;
+    flags |= (st & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
+    if (t == SS_LEFT || t == SS_CENTER || t == SS_RIGHT) flags |= Qt::TextWordWrap;
+    Ctl* c = CtlOf(h_);
+    QColor color = c ? c->textColor : SysQColor(COLOR_WINDOWTEXT);
+    p.setFont(font());
+    if (c && c->opaqueText) p.fillRect(p.boundingRect(r, flags, text_).intersected(r), c->bkColor);
+    DrawControlText(p, r, flags, text_, isEnabled(), color);
+  }
+
+ private:
+  HWND h_;
+  QString text_;
+  QPixmap pix_;
+};
+
+// A group box: an etched frame whose top line runs through the caption.
+class GroupFrame : public QWidget {
+ public:
+  GroupFrame(HWND h, const QString& title, QWidget* parent) : QWidget(parent), h_(h), title_(title) {}
+  void setTitle(const QString& t) {
+    title_ = t;
+    update();
+  }
+  QString title() const { return title_; }
+  // The caption's rectangle, empty when there is none.
+  QRect captionRect() const {
+    if (title_.isEmpty()) return QRect();
+    QFontMetrics fm(font());
+    int x = std::max(4, fm.averageCharWidth());
+    QRect b = fm.boundingRect(QRect(x, 0, width() - 2 * x, fm.height()),
+                              Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                              title_);
+    return QRect(b.left() - 2, 0, b.width() + 4, fm.height()).intersected(rect());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QFontMetrics fm(font());
+    int top = fm.height() / 2;
+    QRect cap = captionRect();
+    p.save();
+    if (!cap.isEmpty()) p.setClipRegion(QRegion(rect()) - QRegion(cap));
+    QRect f(0, top, width() - 2, height() - top - 2);
+    p.setPen(SysQColor(COLOR_3DSHADOW));
+    p.drawRect(f);
+    p.setPen(SysQColor(COLOR_3DHIGHLIGHT));
+    p.drawRect(f.translated(1, 1));
+    p.restore();
+    if (cap.isEmpty()) return;
+    Ctl* c = CtlOf(h_);
+    if (c && c->opaqueText) p.fillRect(cap, c->bkColor);
+    p.setFont(font());
+    DrawControlText(p, cap.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextShowMnemonic,
+                    title_, isEnabled(), c ? c->textColor : SysQColor(COLOR_WINDOWTEXT));
+  }
+
+ private:
+  HWND h_;
+  QString title_;
+};
+
+// A 1-pixel edge: top-left in one colour, bottom-right in another.
+void Edge(QPainter& p, const QRect& e, const QColor& tl, const QColor& br) {
+  p.setPen(tl);
+  p.drawLine(e.topLeft(), e.topRight() - QPoint(1, 0));
+  p.drawLine(e.topLeft(), e.bottomLeft() - QPoint(0, 1));
+  p.setPen(br);
+  p.drawLine(e.bottomLeft(), e.bottomRight());
+  p.drawLine(e.topRight(), e.bottomRight());
+}
+
+// A push button in the classic look: a raised edge, a black frame when it
+// is the default button, a flat frame while pushed.
+class PushButton : public QPushButton {
+ public:
+  PushButton(const QString& text, QWidget* parent) : QPushButton(text, parent) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QRect r = rect();
+    p.fillRect(r, SysQColor(COLOR_BTNFACE));
+    if (isDefault()) {
+      p.setPen(SysQColor(COLOR_3DDKSHADOW));
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+      r.adjust(1, 1, -1, -1);
+    }
+    bool down = isDown() || isChecked();
+    if (down) {
+      p.setPen(SysQColor(COLOR_3DSHADOW));
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+    } else {
+      Edge(p, r, SysQColor(COLOR_3DLIGHT), SysQColor(COLOR_3DDKSHADOW));
+      Edge(p, r.adjusted(1, 1, -1, -1), SysQColor(COLOR_3DHIGHLIGHT), SysQColor(COLOR_3DSHADOW));
+    }
+    QRect inside = r.adjusted(2, 2, -2, -2).translated(down ? 1 : 0, down ? 1 : 0);
+    if (!icon().isNull()) {
+      QPixmap px = icon().pixmap(iconSize(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+      p.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, px.size(), inside), px);
+      return;
+    }
+    p.setFont(font());
+    DrawControlText(p, inside, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, text(), isEnabled(),
+                    SysQColor(COLOR_BTNTEXT));
+  }
+};
+
+// The widget covers the client area, inside the window's border or edge.
+void PlaceInner(Ctl* c) {
+  if (!c->w) return;
+  RECT wr, cr;
+  GetWindowRect(c->h, &wr);
+  GetClientRect(c->h, &cr);
+  POINT o{0, 0};
+  ClientToScreen(c->h, &o);
+  QRect g(o.x - wr.left, o.y - wr.top, cr.right, cr.bottom);
+  if (c->w->geometry() != g) c->w->setGeometry(g);
+}
+
+void Repaint(Ctl* c) {
+  if (!c->w) return;
+  c->w->update();
+  if (auto* a = qobject_cast<QAbstractScrollArea*>(c->w.data())) a->viewport()->update();
+}
+
 // Messages every control answers alike; returns true when handled.
 bool Common(Ctl* c, UINT m, WPARAM wp, LPARAM lp, LRESULT& r) {
   switch (m) {
+    case WM_CREATE:
+    case WM_WINDOWPOSCHANGED: PlaceInner(c); return false;
     case WM_SETFONT:
       DefWindowProcA(c->h, m, wp, lp);
       ApplyFont(c, reinterpret_cast<HFONT>(wp));
       r = 0;
       return true;
-    case WM_SETFOCUS:
+    case WM_SETFOCUS: {
+      HWND h = c->h;
       if (c->w && !c->w->hasFocus()) c->w->setFocus(Qt::OtherFocusReason);
+      Repaint(c);
+      winctl::DefaultFollowsFocus(h);
       r = 0;
       return true;
+    }
+    case WM_KILLFOCUS:
+      Repaint(c);
+      return false;
     default: return false;
   }
 }
 
 // --- buttons ---------------------------------------------------------------
-
-int ButtonType(HWND h) { return int(StyleOf(h) & BS_TYPEMASK); }
-bool IsRadio(int t) { return t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON; }
-bool IsCheck(int t) {
-  return t == BS_CHECKBOX || t == BS_AUTOCHECKBOX || t == BS_3STATE || t == BS_AUTO3STATE;
-}
 
 void ShowCheck(Ctl* c) {
   auto* b = qobject_cast<QAbstractButton*>(c->w.data());
@@ -195,7 +590,7 @@ QWidget* MakeButton(HWND h, QWidget* host) {
   QAbstractButton* b = nullptr;
   QWidget* w = nullptr;
   if (t == BS_GROUPBOX) {
-    auto* g = new QGroupBox(label, host);
+    auto* g = new GroupFrame(h, label, host);
     g->setAttribute(Qt::WA_TransparentForMouseEvents);
     w = g;
   } else if (IsCheck(t)) {
@@ -207,7 +602,7 @@ QWidget* MakeButton(HWND h, QWidget* host) {
     rb->setAutoExclusive(false);
     b = rb;
   } else {
-    auto* pb = new QPushButton(label, host);
+    auto* pb = new PushButton(label, host);
     pb->setAutoDefault(false);
     pb->setDefault(t == BS_DEFPUSHBUTTON);
     b = pb;
@@ -234,7 +629,7 @@ LRESULT ButtonProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case WM_SETTEXT:
       DefWindowProcA(h, m, wp, lp);
-      if (auto* g = qobject_cast<QGroupBox*>(c->w.data())) g->setTitle(wintext::ToQt(TextArg(lp)));
+      if (auto* g = dynamic_cast<GroupFrame*>(c->w.data())) g->setTitle(wintext::ToQt(TextArg(lp)));
       if (b) b->setText(wintext::ToQt(TextArg(lp)));
       return TRUE;
     case BM_GETCHECK: return c->check;
@@ -444,9 +839,23 @@ void UserChanged(Ctl* c) {
   EditChanged(c);
 }
 
+// An edit without the focus hides its selection unless ES_NOHIDESEL.
+void ShowSelection(Ctl* c, bool show) {
+  if (!c->w || (StyleOf(c->h) & ES_NOHIDESEL)) return;
+  QPalette p = ClassicPalette();
+  if (show) {
+    c->w->setPalette(p);
+    return;
+  }
+  for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(g, QPalette::Highlight, p.color(g, QPalette::Base));
+    p.setColor(g, QPalette::HighlightedText, p.color(g, QPalette::Text));
+  }
+  c->w->setPalette(p);
+}
+
 QWidget* MakeEdit(HWND h, QWidget* host) {
   DWORD st = StyleOf(h);
-  DWORD ex = DWORD(GetWindowLongA(h, GWL_EXSTYLE));
   char text[1] = "";
   (void)text;
   QWidget* w = nullptr;
@@ -454,11 +863,11 @@ QWidget* MakeEdit(HWND h, QWidget* host) {
     auto* e = new QPlainTextEdit(host);
     bool wrap = !(st & (ES_AUTOHSCROLL | WS_HSCROLL));
     e->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-    e->setVerticalScrollBarPolicy((st & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    e->setHorizontalScrollBarPolicy((st & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    e->setVerticalScrollBarPolicy((st & WS_VSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    e->setHorizontalScrollBarPolicy((st & WS_HSCROLL) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     e->setReadOnly(st & ES_READONLY);
     e->setTabChangesFocus(false);
-    if (!(st & WS_BORDER) && !(ex & WS_EX_CLIENTEDGE)) e->setFrameShape(QFrame::NoFrame);
+    e->setFrameShape(QFrame::NoFrame);  // the window's border or edge is the frame
     w = e;
   } else {
     auto* e = new QLineEdit(host);
@@ -467,12 +876,13 @@ QWidget* MakeEdit(HWND h, QWidget* host) {
     if (st & ES_RIGHT) e->setAlignment(Qt::AlignRight);
     e->setReadOnly(st & ES_READONLY);
     if (st & ES_NUMBER) e->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), e));
-    e->setFrame((st & WS_BORDER) || (ex & WS_EX_CLIENTEDGE));
+    e->setFrame(false);  // the window's border or edge is the frame
     e->setMaxLength(32767);
     w = e;
   }
   w->setFocusPolicy(Qt::StrongFocus);
   Ctl* c = Attach(h, Kind::Edit, w);
+  ShowSelection(c, false);
   if (auto* e = qobject_cast<QPlainTextEdit*>(w)) {
     QObject::connect(e, &QPlainTextEdit::textChanged, e, [c]() { UserChanged(c); });
   } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
@@ -514,6 +924,7 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (!c) return DefWindowProcA(h, m, wp, lp);
   LRESULT r = 0;
   if (Common(c, m, wp, lp, r)) {
+    if (m == WM_SETFOCUS && CtlOf(h) == c) ShowSelection(c, true);
     if (m == WM_SETFOCUS) winctl::NotifyParent(h, EN_SETFOCUS);
     return r;
   }
@@ -528,7 +939,10 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_GETTEXT: return GetTextInto(WinText(c), wp, lp);
     case WM_GETTEXTLENGTH: return WinLength(c);
-    case WM_KILLFOCUS: winctl::NotifyParent(h, EN_KILLFOCUS); return 0;
+    case WM_KILLFOCUS:
+      ShowSelection(c, false);
+      winctl::NotifyParent(h, EN_KILLFOCUS);
+      return 0;
     case EM_GETSEL: {
       int a, b;
       GetSel(c, a, b);
@@ -673,11 +1087,7 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 // --- statics ---------------------------------------------------------------
 
 void ShowStaticText(Ctl* c, const std::string& s) {
-  auto* l = qobject_cast<QLabel*>(c->w.data());
-  if (!l) return;
-  QString t = wintext::ToQt(s);
-  if (!(StyleOf(c->h) & SS_NOPREFIX)) t = winctl::StripMnemonic(t);
-  l->setText(t);
+  if (auto* l = dynamic_cast<StaticText*>(c->w.data())) l->setText(wintext::ToQt(s));
 }
 
 QWidget* MakeStatic(HWND h, QWidget* host) {
@@ -699,13 +1109,7 @@ QWidget* MakeStatic(HWND h, QWidget* host) {
     }
     w = f;
   } else {
-    auto* l = new QLabel(host);
-    Qt::Alignment a = Qt::AlignLeft | Qt::AlignTop;
-    if (t == SS_CENTER) a = Qt::AlignHCenter | Qt::AlignTop;
-    if (t == SS_RIGHT) a = Qt::AlignRight | Qt::AlignTop;
-    if (st & SS_CENTERIMAGE) a = (a & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
-    l->setAlignment(a);
-    l->setWordWrap(t == SS_LEFT || t == SS_CENTER || t == SS_RIGHT);
+    auto* l = new StaticText(h, host);
     if (st & SS_SUNKEN) l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     w = l;
   }
@@ -721,7 +1125,7 @@ LRESULT StaticProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   Ctl* c = CtlOf(h);
   if (!c) return DefWindowProcA(h, m, wp, lp);
   LRESULT r = 0;
-  if (m == WM_SETFONT && Common(c, m, wp, lp, r)) return r;
+  if ((m == WM_SETFONT || m == WM_CREATE || m == WM_WINDOWPOSCHANGED) && Common(c, m, wp, lp, r)) return r;
   switch (m) {
     case WM_SETTEXT:
       DefWindowProcA(h, m, wp, lp);
@@ -731,7 +1135,7 @@ LRESULT StaticProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case STM_SETICON: {
       HANDLE old = c->image;
       c->image = reinterpret_cast<HANDLE>(m == STM_SETICON ? wp : WPARAM(lp));
-      if (auto* l = qobject_cast<QLabel*>(c->w.data())) {
+      if (auto* l = dynamic_cast<StaticText*>(c->w.data())) {
         const QImage* img = m == STM_SETIMAGE && wp == 0 ? winui::BitmapImage(HBITMAP(lp)) : nullptr;
         if (img) l->setPixmap(QPixmap::fromImage(*img));
       }
@@ -797,6 +1201,40 @@ QString Display(const std::string& s, bool tabs) {
   return wintext::ToQt(out);
 }
 
+// A closed drop-down combo box is one text line high.
+int ClosedHeight(QComboBox* b) { return b->fontMetrics().height() + 8; }
+
+// Windows treats the height given to a drop-down combo box as the height
+// with the list dropped, and to a list box as a limit cut to whole lines.
+void FitHeight(Ctl* c, WINDOWPOS* p) {
+  if (!p || (p->flags & SWP_NOSIZE)) return;
+  if (c->kind == Kind::ComboBox) {
+    auto* b = qobject_cast<QComboBox*>(c->w.data());
+    if (!b || !IsDropDown(c->h)) return;
+    c->dropHeight = p->cy;
+    p->cy = ClosedHeight(b);
+    return;
+  }
+  auto* l = qobject_cast<QListWidget*>(c->w.data());
+  if (!l) return;
+  c->wantHeight = p->cy;
+  if (StyleOf(c->h) & LBS_NOINTEGRALHEIGHT) return;
+  RECT wr, cr;
+  GetWindowRect(c->h, &wr);
+  GetClientRect(c->h, &cr);
+  int frame = 2 * l->frameWidth() + (wr.bottom - wr.top) - cr.bottom;  // the frame and the border
+  int item = std::max(1, l->fontMetrics().height());
+  int lines = std::max(1, (p->cy - frame) / item);
+  p->cy = std::min(p->cy, lines * item + frame);
+}
+
+// Sizes the window again after its font changed.
+void Refit(Ctl* c, int height) {
+  RECT r;
+  GetWindowRect(c->h, &r);
+  SetWindowPos(c->h, nullptr, 0, 0, r.right - r.left, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // --- list boxes ------------------------------------------------------------
 
 std::vector<std::string> ListTexts(QListWidget* l) {
@@ -805,17 +1243,49 @@ std::vector<std::string> ListTexts(QListWidget* l) {
   return v;
 }
 
+// List items one font line high, as a list box draws them.
+class LineDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    QSize s = QStyledItemDelegate::sizeHint(o, i);
+    return QSize(s.width(), o.fontMetrics.height());
+  }
+};
+
+// A list box with the focus marks its caret item (the first line when empty).
+class ListBox : public QListWidget {
+ public:
+  ListBox(HWND h, QWidget* parent) : QListWidget(parent), h_(h) {}
+
+ protected:
+  void paintEvent(QPaintEvent* e) override {
+    QListWidget::paintEvent(e);
+    if (GetFocus() != h_) return;
+    QPainter p(viewport());
+    int row = std::max(0, currentRow());
+    QRect r = count() ? visualItemRect(item(row)) : QRect(0, 0, viewport()->width(), fontMetrics().height());
+    DrawFocusMark(p, r.intersected(viewport()->rect()));
+  }
+
+ private:
+  HWND h_;
+};
+
 bool MultiSel(HWND h) { return StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
 
 QWidget* MakeListBox(HWND h, QWidget* host) {
   DWORD st = StyleOf(h);
-  auto* l = new QListWidget(host);
+  auto* l = new ListBox(h, host);
   l->setSelectionMode((st & LBS_NOSEL)            ? QAbstractItemView::NoSelection
                       : (st & LBS_EXTENDEDSEL)    ? QAbstractItemView::ExtendedSelection
                       : (st & LBS_MULTIPLESEL)    ? QAbstractItemView::MultiSelection
                                                   : QAbstractItemView::SingleSelection);
   l->setVerticalScrollBarPolicy((st & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   l->setFocusPolicy(Qt::StrongFocus);
+  l->setItemDelegate(new LineDelegate(l));
+  l->setFrameShape(QFrame::NoFrame);  // the window's border or edge is the frame
+  l->setUniformItemSizes(true);
   Ctl* c = Attach(h, Kind::ListBox, l);
   QObject::connect(l, &QListWidget::itemSelectionChanged, l, [c]() {
     if (!c->programmatic && (StyleOf(c->h) & LBS_NOTIFY)) winctl::NotifyParent(c->h, LBN_SELCHANGE);
@@ -831,6 +1301,20 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   auto* l = c ? qobject_cast<QListWidget*>(c->w.data()) : nullptr;
   if (!c || !l) return DefWindowProcA(h, m, wp, lp);
   LRESULT r = 0;
+  switch (m) {
+    case WM_CREATE: {
+      PlaceInner(c);
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+      if (cs) Refit(c, cs->cy);
+      return 0;
+    }
+    case WM_WINDOWPOSCHANGING: FitHeight(c, reinterpret_cast<WINDOWPOS*>(lp)); return 0;
+    case WM_SETFONT:
+      Common(c, m, wp, lp, r);
+      Refit(c, c->wantHeight);
+      return 0;
+    default: break;
+  }
   if (Common(c, m, wp, lp, r)) {
     if (m == WM_SETFOCUS && (StyleOf(h) & LBS_NOTIFY)) winctl::NotifyParent(h, LBN_SETFOCUS);
     return r;
@@ -945,7 +1429,7 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       l->setCurrentRow(i, QItemSelectionModel::NoUpdate);
       return 0;
     case LB_GETCARETINDEX: return l->currentRow() < 0 ? 0 : l->currentRow();
-    case LB_GETITEMHEIGHT: return n ? l->sizeHintForRow(0) : l->fontMetrics().height();
+    case LB_GETITEMHEIGHT: return l->fontMetrics().height();
     case LB_SETITEMHEIGHT: return 0;
     case LB_GETITEMRECT: {
       if (i < 0 || i >= n || !lp) return LB_ERR;
@@ -964,18 +1448,84 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
 
 // --- combo boxes -----------------------------------------------------------
 
+// The classic combo box: a sunken field with the arrow button at its right,
+// and the list dropped below the box rather than over it.
+class ComboStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* o, const QWidget* w, QStyleHintReturn* r) const override {
+    if (hint == QStyle::SH_ComboBox_Popup) return 0;
+    return QProxyStyle::styleHint(hint, o, w, r);
+  }
+  QRect subControlRect(ComplexControl cc, const QStyleOptionComplex* o, SubControl sc,
+                       const QWidget* w) const override {
+    if (cc != CC_ComboBox) return QProxyStyle::subControlRect(cc, o, sc, w);
+    QRect r = o->rect;
+    int bw = std::min(GetSystemMetrics(SM_CXVSCROLL), std::max(0, r.width() - 4));
+    switch (sc) {
+      case SC_ComboBoxArrow: return QRect(r.right() - 1 - bw + 1, r.top() + 2, bw, std::max(0, r.height() - 4));
+      case SC_ComboBoxEditField:
+        return QRect(r.left() + 3, r.top() + 3, std::max(0, r.width() - 6 - bw), std::max(0, r.height() - 6));
+      default: return r;
+    }
+  }
+};
+
+
 class Combo : public QComboBox {
  public:
-  Combo(HWND h, QWidget* parent) : QComboBox(parent), h_(h) {}
+  Combo(HWND h, QWidget* parent) : QComboBox(parent), h_(h) {
+    static QPointer<QStyle> style;
+    if (!style) style = new ComboStyle;
+    setStyle(style);
+  }
   void showPopup() override {
-    if (Ctl* c = CtlOf(h_)) c->dropped = true;
+    Ctl* c = CtlOf(h_);
+    if (!c) return;
+    c->dropped = true;
+    update();
+    // The list takes what the window's height gave beyond the closed box.
+    int item = fontMetrics().height() + 2;
+    setMaxVisibleItems(std::max(1, (c->dropHeight - height()) / item));
     winctl::NotifyParent(h_, CBN_DROPDOWN);
+    if (!CtlOf(h_)) return;
     QComboBox::showPopup();
+  }
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    QStyleOptionComboBox o;
+    initStyleOption(&o);
+    QRect r = rect();
+    bool on = isEnabled();
+    p.fillRect(r.adjusted(2, 2, -2, -2), SysQColor(on ? COLOR_WINDOW : COLOR_BTNFACE));
+    Edge(p, r, SysQColor(COLOR_3DSHADOW), SysQColor(COLOR_3DHIGHLIGHT));
+    Edge(p, r.adjusted(1, 1, -1, -1), SysQColor(COLOR_3DDKSHADOW), SysQColor(COLOR_3DLIGHT));
+    QRect arrow = style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxArrow, this);
+    p.fillRect(arrow, SysQColor(COLOR_BTNFACE));
+    Ctl* c = CtlOf(h_);
+    bool down = c && c->dropped;
+    if (down) {
+      p.setPen(SysQColor(COLOR_3DSHADOW));
+      p.drawRect(arrow.adjusted(0, 0, -1, -1));
+    } else {
+      Edge(p, arrow, SysQColor(COLOR_3DLIGHT), SysQColor(COLOR_3DDKSHADOW));
+      Edge(p, arrow.adjusted(1, 1, -1, -1), SysQColor(COLOR_3DHIGHLIGHT), SysQColor(COLOR_3DSHADOW));
+    }
+    QPoint mid = arrow.center() + (down ? QPoint(1, 1) : QPoint(0, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(SysQColor(on ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    const QPoint tri[3] = {mid + QPoint(-3, -1), mid + QPoint(4, -1), mid + QPoint(0, 3)};
+    p.drawPolygon(tri, 3);
+    if (isEditable()) return;
+    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, this);
+    p.setFont(font());
+    p.setPen(SysQColor(on ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+    p.drawText(field.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, currentText());
   }
   void hidePopup() override {
     QComboBox::hidePopup();
     if (Ctl* c = CtlOf(h_); c && c->dropped) {
       c->dropped = false;
+      update();
       winctl::NotifyParent(h_, CBN_CLOSEUP);
     }
   }
@@ -1018,6 +1568,20 @@ LRESULT ComboBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   auto* b = c ? qobject_cast<QComboBox*>(c->w.data()) : nullptr;
   if (!c || !b) return DefWindowProcA(h, m, wp, lp);
   LRESULT r = 0;
+  switch (m) {
+    case WM_CREATE: {
+      PlaceInner(c);
+      auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+      if (cs && IsDropDown(h)) Refit(c, cs->cy);
+      return 0;
+    }
+    case WM_WINDOWPOSCHANGING: FitHeight(c, reinterpret_cast<WINDOWPOS*>(lp)); return 0;
+    case WM_SETFONT:
+      Common(c, m, wp, lp, r);
+      if (IsDropDown(h)) Refit(c, c->dropHeight);
+      return 0;
+    default: break;
+  }
   if (Common(c, m, wp, lp, r)) {
     if (m == WM_SETFOCUS) winctl::NotifyParent(h, CBN_SETFOCUS);
     return r;
@@ -1208,6 +1772,7 @@ QWidget* MakeScrollBar(HWND h, QWidget* host) {
 LRESULT ScrollBarProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   Ctl* c = CtlOf(h);
   if (!c) return DefWindowProcA(h, m, wp, lp);
+  if (m == WM_CREATE || m == WM_WINDOWPOSCHANGED) PlaceInner(c);
   switch (m) {
     case SBM_SETPOS: {
       int old = c->sbPos;
@@ -1282,6 +1847,11 @@ struct Registrar {
 }  // namespace
 
 namespace winctl {
+
+void ParentPainted(HWND parent) {
+  for (HWND h = GetWindow(parent, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+    if (Ctl* c = CtlOf(h); c && c->seeThrough && c->w) c->w->update();
+}
 
 void RegisterControlClasses() {
   struct Def {

@@ -25,9 +25,6 @@ void EnsureKeyFilter();
 // The virtual key of a Qt key (0 when none).
 UINT VirtualKeyOf(int qtKey, const QString& text);
 
-// Text shown for a label with '&' mnemonics ("&&" is a literal '&').
-QString StripMnemonic(const QString& s);
-
 // Whether scripted answers are on (tests): no modal UI is shown.
 bool Scripted();
 
@@ -56,4 +53,14 @@ struct DialogTemplate;
 namespace winctl {
 INT_PTR RunNamedDialog(const char* name, const wintpl::DialogTemplate& t, HWND parent, DLGPROC proc,
                        LPARAM param);
+}
+
+namespace winctl {
+// The default-button look of a dialog follows the focus: a push button that
+// takes the focus looks default; any other control gives the look back to
+// the dialog's default button.
+void DefaultFollowsFocus(HWND focus);
+// Controls that show their parent's pixels through them paint again after
+// the parent painted.
+void ParentPainted(HWND parent);
 }

@@ -27,6 +27,7 @@ struct DlgInfo {
   INT_PTR result = 0;
   int defId = 0;
   HWND lastFocus = nullptr;
+  bool fixedFrame = false;  // not resizable: the window keeps the size the program gives it
 };
 
 std::map<HWND, DlgInfo>& Dlgs() {
@@ -103,7 +104,7 @@ LRESULT DialogDefault(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case DM_GETDEFID: {
-      if (info && info->defId) return MAKELONG(info->defId, DC_HASDEFID);
+      if (info) return info->defId ? MAKELONG(info->defId, DC_HASDEFID) : 0;
       for (HWND c : Children(h))
         if (SendMessageA(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON)
           return MAKELONG(GetDlgCtrlID(c), DC_HASDEFID);
@@ -186,6 +187,39 @@ void EnsureDialogClass() {
   RegisterClassA(&wc);
 }
 
+// A top-level dialog's frame: the title-bar buttons its style asks for, and
+// a fixed size unless it has a sizing border or a maximize box.
+void FrameDialog(HWND h, DWORD style, DlgInfo& info) {
+  QWidget* w = winui::WidgetOf(h);
+  if (!w) return;
+  if ((style & WS_CAPTION) == WS_CAPTION) {
+    Qt::WindowFlags f = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (style & WS_SYSMENU) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (style & WS_MINIMIZEBOX) f |= Qt::WindowMinimizeButtonHint;
+    if (style & WS_MAXIMIZEBOX) f |= Qt::WindowMaximizeButtonHint;
+    w->setWindowFlags(f);
+  }
+  info.fixedFrame = !(style & (WS_THICKFRAME | WS_MAXIMIZEBOX));
+  if (info.fixedFrame) w->setFixedSize(w->size());
+}
+
+// The program may size a fixed dialog: the limits open for the change and
+// close on the new size.
+void FollowFixedFrame(HWND h, UINT m, LPARAM lp) {
+  DlgInfo* info = InfoOf(h);
+  QWidget* w = info && info->fixedFrame ? winui::WidgetOf(h) : nullptr;
+  if (!w) return;
+  if (m == WM_WINDOWPOSCHANGING) {
+    auto* p = reinterpret_cast<WINDOWPOS*>(lp);
+    if (p && !(p->flags & SWP_NOSIZE)) {
+      w->setMinimumSize(0, 0);
+      w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+  } else if (w->minimumSize() != w->size() || w->maximumSize() != w->size()) {
+    w->setFixedSize(w->size());
+  }
+}
+
 // Makes the dialog and its items, then sends WM_INITDIALOG.
 HWND Create(HINSTANCE inst, const wintpl::DialogTemplate& t, HWND parent, DLGPROC proc, LPARAM param,
             bool modal) {
@@ -246,8 +280,7 @@ HWND Create(HINSTANCE inst, const wintpl::DialogTemplate& t, HWND parent, DLGPRO
   Dlgs()[h] = info;
   if (DLGPROC stored = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(h, DWLP_DLGPROC)); !stored && proc)
     SetWindowLongPtrA(h, DWLP_DLGPROC, LONG_PTR(proc));
-  if (!child && (style & WS_CAPTION) == WS_CAPTION)
-    if (QWidget* w = winui::WidgetOf(h)) w->setWindowFlag(Qt::FramelessWindowHint, false);
+  if (!child) FrameDialog(h, style, Dlgs()[h]);
   if (t.menu.present) {
     std::string name = t.menu.isId ? "#" + std::to_string(t.menu.id) : t.menu.text;
     if (HMENU m = LoadMenuA(inst, name.c_str())) SetMenu(h, m);
@@ -257,7 +290,13 @@ HWND Create(HINSTANCE inst, const wintpl::DialogTemplate& t, HWND parent, DLGPRO
     if (!IsWindow(h)) return nullptr;
     const char* icls = ClassName(it.windowClass);
     std::string text = it.text.present && !it.text.isId ? it.text.text : std::string();
-    HWND c = icls ? CreateWindowExA(it.exStyle, icls, text.c_str(), it.style | WS_CHILD, px(it.x, false),
+    DWORD istyle = it.style | WS_CHILD, iex = it.exStyle;
+    // Bordered edits and list boxes of a dialog get the sunken 3D edge.
+    if (icls && (istyle & WS_BORDER) && (lstrcmpiA(icls, WC_EDITA) == 0 || lstrcmpiA(icls, WC_LISTBOXA) == 0)) {
+      istyle &= ~DWORD(WS_BORDER);
+      iex |= WS_EX_CLIENTEDGE;
+    }
+    HWND c = icls ? CreateWindowExA(iex, icls, text.c_str(), istyle, px(it.x, false),
                                     px(it.y, true), px(it.cx, false), px(it.cy, true), h,
                                     reinterpret_cast<HMENU>(UINT_PTR(it.id)), inst, nullptr)
                   : nullptr;
@@ -270,6 +309,13 @@ HWND Create(HINSTANCE inst, const wintpl::DialogTemplate& t, HWND parent, DLGPRO
     SendMessageA(c, WM_SETFONT, WPARAM(info.font), FALSE);
   }
   if (!IsWindow(h)) return nullptr;
+  // The dialog's default button is the template's first default push button.
+  if (DlgInfo* di = InfoOf(h); di && !di->defId)
+    for (HWND c : Children(h))
+      if (SendMessageA(c, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON) {
+        di->defId = GetDlgCtrlID(c);
+        break;
+      }
   HWND first = GetNextDlgTabItem(h, nullptr, FALSE);
   LRESULT setFocus = SendMessageA(h, WM_INITDIALOG, WPARAM(first), param);
   if (!IsWindow(h)) return nullptr;
@@ -377,6 +423,25 @@ INT_PTR RunModal(const std::string& name, HINSTANCE inst, const wintpl::DialogTe
 namespace winctl {
 bool IsLayerDialog(HWND h) { return InfoOf(h) != nullptr; }
 
+void DefaultFollowsFocus(HWND focus) {
+  HWND dlg = GetParent(focus);
+  if (!InfoOf(dlg)) return;
+  auto pushCode = [](HWND c) {
+    return SendMessageA(c, WM_GETDLGCODE, 0, 0) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON);
+  };
+  HWND want = nullptr;
+  if (pushCode(focus)) {
+    want = focus;
+  } else {
+    LRESULT d = SendMessageA(dlg, DM_GETDEFID, 0, 0);
+    if (HIWORD(d) == DC_HASDEFID) want = GetDlgItem(dlg, LOWORD(d));
+  }
+  for (HWND c : Children(dlg))
+    if (c != want && pushCode(c) == DLGC_DEFPUSHBUTTON) SendMessageA(c, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+  if (want && IsWindow(want) && pushCode(want) == DLGC_UNDEFPUSHBUTTON)
+    SendMessageA(want, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+}
+
 // For the common dialogs: a modal dialog from an in-memory template under a
 // name the scripted answers use.
 INT_PTR RunNamedDialog(const char* name, const wintpl::DialogTemplate& t, HWND parent, DLGPROC proc,
@@ -401,14 +466,22 @@ LRESULT DefDlgProcA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (to && IsChild(h, to)) info->lastFocus = to;
     }
   }
+  if (m == WM_WINDOWPOSCHANGING) FollowFixedFrame(h, m, lp);
+  LRESULT res = 0;
+  bool answered = false;
   if (p) {
     SetWindowLongPtrA(h, DWLP_MSGRESULT, 0);
     INT_PTR r = p(h, m, wp, lp);
     if (!IsWindow(h)) return 0;
-    if (r) return DirectResult(m) ? LRESULT(r) : LRESULT(GetWindowLongPtrA(h, DWLP_MSGRESULT));
+    if (r) {
+      res = DirectResult(m) ? LRESULT(r) : LRESULT(GetWindowLongPtrA(h, DWLP_MSGRESULT));
+      answered = true;
+    }
   }
-  if (m == WM_INITDIALOG) return TRUE;
-  return DialogDefault(h, m, wp, lp);
+  if (!answered) res = m == WM_INITDIALOG ? TRUE : DialogDefault(h, m, wp, lp);
+  if (m == WM_WINDOWPOSCHANGED && IsWindow(h)) FollowFixedFrame(h, m, lp);
+  if ((m == WM_PAINT || m == WM_ERASEBKGND) && IsWindow(h)) winctl::ParentPainted(h);
+  return res;
 }
 
 HWND CreateDialogIndirectParamA(HINSTANCE inst, LPCDLGTEMPLATEA t, HWND parent, DLGPROC proc, LPARAM param) {

@@ -19,22 +19,6 @@ void NotifyParent(HWND ctl, UINT code) {
   SendMessageA(p, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(ctl), code), LPARAM(ctl));
 }
 
-QString StripMnemonic(const QString& s) {
-  QString out;
-  out.reserve(s.size());
-  for (int i = 0; i < s.size(); ++i) {
-    if (s[i] == '&') {
-      if (i + 1 < s.size() && s[i + 1] == '&') {
-        out.append('&');
-        ++i;
-      }
-      continue;
-    }
-    out.append(s[i]);
-  }
-  return out;
-}
-
 bool Scripted() {
   const char* v = std::getenv("CORVALA_SCRIPTED_ANSWERS");
   return v && *v && std::strcmp(v, "0") != 0;
