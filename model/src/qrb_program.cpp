@@ -178,7 +178,8 @@ void qrbRenamePage(qrbHandleType page_handle, const char* new_name, int kind_cod
   for (const Collected& c : locals) {
     const std::string to = Requalified(c.symbol->Name, new_name);
     Symbol* other = FindTreeNode(*c.root, to.c_str());
-    if (p->CheckIdentifier(to.c_str(), 30, '_') || (other && !other->Deleted && other != c.symbol)) {
+    if (to.size() >= sizeof c.symbol->Name || p->CheckIdentifier(to.c_str(), 30, '_') ||
+        (other && !other->Deleted && other != c.symbol)) {
       ok = false;
       break;
     }
