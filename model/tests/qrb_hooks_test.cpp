@@ -1,0 +1,76 @@
+// The exports that stand on parts plugged in later: the program file
+// reader and writer and the editor windows.
+#include <kxmodel/hooks.h>
+
+#include "qrb_fixture.h"
+
+namespace {
+
+using qrbtest::QrbTest;
+
+struct Seen {
+  int closes = 0;
+  bool page_there_at_close = false;
+  int read_result = 0;
+  int convert_result = 0;
+  int converts = 0;
+} g_seen;
+
+class QrbHookTest : public QrbTest {
+ protected:
+  void SetUp() override {
+    g_seen = Seen{};
+    Hooks() = ModelHooks{};
+    Hooks().CloseEditors = [](TProgram*) {
+      ++g_seen.closes;
+      g_seen.page_there_at_close = qrbFindPage("Old") != nullptr;
+    };
+    Hooks().ReadProgramContents = [](TProgram*, FILE*, std::fstream*, short) {
+      if (g_seen.read_result == 0) qrbCreatePage("FromFile", 1, 0);
+      return g_seen.read_result;
+    };
+    Hooks().ConvertVoiceSentences = [](TProgram*) {
+      ++g_seen.converts;
+      return g_seen.convert_result;
+    };
+    QrbTest::SetUp();
+  }
+  void TearDown() override {
+    QrbTest::TearDown();
+    Hooks() = ModelHooks{};
+  }
+};
+
+TEST_F(QrbHookTest, ReadClosesEditorsBeforeClearing) {
+  qrbCreatePage("Old", 1, 0);
+  EXPECT_EQ(qrbReadProgram(nullptr, nullptr, 0, nullptr), 0);
+  EXPECT_EQ(g_seen.closes, 1);
+  EXPECT_TRUE(g_seen.page_there_at_close);
+  EXPECT_EQ(qrbFindPage("Old"), nullptr);
+  EXPECT_NE(qrbFindPage("FromFile"), nullptr);
+  EXPECT_EQ(g_seen.converts, 1);  // a new program's version is below 2.0
+}
+
+TEST_F(QrbHookTest, ReadResults) {
+  g_seen.read_result = qrbUserStopped;
+  EXPECT_EQ(qrbReadProgram(nullptr, nullptr, 0, nullptr), qrbUserStopped);
+  g_seen.read_result = -158;
+  wintest::ExpectBox("", "The (.ED) file is corrupt or invalid", IDOK);
+  EXPECT_EQ(qrbReadProgram(nullptr, nullptr, 0, nullptr), qrbFileError);
+  EXPECT_EQ(qrbAppErrorExists, 0);
+  g_seen.read_result = 0;
+  g_seen.convert_result = -102;
+  wintest::ExpectBox("", "Out of memory", IDOK);
+  EXPECT_EQ(qrbReadProgram(nullptr, nullptr, 0, nullptr), qrbNoMemory);
+}
+
+TEST_F(QrbHookTest, RemovingAProgramClosesItsEditors) {
+  qrbHandleType other = qrbAddProgram(nullptr, 0);
+  qrbCreatePage("Old", 1, 0);
+  EXPECT_EQ(qrbRemoveProgram(other), 0);
+  EXPECT_EQ(g_seen.closes, 1);
+  EXPECT_TRUE(g_seen.page_there_at_close);
+  qrbActivateProgram(program_);
+}
+
+}  // namespace
