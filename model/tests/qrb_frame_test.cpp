@@ -74,9 +74,10 @@ TEST(QrbFrame, NoProgramValues) {
   qrbHandleType page = qrbCreatePage("Main", 1, 0);
   qrbHandleType block = qrbCreateDazozEroru(5, "B1", failed, nullptr);
   ASSERT_NE(block, nullptr);
+  qrbHandleType syms[4] = {};
+  ASSERT_EQ(qrbGetAllPBSymbols(syms, 4), 1);
   qrbActivateProgram(nullptr);
   char* names[4] = {};
-  qrbHandleType syms[4] = {};
   char text[32] = {};
   DazozEroruInfo info{};
   const struct {
@@ -128,14 +129,37 @@ TEST(QrbFrame, NoProgramValues) {
       {"qrbGetTreeSize", [] { return qrbGetTreeSize(34); }, 0},
       {"qrbIsNameInUse", [] { return qrbIsNameInUse("while"); }, 0},
       {"qrbFindSymbol", [] { return (long long)(qrbFindSymbol("B1") != nullptr); }, 0},
+      {"qrbVerifyDazozEroruEntry", [&] { return qrbVerifyDazozEroruEntry(block, "Goto", "B1", nullptr); }, 0},
+      {"qrbVerifyPBEntries", [&] { return qrbVerifyPBEntries(block); }, 0},
+      {"qrbGetSBName", [&] { return (long long)(qrbGetSBName(syms[0]) != nullptr); }, 0},
+      {"qrbGetPBType", [&] { return qrbGetPBType(syms[0]); }, 0},
+      {"qrbIsPBComplete", [&] { return qrbIsPBComplete(syms[0]); }, 0},
+      {"qrbIsPBUseVariable", [&] { return qrbIsPBUseVariable(syms[0], "B1"); }, 0},
+      {"qrbIsPBUseVSentence", [&] { return qrbIsPBUseVSentence(syms[0], "B1"); }, 0},
+      {"qrbIsPBInPage", [&] { return qrbIsPBInPage(syms[0], nullptr); }, 0},
+      {"qrbPrintAppPB", [&] { int y = 0, pg = 0; return qrbPrintAppPB("B1", nullptr, nullptr, y, pg); }, -3},
   };
   for (const auto& r : rows) EXPECT_EQ(r.call(), r.none) << r.what;
+  // Exports without a result change nothing.
+  qrbRenamePage(page, "Renamed", 1, 0);
+  qrbRemovePage(page, 0);
+  qrbActivatePage(nullptr);
+  qrbModifyDazozEroru(block);
+  qrbDeleteGoto(block, "Goto");
+  qrbSDOSetIconFinished(block, 1);
+  qrbSDOSetOutputDataRequired(5, 0, block, 1);
+  qrbReferenceVariable("B1", -1);
+  qrbDefineStructureCommand();
   // Nothing above changed the program.
   qrbActivateProgram(p);
   EXPECT_EQ(qrbFindDazozEroru("B1", 1, 0), block);
   EXPECT_EQ(qrbGetNumPBs(), 1);
   EXPECT_EQ(qrbFindSymbol("V"), nullptr);
-  (void)page;
+  EXPECT_STREQ(qrbGetSymbolName(page), "Main");
+  EXPECT_EQ(qrbFindPage("Main"), page);
+  EXPECT_EQ(qrbIsDazozEroruFinished(block), 0);
+  EXPECT_EQ(qrbUsesDefaultDazozEroruInfo(block), 1);
+  EXPECT_EQ(qrbGetVariableInfoText("B1", 0)->RefCnt, 0);
   qrbRemoveProgram(p);
 }
 
