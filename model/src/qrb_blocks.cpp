@@ -421,9 +421,14 @@ int qrbIsPBUseVariable(qrbHandleType symbol, const char* variable) {
   TDazozEroruEntries e(inst, 0, nullptr, 0, p);
   const PBV* table = e.Table();
   for (int r = 0; table && table[r].Name[0] && table[r].UIElement == PBV_EDIT; ++r) {
-    if (table[r].ScalarType == TYPE_VOICESENTENCE) continue;
     char text[256] = {};
     e.GetAsText(r, text, sizeof text);
+    if (table[r].ScalarType == TYPE_VOICESENTENCE) {
+      auto uses = Hooks().SentenceUsesSymbol;
+      Symbol* sentence = text[0] ? p->FindSymbol(text, TYPE_VOICESENTENCE) : nullptr;
+      if (uses && sentence && uses(p, sentence, variable)) return 1;
+      continue;
+    }
     if (RowUsesName(text, variable)) return 1;
   }
   return 0;

@@ -304,7 +304,12 @@ int qrbGetTreeSize(short kind) {
   return n;
 }
 
-int qrbIsTextInVSentence(qrbHandleType, const char*) { return 0; }
+int qrbIsTextInVSentence(qrbHandleType sentence, const char* text) {
+  auto contains = Hooks().SentenceCommentContains;
+  Symbol* s = Sym(sentence);
+  if (!ActiveProgram() || !s || !text || !contains) return 0;
+  return contains(s, text) ? 1 : 0;
+}
 
 SymbolRef* qrbSelectVariable(const char* text, int flags, long mask, long mask2, HWND window) {
   TProgram* p = ActiveProgram();

@@ -73,4 +73,22 @@ TEST_F(QrbHookTest, RemovingAProgramClosesItsEditors) {
   qrbActivateProgram(program_);
 }
 
+TEST_F(QrbHookTest, VariablesUsedThroughAVoiceSentence) {
+  Hooks().SentenceUsesSymbol = [](TProgram*, Symbol*, const char* name) {
+    return std::strcmp(name, "Count") == 0 ? 1 : 0;
+  };
+  Hooks().SentenceCommentContains = [](Symbol*, const char* text) { return std::strcmp(text, "hello") == 0 ? 1 : 0; };
+  qrbCreatePage("Main", 1, 0);
+  qrbHandleType sentence = nullptr;
+  ASSERT_EQ(qrbAddSymbol(sentence, "Greeting", 35, 1, 0, 1, 0, nullptr), 1);
+  qrbHandleType block = Block(393, "Welcome");
+  ASSERT_EQ(qrbSetDazozEroruEntry(block, "Custom voice file", const_cast<char*>("Greeting")), 0);
+  qrbHandleType syms[2] = {};
+  ASSERT_EQ(qrbGetAllPBSymbols(syms, 2), 1);
+  EXPECT_EQ(qrbIsPBUseVariable(syms[0], "Count"), 1);
+  EXPECT_EQ(qrbIsPBUseVariable(syms[0], "Other"), 0);
+  EXPECT_EQ(qrbIsTextInVSentence(sentence, "hello"), 1);
+  EXPECT_EQ(qrbIsTextInVSentence(sentence, "bye"), 0);
+}
+
 }  // namespace

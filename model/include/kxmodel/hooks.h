@@ -46,6 +46,11 @@ struct ModelHooks {
   // Connects every block whose output names the new block as text.
   void (*RelinkGotoOutputs)(TProgram*, PBInstance*) = nullptr;
 
+  // Voice sentence components: whether one refers to a symbol of that exact
+  // name, and whether one's comment contains the text (without regard to case).
+  int (*SentenceUsesSymbol)(TProgram*, Symbol* sentence, const char* name) = nullptr;
+  int (*SentenceCommentContains)(Symbol* sentence, const char* text) = nullptr;
+
   // Property forms: 1 when the form ended with OK.
   int (*RunBlockForm)(TProgram*, PBInstance*, const PBType*, HWND owner) = nullptr;
   // Variable picker: 1 when it ended with OK; the choice is stored in ref.
