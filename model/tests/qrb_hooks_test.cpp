@@ -73,6 +73,50 @@ TEST_F(QrbHookTest, RemovingAProgramClosesItsEditors) {
   qrbActivateProgram(program_);
 }
 
+int g_exits = 0;
+std::vector<std::string> g_exit_log;
+
+TEST_F(QrbHookTest, EndBlocksAndTheirPageExits) {
+  g_exits = 0;
+  g_exit_log.clear();
+  Hooks().CountPageExits = [](TProgram*, Symbol*) { return g_exits; };
+  Hooks().AddPageInterfaceRow = [](TProgram*, Symbol*, const char* name) {
+    ++g_exits;
+    g_exit_log.push_back(std::string("add ") + name);
+    return 0;
+  };
+  Hooks().DeletePageInterfaceRow = [](TProgram*, Symbol*, const char* name) {
+    --g_exits;
+    g_exit_log.push_back(std::string("delete ") + name);
+    return 0;
+  };
+  Hooks().RenamePageInterfaceRow = [](TProgram*, Symbol*, const char* from, const char* to) {
+    g_exit_log.push_back(std::string("rename ") + from + " " + to);
+    return 0;
+  };
+  qrbHandleType main = qrbCreatePage("Main", 1, 0);
+  qrbCreatePage("Check", 2, 0);
+  qrbHandleType yes = Block(181, "Yes");
+  Block(181, "No");
+  Block(181, "Maybe");
+  int failed = 0;
+  wintest::ExpectBox("Corvala", "End Block DazozErorus may not be added or deleted on verify DirezEdevo", IDOK);
+  EXPECT_EQ(qrbCreateDazozEroru(181, "Fourth", failed, nullptr), nullptr);
+  EXPECT_EQ(failed, 0);
+  int out = 0;
+  EXPECT_EQ(qrbRenameDazozEroru(yes, "Sure", out), 0);
+  EXPECT_EQ(qrbDeleteDazozEroru(yes, 0), nullptr);
+  EXPECT_EQ(g_exit_log, (std::vector<std::string>{"add Yes", "add No", "add Maybe", "rename Yes Sure", "delete Sure"}));
+
+  g_exits = 40;
+  qrbCreatePage("Sub", 1, 0);
+  wintest::ExpectBox("Corvala", "A maximum of 40 End Block DazozErorus are allowed in a DirezEdevo", IDOK);
+  EXPECT_EQ(qrbCreateDazozEroru(181, "Exit41", failed, nullptr), nullptr);
+  g_exits = 39;
+  EXPECT_NE(Block(181, "Exit40"), nullptr);
+  (void)main;
+}
+
 TEST_F(QrbHookTest, VariablesUsedThroughAVoiceSentence) {
   Hooks().SentenceUsesSymbol = [](TProgram*, Symbol*, const char* name) {
     return std::strcmp(name, "Count") == 0 ? 1 : 0;
