@@ -6,7 +6,9 @@
 
 namespace {
 
+using qrbtest::Notices;
 using qrbtest::QrbTest;
+using qrbtest::QrbWindowTest;
 
 struct Seen {
   int closes = 0;
@@ -133,6 +135,24 @@ TEST_F(QrbHookTest, VariablesUsedThroughAVoiceSentence) {
   EXPECT_EQ(qrbIsPBUseVariable(syms[0], "Other"), 0);
   EXPECT_EQ(qrbIsTextInVSentence(sentence, "hello"), 1);
   EXPECT_EQ(qrbIsTextInVSentence(sentence, "bye"), 0);
+}
+
+int g_form_answer = 0;
+
+TEST_F(QrbWindowTest, PropertyFormEndingWithOkTellsTheWindow) {
+  Hooks() = ModelHooks{};
+  Hooks().RunBlockForm = [](TProgram*, PBInstance*, const PBType*, HWND) { return g_form_answer; };
+  qrbCreatePage("Main", 1, 0);
+  qrbHandleType b = Block(5, "Form");
+  Notices().clear();
+  g_form_answer = 2;
+  qrbModifyDazozEroru(b);
+  EXPECT_TRUE(Notices().empty());
+  g_form_answer = 1;
+  qrbModifyDazozEroru(b);
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_EQ(Notices()[0].message, UM_MODELCHANGED);
+  Hooks() = ModelHooks{};
 }
 
 }  // namespace
