@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <functional>
+#include <string>
 
 #include "qrb_fixture.h"
 
@@ -49,12 +50,16 @@ TEST(QrbFrame, ClipboardProgramOutlivesRemove) {
   EXPECT_EQ(qrbAddProgram(nullptr, 1), clip);
   EXPECT_EQ(qrbRemoveProgram(clip), 0);
   EXPECT_EQ(qrbAddProgram(nullptr, 1), clip);
-  qrbHandleType page = qrbCreatePage("ClipPage", 1, 1);
+  // The clipboard program lives for the process: each run uses new names.
+  static int run = 0;
+  ++run;
+  const std::string name = "ClipPage" + std::to_string(run);
+  const std::string renamed = name + "x";
+  qrbHandleType page = qrbCreatePage(name.c_str(), 1, 1);
   ASSERT_NE(page, nullptr);
-  EXPECT_STREQ(qrbGetSymbolName(page), "ClipPage");
-  qrbHandleType renamed = page;
-  qrbRenamePage(renamed, "ClipPage2", 1, 1);
-  EXPECT_STREQ(qrbGetSymbolName(page), "ClipPage2");
+  EXPECT_STREQ(qrbGetSymbolName(page), name.c_str());
+  qrbRenamePage(page, renamed.c_str(), 1, 1);
+  EXPECT_STREQ(qrbGetSymbolName(page), renamed.c_str());
 }
 
 TEST_F(QrbTest, ReservedNames) {
