@@ -43,7 +43,8 @@ struct ModelHooks {
   int (*RenamePageInterfaceRow)(TProgram*, Symbol* page, const char* old_name, const char* new_name) = nullptr;
   // Number of exit rows of a page's interface.
   int (*CountPageExits)(TProgram*, Symbol* page) = nullptr;
-  // Connects every block whose output names the new block as text.
+  // Connects every block whose output names the new block as text (the
+  // library's own relinking when none is installed).
   void (*RelinkGotoOutputs)(TProgram*, PBInstance*) = nullptr;
 
   // Voice sentence components: whether one refers to a symbol of that exact
