@@ -1,6 +1,7 @@
 // The exports that stand on parts plugged in later: the program file
 // reader and writer and the editor windows.
 #include <kxmodel/hooks.h>
+#include <kxmodel/records.h>
 
 #include "qrb_fixture.h"
 
@@ -135,6 +136,48 @@ TEST_F(QrbHookTest, VariablesUsedThroughAVoiceSentence) {
   EXPECT_EQ(qrbIsPBUseVariable(syms[0], "Other"), 0);
   EXPECT_EQ(qrbIsTextInVSentence(sentence, "hello"), 1);
   EXPECT_EQ(qrbIsTextInVSentence(sentence, "bye"), 0);
+}
+
+SymbolKindMask g_kinds{};
+int g_pick_answer = 0;
+int g_fax_lists = 0;
+
+TEST_F(QrbHookTest, VariablePickerGetsTheKindFilterOfItsFlags) {
+  Hooks().RunVariablePicker = [](TProgram*, HWND, const SymbolKindMask& kinds, SymbolRef*) {
+    g_kinds = kinds;
+    return g_pick_answer;
+  };
+  Hooks().RunFaxDocumentList = [](TProgram*) { ++g_fax_lists; };
+  qrbCreatePage("Main", 1, 0);
+  HWND window = qrbtest::MakeRecordingWindow();
+  const struct {
+    int flags;
+    long mask, mask2;
+    std::uint32_t kinds1, kinds2;
+    int struct_mode;
+  } rows[] = {
+      {-1, 0x12, 0x34, 0x12u, 0x34u, 0},
+      {1, 0, 0, (1u << 6) | (1u << 20), 0, 0},
+      {2, 0, 0, 0x3Eu, 0, 0},
+      {8, 0, 0, (1u << 19) | (1u << 20), 0, 0},
+      {4, 0, 0, 0, 1u << 2, 0},
+      {16, 0, 0, ~1u, ~((1u << 1) | (1u << 2) | (1u << 3) | (1u << 8) | (1u << 9) | (1u << 11)), -1},
+  };
+  g_pick_answer = 2;
+  for (const auto& r : rows) {
+    EXPECT_EQ(qrbSelectVariable(nullptr, r.flags, r.mask, r.mask2, window), nullptr) << r.flags;
+    EXPECT_EQ(g_kinds.Kinds1, r.kinds1) << r.flags;
+    EXPECT_EQ(g_kinds.Kinds2, r.kinds2) << r.flags;
+    EXPECT_EQ(g_kinds.StructMode, r.struct_mode) << r.flags;
+  }
+  g_pick_answer = 1;
+  SymbolRef* chosen = qrbSelectVariable(nullptr, 2, 0, 0, window);
+  EXPECT_NE(chosen, nullptr);
+  EXPECT_EQ(qrbSelectVariable(nullptr, 2, 0, 0, window), chosen);  // one static reference
+  g_fax_lists = 0;
+  EXPECT_EQ(qrbSelectVariable(nullptr, 2, 0, 0, nullptr), nullptr);
+  EXPECT_EQ(g_fax_lists, 1);
+  DestroyWindow(window);
 }
 
 int g_form_answer = 0;
