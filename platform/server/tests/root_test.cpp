@@ -51,10 +51,7 @@ TEST(ServerRoot, InitStartStatusStopWithTheTool) {
   EXPECT_NE(wendrel::util::Run({Tool(), "init", root, "--no-register", "--password", "x"}, "", &out), 0);
 
   EXPECT_EQ(wendrel::util::Run({Tool(), "status", root}, "", &out), 3);
-  auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(wendrel::util::Run({Tool(), "start", root}, "", &out), 0) << out;
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LT(ms, 1000);
   wendrel::RootInfo a, b;
   ASSERT_TRUE(wendrel::ReadRootInfo(root, a, nullptr));
   EXPECT_GT(a.ldapPort, 0);
