@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <corvala/cnum.h>
+
 #include "internal.h"
 
 namespace kxc {
@@ -803,7 +805,8 @@ int ParseExportPrototype() {
       KX_TRY(NextToken());
       if (Tok() != T_ASSIGN) return 10006;
       KX_TRY(NextToken());
-      long v = Tok() == T_INTCONST ? std::strtol(g.lx.text.c_str(), nullptr, 10) : 0;
+      long long v = 0;
+      if (Tok() == T_INTCONST) cnum::ScanInt(g.lx.text, v, 10);
       ex.values.push_back({vname, (int16_t)v});
       KX_TRY(NextToken());
       if (Tok() != T_COMMA) break;

@@ -376,6 +376,8 @@ int ParseOperand(int left, int* kind, int* size) {
 }  // namespace
 
 int ParseExpression(int* kind, int* size) {
+  Nest level;
+  KX_TRY(level.error());
   int cur, sz;
   if (Tok() == T_MINUS) {
     KX_TRY(EmitPushInt(0));
@@ -587,6 +589,8 @@ int ParseTerm() {
 }  // namespace
 
 int ParseCondition() {
+  Nest level;
+  KX_TRY(level.error());
   KX_TRY(ParseTerm());
   while (Tok() == T_AND || Tok() == T_OR) {
     int op = Tok() == T_AND ? 108 : 109;
@@ -605,6 +609,8 @@ namespace {
 int ParseStatement();
 
 int ParseBody() {
+  Nest level;
+  KX_TRY(level.error());
   if (Tok() == T_LBRACE) return ParseBlock();
   return ParseStatement();
 }

@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <corvala/atomicfile.h>
+
 namespace kxc {
 
 #define KX_TRY(expr)          \
@@ -35,6 +37,9 @@ constexpr int kDescriptorBytes = 512;   // type descriptor buffer
 constexpr int kFixupBlock = 3639;       // fix-ups kept per block
 constexpr int kMinFrameOffset = -32768; // frame offsets and stack moves are signed 16-bit
 constexpr int kMaxArgBytes = 32760;     // a call's argument bytes: 29 with -(bytes + 8) must fit
+constexpr int kMaxNesting = 200;        // nested parentheses, calls and statement bodies: each level
+                                        // is a few parser frames, so the stack stays small (as Lua's 200)
+constexpr int kErrNesting = 10144;      // "Expressions or blocks nested too deeply."
 
 // ---- tokens -----------------------------------------------------------------
 enum TokCode : int {
@@ -179,6 +184,21 @@ struct Captured {
   Entry* refFunction = nullptr;
 };
 
+// A file the compiler writes: a temporary file beside the target, put in
+// place by Commit, so a failed compile leaves the old file as it was. A
+// target that is a device (the null device, for one) is written directly.
+class OutputFile {
+ public:
+  bool Open(const std::string& localPath);
+  FILE* stream() const { return direct_ ? direct_ : atomic_.stream(); }
+  bool Commit();  // false when a write, the flush or the rename failed
+  void Abort();
+
+ private:
+  cvfs::AtomicFile atomic_;
+  FILE* direct_ = nullptr;
+};
+
 struct StringHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -195,6 +215,7 @@ struct State {
   std::unordered_map<std::string_view, Entry*, StringHash> dict;
   Entry* currentFunction = nullptr;
   uint64_t anonCounter = 0;
+  int nesting = 0;  // parser levels entered (kMaxNesting)
   // error location
   std::string labelText;
   int labelLine = 0;
@@ -220,7 +241,8 @@ struct State {
   // exports
   std::vector<ExportEntry> exports;
   // output
-  FILE* out = nullptr;
+  OutputFile runFile;
+  FILE* out = nullptr;  // runFile's stream while it is open
   uint32_t exportBytes = 0;
   bool sawFunctions = false;
   // last path of voice sentences
@@ -228,6 +250,20 @@ struct State {
 };
 
 extern State g;
+
+// One level of parser recursion; the level past kMaxNesting is refused:
+//   Nest level; KX_TRY(level.error());
+class Nest {
+ public:
+  Nest() : ok_(++g.nesting <= kMaxNesting) {}
+  ~Nest() { --g.nesting; }
+  Nest(const Nest&) = delete;
+  Nest& operator=(const Nest&) = delete;
+  int error() const { return ok_ ? 0 : kErrNesting; }
+
+ private:
+  bool ok_;
+};
 
 // tables
 void InitTables();
@@ -329,6 +365,7 @@ int OpenRunFile(const char* path);
 int WriteRunFile();
 int WriteCodeSegments();
 int CloseRunFile(char* path, int capacity);
+void AbortRunFile();  // a failed compile: the old file stays as it was
 int WriteDebugFile(FILE* f);
 
 // messages

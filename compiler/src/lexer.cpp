@@ -1,12 +1,13 @@
 // Keyword tables and the tokenizer.
 #include <cctype>
 #include <cmath>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+
+#include <corvala/cnum.h>
+#include <corvala/paths.h>
 
 #include "internal.h"
-#include "paths.h"
 
 namespace kxc {
 
@@ -117,24 +118,38 @@ inline void UnGet(int c) {
   g.lx.pushChars.push_back(char(c));
 }
 
-// Reads a source file as bytes; a CR before an LF is dropped.
+// Reads a source file as bytes in one read of its size; a CR before an LF is
+// dropped in place (files with LF line ends are not touched).
 int OpenSource(const char* path) {
-  std::string local = LocalPath(path);
+  std::string local = winpath::ToLocal(path);
   FILE* f = std::fopen(local.c_str(), "rb");
   if (!f) return 10503;
-  std::string data;
-  char buf[65536];
+  std::string& data = g.lx.src.data;
+  data.clear();
+  bool bad = false;
+  struct stat st;
+  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    data.resize((size_t)st.st_size);
+    size_t n = std::fread(data.data(), 1, data.size(), f);
+    data.resize(n);
+  }
+  // whatever the size told (a file that grew, or a pipe), read on to the end
+  char buf[4096];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool bad = std::ferror(f) != 0;
-  if (std::fclose(f) != 0 || bad) return 10503;
-  size_t w = 0;
-  for (size_t r = 0; r < data.size(); ++r) {
-    if (data[r] == '\r' && r + 1 < data.size() && data[r + 1] == '\n') continue;
-    data[w++] = data[r];
+  bad = std::ferror(f) != 0;
+  if (std::fclose(f) != 0 || bad) {
+    data.clear();
+    return 10503;
   }
-  data.resize(w);
-  g.lx.src.data = std::move(data);
+  if (void* cr = std::memchr(data.data(), '\r', data.size())) {
+    size_t w = (size_t)((char*)cr - data.data());
+    for (size_t r = w; r < data.size(); ++r) {
+      if (data[r] == '\r' && r + 1 < data.size() && data[r + 1] == '\n') continue;
+      data[w++] = data[r];
+    }
+    data.resize(w);
+  }
   g.lx.src.pos = 0;
   g.lx.fileOpen = true;
   return 0;
@@ -273,17 +288,22 @@ int NumberToken(int first) {
   for (char ch : t)
     if (ch >= '1' && ch <= '9') nonZeroDigit = true;
   if (floating) {
-    g.lx.tfloat = std::strtod(t.c_str(), nullptr);
+    double v = 0;
+    cnum::ScanDouble(t, v);
+    g.lx.tfloat = v;
     g.lx.token = T_FLOATCONST;
     if (g.lx.tfloat == 0.0 && nonZeroDigit) return 10002;
     if (!std::isfinite(g.lx.tfloat)) return 10002;  // out of range: never a silent infinity
   } else {
-    errno = 0;
-    unsigned long long v = std::strtoull(hex ? t.c_str() + 2 : t.c_str(), nullptr, hex ? 16 : 10);
+    unsigned long long v = 0;
+    // digits only: more than 64 bits fails to parse, more than 32 is refused
+    std::string_view digits = std::string_view(t).substr(hex ? 2 : 0);
+    bool fits = digits.empty() || cnum::ParseUInt(digits, v, hex ? 16 : 10);
+    if (!fits) v = ~0ull;
     g.lx.tint = (int32_t)(uint32_t)v;
     g.lx.token = T_INTCONST;
-    if ((uint32_t)v == 0 && nonZeroDigit) return 10002;
-    if (errno == ERANGE || v > 0xFFFFFFFFull) return 10002;  // more than 32 bits: never wrapped
+    if ((uint32_t)v == 0 && nonZeroDigit && fits) return 10002;
+    if (!fits || v > 0xFFFFFFFFull) return 10002;  // more than 32 bits: never wrapped
   }
   // keep the text as written ("D" exponents read as "e")
   return 0;

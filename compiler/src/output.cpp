@@ -2,9 +2,11 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
+
+#include <corvala/paths.h>
 
 #include "internal.h"
-#include "paths.h"
 
 namespace kxc {
 
@@ -135,11 +137,42 @@ static int BuildDataImage(int segment, std::vector<uint8_t>& buf) {
   return 0;
 }
 
+bool OutputFile::Open(const std::string& localPath) {
+  Abort();
+  struct stat st;
+  if (stat(localPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    direct_ = std::fopen(localPath.c_str(), "wb");
+    return direct_ != nullptr;
+  }
+  return atomic_.Open(localPath);
+}
+
+bool OutputFile::Commit() {
+  if (direct_) {
+    FILE* f = direct_;
+    direct_ = nullptr;
+    bool bad = std::ferror(f) != 0;
+    return std::fclose(f) == 0 && !bad;
+  }
+  return atomic_.Commit();
+}
+
+void OutputFile::Abort() {
+  if (direct_) std::fclose(direct_);
+  direct_ = nullptr;
+  atomic_.Abort();
+}
+
 int OpenRunFile(const char* path) {
-  std::string local = LocalPath(path);
-  g.out = std::fopen(local.c_str(), "wb");
+  AbortRunFile();
+  if (g.runFile.Open(winpath::ToLocal(path))) g.out = g.runFile.stream();
   if (!g.out) return 10501;
   return ResetCodeSegments();
+}
+
+void AbortRunFile() {
+  g.runFile.Abort();
+  g.out = nullptr;
 }
 
 int WriteRunFile() {
@@ -251,37 +284,36 @@ void RewriteExtension(char* path, int capacity, const char* ext) {
   std::memcpy(path, p.c_str(), p.size() + 1);
 }
 
-int FinishRunFile(char* path, int capacity) {
-  std::string local = LocalPath(path);
-  FILE* f = std::fopen(local.c_str(), "r+b");
-  if (!f) return 10501;
-  int r = 0;
-  if (std::fseek(f, 12, SEEK_SET) != 0) {
-    r = 10509;
-  } else {
-    uint8_t b[4];
-    for (int i = 0; i < 4; ++i) b[i] = uint8_t(g.exportBytes >> (8 * i));
-    r = WriteBytes(f, b, 4);
-  }
-  if (std::fclose(f) != 0 && !r) r = 10504;
-  if (r) return r;
-  if (!IsNullDevice(path)) RewriteExtension(path, capacity, g.startFunction ? "RUN" : "RLL");
-  return 0;
-}
-
 }  // namespace
 
+// Patches the export table's length into the header, then puts the file in
+// place; the extension of the caller's path is replaced on success.
 int CloseRunFile(char* path, int capacity) {
+  int r = 0;
   if (g.out) {
     FILE* f = g.out;
+    if (std::ferror(f) || std::fflush(f) != 0) {
+      r = 10504;  // the contents did not reach the file
+    } else if (std::fseek(f, 12, SEEK_SET) != 0) {
+      r = 10509;
+    } else {
+      uint8_t b[4];
+      for (int i = 0; i < 4; ++i) b[i] = uint8_t(g.exportBytes >> (8 * i));
+      r = WriteBytes(f, b, 4);
+    }
     g.out = nullptr;
-    bool bad = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || bad) return 10504;
+    if (r)
+      g.runFile.Abort();
+    else if (!g.runFile.Commit())
+      r = 10504;
+  } else {
+    r = 10501;
   }
-  int r = FinishRunFile(path, capacity);
   g.exports.clear();
   ReleaseCodeSegments();
-  return r;
+  if (r) return r;
+  if (winpath::ToLocal(path) != "/dev/null") RewriteExtension(path, capacity, g.startFunction ? "RUN" : "RLL");
+  return 0;
 }
 
 // ---- debug-symbol file ----------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <corvala/cnum.h>
+
 #include "internal.h"
 
 namespace kxc {
@@ -132,14 +134,15 @@ int ScanItemValue(Scanner& sc, int mode, int groupType, uint16_t* seg, uint16_t*
   double fv = 0;
   if ((mode == 1 || mode == 2) && !item.empty() &&
       ((item[0] >= '0' && item[0] <= '9') || item[0] == '+' || item[0] == '-') && item.size() <= 14) {
-    char* endp = nullptr;
-    errno = 0;
     if (mode == 1) {
-      iv = std::strtol(item.c_str(), &endp, 10);
-      numeric = iv != 0 || (endp != item.c_str() && errno == 0);
+      long long v = 0;
+      bool over = false;
+      size_t used = cnum::ScanInt(item, v, 10, &over);
+      iv = (long)v;
+      numeric = iv != 0 || (used != 0 && !over);
     } else {
-      fv = std::strtod(item.c_str(), &endp);
-      numeric = fv != 0 || (endp != item.c_str() && errno == 0);
+      size_t used = cnum::ScanDouble(item, fv);
+      numeric = fv != 0 || used != 0;
     }
   }
   if (mode == 1 && !numeric) return 10095;
@@ -297,7 +300,8 @@ int Compile(Entry* e, const std::string& text) {
         if (!sc.End()) ++sc.cur;
         char digits[3] = {0, 0, 0};
         for (int i = 0; i < 2 && !sc.End(); ++i) digits[i] = (*sc.text)[sc.cur++];
-        int num = (int)std::strtol(digits, nullptr, 10);
+        long long num = 0;
+        cnum::ScanInt(digits, num, 10);
         sc.Current().ucode = (uint16_t)(base + num);
         KX_TRY(ScanGroupItems(sc, 41));
         break;
