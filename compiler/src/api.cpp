@@ -1,6 +1,8 @@
 // The exported interface: initialisation, the compile driver, error
 // location, messages and variable addresses.
+#include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 
 #include <corvala/paths.h>
 
@@ -169,6 +171,19 @@ void ResetLexer(char** sources) {
   g.sources = sources;
 }
 
+// Sizes the dictionary for the sources at once, so it never rehashes while
+// the program is read: about one named entry per 160 bytes of source.
+void ReserveForSources(char** sources) {
+  size_t bytes = 0;
+  for (int i = 0; sources && sources[i] && sources[i][0]; ++i) {
+    struct stat st;
+    if (stat(winpath::ToLocal(sources[i]).c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes += (size_t)st.st_size;
+  }
+  size_t expected = std::min<size_t>(bytes / 160, 1u << 20);
+  g.dict.Reserve(expected);
+  g.constants.reserve(std::min<size_t>(bytes / 96, 1u << 20));
+}
+
 // The debug-symbol file: the output path with the extension "dbg", written
 // to a temporary file and put in place when complete.
 int WriteDebugBeside(const char* output) {
@@ -209,6 +224,7 @@ int CompileImpl(char* output, int capacity, char** sources, int writeOutput, int
       g.labelText.clear();
       g.lx.lineNumber = 0;
       DictClear();
+      ReserveForSources(sources);
       FreeFixups();
       InitSegmentTable();
       g.exports.clear();

@@ -232,11 +232,8 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
     }
     case T_STRCONST: {
       if (pk != K_DATESTRING && pk != K_STRING && pk != K_ANYVALUE) return 10053;
-      KX_TRY(AnonymousString(g.lx.text, &sym));
-      op.seg = (uint16_t)sym->segment;
-      op.off = sym->offset;
+      KX_TRY(AnonymousString(g.lx.text, &op.seg, &op.off, &size));
       e = K_STRING;
-      size = sym->size;
       if (pk == K_ANYVALUE) {
         KX_TRY(EmitPushAddr(op.seg, op.off));
         pushed = true;
@@ -570,9 +567,10 @@ int DllArgument(Entry* p, bool w32, bool neg) {
       return NextToken();
     }
     case T_STRCONST: {
-      Entry* s;
-      KX_TRY(AnonymousString(g.lx.text, &s));
-      KX_TRY(EmitRealAddr((uint16_t)s->segment, s->offset, false, w32));
+      uint16_t cs, co;
+      int csize;
+      KX_TRY(AnonymousString(g.lx.text, &cs, &co, &csize));
+      KX_TRY(EmitRealAddr(cs, co, false, w32));
       KX_TRY(EmitOp(2, w32 ? 147 : 47));
       return NextToken();
     }

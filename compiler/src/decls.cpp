@@ -185,12 +185,12 @@ int ArrayValues(Entry* e) {
   int n = e->count;
   int w = e->elemSize;
   bool strings = e->elemKind == K_STRING || e->elemKind == K_DATESTRING;
-  e->hasValues = true;
+  Entry::ArrayInit& v = e->Init();
   if (strings) {
-    e->texts.assign(n, std::string());
-    e->textSet.assign(n, 0);
+    v.texts.assign(n, std::string());
+    v.textSet.assign(n, 0);
   } else {
-    e->block.assign(e->size, 0);
+    v.block.assign(e->size, 0);
   }
   for (int i = 0; i < n; ++i) {
     if (i > 0) {
@@ -201,12 +201,12 @@ int ArrayValues(Entry* e) {
     if (IsScalarValueKind(e->elemKind)) {
       uint64_t raw = 0;
       KX_TRY(ScalarValue(e->elemKind, &raw));
-      for (int b = 0; b < w && b < 8; ++b) e->block[(size_t)i * w + b] = uint8_t(raw >> (8 * b));
+      for (int b = 0; b < w && b < 8; ++b) v.block[(size_t)i * w + b] = uint8_t(raw >> (8 * b));
     } else if (strings) {
       if (Tok() != T_STRCONST) return 10026;
       if ((int)g.lx.text.size() > w) return 10057;
-      e->texts[i] = g.lx.text;
-      e->textSet[i] = 1;
+      v.texts[i] = g.lx.text;
+      v.textSet[i] = 1;
       KX_TRY(NextToken());
     } else {
       return 10109;
@@ -229,8 +229,9 @@ int ParseInitializer(Entry* e) {
         KX_TRY(StructValues(e->def, &e->values, &first));
       } else {
         bool first = true;
-        e->elems.assign(e->count, nullptr);
-        for (int i = 0; i < e->count; ++i) KX_TRY(StructValues(e->def, &e->elems[i], &first));
+        std::vector<Entry*>& elems = e->Init().elems;
+        elems.assign(e->count, nullptr);
+        for (int i = 0; i < e->count; ++i) KX_TRY(StructValues(e->def, &elems[i], &first));
       }
       KX_TRY(SkipEols());
       if (Tok() != T_RBRACE) return 10015;

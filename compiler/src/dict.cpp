@@ -1,4 +1,5 @@
 // Symbol dictionary, system segment and type descriptors.
+#include <algorithm>
 #include <cstring>
 
 #include "internal.h"
@@ -19,7 +20,8 @@ int kKindDescriptorFree(const std::string& d);
 Entry::~Entry() {
   FreeList(list);
   FreeList(values);
-  for (Entry* e : elems) FreeList(e);
+  if (init)
+    for (Entry* e : init->elems) FreeList(e);
 }
 
 Entry* NewEntry() { return new Entry(); }
@@ -53,6 +55,52 @@ int SetName(Entry* e, std::string_view name) {
   return 0;
 }
 
+Entry* NameTable::Find(std::string_view name) const {
+  if (slots_.empty()) return nullptr;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = Hash(name) & mask;; i = (i + 1) & mask) {
+    Entry* e = slots_[i];
+    if (!e) return nullptr;
+    if (e->name == name) return e;
+  }
+}
+
+bool NameTable::Insert(Entry* e) {
+  if ((count_ + 1) * 2 > slots_.size()) Grow(std::max<size_t>(64, slots_.size() * 2));
+  size_t mask = slots_.size() - 1;
+  size_t i = Hash(e->name) & mask;
+  for (; slots_[i]; i = (i + 1) & mask)
+    if (slots_[i]->name == e->name) return false;
+  slots_[i] = e;
+  ++count_;
+  return true;
+}
+
+void NameTable::Reserve(size_t entries) {
+  size_t slots = 64;
+  while (slots < entries * 2) slots *= 2;
+  if (slots > slots_.size()) Grow(slots);
+}
+
+void NameTable::Grow(size_t slots) {
+  std::vector<Entry*> old;
+  old.swap(slots_);
+  slots_.assign(slots, nullptr);
+  size_t mask = slots - 1;
+  for (Entry* e : old) {
+    if (!e) continue;
+    size_t i = Hash(e->name) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = e;
+  }
+}
+
+void NameTable::Clear() {
+  slots_.clear();
+  slots_.shrink_to_fit();
+  count_ = 0;
+}
+
 int DictInsert(Entry* e) {
   if (e->name.empty()) {
     // "~_" and the counter as 36 decimal digits with leading zeros
@@ -67,15 +115,14 @@ int DictInsert(Entry* e) {
     e->name.assign(buf, sizeof buf);
   }
   if ((int)e->name.size() > kMaxName) return 10063;
-  auto [it, inserted] = g.dict.try_emplace(std::string_view(e->name), e);
-  if (!inserted) return 10031;
+  if (!g.dict.Insert(e)) return 10031;
   return 0;
 }
 
 int DictFind(std::string_view name, Entry** out) {
-  auto it = g.dict.find(name);
-  if (it == g.dict.end()) return 10030;
-  *out = it->second;
+  Entry* e = g.dict.Find(name);
+  if (!e) return 10030;
+  *out = e;
   return 0;
 }
 
@@ -165,7 +212,7 @@ int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, in
       sz = esz;
       i = j + 1;
       if (i >= text.size()) {
-        k = cur->kind == K_ARRAY ? cur->elemKind : K_STRUCT;
+        k = cur->kind == K_ARRAY ? (int)cur->elemKind : (int)K_STRUCT;
         break;
       }
       if (text[i] != '.') return 10039;
@@ -200,11 +247,14 @@ int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, in
 void DictClear() {
   std::vector<Entry*> all;
   all.reserve(g.dict.size());
-  for (auto& [name, e] : g.dict) all.push_back(e);
-  g.dict.clear();
+  g.dict.ForEach([&](Entry* e) { all.push_back(e); });
+  g.dict.Clear();
   for (Entry* e : all) delete e;
   g.loose.clear();
   g.anonCounter = 0;
+  g.constants.clear();
+  g.constants.shrink_to_fit();
+  g.constPool.Clear();
 }
 
 // ---- system segment ------------------------------------------------------------
@@ -355,19 +405,8 @@ int BuildTypeDescriptor(Entry* e, uint16_t* seg, uint16_t* off, int* size) {
     KX_TRY(Describe(e, d, 0));
   }
   d.push_back('\0');
-  std::unique_ptr<Entry> c(NewEntry());
-  c->kind = K_STRING;
-  c->flags = F_DESCRIPTOR;
-  c->size = (uint16_t)d.size();
-  c->hasText = true;
-  c->text = d;
-  KX_TRY(AllocateData(c->size, (uint16_t*)&c->segment, &c->offset));
-  KX_TRY(DictInsert(c.get()));
-  *seg = (uint16_t)c->segment;
-  *off = c->offset;
-  *size = c->size;
-  c.release();
-  return 0;
+  *size = (int)d.size();
+  return AddDataConst(d.data(), d.size(), *size, seg, off);
 }
 
 int ConstantTypeDescriptor(uint16_t* seg, uint16_t* off) {
@@ -379,18 +418,32 @@ int ConstantTypeDescriptor(uint16_t* seg, uint16_t* off) {
     case T_INTCONST: letter = 'I'; sz = 4; break;
     default: letter = 'S'; sz = (int)g.lx.text.size(); break;
   }
-  std::unique_ptr<Entry> c(NewEntry());
-  c->kind = K_STRING;
-  c->flags = F_DESCRIPTOR;
-  c->size = 4;
-  c->hasText = true;
-  c->text = std::string{letter, char(sz & 0xFF), char((sz >> 8) & 0xFF), '\0'};
-  KX_TRY(AllocateData(c->size, (uint16_t*)&c->segment, &c->offset));
-  KX_TRY(DictInsert(c.get()));
-  *seg = (uint16_t)c->segment;
-  *off = c->offset;
-  c.release();
+  const char d[4] = {letter, char(sz & 0xFF), char((sz >> 8) & 0xFF), '\0'};
+  return AddDataConst(d, 4, 4, seg, off);
+}
+
+int AddDataConst(const void* bytes, size_t len, int size, uint16_t* seg, uint16_t* off) {
+  if (len > (size_t)size) return kErrConstArea;
+  KX_TRY(AllocateData(size, seg, off));
+  g.constants.push_back({*seg, *off, (uint32_t)len, g.constPool.Add(bytes, len)});
   return 0;
+}
+
+const char* BytePool::Add(const void* bytes, size_t len) {
+  if (len > kBlock) {  // larger than a block: a block of its own
+    blocks_.emplace_back(new char[len]);
+    std::memcpy(blocks_.back().get(), bytes, len);
+    used_ = kBlock;  // the next bytes start a new block
+    return blocks_.back().get();
+  }
+  if (used_ + len > kBlock) {
+    blocks_.emplace_back(new char[kBlock]);
+    used_ = 0;
+  }
+  char* p = blocks_.back().get() + used_;
+  if (len) std::memcpy(p, bytes, len);
+  used_ += len;
+  return p;
 }
 
 }  // namespace kxc

@@ -92,7 +92,7 @@ int ParseSubscript(Entry* arr, bool gen, Operand* op) {
   } else {
     return 10088;
   }
-  op->kind = arr->kind == K_ARRAY ? arr->elemKind : K_STRUCT;
+  op->kind = arr->kind == K_ARRAY ? (int)arr->elemKind : (int)K_STRUCT;
   op->size = esz;
   if (Tok() != T_RBRACKET) return 10024;
   if (arr->kind == K_STRUCTARRAY) return ParseFieldSelect(arr->def, true, gen, op);
@@ -179,16 +179,9 @@ int AccessOperand(Entry* sym, bool gen, Operand* op) {
   return 0;
 }
 
-int AnonymousString(const std::string& text, Entry** out) {
-  std::unique_ptr<Entry> e(NewEntry());
-  e->kind = K_STRING;
-  e->size = (uint16_t)(text.size() + 1);
-  e->hasText = true;
-  e->text = text;
-  KX_TRY(AllocateData(e->size, (uint16_t*)&e->segment, &e->offset));
-  KX_TRY(DictInsert(e.get()));
-  *out = e.release();
-  return 0;
+int AnonymousString(const std::string& text, uint16_t* seg, uint16_t* off, int* size) {
+  *size = (int)text.size() + 1;
+  return AddDataConst(text.data(), text.size(), *size, seg, off);
 }
 
 int NewLabel(std::string_view name, Entry** out) {
@@ -347,17 +340,16 @@ int ParseOperand(int left, int* kind, int* size) {
       KX_TRY(NextToken());
       break;
     case T_STRCONST: {
-      Entry* s;
-      KX_TRY(AnonymousString(g.lx.text, &s));
-      KX_TRY(EmitPushAddr((uint16_t)s->segment, s->offset));
+      uint16_t cs, co;
+      KX_TRY(AnonymousString(g.lx.text, &cs, &co, &sz));
+      KX_TRY(EmitPushAddr(cs, co));
       k = K_STRING;
-      sz = s->size;
       KX_TRY(NextToken());
       break;
     }
     case T_GOSUB:
       KX_TRY(ParseGosub());
-      k = g.currentFunction ? g.currentFunction->retKind : K_INTEGER;
+      k = g.currentFunction ? (int)g.currentFunction->retKind : (int)K_INTEGER;
       break;
     default:
       return 10044;
@@ -523,9 +515,10 @@ int CmpOperand(int left, int* kind) {
       KX_TRY(NextToken());
       break;
     case T_STRCONST: {
-      Entry* s;
-      KX_TRY(AnonymousString(g.lx.text, &s));
-      KX_TRY(EmitPushAddr((uint16_t)s->segment, s->offset));
+      uint16_t cs, co;
+      int csize;
+      KX_TRY(AnonymousString(g.lx.text, &cs, &co, &csize));
+      KX_TRY(EmitPushAddr(cs, co));
       k = K_STRING;
       KX_TRY(NextToken());
       break;
@@ -615,7 +608,7 @@ int ParseBody() {
   return ParseStatement();
 }
 
-int RetKind() { return g.currentFunction ? g.currentFunction->retKind : K_INTEGER; }
+int RetKind() { return g.currentFunction ? (int)g.currentFunction->retKind : (int)K_INTEGER; }
 
 int ParseLabelAssignment() {
   if (Tok() != T_IDENT) return 10018;

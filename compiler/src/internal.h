@@ -39,6 +39,9 @@ constexpr int kMinFrameOffset = -32768; // frame offsets and stack moves are sig
 constexpr int kMaxArgBytes = 32760;     // a call's argument bytes: 29 with -(bytes + 8) must fit
 constexpr int kMaxNesting = 200;        // nested parentheses, calls and statement bodies: each level
                                         // is a few parser frames, so the stack stays small (as Lua's 200)
+constexpr int kErrEmitContract = 10119;  // internal: code written past its reserved room, or a
+                                         // jump patched outside the code written
+constexpr int kErrConstArea = 10120;     // internal: a constant larger than its data area
 constexpr int kErrNesting = 10144;      // "Expressions or blocks nested too deeply."
 
 // ---- tokens -----------------------------------------------------------------
@@ -86,24 +89,31 @@ struct Entry {
   uint16_t offset = 0;
   uint16_t size = 0;
   uint16_t flags = 0;
+  bool hasText = false;   // `text` holds an initial value
   // value A/B as raw initial-value bytes for scalars (A low word, B high word)
   uint64_t raw = 0;
   int count = 0;          // element count (arrays), parameter count (functions)
-  int elemKind = 0;       // element kind (arrays of scalars or strings)
   int elemSize = 0;       // element size
-  int retKind = 0;        // return kind (functions)
   int paramSum = 0;       // running parameter size (functions)
+  int16_t elemKind = 0;   // element kind (arrays of scalars or strings)
+  int16_t retKind = 0;    // return kind (functions)
   Entry* def = nullptr;   // structure definition (20, 24); owner of a label (16)
   Entry* lib = nullptr;   // DLL-name or library entry (8, 28, 29, 30)
   Entry* list = nullptr;  // members (23), children (11), parameters (functions)
   Entry* values = nullptr;  // member-value list (24)
-  bool hasText = false;
   std::string text;                    // initial text, descriptor or sentence bytes
-  std::vector<uint8_t> block;          // numeric array values
-  std::vector<std::string> texts;      // string array values
-  std::vector<char> textSet;
-  std::vector<Entry*> elems;           // per element member-value chains (20)
-  bool hasValues = false;              // array value table present
+  // initial values of an array (2, 20); most entries have none
+  struct ArrayInit {
+    std::vector<uint8_t> block;        // numeric array values
+    std::vector<std::string> texts;    // string array values
+    std::vector<char> textSet;
+    std::vector<Entry*> elems;         // per element member-value chains (20)
+  };
+  std::unique_ptr<ArrayInit> init;
+  ArrayInit& Init() {
+    if (!init) init.reset(new ArrayInit);
+    return *init;
+  }
   ~Entry();
 };
 
@@ -112,9 +122,12 @@ void FreeList(Entry* e);
 Entry* CopyEntry(const Entry* e);
 
 // ---- tokenizer -------------------------------------------------------------------
+// The open source file, read a block at a time.
 struct Source {
-  std::string data;
-  size_t pos = 0;
+  static constexpr size_t kBlock = 64 * 1024;
+  FILE* file = nullptr;
+  std::unique_ptr<char[]> buf;
+  size_t pos = 0, len = 0;
 };
 
 struct Lexer {
@@ -149,6 +162,27 @@ struct Fixup {
   int16_t relative;
   int16_t refLine;
   Entry* refFunction;  // function being compiled at the reference, for the error location
+};
+
+// A nameless constant of a data segment (string constants, type descriptors,
+// the values of voice-sentence items): its bytes, kept in one pool, and its
+// place. Nothing looks these up by name, so they stay out of the dictionary.
+struct DataConst {
+  uint16_t seg, off;
+  uint32_t len;        // the rest of the area stays zero
+  const char* bytes;   // in State::constPool
+};
+
+// Bytes kept in blocks that never move, so adding never copies what is there.
+class BytePool {
+ public:
+  const char* Add(const void* bytes, size_t len);
+  void Clear() { blocks_.clear(); used_ = kBlock; }
+
+ private:
+  static constexpr size_t kBlock = 64 * 1024;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t used_ = kBlock;
 };
 
 struct ExportParam { std::string name; uint16_t type; uint16_t size; };
@@ -204,6 +238,29 @@ struct StringHash {
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
+// The dictionary's map from name to entry: open addressing over entry
+// pointers, keyed by each entry's own name text (which never changes once
+// inserted). Sized ahead (Reserve) it never rehashes while a program is read.
+class NameTable {
+ public:
+  Entry* Find(std::string_view name) const;
+  bool Insert(Entry* e);  // false when the name is there already
+  void Reserve(size_t entries);
+  void Clear();
+  size_t size() const { return count_; }
+  template <typename F>
+  void ForEach(F f) const {
+    for (Entry* e : slots_)
+      if (e) f(e);
+  }
+
+ private:
+  static size_t Hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+  void Grow(size_t slots);
+  std::vector<Entry*> slots_;  // a power of two, at most half full
+  size_t count_ = 0;
+};
+
 struct State {
   // tables
   int tokenKind[kTokenCodes];
@@ -212,9 +269,11 @@ struct State {
   char** sources = nullptr;
   // dictionary
   // keyed by the entry's own name text, which never changes once inserted
-  std::unordered_map<std::string_view, Entry*, StringHash> dict;
+  NameTable dict;
   Entry* currentFunction = nullptr;
   uint64_t anonCounter = 0;
+  std::vector<DataConst> constants;
+  BytePool constPool;
   int nesting = 0;  // parser levels entered (kMaxNesting)
   // error location
   std::string labelText;
@@ -274,7 +333,7 @@ int LookupTypeName(std::string_view s);
 int NextToken();
 int PeekChar();          // the next input character without taking it (-1 none)
 void PutBackChar(int c);
-void CloseSource();
+int CloseSource();  // 10506 when the file could not be read or closed
 
 // dictionary
 int DictInsert(Entry* e);        // takes ownership on success
@@ -354,7 +413,11 @@ int ParseDllCall(Entry* f);
 int ParseLibraryAccess(Entry* libSym, int* retKind);   // name "." function call
 int ParseSubscript(Entry* arr, bool gen, Operand* op);
 int NewLabel(std::string_view name, Entry** out);
-int AnonymousString(const std::string& text, Entry** out);
+// A nameless constant of `size` bytes (at least `len`) allocated in the data
+// segments and holding `bytes`.
+int AddDataConst(const void* bytes, size_t len, int size, uint16_t* seg, uint16_t* off);
+// A string constant: its text and terminator.
+int AnonymousString(const std::string& text, uint16_t* seg, uint16_t* off, int* size);
 
 // exports
 int AddExportEntry(ExportEntry e);

@@ -102,6 +102,30 @@ int LookupTypeName(std::string_view s) {
 
 namespace {
 
+// Refills the block; false at the end of the file (or a read error, which
+// closing the file reports).
+bool Refill(Source& src) {
+  if (!src.file) return false;
+  src.pos = 0;
+  src.len = std::fread(src.buf.get(), 1, Source::kBlock, src.file);
+  return src.len > 0;
+}
+
+// The next byte of the file, -1 at its end; a CR before an LF is dropped.
+inline int RawChar() {
+  Source& src = g.lx.src;
+  if (src.pos >= src.len && !Refill(src)) return -1;
+  int c = (unsigned char)src.buf[src.pos++];
+  if (c == '\r') {
+    if (src.pos >= src.len && !Refill(src)) return c;
+    if (src.buf[src.pos] == '\n') {
+      ++src.pos;
+      return '\n';
+    }
+  }
+  return c;
+}
+
 inline int GetChar() {
   Lexer& l = g.lx;
   if (!l.pushChars.empty()) {
@@ -109,8 +133,8 @@ inline int GetChar() {
     l.pushChars.pop_back();
     return c;
   }
-  if (!l.fileOpen || l.src.pos >= l.src.data.size()) return -1;
-  return (unsigned char)l.src.data[l.src.pos++];
+  if (!l.fileOpen) return -1;
+  return RawChar();
 }
 
 inline void UnGet(int c) {
@@ -118,39 +142,19 @@ inline void UnGet(int c) {
   g.lx.pushChars.push_back(char(c));
 }
 
-// Reads a source file as bytes in one read of its size; a CR before an LF is
-// dropped in place (files with LF line ends are not touched).
 int OpenSource(const char* path) {
   std::string local = winpath::ToLocal(path);
-  FILE* f = std::fopen(local.c_str(), "rb");
-  if (!f) return 10503;
-  std::string& data = g.lx.src.data;
-  data.clear();
-  bool bad = false;
+  Source& src = g.lx.src;
+  src.file = std::fopen(local.c_str(), "rb");
+  if (!src.file) return 10503;
   struct stat st;
-  if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    data.resize((size_t)st.st_size);
-    size_t n = std::fread(data.data(), 1, data.size(), f);
-    data.resize(n);
-  }
-  // whatever the size told (a file that grew, or a pipe), read on to the end
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bad = std::ferror(f) != 0;
-  if (std::fclose(f) != 0 || bad) {
-    data.clear();
+  if (fstat(fileno(src.file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(src.file);
+    src.file = nullptr;
     return 10503;
   }
-  if (void* cr = std::memchr(data.data(), '\r', data.size())) {
-    size_t w = (size_t)((char*)cr - data.data());
-    for (size_t r = w; r < data.size(); ++r) {
-      if (data[r] == '\r' && r + 1 < data.size() && data[r + 1] == '\n') continue;
-      data[w++] = data[r];
-    }
-    data.resize(w);
-  }
-  g.lx.src.pos = 0;
+  if (!src.buf) src.buf.reset(new char[Source::kBlock]);
+  src.pos = src.len = 0;
   g.lx.fileOpen = true;
   return 0;
 }
@@ -358,12 +362,18 @@ int PeekChar() {
 
 void PutBackChar(int c) { UnGet(c); }
 
-void CloseSource() {
+int CloseSource() {
+  Source& src = g.lx.src;
+  int r = 0;
+  if (src.file) {
+    bool bad = std::ferror(src.file) != 0;
+    if (std::fclose(src.file) != 0 || bad) r = 10506;
+  }
+  src.file = nullptr;
+  src.pos = src.len = 0;
   g.lx.fileOpen = false;
-  g.lx.src.data.clear();
-  g.lx.src.data.shrink_to_fit();
-  g.lx.src.pos = 0;
   g.lx.pushChars.clear();
+  return r;
 }
 
 int NextToken() {
@@ -444,7 +454,7 @@ int NextToken() {
         return CharConstant();
       case -1: {
         if (l.ended) { l.token = T_END; return 0; }
-        if (l.fileOpen) CloseSource();
+        if (l.fileOpen) KX_TRY(CloseSource());
         const char* next = g.sources ? g.sources[l.sourceIndex] : nullptr;
         if (!next || !next[0]) {
           l.ended = true;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <corvala/bytes.h>
 #include <corvala/cnum.h>
 
 #include "internal.h"
@@ -147,28 +148,22 @@ int ScanItemValue(Scanner& sc, int mode, int groupType, uint16_t* seg, uint16_t*
   }
   if (mode == 1 && !numeric) return 10095;
   if (mode == 3 && (item.empty() || item.back() != '\\')) return 10102;
-  std::unique_ptr<Entry> c(NewEntry());
   if (numeric && mode == 1) {
-    c->kind = K_INTEGER;
-    c->size = 4;
-    c->raw = (uint32_t)(int32_t)iv;
-  } else if (numeric && mode == 2) {
-    c->kind = K_NUMBER;
-    c->size = 8;
-    std::memcpy(&c->raw, &fv, 8);
-  } else {
-    c->kind = K_STRING;
-    c->size = (uint16_t)(item.size() + 1);
-    c->hasText = true;
-    c->text = item;
+    uint8_t b[4];
+    le::Put32(b, (uint32_t)(int32_t)iv);
+    *kind = K_INTEGER;
+    return AddDataConst(b, 4, 4, seg, off);
   }
-  KX_TRY(AllocateData(c->size, (uint16_t*)&c->segment, &c->offset));
-  KX_TRY(DictInsert(c.get()));
-  *seg = (uint16_t)c->segment;
-  *off = c->offset;
-  *kind = c->kind;
-  c.release();
-  return 0;
+  if (numeric && mode == 2) {
+    uint8_t b[8];
+    uint64_t raw;
+    std::memcpy(&raw, &fv, 8);
+    le::Put64(b, raw);
+    *kind = K_NUMBER;
+    return AddDataConst(b, 8, 8, seg, off);
+  }
+  *kind = K_STRING;
+  return AddDataConst(item.data(), item.size(), (int)item.size() + 1, seg, off);
 }
 
 int NextElement(Scanner& sc) {
