@@ -2,23 +2,14 @@
 #include <cstring>
 
 #include "internal.h"
+#include "parser.h"
 
 namespace kxc {
 
 namespace {
 
-int Tok() { return g.lx.token; }
-
-bool InList(int k, std::initializer_list<int> l) {
-  for (int x : l)
-    if (x == k) return true;
-  return false;
-}
-
 bool TextParam(int k) { return InList(k, {K_ADDR, K_DATESTRING, K_STRING, K_FAXDEF, K_FAXDOC}); }
-bool DataKind(int k) {
-  return InList(k, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24, 25, 26, 27, 33, 34});
-}
+bool DataKind(int k) { return IsArgumentKind(k); }
 
 struct WriteBack {
   int argKind;
@@ -62,23 +53,36 @@ int PushResultSlot(int retKind) {
   return EmitPushInt(0);
 }
 
-// One argument of a block-script or library-function call, and the rest.
-int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
-  if (Tok() == T_RPAREN) return p ? 10070 : 0;
-  if (!p) return 10023;
-  int pk = p->kind;
+// An argument of a block-script or library-function call between its two
+// parts: the first is emitted left to right as the arguments are read, the
+// second right to left once all are read.
+struct PendingArg {
+  int pk = 0;               // the parameter's kind
+  int s = 0;                // argument bytes before this argument
+  bool pushed = false;
+  int e = 0;                // the argument's kind
+  int size = 0;
+  Entry* sym = nullptr;     // the named variable, if any
+  Operand op;
+};
+
+// The first part of the argument for parameter p, up to its comma.
+int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, PendingArg& a) {
+  int& pk = a.pk;
+  pk = p->kind;
   bool neg = false;
   if (Tok() == T_MINUS) {
     KX_TRY(NextToken());
     if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return 10078;
     neg = true;
   }
-  int s = argBytes;
-  bool pushed = false;
-  int e = 0;
-  int size = 0;
-  Entry* sym = nullptr;   // the named variable, if any
-  Operand op;
+  int& s = a.s;
+  s = argBytes;
+  bool& pushed = a.pushed;
+  int& e = a.e;
+  int& size = a.size;
+  Entry*& sym = a.sym;
+  Operand& op = a.op;
   switch (Tok()) {
     case T_IDENT: {
       std::string name(g.lx.text);
@@ -127,13 +131,13 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
         }
         pushed = true;
         argBytes += 4;
-      } else if (TextParam(pk) && InList(e, {1, 7, 15, 22, 33, 34})) {
+      } else if (TextParam(pk) && IsTextSourceKind(e)) {
         rowA = true;
         e = pk;
       } else if ((pk == K_DATENUMBER || pk == K_INTEGER) && (e == K_DATENUMBER || e == K_INTEGER)) {
         rowA = true;
         e = pk;
-      } else if (InList(pk, {4, 21, 10, 12, 19, 27, 6, 17})) {
+      } else if (IsScalarParamKind(pk)) {
         if (op.indirect)
           KX_TRY(EmitLoadThroughStack(e));
         else if (e == K_VSDEF)
@@ -243,7 +247,7 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
       break;
     }
     case T_NOVALUE: {
-      if (!InList(pk, {1, 19, 25, 27, 33, 34})) return 10055;
+      if (!TakesNoValue(pk)) return 10055;
       if (pk == K_REALADDR)
         KX_TRY(EmitPushAddr(0, 0));
       else
@@ -288,12 +292,19 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
   }
   if (Tok() == T_COMMA) {
     KX_TRY(NextToken());
-    while (Tok() == T_EOL) KX_TRY(NextToken());
+    KX_TRY(SkipEols());
   } else if (Tok() != T_RPAREN) {
     return 10009;
   }
-  KX_TRY(ParseCallArguments(p->next, argBytes, wbs));
-  // second part, right to left
+  return 0;
+}
+
+// The second part of an argument, after the arguments to its right.
+int FinishArgument(PendingArg& a, int& argBytes) {
+  const int pk = a.pk, s = a.s, e = a.e, size = a.size;
+  bool& pushed = a.pushed;
+  Entry* const sym = a.sym;
+  const Operand& op = a.op;
   if (pushed) {
     if (pk == K_ANYVALUE) {
       if (sym && sym->kind == K_ANYVALUE && InFrame(sym))
@@ -353,6 +364,22 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
   return 0;
 }
 
+// The arguments of a block-script or library-function call.
+int ParseCallArguments(Entry* first, int& argBytes, std::vector<WriteBack>& wbs) {
+  std::vector<PendingArg> args;
+  for (Entry* p = first;; p = p->next) {
+    if (Tok() == T_RPAREN) {
+      if (p) return 10070;
+      break;
+    }
+    if (!p) return 10023;
+    args.emplace_back();
+    KX_TRY(ParseArgumentFirst(p, argBytes, wbs, args.back()));
+  }
+  for (size_t i = args.size(); i-- > 0;) KX_TRY(FinishArgument(args[i], argBytes));
+  return 0;
+}
+
 // ---- library calls --------------------------------------------------------------------
 
 int ValueClass(int k) {
@@ -368,7 +395,7 @@ int ValueClass(int k) {
 int EmitArgVariable(int kind, uint16_t seg, uint16_t off, bool byRef, bool w32) {
   if (!g.generateCode) return 0;
   int c = ValueClass(kind);
-  if (c == 2 && !InList(kind, {1, 6, 12, 15, 17, 19, 27})) {
+  if (c == 2 && !IsWordKind(kind)) {
     KX_TRY(Put(6, nullptr, 0));
     return 10133;
   }
@@ -379,7 +406,7 @@ int EmitArgVariable(int kind, uint16_t seg, uint16_t off, bool byRef, bool w32) 
 // immediate: 42-44
 int EmitArgImmediate(int kind, uint32_t v, double d, bool w32) {
   if (!g.generateCode) return 0;
-  if (!InList(kind, {1, 4, 6, 10, 12, 16, 17, 21})) {
+  if (!IsImmediateArgKind(kind)) {
     KX_TRY(Put(kind == K_NUMBER ? 10 : 6, nullptr, 0));
     return 10135;
   }
@@ -398,7 +425,7 @@ int EmitArgImmediate(int kind, uint32_t v, double d, bool w32) {
 // from the stack: 45-48 or 145-148
 int EmitArgFromStack(int kind, bool w32) {
   if (!g.generateCode) return 0;
-  if (!InList(kind, {4, 21, 10, 1, 6, 12, 16, 17, 19})) {
+  if (!IsStackArgKind(kind)) {
     KX_TRY(Put(2, nullptr, 0));
     return 10136;
   }
@@ -411,7 +438,7 @@ int EmitRealAddr(uint16_t seg, uint16_t off, bool byRef, bool w32) {
 
 int Conv(int from, int to, bool w32) { return w32 ? ConvertTopForDll32(from, to) : ConvertTop(from, to); }
 
-bool PassableKind(int k) { return InList(k, {1, 4, 6, 10, 12, 17, 19, 21}); }
+bool PassableKind(int k) { return IsPassableKind(k); }
 
 int DllArgument(Entry* p, bool w32, bool neg) {
   int pk = p->kind;
@@ -584,32 +611,32 @@ int DllArgument(Entry* p, bool w32, bool neg) {
   }
 }
 
-int ParseDllArguments(Entry* p, bool w32, int index) {
-  if (Tok() == T_RPAREN) return p ? 10070 : 0;
-  if (!p) return 10023;
-  if (index > 0) {
-    if (Tok() != T_COMMA) return 10009;
-    KX_TRY(NextToken());
-    while (Tok() == T_EOL) KX_TRY(NextToken());
+// The arguments of a DLL call: each is parsed with its code held back, then
+// the held code is emitted right to left.
+int ParseDllArguments(Entry* first, bool w32) {
+  std::vector<std::vector<Captured>> held;
+  int index = 0;
+  for (Entry* p = first;; p = p->next, ++index) {
+    if (Tok() == T_RPAREN) {
+      if (p) return 10070;
+      break;
+    }
+    if (!p) return 10023;
+    if (index > 0) {
+      if (Tok() != T_COMMA) return 10009;
+      KX_TRY(NextToken());
+      KX_TRY(SkipEols());
+    }
+    bool neg = false;
+    if (Tok() == T_MINUS) {
+      KX_TRY(NextToken());
+      if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return 10078;
+      neg = true;
+    }
+    held.emplace_back();
+    KX_TRY(CaptureInto(held.back(), [&] { return DllArgument(p, w32, neg); }));
   }
-  bool neg = false;
-  if (Tok() == T_MINUS) {
-    KX_TRY(NextToken());
-    if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return 10078;
-    neg = true;
-  }
-  std::vector<Captured> held;
-  g.capture.push_back(&held);
-  int r = DllArgument(p, w32, neg);
-  g.capture.pop_back();
-  KX_TRY(r);
-  KX_TRY(ParseDllArguments(p->next, w32, index + 1));
-  for (Captured& c : held) {
-    if (c.fix)
-      KX_TRY(PutFix(c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative, &c));
-    else
-      KX_TRY(Put(c.room, c.bytes.data(), (int)c.bytes.size()));
-  }
+  for (size_t i = held.size(); i-- > 0;) KX_TRY(Replay(held[i]));
   return 0;
 }
 
@@ -665,7 +692,7 @@ int ParseDllCall(Entry* f) {
   KX_TRY(PushResultSlot(f->retKind));
   KX_TRY(NextToken());
   bool w32 = f->kind == K_DLL32;
-  KX_TRY(ParseDllArguments(f->list, w32, 0));
+  KX_TRY(ParseDllArguments(f->list, w32));
   uint16_t rseg = 0xFFFE, roff = (uint16_t)(int16_t)(f->retKind == K_NUMBER ? -8 : -4);
   int room = f->kind == K_DLL32 ? 16 : f->kind == K_WINDLL ? 26 : 14;
   int member;

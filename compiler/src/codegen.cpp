@@ -245,14 +245,7 @@ int ClassOf(int kind) {
   }
 }
 
-bool StoreWord(int kind) {
-  switch (kind) {
-    case K_ADDR: case K_DATENUMBER: case K_SMALLNUMBER: case K_LABELVAR: case K_INTEGER:
-    case K_REALADDR: case K_VSENTENCE:
-      return true;
-    default: return false;
-  }
-}
+bool StoreWord(int kind) { return IsWordKind(kind); }
 
 }  // namespace
 

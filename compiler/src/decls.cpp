@@ -7,6 +7,7 @@
 #include <corvala/cnum.h>
 
 #include "internal.h"
+#include "parser.h"
 
 namespace kxc {
 
@@ -19,13 +20,6 @@ bool IsSectionKeyword(int t) {
       return true;
     default: return false;
   }
-}
-
-int Tok() { return g.lx.token; }
-
-int SkipEols() {
-  while (Tok() == T_EOL) KX_TRY(NextToken());
-  return 0;
 }
 
 int TokenKind(int t) { return (t >= 0 && t < kTokenCodes) ? g.tokenKind[t] : -1; }
@@ -698,7 +692,6 @@ int ParseDllPrototype(int kind) {
   return 0;
 }
 
-std::string StripPrefix(const std::string& s) { return s.compare(0, 3, "$$_") == 0 ? s.substr(3) : s; }
 
 Entry* StringVariable(const std::string& name) {
   Entry* v;
@@ -708,7 +701,7 @@ Entry* StringVariable(const std::string& name) {
 
 int ParseImportPrototype() {
   if (Tok() != T_IDENT) return 10071;
-  std::string written = StripPrefix(g.lx.text);
+  std::string written(StripPrefix(g.lx.text));
   if (written.size() > 12) return 10072;
   std::string upper = written;
   for (char& c : upper)
@@ -736,7 +729,7 @@ int ParseImportPrototype() {
   if (rk == -1) return 10036;
   KX_TRY(NextToken());
   if (Tok() != T_IDENT) return 10018;
-  std::string module = StripPrefix(g.lx.text);
+  std::string module(StripPrefix(g.lx.text));
   KX_TRY(NextToken());
   if (Tok() != T_POINT) return 10140;
   KX_TRY(NextToken());

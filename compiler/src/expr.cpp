@@ -2,30 +2,13 @@
 #include <cstring>
 
 #include "internal.h"
+#include "parser.h"
 
 namespace kxc {
 
 namespace {
 
-int Tok() { return g.lx.token; }
-
-int SkipEols() {
-  while (Tok() == T_EOL) KX_TRY(NextToken());
-  return 0;
-}
-
-std::string_view StripPrefix(std::string_view s) {
-  if (s.size() >= 3 && s.compare(0, 3, "$$_") == 0) s.remove_prefix(3);
-  return s;
-}
-
-bool InList(int k, std::initializer_list<int> l) {
-  for (int x : l)
-    if (x == k) return true;
-  return false;
-}
-
-bool ResultKindOk(int k) { return InList(k, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24}); }
+bool ResultKindOk(int k) { return IsVariableKind(k); }
 
 int ParseFieldSelect(Entry* st, bool isDef, bool gen, Operand* op) {
   KX_TRY(NextToken());
@@ -66,7 +49,7 @@ int ParseSubscript(Entry* arr, bool gen, Operand* op) {
     } else {
       Operand xo;
       KX_TRY(AccessOperand(x, true, &xo));
-      if (!InList(xo.kind, {4, 10, 12, 17, 21})) return 10051;
+      if (!IsNumericKind(xo.kind)) return 10051;
       if (xo.indirect)
         KX_TRY(EmitLoadThroughStack(xo.kind));
       else
@@ -295,7 +278,7 @@ int PushIdentifierValue(int* kind, int* size) {
     *size = 4;
     return 0;
   }
-  if (!InList(sym->kind, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24, 26, 27, 33, 34})) return 10050;
+  if (!IsOperandKind(sym->kind)) return 10050;
   Operand op;
   KX_TRY(AccessOperand(sym, true, &op));
   if (op.indirect)
@@ -473,7 +456,7 @@ int CmpOperand(int left, int* kind) {
       if (sym->kind == K_FUNCTION || sym->kind == K_DLL || sym->kind == K_DLL32 || sym->kind == K_WINDLL) {
         KX_TRY(TryCall(sym, &called, &rk));
         k = rk;
-      } else if (InList(sym->kind, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24})) {
+      } else if (IsVariableKind(sym->kind)) {
         Operand op;
         KX_TRY(AccessOperand(sym, true, &op));
         if (op.indirect)
@@ -706,10 +689,8 @@ int ParseAssignment(Entry* sym) {
       KX_TRY(ParseAddressAssignment(t));
       break;
     case K_DATESTRING: case K_STRING: {
-      if (holdBack) g.capture.push_back(&held);
-      int r = ParseExpression(&rk, &rs);
-      if (holdBack) g.capture.pop_back();
-      KX_TRY(r);
+      auto parse = [&] { return ParseExpression(&rk, &rs); };
+      KX_TRY(holdBack ? CaptureInto(held, parse) : parse());
       break;
     }
     case K_STRUCT:
@@ -721,15 +702,7 @@ int ParseAssignment(Entry* sym) {
       KX_TRY(ConvertTop(rk, t));
       break;
   }
-  auto replay = [&]() -> int {
-    for (Captured& c : held) {
-      if (c.fix)
-        KX_TRY(PutFix(c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative, &c));
-      else
-        KX_TRY(Put(c.room, c.bytes.data(), (int)c.bytes.size()));
-    }
-    return 0;
-  };
+  auto replay = [&] { return Replay(held); };
   if (textTarget) {
     if (rk == K_DATESTRING || rk == K_STRING) {
       KX_TRY(replay());
@@ -768,7 +741,7 @@ int ParseAssignmentOrCall() {
   KX_TRY(TryCall(sym, &called, &rk));
   if (called) return DropResult(rk);
   if (sym->kind == K_VSDEF) return 10086;
-  if (InList(sym->kind, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24, 27, 33, 34})) return ParseAssignment(sym);
+  if (IsAssignableKind(sym->kind)) return ParseAssignment(sym);
   return 10049;
 }
 

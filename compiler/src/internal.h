@@ -37,8 +37,10 @@ constexpr int kDescriptorBytes = 512;   // type descriptor buffer
 constexpr int kFixupBlock = 3639;       // fix-ups kept per block
 constexpr int kMinFrameOffset = -32768; // frame offsets and stack moves are signed 16-bit
 constexpr int kMaxArgBytes = 32760;     // a call's argument bytes: 29 with -(bytes + 8) must fit
-constexpr int kMaxNesting = 200;        // nested parentheses, calls and statement bodies: each level
-                                        // is a few parser frames, so the stack stays small (as Lua's 200)
+constexpr int kMaxNesting = 200;        // nested parentheses, conditions, statement bodies and the
+                                        // arguments of a block-script call (parsed one inside the
+                                        // next): each level is a few parser frames, so the stack
+                                        // stays small whatever the input (Lua's limit is 200 too)
 constexpr int kErrEmitContract = 10119;  // internal: code written past its reserved room, or a
                                          // jump patched outside the code written
 constexpr int kErrConstArea = 10120;     // internal: a constant larger than its data area
@@ -79,6 +81,60 @@ enum Flag : uint16_t {
 };
 
 inline bool IsIntClass(int k) { return k == K_CHAR || k == K_DATENUMBER || k == K_INTEGER || k == K_SMALLINT; }
+
+// Kind sets the parser and the emitters test.
+// A data object with storage: a scalar, a string, an array or a structure.
+inline bool IsVariableKind(int k) {
+  switch (k) {
+    case K_ADDR: case K_ARRAY: case K_CHAR: case K_DATENUMBER: case K_DATESTRING: case K_NUMBER:
+    case K_SMALLNUMBER: case K_LABELVAR: case K_INTEGER: case K_REALADDR: case K_STRUCTARRAY:
+    case K_SMALLINT: case K_STRING: case K_STRUCT:
+      return true;
+    default: return false;
+  }
+}
+// A variable or a voice or fax object: what a statement may assign to.
+inline bool IsAssignableKind(int k) { return IsVariableKind(k) || k == K_VSENTENCE || k == K_FAXDEF || k == K_FAXDOC; }
+// What an operand may name: an assignable object or a voice-sentence definition.
+inline bool IsOperandKind(int k) { return IsAssignableKind(k) || k == K_VSDEF; }
+// What an argument may name: an operand or an any_value parameter.
+inline bool IsArgumentKind(int k) { return IsOperandKind(k) || k == K_ANYVALUE; }
+// Numbers a run-time subscript may be computed from.
+inline bool IsNumericKind(int k) {
+  return k == K_CHAR || k == K_NUMBER || k == K_SMALLNUMBER || k == K_INTEGER || k == K_SMALLINT;
+}
+// Values of four bytes that load and store as one word.
+inline bool IsWordKind(int k) {
+  switch (k) {
+    case K_ADDR: case K_DATENUMBER: case K_SMALLNUMBER: case K_LABELVAR: case K_INTEGER:
+    case K_REALADDR: case K_VSENTENCE:
+      return true;
+    default: return false;
+  }
+}
+// Scalars a DLL argument passes by value.
+inline bool IsPassableKind(int k) {
+  switch (k) {
+    case K_ADDR: case K_CHAR: case K_DATENUMBER: case K_NUMBER: case K_SMALLNUMBER: case K_INTEGER:
+    case K_REALADDR: case K_SMALLINT:
+      return true;
+    default: return false;
+  }
+}
+// DLL parameters that take a constant as an immediate value (a code label too).
+inline bool IsImmediateArgKind(int k) { return (IsPassableKind(k) && k != K_REALADDR) || k == K_LABEL; }
+// DLL parameters that take a computed value from the stack.
+inline bool IsStackArgKind(int k) { return IsPassableKind(k) || k == K_LABEL; }
+// Parameters of a block-script call that take a scalar of another kind converted.
+inline bool IsScalarParamKind(int k) { return (IsPassableKind(k) && k != K_ADDR) || k == K_VSENTENCE; }
+// Arguments that pass to a text parameter as their address.
+inline bool IsTextSourceKind(int k) {
+  return k == K_ADDR || k == K_DATESTRING || k == K_LABELVAR || k == K_STRING || k == K_FAXDEF || k == K_FAXDOC;
+}
+// Parameters that take no_value (a null address).
+inline bool TakesNoValue(int k) {
+  return k == K_ADDR || k == K_REALADDR || k == K_ANYVALUE || k == K_VSENTENCE || k == K_FAXDEF || k == K_FAXDOC;
+}
 
 // A dictionary entry.  Lists hang from their owner through `next`.
 struct Entry {
