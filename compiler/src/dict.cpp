@@ -66,7 +66,7 @@ Entry* NameTable::Find(std::string_view name) const {
 }
 
 bool NameTable::Insert(Entry* e) {
-  if ((count_ + 1) * 2 > slots_.size()) Grow(std::max<size_t>(64, slots_.size() * 2));
+  if ((count_ + 1) * 10 > slots_.size() * 7) Grow(std::max<size_t>(64, slots_.size() * 2));
   size_t mask = slots_.size() - 1;
   size_t i = Hash(e->name) & mask;
   for (; slots_[i]; i = (i + 1) & mask)
@@ -78,7 +78,7 @@ bool NameTable::Insert(Entry* e) {
 
 void NameTable::Reserve(size_t entries) {
   size_t slots = 64;
-  while (slots < entries * 2) slots *= 2;
+  while (slots * 7 < entries * 10) slots *= 2;
   if (slots > slots_.size()) Grow(slots);
 }
 

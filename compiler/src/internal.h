@@ -313,7 +313,7 @@ class NameTable {
  private:
   static size_t Hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
   void Grow(size_t slots);
-  std::vector<Entry*> slots_;  // a power of two, at most half full
+  std::vector<Entry*> slots_;  // a power of two, at most 70% full
   size_t count_ = 0;
 };
 
