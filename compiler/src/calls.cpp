@@ -34,7 +34,7 @@ int EmitWriteBack(const WriteBack& w) {
   int sc = NumClass(w.paramKind), tc = NumClass(w.argKind);
   if (!sc || !tc) return Put(20, nullptr, 0);
   std::vector<uint8_t> b;
-  PutU16(b, 174);
+  PutU16(b, OP_WRITE_BACK);
   PutU16(b, (uint16_t)sc);
   PutU16(b, (uint16_t)NumSize(w.paramKind));
   PutU16(b, (uint16_t)(tc + (w.byRef ? 256 : 0)));
@@ -91,7 +91,7 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
       if (unset) {
         if (pk != K_ADDR) return r == 10030 ? r : 10023;
         if (r == 10030) KX_TRY(NewLabel(name, &sym));
-        KX_TRY(EmitLabelRef(6, 13, sym, sym->kind == K_FUNCTION ? nullptr : g.currentFunction, false));
+        KX_TRY(EmitLabelRef(6, OP_PUSH, sym, sym->kind == K_FUNCTION ? nullptr : g.currentFunction, false));
         pushed = true;
         argBytes += 4;
         e = pk;
@@ -168,9 +168,9 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
         if (!op.indirect) KX_TRY(EmitPushAddr(op.seg, op.off));
       } else if (pk == K_REALADDR) {
         if (op.indirect)
-          KX_TRY(EmitOp(2, 123));
+          KX_TRY(EmitOp(2, OP_TO_REAL_ADDRESS));
         else
-          KX_TRY(EmitAddr(6, (v->flags & F_BYREF) ? 31 : 30, op.seg, op.off));
+          KX_TRY(EmitAddr(6, OP_REAL_ADDRESS + ((v->flags & F_BYREF) ? 1 : 0), op.seg, op.off));
       } else {
         return 10051;
       }
@@ -308,7 +308,7 @@ int FinishArgument(PendingArg& a, int& argBytes) {
   if (pushed) {
     if (pk == K_ANYVALUE) {
       if (sym && sym->kind == K_ANYVALUE && InFrame(sym))
-        KX_TRY(EmitAddr(10, 3, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
+        KX_TRY(EmitAddr(10, OP_LOAD_WORD, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
       else
         KX_TRY(EmitPushInt(size));
       argBytes += 4;
@@ -328,13 +328,13 @@ int FinishArgument(PendingArg& a, int& argBytes) {
     }
   } else if (InFrame(sym)) {
     if (InList(e, {K_DATESTRING, K_STRING, K_VSDEF, K_FAXDEF})) {
-      KX_TRY(EmitAddr(10, 3, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
+      KX_TRY(EmitAddr(10, OP_LOAD_WORD, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
       argBytes += 4;
     }
     if (op.indirect)
       KX_TRY(EmitFrame(s - argBytes));
     else
-      KX_TRY(EmitAddr(10, 3, (uint16_t)sym->segment, sym->offset));
+      KX_TRY(EmitAddr(10, OP_LOAD_WORD, (uint16_t)sym->segment, sym->offset));
     pushed = true;
   } else {
     if (e == K_ARRAY || e == K_STRUCTARRAY) {
@@ -353,7 +353,7 @@ int FinishArgument(PendingArg& a, int& argBytes) {
         KX_TRY(EmitLoadThroughStack(K_INTEGER));
       }
     } else if (e == K_FAXDEF) {
-      uint8_t b[10] = {13, 0, uint8_t(op.seg), uint8_t(op.seg >> 8), uint8_t(op.off), uint8_t(op.off >> 8), 176, 0, 1, 0};
+      uint8_t b[10] = {OP_PUSH, 0, uint8_t(op.seg), uint8_t(op.seg >> 8), uint8_t(op.off), uint8_t(op.off >> 8), OP_MARK_ADDRESS, 0, 1, 0};
       KX_TRY(Put(10, b, 10));
     } else {
       KX_TRY(EmitPushAddr(op.seg, op.off));
@@ -419,7 +419,7 @@ int EmitArgImmediate(int kind, uint32_t v, double d, bool w32) {
     PutU32(b, (uint32_t)(bits >> 32));
     return Put(10, b.data(), (int)b.size());
   }
-  return EmitU32(6, (kind == K_SMALLINT && !w32) ? 42 : 43, v);
+  return EmitU32(6, (kind == K_SMALLINT && !w32) ? OP_ARG16_SHORT : OP_ARG16_WORD, v);
 }
 
 // from the stack: 45-48 or 145-148
@@ -429,11 +429,11 @@ int EmitArgFromStack(int kind, bool w32) {
     KX_TRY(Put(2, nullptr, 0));
     return 10136;
   }
-  return EmitOp(2, (w32 ? 145 : 45) + ValueClass(kind));
+  return EmitOp(2, (w32 ? OP_ARG32_FROM_STACK : OP_ARG16_FROM_STACK) + ValueClass(kind));
 }
 
 int EmitRealAddr(uint16_t seg, uint16_t off, bool byRef, bool w32) {
-  return EmitAddr(6, (w32 ? 149 : 30) + (byRef ? 1 : 0), seg, off);
+  return EmitAddr(6, (w32 ? OP_REAL_ADDRESS32 : OP_REAL_ADDRESS) + (byRef ? 1 : 0), seg, off);
 }
 
 int Conv(int from, int to, bool w32) { return w32 ? ConvertTopForDll32(from, to) : ConvertTop(from, to); }
@@ -454,13 +454,13 @@ int DllArgument(Entry* p, bool w32, bool neg) {
         if (sym->kind == K_FUNCTION) {
           if (g.generateCode) return 10135;
         } else {
-          KX_TRY(EmitLabelRef(6, 43, sym, g.currentFunction, false));
+          KX_TRY(EmitLabelRef(6, OP_ARG16_WORD, sym, g.currentFunction, false));
         }
         return NextToken();
       }
       if (r) return r;
       if (sym->kind == K_LABEL && pk == K_ADDR) {
-        KX_TRY(EmitU32(6, 43, (uint32_t)(uint16_t)sym->segment | ((uint32_t)sym->offset << 16)));
+        KX_TRY(EmitU32(6, OP_ARG16_WORD, (uint32_t)(uint16_t)sym->segment | ((uint32_t)sym->offset << 16)));
         return NextToken();
       }
       if (!DataKind(sym->kind)) return 10053;
@@ -493,7 +493,7 @@ int DllArgument(Entry* p, bool w32, bool neg) {
         }
         if (byAddress) {
           KX_TRY(EmitRealAddr(op.seg, op.off, byRef, w32));
-          return EmitOp(2, w32 ? 147 : 47);
+          return EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
         }
         return 0;
       }
@@ -515,15 +515,15 @@ int DllArgument(Entry* p, bool w32, bool neg) {
       Operand op;
       KX_TRY(AccessOperand(v, true, &op));
       if (pk == K_ADDR) {
-        if (op.indirect) return EmitOp(2, w32 ? 147 : 47);
-        return EmitU32(6, 43, (uint32_t)op.seg | ((uint32_t)op.off << 16));
+        if (op.indirect) return EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
+        return EmitU32(6, OP_ARG16_WORD, (uint32_t)op.seg | ((uint32_t)op.off << 16));
       }
       if (pk == K_REALADDR || ((p->flags & F_ADDROF) && v->kind == pk)) {
         if (op.indirect)
           KX_TRY(Conv(K_ADDR, K_REALADDR, w32));
         else
           KX_TRY(EmitRealAddr(op.seg, op.off, v->flags & F_BYREF, w32));
-        return EmitOp(2, w32 ? 147 : 47);
+        return EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
       }
       return 10051;
     }
@@ -549,11 +549,11 @@ int DllArgument(Entry* p, bool w32, bool neg) {
       if (pk == K_INTEGER) {
         if (fromFrame) return EmitAddr(6, w32 ? 153 : 35, 0xFFFE, below);
         if (v->kind == K_ANYVALUE) return 10132;
-        return EmitU32(6, 43, (uint32_t)size);
+        return EmitU32(6, OP_ARG16_WORD, (uint32_t)size);
       }
       if (v->kind == K_ANYVALUE && !frame) return 10131;
       if (fromFrame)
-        KX_TRY(EmitAddr(10, 3, 0xFFFE, below));
+        KX_TRY(EmitAddr(10, OP_LOAD_WORD, 0xFFFE, below));
       else
         KX_TRY(EmitPushInt(size));
       KX_TRY(Conv(K_INTEGER, pk, w32));
@@ -598,12 +598,12 @@ int DllArgument(Entry* p, bool w32, bool neg) {
       int csize;
       KX_TRY(AnonymousString(g.lx.text, &cs, &co, &csize));
       KX_TRY(EmitRealAddr(cs, co, false, w32));
-      KX_TRY(EmitOp(2, w32 ? 147 : 47));
+      KX_TRY(EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK));
       return NextToken();
     }
     case T_NOVALUE:
-      if (pk == K_ADDR) KX_TRY(EmitU32(6, 43, 0xFFFFu));
-      else if (pk == K_REALADDR) KX_TRY(EmitU32(6, 43, 0));
+      if (pk == K_ADDR) KX_TRY(EmitU32(6, OP_ARG16_WORD, 0xFFFFu));
+      else if (pk == K_REALADDR) KX_TRY(EmitU32(6, OP_ARG16_WORD, 0));
       else return 10081;
       return NextToken();
     default:
@@ -664,7 +664,7 @@ int ParseFunctionCall(Entry* f) {
   KX_TRY(ParseCallPrologue(f, argBytes, wbs));
   // the call is written before the line may end, so its fix-up names the call's line
   uint16_t extra[1] = {(uint16_t)argBytes};
-  KX_TRY(EmitLabelRef(8, (f->flags & F_EXPORT) ? 177 : 78, f, nullptr, true, extra, 1));
+  KX_TRY(EmitLabelRef(8, (f->flags & F_EXPORT) ? OP_CALL_EXPORT : OP_CALL, f, nullptr, true, extra, 1));
   KX_TRY(NextToken());
   for (const WriteBack& w : wbs) KX_TRY(EmitWriteBack(w));
   return 0;
@@ -676,7 +676,7 @@ int ParseRllCall(Entry* f, Entry* libSym) {
   KX_TRY(ParseCallPrologue(f, argBytes, wbs));
   KX_TRY(NextToken());
   std::vector<uint8_t> b;
-  PutU16(b, 168);
+  PutU16(b, OP_CALL_LIBRARY);
   PutU16(b, (uint16_t)libSym->segment);
   PutU16(b, libSym->offset);
   PutU16(b, (uint16_t)f->segment);
@@ -715,7 +715,7 @@ int ParseDllCall(Entry* f) {
       KX_TRY(Put(room, nullptr, 0));
       return 10137;
     }
-    PutU16(b, (uint16_t)(141 + member));
+    PutU16(b, (uint16_t)(OP_CALL_WINDLL + member));
     PutU16(b, lseg); PutU16(b, loff);
     PutU16(b, (uint16_t)f->segment); PutU16(b, f->offset);
     PutU16(b, (uint16_t)f->count);
@@ -727,7 +727,7 @@ int ParseDllCall(Entry* f) {
       KX_TRY(Put(room, nullptr, 0));
       return 10137;
     }
-    PutU16(b, (uint16_t)((f->kind == K_DLL32 ? 170 : 74) + member));
+    PutU16(b, (uint16_t)((f->kind == K_DLL32 ? OP_CALL_DLL32 : OP_CALL_DLL16) + member));
     PutU16(b, lseg); PutU16(b, loff);
     PutU16(b, (uint16_t)f->segment); PutU16(b, f->offset);
     if (f->kind == K_DLL32) PutU16(b, (uint16_t)f->count);

@@ -881,7 +881,7 @@ int ParseFunctionBody() {
   CodePosition(&s, &o);
   g.endLabel->segment = (int16_t)s;
   g.endLabel->offset = o;
-  return EmitOp(2, 80);
+  return EmitOp(2, OP_RETURN);
 }
 
 }  // namespace

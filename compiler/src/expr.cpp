@@ -59,7 +59,7 @@ int ParseSubscript(Entry* arr, bool gen, Operand* op) {
       KX_TRY(EmitArith(T_MINUS, K_INTEGER));
       KX_TRY(EmitPushInt(esz));
       KX_TRY(EmitArith(T_STAR, K_INTEGER));
-      KX_TRY(EmitU16(4, 100, 16));
+      KX_TRY(EmitU16(4, OP_SHIFT_LEFT, 16));
       KX_TRY(EmitArith(T_PLUS, K_INTEGER));
     }
   } else if (Tok() == T_INTCONST || Tok() == T_CHARCONST || Tok() == T_FLOATCONST) {
@@ -189,11 +189,11 @@ int ParseOperandSizeof(int* kind) {
     Operand op;
     KX_TRY(ParseSubscript(sym, false, &op));
     bool element = op.kind != sym->kind;
-    if (sym->segment == -2) return EmitAddr(10, 3, 0xFFFE, (uint16_t)(sym->offset - (element ? 8 : 4)));
+    if (sym->segment == -2) return EmitAddr(10, OP_LOAD_WORD, 0xFFFE, (uint16_t)(sym->offset - (element ? 8 : 4)));
     return EmitPushInt(op.size);
   }
   if (sym->segment == -2 && InList(sym->kind, {K_DATESTRING, K_STRING, K_ANYVALUE, K_VSDEF})) {
-    KX_TRY(EmitAddr(10, 3, 0xFFFE, (uint16_t)(sym->offset - 4)));
+    KX_TRY(EmitAddr(10, OP_LOAD_WORD, 0xFFFE, (uint16_t)(sym->offset - 4)));
   } else {
     KX_TRY(EmitPushInt(sym->size));
   }
@@ -246,19 +246,19 @@ int UnifyKinds(int left, int right, int* result) {
   *result = left;
   if (r == 0) {
     if (l == 0) return 0;
-    if (l == 1) { *result = K_NUMBER; return EmitOp(2, 112); }
-    if (l == 2) { *result = K_SMALLNUMBER; return EmitOp(2, 111); }
+    if (l == 1) { *result = K_NUMBER; return EmitOp(2, OP_INT_TO_NUMBER); }
+    if (l == 2) { *result = K_SMALLNUMBER; return EmitOp(2, OP_INT_TO_SMALLNUMBER); }
     return 10111;
   }
   if (r == 1) {
-    if (l == 0) { *result = K_NUMBER; return EmitOp(2, 118); }
+    if (l == 0) { *result = K_NUMBER; return EmitOp(2, OP_SECOND_INT_TO_NUMBER); }
     if (l == 1) return 0;
-    if (l == 2) { *result = K_NUMBER; return EmitOp(2, 122); }
+    if (l == 2) { *result = K_NUMBER; return EmitOp(2, OP_SECOND_SMALLNUMBER_TO_NUMBER); }
     return 10113;
   }
   if (r == 2) {
-    if (l == 0) { *result = K_SMALLNUMBER; return EmitOp(2, 117); }
-    if (l == 1) { *result = K_NUMBER; return EmitOp(2, 116); }
+    if (l == 0) { *result = K_SMALLNUMBER; return EmitOp(2, OP_SECOND_INT_TO_SMALLNUMBER); }
+    if (l == 1) { *result = K_NUMBER; return EmitOp(2, OP_SMALLNUMBER_TO_NUMBER); }
     if (l == 2) return 0;
     return 10112;
   }
@@ -406,8 +406,8 @@ int AgreeKinds(int* left, int right) {
   switch (r) {
     case C_INT:
       if (l == C_INT || l == C_LABELVAR) return 0;
-      if (l == C_NUMBER) return EmitOp(2, 112);
-      if (l == C_SMALL) return EmitOp(2, 111);
+      if (l == C_NUMBER) return EmitOp(2, OP_INT_TO_NUMBER);
+      if (l == C_SMALL) return EmitOp(2, OP_INT_TO_SMALLNUMBER);
       return 10046;
     case C_NUMBER:
       if (l == C_INT || l == C_SMALL) {
@@ -419,9 +419,9 @@ int AgreeKinds(int* left, int right) {
     case C_SMALL:
       if (l == C_INT) {
         *left = K_SMALLNUMBER;
-        return EmitOp(2, 117);
+        return EmitOp(2, OP_SECOND_INT_TO_SMALLNUMBER);
       }
-      if (l == C_NUMBER) return EmitOp(2, 116);
+      if (l == C_NUMBER) return EmitOp(2, OP_SMALLNUMBER_TO_NUMBER);
       if (l == C_SMALL) return 0;
       return 10046;
     case C_STRING:
@@ -465,13 +465,13 @@ int CmpOperand(int left, int* kind) {
           KX_TRY(EmitLoad(op.kind, op.seg, op.off, sym->flags));
         k = op.kind;
       } else if (sym->kind == K_LABEL) {
-        KX_TRY(EmitLabelRef(6, 13, sym, g.currentFunction, false));
+        KX_TRY(EmitLabelRef(6, OP_PUSH, sym, g.currentFunction, false));
         k = K_LABEL;
         KX_TRY(NextToken());
       } else if (left == K_LABELVAR) {
         Entry* l;
         KX_TRY(NewLabel(name, &l));
-        KX_TRY(EmitLabelRef(6, 13, l, g.currentFunction, false));
+        KX_TRY(EmitLabelRef(6, OP_PUSH, l, g.currentFunction, false));
         k = K_LABEL;
         KX_TRY(NextToken());
       } else {
@@ -534,7 +534,7 @@ int ParseComparison() {
   int rk;
   KX_TRY(CmpOperand(lk, &rk));
   KX_TRY(AgreeKinds(&lk, rk));
-  int base = CmpClassOf(lk) == C_STRING ? 94 : lk == K_NUMBER ? 88 : 82;
+  int base = CmpClassOf(lk) == C_STRING ? OP_COMPARE_STRING : lk == K_NUMBER ? OP_COMPARE_NUMBER : OP_COMPARE;
   return EmitOp(2, base + op);
 }
 
@@ -558,7 +558,7 @@ int ParseTerm() {
     default:
       return 10044;
   }
-  if (notOp) KX_TRY(EmitOp(2, 110));
+  if (notOp) KX_TRY(EmitOp(2, OP_LOGIC_NOT));
   return 0;
 }
 
@@ -569,7 +569,7 @@ int ParseCondition() {
   KX_TRY(level.error());
   KX_TRY(ParseTerm());
   while (Tok() == T_AND || Tok() == T_OR) {
-    int op = Tok() == T_AND ? 108 : 109;
+    int op = Tok() == T_AND ? OP_LOGIC_AND : OP_LOGIC_OR;
     KX_TRY(NextToken());
     KX_TRY(ParseTerm());
     KX_TRY(EmitOp(2, op));
@@ -600,7 +600,7 @@ int ParseLabelAssignment() {
   if (sym->kind == K_LABELVAR)
     KX_TRY(EmitLoad(K_LABELVAR, (uint16_t)sym->segment, sym->offset, sym->flags));
   else if (sym->kind == K_LABEL)
-    KX_TRY(EmitLabelRef(6, 13, sym, g.currentFunction, false));
+    KX_TRY(EmitLabelRef(6, OP_PUSH, sym, g.currentFunction, false));
   else
     return 10048;
   return NextToken();
@@ -621,7 +621,7 @@ int ParseAddressAssignment(int target) {
     KX_TRY(LookupName(g.lx.text, &sym));
     if (sym->kind == K_ADDR) {
       KX_TRY(EmitLoad(K_ADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
-      if (target == K_REALADDR) KX_TRY(EmitOp(2, 123));
+      if (target == K_REALADDR) KX_TRY(EmitOp(2, OP_TO_REAL_ADDRESS));
     } else if (sym->kind == K_REALADDR) {
       if (target == K_ADDR) return 10076;
       KX_TRY(EmitLoad(K_REALADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
@@ -640,7 +640,7 @@ int ParseAddressAssignment(int target) {
         KX_TRY(EmitLoad(K_LABELVAR, (uint16_t)sym->segment, sym->offset, sym->flags));
         break;
       case K_LABEL:
-        KX_TRY(EmitLabelRef(6, 13, sym, g.currentFunction, false));
+        KX_TRY(EmitLabelRef(6, OP_PUSH, sym, g.currentFunction, false));
         break;
       case K_REALADDR:
         if (target == K_ADDR) return 10076;
@@ -648,13 +648,13 @@ int ParseAddressAssignment(int target) {
         break;
       case K_ADDR:
         KX_TRY(EmitLoad(K_ADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
-        KX_TRY(EmitOp(2, 123));
+        KX_TRY(EmitOp(2, OP_TO_REAL_ADDRESS));
         break;
       case 2: case 4: case 6: case 7: case 10: case 12: case 17: case 20: case 21: case 22: case 24: {
         Operand op;
         KX_TRY(ResolveStaticOperand(sym, &op));
         if (target == K_REALADDR)
-          return EmitAddr(6, (sym->flags & F_BYREF) ? 31 : 30, op.seg, op.off);
+          return EmitAddr(6, OP_REAL_ADDRESS + ((sym->flags & F_BYREF) ? 1 : 0), op.seg, op.off);
         return EmitPushAddr(op.seg, op.off);
       }
       default:
@@ -707,9 +707,9 @@ int ParseAssignment(Entry* sym) {
     if (rk == K_DATESTRING || rk == K_STRING) {
       KX_TRY(replay());
       int n = rs < op.size ? rs : op.size - 1;
-      if (op.indirect) return EmitU16(12, 165, (uint16_t)n);
-      if (sym->flags & F_BYREF) return EmitAddrU16(12, 175, op.seg, op.off, (uint16_t)n);
-      return EmitAddrU16(12, 125, op.seg, op.off, (uint16_t)n);
+      if (op.indirect) return EmitU16(12, OP_COPY_STRING_VIA_STACK, (uint16_t)n);
+      if (sym->flags & F_BYREF) return EmitAddrU16(12, OP_COPY_STRING_VIA_PTR, op.seg, op.off, (uint16_t)n);
+      return EmitAddrU16(12, OP_COPY_STRING, op.seg, op.off, (uint16_t)n);
     }
     int base;
     if (IsIntClass(rk)) base = 127;
@@ -718,15 +718,15 @@ int ParseAssignment(Entry* sym) {
     else return 10051;  // no text store for this kind
     bool onStack = op.indirect;
     if (holdBack) {
-      KX_TRY(EmitAddr(10, 3, op.seg, op.off));  // the string's address from the slot
+      KX_TRY(EmitAddr(10, OP_LOAD_WORD, op.seg, op.off));  // the string's address from the slot
       KX_TRY(replay());
       onStack = true;
     }
     return EmitAddrU16(8, base + (onStack ? 1 : 0), op.seg, op.off, (uint16_t)op.size);
   }
   if (t == K_STRUCT) {
-    if (op.indirect) return EmitAddrU16(12, 124, 0xFFFE, (uint16_t)(int16_t)-8, (uint16_t)op.size);
-    return EmitAddrU16(12, 124, op.seg, op.off, (uint16_t)op.size);
+    if (op.indirect) return EmitAddrU16(12, OP_COPY_STRUCT, 0xFFFE, (uint16_t)(int16_t)-8, (uint16_t)op.size);
+    return EmitAddrU16(12, OP_COPY_STRUCT, op.seg, op.off, (uint16_t)op.size);
   }
   if (op.indirect) return EmitStoreThroughStack(t);
   return EmitStore(t, op.seg, op.off, sym->flags);
@@ -756,14 +756,15 @@ int ParseConditionAndFalseJump(uint16_t* js, uint16_t* jo) {
   if (Tok() != T_RPAREN) return 10023;
   KX_TRY(NextToken());
   KX_TRY(SkipEols());
-  return Put(6, (const uint8_t*)"\x45\x00\x00\x00\x00\x00", 6, js, jo);
+  const uint8_t jump[6] = {OP_JUMP_IF_FALSE, 0, 0, 0, 0, 0};  // its target patched later
+  return Put(6, jump, 6, js, jo);
 }
 
 // Points the relative jump at (js, jo) to the current code position.
-void PatchJumpToHere(uint16_t js, uint16_t jo) {
+int PatchJumpToHere(uint16_t js, uint16_t jo) {
   uint16_t s, o;
   CodePosition(&s, &o);
-  PatchJump(js, jo, s, o, true);
+  return PatchJump(js, jo, s, o, true);
 }
 
 }  // namespace
@@ -776,16 +777,15 @@ int ParseIf() {
   KX_TRY(SkipEols());
   if (Tok() == T_ELSE) {
     uint16_t ks = 0, ko = 0;
-    KX_TRY(Put(6, (const uint8_t*)"\x41\x00\x00\x00\x00\x00", 6, &ks, &ko));
-    PatchJumpToHere(js, jo);
+    const uint8_t jump[6] = {OP_JUMP, 0, 0, 0, 0, 0};  // its target patched later
+    KX_TRY(Put(6, jump, 6, &ks, &ko));
+    KX_TRY(PatchJumpToHere(js, jo));
     KX_TRY(NextToken());
     KX_TRY(SkipEols());
     KX_TRY(ParseBody());
-    PatchJumpToHere(ks, ko);
-    return 0;
+    return PatchJumpToHere(ks, ko);
   }
-  PatchJumpToHere(js, jo);
-  return 0;
+  return PatchJumpToHere(js, jo);
 }
 
 int ParseWhile() {
@@ -796,9 +796,8 @@ int ParseWhile() {
   KX_TRY(ParseConditionAndFalseJump(&js, &jo));
   KX_TRY(ParseBody());
   KX_TRY(SkipEols());
-  KX_TRY(EmitAddr(6, 65, ls, lo));
-  PatchJumpToHere(js, jo);
-  return 0;
+  KX_TRY(EmitAddr(6, OP_JUMP, ls, lo));
+  return PatchJumpToHere(js, jo);
 }
 
 // The label named by the current token, created when unknown; `known` tells
@@ -827,7 +826,7 @@ int ParseGoto() {
   KX_TRY(LabelOperand(&sym, &known));
   if (!known || sym->kind == K_LABEL) {
     // the jump is recorded before the line ends, so a fix-up names the goto's line
-    KX_TRY(EmitLabelRef(6, 65, sym, g.currentFunction, true));
+    KX_TRY(EmitLabelRef(6, OP_JUMP, sym, g.currentFunction, true));
     return NextToken();
   }
   if (!InList(sym->kind, {K_LABELVAR, K_ARRAY, K_STRUCTARRAY, K_STRUCT})) return 10047;
@@ -835,7 +834,7 @@ int ParseGoto() {
   KX_TRY(AccessOperand(sym, true, &op));
   if (op.kind != K_LABELVAR) return 10047;
   KX_TRY(PushLabelValue(sym, &op));
-  return EmitOp(2, 79);
+  return EmitOp(2, OP_JUMP_TO_POPPED);
 }
 
 int ParseIfInScope() {
@@ -852,7 +851,7 @@ int ParseIfInScope() {
   KX_TRY(PushLabelValue(sym, &op));
   Entry* f = g.currentFunction;
   uint16_t extra[2] = {f ? (uint16_t)f->segment : (uint16_t)0, f ? f->offset : (uint16_t)0};
-  return EmitLabelRef(20, 167, g.endLabel, nullptr, false, extra, 2);
+  return EmitLabelRef(20, OP_IF_IN_SCOPE, g.endLabel, nullptr, false, extra, 2);
 }
 
 int ParseReturn() {
@@ -869,7 +868,7 @@ int ParseReturn() {
     if (k != rk) KX_TRY(ConvertTop(k, rk));
   }
   KX_TRY(EmitStore(rk, 0xFFFE, (uint16_t)(int16_t)-16, F_BYREF));
-  return EmitOp(2, 80);
+  return EmitOp(2, OP_RETURN);
 }
 
 int ParseLabelDefinition() {
@@ -891,12 +890,12 @@ int ParseLabelDefinition() {
   bool dollars = n >= 2 && name.compare(n - 2, 2, "$$") == 0;
   bool trace = n >= 2 && name.compare(n - 2, 2, "_$") == 0;
   if (trace) {
-    KX_TRY(EmitOp(2, 163));
+    KX_TRY(EmitOp(2, OP_TRACE_GOTO_LABEL));
     KX_TRY(EmitPushAddr(s, o));
-    KX_TRY(EmitAddr(6, 17, g.currGotoSeg, g.currGotoOff));
-    KX_TRY(EmitOp(2, 166));
+    KX_TRY(EmitAddr(6, OP_STORE_WORD, g.currGotoSeg, g.currGotoOff));
+    KX_TRY(EmitOp(2, OP_TRACE_GOTO_STORED));
   } else if (!dollars) {
-    KX_TRY(EmitOp(2, 161));
+    KX_TRY(EmitOp(2, OP_TRACE_LABEL));
   }
   KX_TRY(NextToken());
   if (Tok() != T_EOL) return 10014;
@@ -915,7 +914,7 @@ int ParseStatement() {
       KX_TRY(ParseGosub());
       return DropResult(RetKind());
     case T_EXITPROGRAM:
-      KX_TRY(EmitOp(2, 160));
+      KX_TRY(EmitOp(2, OP_EXIT_PROGRAM));
       return NextToken();
     default: return 10028;
   }
@@ -936,16 +935,16 @@ int ParseGosub() {
     KX_TRY(EmitPushInt(0));
     KX_TRY(EmitFrame(-4));
   }
-  KX_TRY(EmitOp(2, 126));
+  KX_TRY(EmitOp(2, OP_GOSUB_BEGIN));
   if (sym->kind == K_LABELVAR) {
     KX_TRY(EmitLoad(K_LABELVAR, (uint16_t)sym->segment, sym->offset, sym->flags));
-    KX_TRY(EmitOp(6, 73));
+    KX_TRY(EmitOp(6, OP_GOSUB_TO_POPPED));
   } else if (sym->kind == K_LABEL) {
-    KX_TRY(EmitLabelRef(6, 72, sym, g.currentFunction, true));
+    KX_TRY(EmitLabelRef(6, OP_GOSUB, sym, g.currentFunction, true));
   } else {
     return 10047;
   }
-  KX_TRY(EmitOp(2, 23));
+  KX_TRY(EmitOp(2, OP_DROP));
   return NextToken();
 }
 

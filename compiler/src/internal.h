@@ -75,6 +75,92 @@ enum Kind : int {
   K_IMPORT = 30, K_LIBRARY = 31, K_FAXDEF = 33, K_FAXDOC = 34,
 };
 
+// ---- instructions -------------------------------------------------------------
+// Instruction numbers. A family of four is ordered by value class (character,
+// short, word, number) and is addressed as its first number plus the class.
+enum Op : int {
+  OP_LOAD = 1,                 // 1-4 push the value at an address
+  OP_LOAD_VIA_PTR = 5,         // 5-8 the same through a pointer
+  OP_LOAD_WORD = 3,            // push the word at an address (a pointer held in a variable)
+  OP_LOAD_THROUGH_STACK = 9,   // 9-12 replace the address on the stack by its value
+  OP_PUSH = 13,                // push a 32-bit value (a constant or an address)
+  OP_PUSH_NUMBER = 14,         // push an 8-byte number
+  OP_STORE = 15,               // 15-18 pop into the variable at an address
+  OP_STORE_VIA_PTR = 19,       // 19-22 the same through a pointer
+  OP_STORE_WORD = 17,
+  OP_DROP = 23,                // drop 4 bytes
+  OP_STORE_THROUGH_STACK = 24, // 24-27 pop a value, then an address, and store
+  OP_MOVE_STACK = 28,          // move the stack top by n bytes
+  OP_FRAME_ADDRESS = 29,       // push the address n bytes below the top
+  OP_REAL_ADDRESS = 30,        // 30, 31 (through a pointer) the flat address of a variable
+  OP_ARG16 = 33,               // 33-36 pass a variable to a 16-bit library call (37-40 through a pointer)
+  OP_ARG16_SHORT = 42,         // pass an immediate short, word or number
+  OP_ARG16_WORD = 43,
+  OP_ARG16_NUMBER = 44,
+  OP_ARG16_FROM_STACK = 45,    // 45-48 pass the value popped from the stack
+  OP_ARG16_WORD_FROM_STACK = 47,
+  OP_ADD = 53,                 // 53-56 add, subtract, multiply, divide integers
+  OP_ADD_SMALLNUMBER = 57,     // 57-60 the same on smallnumbers
+  OP_ADD_NUMBER = 61,          // 61-64 the same on numbers
+  OP_JUMP = 65,
+  OP_JUMP_IF_FALSE = 69,
+  OP_GOSUB = 72,
+  OP_GOSUB_TO_POPPED = 73,
+  OP_CALL_DLL16 = 74,          // 74-77 by return class
+  OP_CALL = 78,
+  OP_JUMP_TO_POPPED = 79,
+  OP_RETURN = 80,
+  OP_COMPARE = 82,             // 82-87 equal, not equal, >=, >, <=, < on the integer class
+  OP_COMPARE_NUMBER = 88,      // 88-93 the same on numbers
+  OP_COMPARE_STRING = 94,      // 94-99 the same on strings
+  OP_SHIFT_LEFT = 100,
+  OP_BIT_AND = 102,
+  OP_BIT_OR = 103,
+  OP_BIT_AND_NUMBER = 105,
+  OP_BIT_OR_NUMBER = 106,
+  OP_LOGIC_AND = 108,
+  OP_LOGIC_OR = 109,
+  OP_LOGIC_NOT = 110,
+  OP_INT_TO_SMALLNUMBER = 111,
+  OP_INT_TO_NUMBER = 112,
+  OP_SMALLNUMBER_TO_INT = 113,
+  OP_NUMBER_TO_INT = 114,
+  OP_NUMBER_TO_SMALLNUMBER = 115,
+  OP_SMALLNUMBER_TO_NUMBER = 116,
+  OP_SECOND_INT_TO_SMALLNUMBER = 117,   // 117-122 the same on the value below the top
+  OP_SECOND_INT_TO_NUMBER = 118,
+  OP_SECOND_SMALLNUMBER_TO_INT = 119,
+  OP_SECOND_NUMBER_TO_INT = 120,
+  OP_SECOND_NUMBER_TO_SMALLNUMBER = 121,
+  OP_SECOND_SMALLNUMBER_TO_NUMBER = 122,
+  OP_TO_REAL_ADDRESS = 123,
+  OP_COPY_STRUCT = 124,
+  OP_COPY_STRING = 125,
+  OP_GOSUB_BEGIN = 126,
+  OP_STRING_TO_INT = 133,               // 133-135 to integer, smallnumber, number
+  OP_STRING_TO_SMALLNUMBER = 134,
+  OP_STRING_TO_NUMBER = 135,
+  OP_CALL_WINDLL = 141,                 // 141-144 by return class
+  OP_ARG32_FROM_STACK = 145,            // 145-148 as 45-48 for 32-bit calls
+  OP_ARG32_WORD_FROM_STACK = 147,
+  OP_REAL_ADDRESS32 = 149,              // 149, 150 as 30, 31 for 32-bit calls
+  OP_ARG32 = 151,                       // 151-158 as 33-40 for 32-bit calls
+  OP_TO_REAL_ADDRESS32 = 159,
+  OP_EXIT_PROGRAM = 160,
+  OP_TRACE_LABEL = 161,
+  OP_TRACE_GOTO_LABEL = 163,
+  OP_TRACE_GOTO_STORED = 166,
+  OP_COPY_STRING_VIA_STACK = 165,
+  OP_IF_IN_SCOPE = 167,
+  OP_CALL_LIBRARY = 168,
+  OP_CALL_DLL32 = 170,                  // 170-173 by return class
+  OP_WRITE_BACK = 174,
+  OP_COPY_STRING_VIA_PTR = 175,
+  OP_MARK_ADDRESS = 176,
+  OP_CALL_EXPORT = 177,
+  OP_LOAD_VSENTENCE_VIA_PTR = 178,
+};
+
 enum Flag : uint16_t {
   F_CONST = 0x1, F_BYREF = 0x2, F_ADDROF = 0x8, F_DESCRIPTOR = 0x10, F_EXPORTLIST = 0x20,
   F_USER = 0x40, F_EXPORT = 0x80, F_LIBVAR = 0x100, F_FUNCVAR = 0x200,
@@ -424,11 +510,15 @@ void ReleaseCodeSegments();
 int ResetCodeSegments();
 void CodePosition(uint16_t* seg, uint16_t* off);
 int AddFixup(uint16_t seg, uint16_t off, Entry* scope, Entry* label, bool relative);
-void PatchJump(uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool relative);
+// Points the jump written at (pseg, poff) to (tseg, toff); a place outside the
+// code written is a fault of the compiler (kErrEmitContract).
+int PatchJump(uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool relative);
 int ResolveFixups();
 void FreeFixups();
 
-// emission: room check, then bytes; returns 0 or an error
+// Emission. Every write first reserves `room` bytes (the segment is chained to
+// the next one when they do not fit) and then writes at most that many:
+// writing more than was reserved is a fault of the compiler (kErrEmitContract).
 int Put(int room, const uint8_t* bytes, int len, uint16_t* posSeg = nullptr, uint16_t* posOff = nullptr);
 // `at`: a captured instruction being replayed; its fix-up keeps the
 // location of the reference instead of the current one.

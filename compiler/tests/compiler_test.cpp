@@ -1012,6 +1012,32 @@ TEST_F(CompilerTest, EmittersAndTheRoomCheck) {
   EXPECT_EQ(ResetCompile(), 0);
 }
 
+// The emitter's contract: write at most the room reserved, patch only jumps
+// that were written; either fault is an internal error, and nothing is written.
+TEST_F(CompilerTest, CodeRoomContract) {
+  using namespace kxc;
+  g.generateCode = 1;
+  InitSegmentTable();
+  ASSERT_EQ(StartCodeGeneration(), 0);
+  const uint8_t eight[8] = {1, 0, 2, 0, 3, 0, 4, 0};
+  const uint32_t before = g.seg[1].cursor;
+  EXPECT_EQ(Put(6, eight, 8), kErrEmitContract);
+  EXPECT_EQ(g.seg[1].cursor, before);
+  EXPECT_EQ(Put(8, eight, 8), 0);
+  uint16_t js = 0, jo = 0;
+  const uint8_t jump[6] = {OP_JUMP, 0, 0, 0, 0, 0};
+  ASSERT_EQ(Put(6, jump, 6, &js, &jo), 0);
+  EXPECT_EQ(PatchJump(js, jo, js, 4, false), 0);
+  EXPECT_EQ(std::vector<uint8_t>(g.seg[1].base.get() + jo, g.seg[1].base.get() + jo + 6),
+            Cat({Words({OP_JUMP}), Addr(js, 4)}));
+  EXPECT_EQ(PatchJump(js, (uint16_t)(jo + 2), js, 4, false), kErrEmitContract);  // past the code written
+  EXPECT_EQ(PatchJump(2, 0, js, 4, false), kErrEmitContract);                    // a data segment
+  EXPECT_EQ(PatchJump(kSegmentSlots, 0, js, 4, false), kErrEmitContract);
+  EXPECT_EQ(Message(kErrEmitContract), "Compiler error, Type 2, Code 1.");
+  ReleaseCodeSegments();
+  g.generateCode = 0;
+}
+
 TEST_F(CompilerTest, CallsAndWriteBacks) {
   const std::string head =
       "variables:\n  integer x\n  smallinteger si\nfuncdefs:\n  start integer main()\n  integer f(integer a)\n"
