@@ -73,7 +73,7 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
   bool neg = false;
   if (Tok() == T_MINUS) {
     KX_TRY(NextToken());
-    if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return 10078;
+    if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return E_NumberExpectedAfterMinusSign;
     neg = true;
   }
   int& s = a.s;
@@ -87,10 +87,10 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
     case T_IDENT: {
       std::string name(g.lx.text);
       int r = LookupName(name, &sym);
-      bool unset = r == 10030 || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
+      bool unset = r == E_IdentifierNotFound || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
       if (unset) {
-        if (pk != K_ADDR) return r == 10030 ? r : 10023;
-        if (r == 10030) KX_TRY(NewLabel(name, &sym));
+        if (pk != K_ADDR) return r == E_IdentifierNotFound ? r : E_RightParenthesisExpected;
+        if (r == E_IdentifierNotFound) KX_TRY(NewLabel(name, &sym));
         KX_TRY(EmitLabelRef(6, OP_PUSH, sym, sym->kind == K_FUNCTION ? nullptr : g.currentFunction, false));
         pushed = true;
         argBytes += 4;
@@ -101,7 +101,7 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
       }
       if (r) return r;
       if (sym->kind == K_FUNCTION || sym->kind == K_LABEL) {
-        if (!TextParam(pk)) return 10053;
+        if (!TextParam(pk)) return E_InvalidTypeFunctionParameter;
         KX_TRY(EmitPushAddr((uint16_t)sym->segment, sym->offset));
         pushed = true;
         argBytes += 4;
@@ -110,7 +110,7 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
         KX_TRY(NextToken());
         break;
       }
-      if (!DataKind(sym->kind)) return TextParam(pk) ? 10051 : 10053;
+      if (!DataKind(sym->kind)) return TextParam(pk) ? E_InvalidTypeConversionAttempted : E_InvalidTypeFunctionParameter;
       KX_TRY(AccessOperand(sym, true, &op));
       e = op.kind;
       size = op.size;
@@ -150,7 +150,7 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
         wbs.insert(wbs.begin(), WriteBack{e, op.seg, op.off, pk, argBytes, byRef, (uint16_t)op.constOff});
         e = pk;
       } else {
-        return TextParam(pk) ? 10051 : 10053;
+        return TextParam(pk) ? E_InvalidTypeConversionAttempted : E_InvalidTypeFunctionParameter;
       }
       if (rowA && op.indirect) {
         argBytes += 4;
@@ -160,7 +160,7 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
     }
     case T_ADDROF: {
       KX_TRY(NextToken());
-      if (Tok() != T_IDENT) return 10018;
+      if (Tok() != T_IDENT) return E_IdentifierExpected;
       Entry* v;
       KX_TRY(LookupName(g.lx.text, &v));
       KX_TRY(AccessOperand(v, true, &op));
@@ -172,7 +172,7 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
         else
           KX_TRY(EmitAddr(6, OP_REAL_ADDRESS + ((v->flags & F_BYREF) ? 1 : 0), op.seg, op.off));
       } else {
-        return 10051;
+        return E_InvalidTypeConversionAttempted;
       }
       pushed = true;
       argBytes += 4;
@@ -235,7 +235,7 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
       break;
     }
     case T_STRCONST: {
-      if (pk != K_DATESTRING && pk != K_STRING && pk != K_ANYVALUE) return 10053;
+      if (pk != K_DATESTRING && pk != K_STRING && pk != K_ANYVALUE) return E_InvalidTypeFunctionParameter;
       KX_TRY(AnonymousString(g.lx.text, &op.seg, &op.off, &size));
       e = K_STRING;
       if (pk == K_ANYVALUE) {
@@ -247,7 +247,7 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
       break;
     }
     case T_NOVALUE: {
-      if (!TakesNoValue(pk)) return 10055;
+      if (!TakesNoValue(pk)) return E_FunctionCallParameterTypeDoesNot;
       if (pk == K_REALADDR)
         KX_TRY(EmitPushAddr(0, 0));
       else
@@ -273,7 +273,7 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
         KX_TRY(ConstantTypeDescriptor(&ds, &dof));
         KX_TRY(NextToken());
       } else {
-        return 10018;
+        return E_IdentifierExpected;
       }
       sym = nullptr;
       op.seg = ds;
@@ -288,13 +288,13 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
       break;
     }
     default:
-      return 10054;
+      return E_InvalidFunctionParameter;
   }
   if (Tok() == T_COMMA) {
     KX_TRY(NextToken());
     KX_TRY(SkipEols());
   } else if (Tok() != T_RPAREN) {
-    return 10009;
+    return E_CommaRightParenthesisExpected;
   }
   return 0;
 }
@@ -369,10 +369,10 @@ int ParseCallArguments(Entry* first, int& argBytes, std::vector<WriteBack>& wbs)
   std::vector<PendingArg> args;
   for (Entry* p = first;; p = p->next) {
     if (Tok() == T_RPAREN) {
-      if (p) return 10070;
+      if (p) return E_NotEnoughArgumentsSpecifiedFunctionCall;
       break;
     }
-    if (!p) return 10023;
+    if (!p) return E_RightParenthesisExpected;
     args.emplace_back();
     KX_TRY(ParseArgumentFirst(p, argBytes, wbs, args.back()));
   }
@@ -397,7 +397,7 @@ int EmitArgVariable(int kind, uint16_t seg, uint16_t off, bool byRef, bool w32) 
   int c = ValueClass(kind);
   if (c == 2 && !IsWordKind(kind)) {
     KX_TRY(Put(6, nullptr, 0));
-    return 10133;
+    return E_CompilerErrorType3Code1;
   }
   int op = (w32 ? 151 : 33) + c + (byRef ? 4 : 0);
   return EmitAddr(6, op, seg, off);
@@ -408,7 +408,7 @@ int EmitArgImmediate(int kind, uint32_t v, double d, bool w32) {
   if (!g.generateCode) return 0;
   if (!IsImmediateArgKind(kind)) {
     KX_TRY(Put(kind == K_NUMBER ? 10 : 6, nullptr, 0));
-    return 10135;
+    return E_CompilerErrorType3Code3;
   }
   if (kind == K_NUMBER) {
     uint64_t bits;
@@ -427,7 +427,7 @@ int EmitArgFromStack(int kind, bool w32) {
   if (!g.generateCode) return 0;
   if (!IsStackArgKind(kind)) {
     KX_TRY(Put(2, nullptr, 0));
-    return 10136;
+    return E_CompilerErrorType3Code4;
   }
   return EmitOp(2, (w32 ? OP_ARG32_FROM_STACK : OP_ARG16_FROM_STACK) + ValueClass(kind));
 }
@@ -447,12 +447,12 @@ int DllArgument(Entry* p, bool w32, bool neg) {
       std::string name(g.lx.text);
       Entry* sym;
       int r = LookupName(name, &sym);
-      bool unset = r == 10030 || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
+      bool unset = r == E_IdentifierNotFound || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
       if (unset) {
-        if (pk != K_ADDR) return r == 10030 ? r : 10023;
-        if (r == 10030) KX_TRY(NewLabel(name, &sym));
+        if (pk != K_ADDR) return r == E_IdentifierNotFound ? r : E_RightParenthesisExpected;
+        if (r == E_IdentifierNotFound) KX_TRY(NewLabel(name, &sym));
         if (sym->kind == K_FUNCTION) {
-          if (g.generateCode) return 10135;
+          if (g.generateCode) return E_CompilerErrorType3Code3;
         } else {
           KX_TRY(EmitLabelRef(6, OP_ARG16_WORD, sym, g.currentFunction, false));
         }
@@ -463,7 +463,7 @@ int DllArgument(Entry* p, bool w32, bool neg) {
         KX_TRY(EmitU32(6, OP_ARG16_WORD, (uint32_t)(uint16_t)sym->segment | ((uint32_t)sym->offset << 16)));
         return NextToken();
       }
-      if (!DataKind(sym->kind)) return 10053;
+      if (!DataKind(sym->kind)) return E_InvalidTypeFunctionParameter;
       bool byRef = sym->flags & F_BYREF;
       if (sym->kind == pk) {
         Operand op;
@@ -478,18 +478,18 @@ int DllArgument(Entry* p, bool w32, bool neg) {
             }
             break;
           case K_ARRAY:
-            if (sym->elemKind != p->elemKind) return 10055;
+            if (sym->elemKind != p->elemKind) return E_FunctionCallParameterTypeDoesNot;
             byAddress = true;
             break;
           case K_STRUCTARRAY: case K_STRUCT:
-            if (sym->def != p->def) return 10055;
+            if (sym->def != p->def) return E_FunctionCallParameterTypeDoesNot;
             byAddress = true;
             break;
           case K_DATESTRING: case K_STRING: case K_FAXDEF: case K_FAXDOC:
             byAddress = true;
             break;
           default:
-            return 10053;
+            return E_InvalidTypeFunctionParameter;
         }
         if (byAddress) {
           KX_TRY(EmitRealAddr(op.seg, op.off, byRef, w32));
@@ -504,12 +504,12 @@ int DllArgument(Entry* p, bool w32, bool neg) {
       else
         KX_TRY(EmitLoad(op.kind, op.seg, op.off, sym->flags));
       KX_TRY(Conv(op.kind, pk, w32));
-      if (!PassableKind(pk)) return 10053;
+      if (!PassableKind(pk)) return E_InvalidTypeFunctionParameter;
       return EmitArgFromStack(pk, w32);
     }
     case T_ADDROF: {
       KX_TRY(NextToken());
-      if (Tok() != T_IDENT) return 10018;
+      if (Tok() != T_IDENT) return E_IdentifierExpected;
       Entry* v;
       KX_TRY(LookupName(g.lx.text, &v));
       Operand op;
@@ -525,11 +525,11 @@ int DllArgument(Entry* p, bool w32, bool neg) {
           KX_TRY(EmitRealAddr(op.seg, op.off, v->flags & F_BYREF, w32));
         return EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
       }
-      return 10051;
+      return E_InvalidTypeConversionAttempted;
     }
     case T_SIZEOF: {
       KX_TRY(NextToken());
-      if (Tok() != T_IDENT) return 10018;
+      if (Tok() != T_IDENT) return E_IdentifierExpected;
       Entry* v;
       KX_TRY(LookupName(g.lx.text, &v));
       bool array = v->kind == K_ARRAY || v->kind == K_STRUCTARRAY;
@@ -548,10 +548,10 @@ int DllArgument(Entry* p, bool w32, bool neg) {
       uint16_t below = (uint16_t)(v->offset - (element ? 8 : 4));
       if (pk == K_INTEGER) {
         if (fromFrame) return EmitAddr(6, w32 ? 153 : 35, 0xFFFE, below);
-        if (v->kind == K_ANYVALUE) return 10132;
+        if (v->kind == K_ANYVALUE) return E_CompilerErrorType2Code14;
         return EmitU32(6, OP_ARG16_WORD, (uint32_t)size);
       }
-      if (v->kind == K_ANYVALUE && !frame) return 10131;
+      if (v->kind == K_ANYVALUE && !frame) return E_CompilerErrorType2Code13;
       if (fromFrame)
         KX_TRY(EmitAddr(10, OP_LOAD_WORD, 0xFFFE, below));
       else
@@ -604,10 +604,10 @@ int DllArgument(Entry* p, bool w32, bool neg) {
     case T_NOVALUE:
       if (pk == K_ADDR) KX_TRY(EmitU32(6, OP_ARG16_WORD, 0xFFFFu));
       else if (pk == K_REALADDR) KX_TRY(EmitU32(6, OP_ARG16_WORD, 0));
-      else return 10081;
+      else return E_DLLTypeFunctionCallYouCan;
       return NextToken();
     default:
-      return 10054;
+      return E_InvalidFunctionParameter;
   }
 }
 
@@ -618,19 +618,19 @@ int ParseDllArguments(Entry* first, bool w32) {
   int index = 0;
   for (Entry* p = first;; p = p->next, ++index) {
     if (Tok() == T_RPAREN) {
-      if (p) return 10070;
+      if (p) return E_NotEnoughArgumentsSpecifiedFunctionCall;
       break;
     }
-    if (!p) return 10023;
+    if (!p) return E_RightParenthesisExpected;
     if (index > 0) {
-      if (Tok() != T_COMMA) return 10009;
+      if (Tok() != T_COMMA) return E_CommaRightParenthesisExpected;
       KX_TRY(NextToken());
       KX_TRY(SkipEols());
     }
     bool neg = false;
     if (Tok() == T_MINUS) {
       KX_TRY(NextToken());
-      if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return 10078;
+      if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return E_NumberExpectedAfterMinusSign;
       neg = true;
     }
     held.emplace_back();
@@ -644,15 +644,15 @@ int ParseDllArguments(Entry* first, bool w32) {
 // arguments and their frame; leaves the closing parenthesis as the token.
 int ParseCallPrologue(Entry* f, int& argBytes, std::vector<WriteBack>& wbs) {
   KX_TRY(NextToken());
-  if (Tok() != T_LPAREN) return 10020;
+  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
   KX_TRY(PushResultSlot(f->retKind));
   KX_TRY(NextToken());
   argBytes = 0;
   KX_TRY(ParseCallArguments(f->list, argBytes, wbs));
-  if (argBytes > kMaxArgBytes) return 10089;  // the stack moves of the call would not fit 16 bits
+  if (argBytes > kMaxArgBytes) return E_CompiledProgramLargerThanMaximumAllowable;  // the stack moves of the call would not fit 16 bits
   KX_TRY(EmitFrame(-(argBytes + (f->retKind == K_NUMBER ? 8 : 4))));
   argBytes += 4;
-  if (Tok() != T_RPAREN) return 10023;
+  if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
   return 0;
 }
 
@@ -688,7 +688,7 @@ int ParseRllCall(Entry* f, Entry* libSym) {
 
 int ParseDllCall(Entry* f) {
   KX_TRY(NextToken());
-  if (Tok() != T_LPAREN) return 10020;
+  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
   KX_TRY(PushResultSlot(f->retKind));
   KX_TRY(NextToken());
   bool w32 = f->kind == K_DLL32;
@@ -713,7 +713,7 @@ int ParseDllCall(Entry* f) {
     KX_TRY(BuildTypeDescriptor(f, &ds, &dof, &dsize));
     if (g.generateCode && member < 0) {
       KX_TRY(Put(room, nullptr, 0));
-      return 10137;
+      return E_CompilerErrorType3Code5;
     }
     PutU16(b, (uint16_t)(OP_CALL_WINDLL + member));
     PutU16(b, lseg); PutU16(b, loff);
@@ -725,7 +725,7 @@ int ParseDllCall(Entry* f) {
   } else {
     if (g.generateCode && member < 0) {
       KX_TRY(Put(room, nullptr, 0));
-      return 10137;
+      return E_CompilerErrorType3Code5;
     }
     PutU16(b, (uint16_t)((f->kind == K_DLL32 ? OP_CALL_DLL32 : OP_CALL_DLL16) + member));
     PutU16(b, lseg); PutU16(b, loff);
@@ -734,7 +734,7 @@ int ParseDllCall(Entry* f) {
     PutU16(b, rseg); PutU16(b, roff);
   }
   KX_TRY(Put(room, b.data(), (int)b.size()));
-  if (Tok() != T_RPAREN) return 10023;
+  if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
   return NextToken();
 }
 

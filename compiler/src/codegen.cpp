@@ -26,15 +26,15 @@ void InitSegmentTable() {
 }
 
 static int OpenSegmentNumber(int* number) {
-  if (g.nextSegment >= kSegmentSlots) return 10089;
+  if (g.nextSegment >= kSegmentSlots) return E_CompiledProgramLargerThanMaximumAllowable;
   *number = g.nextSegment++;
   return 0;
 }
 
 int AllocateData(int size, uint16_t* seg, uint16_t* off) {
-  if (size < 0 || size > kSegCapacity) return 10089;
+  if (size < 0 || size > kSegCapacity) return E_CompiledProgramLargerThanMaximumAllowable;
   int cur = g.currentDataSegment;
-  if (cur < 0 || cur >= kSegmentSlots) return 10089;
+  if (cur < 0 || cur >= kSegmentSlots) return E_CompiledProgramLargerThanMaximumAllowable;
   if (size + g.seg[cur].size > kSegCapacity) {
     int n;
     KX_TRY(OpenSegmentNumber(&n));
@@ -58,7 +58,7 @@ int AllocateData(int size, uint16_t* seg, uint16_t* off) {
 }
 
 int OpenNamedSegment(const std::string& name, int* number) {
-  if ((int)name.size() > kMaxSegmentName) return 10063;
+  if ((int)name.size() > kMaxSegmentName) return E_VariableNameTooLong;
   KX_TRY(OpenSegmentNumber(number));
   Segment& s = g.seg[*number];
   s.size = 0;
@@ -75,7 +75,7 @@ static int OpenCodeSegment() {
   Segment& s = g.seg[g.currentCodeSegment];
   if (!s.base) {
     s.base.reset(new (std::nothrow) uint8_t[kSegCapacity]);
-    if (!s.base) return 10529;
+    if (!s.base) return E_NoMoreSystemMemoryAvailable;
   }
   std::memset(s.base.get(), 0, kSegCapacity);
   s.cursor = 0;
@@ -95,7 +95,7 @@ int StartCodeGeneration() {
 
 static int NextCodeSegment() {
   ++g.codeSegmentCount;
-  if (g.codeSegmentCount >= kMaxCodeSegments + 1) return 10089;
+  if (g.codeSegmentCount >= kMaxCodeSegments + 1) return E_CompiledProgramLargerThanMaximumAllowable;
   int n;
   KX_TRY(OpenSegmentNumber(&n));
   g.currentCodeSegment = n;
@@ -134,7 +134,7 @@ void CodePosition(uint16_t* seg, uint16_t* off) {
 }
 
 static int EnsureCodeRoom(int n) {
-  if (g.currentCodeSegment < 0) return 10089;
+  if (g.currentCodeSegment < 0) return E_CompiledProgramLargerThanMaximumAllowable;
   Segment& s = g.seg[g.currentCodeSegment];
   if ((int)(kSegCapacity - s.cursor) > n + 26) return 0;
   int old = g.currentCodeSegment;
@@ -276,7 +276,7 @@ int EmitLoad(int kind, uint16_t seg, uint16_t off, uint16_t flags) {
       int c = ClassOf(kind);
       if (c < 0) {
         KX_TRY(Put(10, nullptr, 0));
-        return 10133;
+        return E_CompilerErrorType3Code1;
       }
       return PutIns(10, Ins((byref ? OP_LOAD_VIA_PTR : OP_LOAD) + c).addr(seg, off));
     }
@@ -295,7 +295,7 @@ int EmitStore(int kind, uint16_t seg, uint16_t off, uint16_t flags) {
   if (c == 2 && !StoreWord(kind)) c = -1;
   if (c < 0) {
     KX_TRY(Put(6, nullptr, 0));
-    return 10134;
+    return E_CompilerErrorType3Code2;
   }
   return PutIns(6, Ins(((flags & F_BYREF) ? OP_STORE_VIA_PTR : OP_STORE) + c).addr(seg, off));
 }
@@ -305,7 +305,7 @@ int EmitStoreThroughStack(int kind) {
   int c = ClassOf(kind);
   if (c < 0) {
     KX_TRY(Put(2, nullptr, 0));
-    return 10138;
+    return E_CompilerErrorType3Code6;
   }
   return PutIns(2, Ins(OP_STORE_THROUGH_STACK + c));
 }
@@ -398,12 +398,12 @@ int ConvCode(int from, int to, bool dll32) {
 int Convert(int from, int to, bool dll32) {
   if (to == K_ANYVALUE) return 0;
   if (!g.generateCode) {
-    return ConvCode(from, to, dll32) < 0 ? 10051 : 0;
+    return ConvCode(from, to, dll32) < 0 ? E_InvalidTypeConversionAttempted : 0;
   }
   int c = ConvCode(from, to, dll32);
   if (c < 0) {
     KX_TRY(Put(2, nullptr, 0));
-    return 10051;
+    return E_InvalidTypeConversionAttempted;
   }
   if (c == 0) return Put(2, nullptr, 0);
   return PutIns(2, Ins(c));
@@ -419,7 +419,7 @@ int ConvertSecond(int from, int to) {
   bool fromNum = IsIntClass(from) || from == K_NUMBER || from == K_SMALLNUMBER;
   if (!fromNum) {
     KX_TRY(Put(2, nullptr, 0));
-    return 10051;
+    return E_InvalidTypeConversionAttempted;
   }
   if (IsIntClass(from) && to == K_SMALLNUMBER) c = OP_SECOND_INT_TO_SMALLNUMBER;
   else if (IsIntClass(from) && to == K_NUMBER) c = OP_SECOND_INT_TO_NUMBER;
@@ -455,7 +455,7 @@ int AddFixup(uint16_t seg, uint16_t off, Entry* scope, Entry* label, bool relati
   try {
     g.fixups.push_back(f);
   } catch (...) {
-    return 10529;
+    return E_NoMoreSystemMemoryAvailable;
   }
   return 0;
 }
@@ -486,9 +486,9 @@ int ResolveFixups() {
   for (const Fixup& f : g.fixups) {
     int err = 0;
     if (f.label->segment == -1)
-      err = 10068;
+      err = E_LabelReferencedButNotDefined;
     else if (f.scope && f.label->def != f.scope)
-      err = 10069;
+      err = E_AttemptGotoLabelOutsideCurrentFunction;
     if (err) {
       g.lx.lineNumber = f.refLine;
       g.lx.sourceIndex = f.refSource + 1;

@@ -7,6 +7,7 @@
 
 #include <corvala/paths.h>
 
+#include "errcodes.h"
 #include "kxcomp.h"
 
 namespace kxc {
@@ -60,14 +61,14 @@ int main(int argc, char** argv) {
   for (const std::string* f : {&sysinc, &sysfuncs}) {
     if (!Exists(*f)) {
       std::printf("File %s not found.  Check QRB environment variable.\n", f->c_str());
-      KxPrintErr(10503, 0, nullptr);
-      return ExitCode(10503);
+      KxPrintErr(kxc::E_ErrorOpeningSourceFile, 0, nullptr);
+      return ExitCode(kxc::E_ErrorOpeningSourceFile);
     }
   }
   if (!Exists(source)) {
     std::printf("File %s not found.\n", source.c_str());
-    KxPrintErr(10503, 0, nullptr);
-    return ExitCode(10503);
+    KxPrintErr(kxc::E_ErrorOpeningSourceFile, 0, nullptr);
+    return ExitCode(kxc::E_ErrorOpeningSourceFile);
   }
   std::vector<std::string> files = {sysinc, source, sysfuncs, ""};
   std::vector<char*> list;

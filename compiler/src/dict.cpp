@@ -50,7 +50,7 @@ Entry* CopyEntry(const Entry* src) {
 }
 
 int SetName(Entry* e, std::string_view name) {
-  if ((int)name.size() > kMaxName) return 10063;
+  if ((int)name.size() > kMaxName) return E_VariableNameTooLong;
   e->name.assign(name);
   return 0;
 }
@@ -114,14 +114,14 @@ int DictInsert(Entry* e) {
     }
     e->name.assign(buf, sizeof buf);
   }
-  if ((int)e->name.size() > kMaxName) return 10063;
-  if (!g.dict.Insert(e)) return 10031;
+  if ((int)e->name.size() > kMaxName) return E_VariableNameTooLong;
+  if (!g.dict.Insert(e)) return E_IdentifierAlreadyDefined;
   return 0;
 }
 
 int DictFind(std::string_view name, Entry** out) {
   Entry* e = g.dict.Find(name);
-  if (!e) return 10030;
+  if (!e) return E_IdentifierNotFound;
   *out = e;
   return 0;
 }
@@ -132,7 +132,7 @@ int FindMember(Entry* head, std::string_view name, Entry** out) {
       *out = e;
       return 0;
     }
-  return 10030;
+  return E_IdentifierNotFound;
 }
 
 int AddMember(Entry* owner, Entry* m) {
@@ -141,11 +141,11 @@ int AddMember(Entry* owner, Entry* m) {
     case K_DLLROOT: case K_STRUCTDEF: case K_LIBRARY:
       break;
     default:
-      return 10110;
+      return E_CompilerErrorType1Code8;
   }
   Entry** p = &owner->list;
   while (*p) {
-    if ((*p)->name == m->name) return 10000;
+    if ((*p)->name == m->name) return E_IdentifierDeclaredPreviouslyDefined;
     p = &(*p)->next;
   }
   m->next = nullptr;
@@ -156,9 +156,9 @@ int AddMember(Entry* owner, Entry* m) {
 int LookupName(std::string_view name, Entry** out) {
   if (g.currentFunction && FindMember(g.currentFunction->list, name, out) == 0) return 0;
   int r = DictFind(name, out);
-  if (r != 10030) return r;
+  if (r != E_IdentifierNotFound) return r;
   Entry* root;
-  if (DictFind("dll", &root) != 0) return 10030;
+  if (DictFind("dll", &root) != 0) return E_IdentifierNotFound;
   return FindMember(root->list, name, out);
 }
 
@@ -188,7 +188,7 @@ bool ParseSubscript(std::string_view s, long* v) {
 int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, int* kind, int* size) {
   size_t i = text.find_first_of(".[");
   if (i == std::string_view::npos) i = text.size();
-  if (i > (size_t)kMaxCombinedName) return 10063;
+  if (i > (size_t)kMaxCombinedName) return E_VariableNameTooLong;
   Entry* cur;
   KX_TRY(LookupName(text.substr(0, i), &cur));
   uint16_t s = (uint16_t)cur->segment;
@@ -198,15 +198,15 @@ int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, in
   while (i < text.size()) {
     if (text[i] == '[') {
       size_t j = text.find(']', i + 1);
-      if (j == std::string_view::npos) return 10024;
+      if (j == std::string_view::npos) return E_RightSquareBracketExpected;
       std::string_view sub = text.substr(i + 1, j - i - 1);
-      if (cur->kind != K_ARRAY && cur->kind != K_STRUCTARRAY) return 10032;
-      if (sub.size() > 31) return 10061;
+      if (cur->kind != K_ARRAY && cur->kind != K_STRUCTARRAY) return E_AttemptUseSubscriptNonArrayVariable;
+      if (sub.size() > 31) return E_ConstantArraySubscriptExpectedButNon;
       long v;
-      if (!ParseSubscript(sub, &v)) return 10061;
+      if (!ParseSubscript(sub, &v)) return E_ConstantArraySubscriptExpectedButNon;
       int n = cur->count;
-      if (v > n) return 10059;
-      if (v < 1) return 10060;
+      if (v > n) return E_ArraySubscriptTooLarge;
+      if (v < 1) return E_ArraySubscriptOutBounds;
       int esz = n ? cur->size / n : 0;
       o += (uint32_t)(v - 1) * esz;
       sz = esz;
@@ -215,20 +215,20 @@ int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, in
         k = cur->kind == K_ARRAY ? (int)cur->elemKind : (int)K_STRUCT;
         break;
       }
-      if (text[i] != '.') return 10039;
-      if (cur->kind != K_STRUCTARRAY) return 10033;
+      if (text[i] != '.') return E_InvalidDataAfterRightBracket;
+      if (cur->kind != K_STRUCTARRAY) return E_AttemptAccessStructureFieldNonStructure;
     }
     // member part
     size_t j = text.find_first_of(".[", i + 1);
     if (j == std::string_view::npos) j = text.size();
     std::string_view name = text.substr(i + 1, j - i - 1);
-    if (name.size() > (size_t)kMaxCombinedName) return 10063;
+    if (name.size() > (size_t)kMaxCombinedName) return E_VariableNameTooLong;
     Entry* def;
     if (cur->kind == K_STRUCT || cur->kind == K_STRUCTARRAY)
       def = cur->def;
     else
-      return 10033;
-    if (!def) return 10033;
+      return E_AttemptAccessStructureFieldNonStructure;
+    if (!def) return E_AttemptAccessStructureFieldNonStructure;
     Entry* m;
     KX_TRY(FindMember(def->list, name, &m));
     o += m->offset;
@@ -289,7 +289,7 @@ constexpr int kMinSystemSegment = 468;
 
 int BuildSystemSegment() {
   g.exports.clear();
-  if (g.seg[2].size != 0) return 10118;
+  if (g.seg[2].size != 0) return E_CompilerErrorType1Code16;
   int sum = 0;
   for (const SysVar& v : kSystemVars) {
     Entry* e = NewEntry();
@@ -319,7 +319,7 @@ int BuildSystemSegment() {
     msum += m.size;
     if (int r = AddMember(rec, e)) { delete e; return r; }
   }
-  if (msum != rec->size) return 10117;
+  if (msum != rec->size) return E_CompilerErrorType1Code15;
   Entry* info = NewEntry();
   info->name = "ProgramInfo";
   info->kind = K_STRUCT;
@@ -364,11 +364,11 @@ int KindTypeLetter(int kind) {
 namespace {
 
 int Describe(const Entry* e, std::string& d, int depth) {
-  if (depth > 64) return 10057;
+  if (depth > 64) return E_StringConstantTooLong;
   auto add = [&](int kind, int size) -> int {
-    if (kKindDescriptorFree(d) < 3) return 10057;
+    if (kKindDescriptorFree(d) < 3) return E_StringConstantTooLong;
     int l = KindTypeLetter(kind);
-    if (l < 0) return 10053;
+    if (l < 0) return E_InvalidTypeFunctionParameter;
     d.push_back(char(l));
     d.push_back(char(size & 0xFF));
     d.push_back(char((size >> 8) & 0xFF));
@@ -376,8 +376,8 @@ int Describe(const Entry* e, std::string& d, int depth) {
   };
   switch (e->kind) {
     case K_ARRAY: {
-      if (kKindDescriptorFree(d) < 3 * e->count) return 10057;
-      if (KindTypeLetter(e->elemKind) < 0) return 10053;
+      if (kKindDescriptorFree(d) < 3 * e->count) return E_StringConstantTooLong;
+      if (KindTypeLetter(e->elemKind) < 0) return E_InvalidTypeFunctionParameter;
       for (int i = 0; i < e->count; ++i) KX_TRY(add(e->elemKind, e->elemSize));
       return 0;
     }

@@ -14,9 +14,9 @@ int ParseFieldSelect(Entry* st, bool isDef, bool gen, Operand* op) {
   KX_TRY(NextToken());
   if (Tok() != T_POINT) return 0;
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* def = isDef ? st : st->def;
-  if (!def || (!isDef && st->kind != K_STRUCT && st->kind != K_STRUCTARRAY)) return 10033;
+  if (!def || (!isDef && st->kind != K_STRUCT && st->kind != K_STRUCTARRAY)) return E_AttemptAccessStructureFieldNonStructure;
   Entry* m;
   KX_TRY(FindMember(def->list, g.lx.text, &m));
   op->constOff += m->offset;
@@ -33,7 +33,7 @@ int ParseFieldSelect(Entry* st, bool isDef, bool gen, Operand* op) {
 }  // namespace
 
 int ParseSubscript(Entry* arr, bool gen, Operand* op) {
-  if (arr->kind != K_ARRAY && arr->kind != K_STRUCTARRAY) return 10032;
+  if (arr->kind != K_ARRAY && arr->kind != K_STRUCTARRAY) return E_AttemptUseSubscriptNonArrayVariable;
   int n = arr->count;
   int esz = n ? arr->size / n : 0;
   op->kind = arr->kind;
@@ -49,7 +49,7 @@ int ParseSubscript(Entry* arr, bool gen, Operand* op) {
     } else {
       Operand xo;
       KX_TRY(AccessOperand(x, true, &xo));
-      if (!IsNumericKind(xo.kind)) return 10051;
+      if (!IsNumericKind(xo.kind)) return E_InvalidTypeConversionAttempted;
       if (xo.indirect)
         KX_TRY(EmitLoadThroughStack(xo.kind));
       else
@@ -64,7 +64,7 @@ int ParseSubscript(Entry* arr, bool gen, Operand* op) {
     }
   } else if (Tok() == T_INTCONST || Tok() == T_CHARCONST || Tok() == T_FLOATCONST) {
     double v = Tok() == T_FLOATCONST ? g.lx.tfloat : (double)g.lx.tint;
-    if (!(v >= 1 && v < (double)n + 1)) return 10060;
+    if (!(v >= 1 && v < (double)n + 1)) return E_ArraySubscriptOutBounds;
     uint32_t byteOff = (uint32_t)((long)v - 1) * (uint32_t)esz;
     op->constOff += byteOff;
     if (gen && byteOff) {
@@ -73,11 +73,11 @@ int ParseSubscript(Entry* arr, bool gen, Operand* op) {
     }
     KX_TRY(NextToken());
   } else {
-    return 10088;
+    return E_InvalidTypeArraySubscript;
   }
   op->kind = arr->kind == K_ARRAY ? (int)arr->elemKind : (int)K_STRUCT;
   op->size = esz;
-  if (Tok() != T_RBRACKET) return 10024;
+  if (Tok() != T_RBRACKET) return E_RightSquareBracketExpected;
   if (arr->kind == K_STRUCTARRAY) return ParseFieldSelect(arr->def, true, gen, op);
   return NextToken();
 }
@@ -102,10 +102,10 @@ int ResolveStaticOperand(Entry* sym, Operand* op) {
         if (t == T_RBRACKET && depth == 0) break;
         if ((sym->flags & F_BYREF) && (t == T_POINT || t == T_LBRACKET || t == T_RBRACKET)) {
           PutBackChar(g.lx.text[0]);
-          return 10061;
+          return E_ConstantArraySubscriptExpectedButNon;
         }
         path += g.lx.text;
-        if ((int)path.size() > kMaxAccessPath) return 10063;
+        if ((int)path.size() > kMaxAccessPath) return E_VariableNameTooLong;
         if (t == T_LBRACKET) ++depth;
         if (t == T_RBRACKET) --depth;
         KX_TRY(NextToken());
@@ -113,7 +113,7 @@ int ResolveStaticOperand(Entry* sym, Operand* op) {
       uint16_t s, o;
       int k, sz;
       KX_TRY(ResolveQualifiedName(path, &s, &o, &k, &sz));
-      if (!ResultKindOk(k)) return 10049;
+      if (!ResultKindOk(k)) return E_InvalidItemLeftHandSideAssignment;
       op->seg = s;
       op->off = o;
       op->kind = k;
@@ -121,7 +121,7 @@ int ResolveStaticOperand(Entry* sym, Operand* op) {
       return 0;
     }
     default:
-      return 10085;
+      return E_VariableConstantExpectedButIdentifierAnother;
   }
 }
 
@@ -138,7 +138,7 @@ int AccessOperand(Entry* sym, bool gen, Operand* op) {
       return NextToken();
     case 24: {
       int r = ResolveStaticOperand(sym, op);
-      if (r != 10061) return r;
+      if (r != E_ConstantArraySubscriptExpectedButNon) return r;
       op->seg = (uint16_t)sym->segment;
       op->off = sym->offset;
       break;
@@ -146,7 +146,7 @@ int AccessOperand(Entry* sym, bool gen, Operand* op) {
     case 2: case 20:
       break;
     default:
-      return 10085;
+      return E_VariableConstantExpectedButIdentifierAnother;
   }
   if (gen) KX_TRY(EmitLoad(sym->kind, (uint16_t)sym->segment, sym->offset, sym->flags));
   if (sym->kind == K_STRUCT) {
@@ -158,7 +158,7 @@ int AccessOperand(Entry* sym, bool gen, Operand* op) {
     op->off = (uint16_t)(op->off + op->constOff);
   }
   op->indirect = true;
-  if (!ResultKindOk(op->kind)) return 10049;
+  if (!ResultKindOk(op->kind)) return E_InvalidItemLeftHandSideAssignment;
   return 0;
 }
 
@@ -181,7 +181,7 @@ int NewLabel(std::string_view name, Entry** out) {
 // sizeof name: the size as an integer on the stack.
 int ParseOperandSizeof(int* kind) {
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   KX_TRY(LookupName(g.lx.text, &sym));
   *kind = K_INTEGER;
@@ -202,14 +202,14 @@ int ParseOperandSizeof(int* kind) {
 
 int ParseLibraryAccess(Entry* libSym, int* retKind) {
   KX_TRY(NextToken());
-  if (Tok() != T_POINT) return 10140;
+  if (Tok() != T_POINT) return E_ExpectedBeforeRLLFunctionName;
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
-  if (libSym->name.size() + 1 + g.lx.text.size() > (size_t)kMaxCombinedName) return 10063;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
+  if (libSym->name.size() + 1 + g.lx.text.size() > (size_t)kMaxCombinedName) return E_VariableNameTooLong;
   std::string name = libSym->name + "." + g.lx.text;
   Entry* f;
   KX_TRY(DictFind(name, &f));
-  if (f->kind != K_IMPORT) return 10030;
+  if (f->kind != K_IMPORT) return E_IdentifierNotFound;
   *retKind = f->retKind;
   return ParseRllCall(f, libSym);
 }
@@ -248,22 +248,22 @@ int UnifyKinds(int left, int right, int* result) {
     if (l == 0) return 0;
     if (l == 1) { *result = K_NUMBER; return EmitOp(2, OP_INT_TO_NUMBER); }
     if (l == 2) { *result = K_SMALLNUMBER; return EmitOp(2, OP_INT_TO_SMALLNUMBER); }
-    return 10111;
+    return E_CompilerErrorType1Code9;
   }
   if (r == 1) {
     if (l == 0) { *result = K_NUMBER; return EmitOp(2, OP_SECOND_INT_TO_NUMBER); }
     if (l == 1) return 0;
     if (l == 2) { *result = K_NUMBER; return EmitOp(2, OP_SECOND_SMALLNUMBER_TO_NUMBER); }
-    return 10113;
+    return E_CompilerErrorType1Code11;
   }
   if (r == 2) {
     if (l == 0) { *result = K_SMALLNUMBER; return EmitOp(2, OP_SECOND_INT_TO_SMALLNUMBER); }
     if (l == 1) { *result = K_NUMBER; return EmitOp(2, OP_SMALLNUMBER_TO_NUMBER); }
     if (l == 2) return 0;
-    return 10112;
+    return E_CompilerErrorType1Code10;
   }
-  if (l != 3) return 10114;
-  return left == right ? 0 : 10114;
+  if (l != 3) return E_CompilerErrorType1Code12;
+  return left == right ? 0 : E_CompilerErrorType1Code12;
 }
 
 int PushIdentifierValue(int* kind, int* size) {
@@ -278,7 +278,7 @@ int PushIdentifierValue(int* kind, int* size) {
     *size = 4;
     return 0;
   }
-  if (!IsOperandKind(sym->kind)) return 10050;
+  if (!IsOperandKind(sym->kind)) return E_InvalidItemRightHandSideAssignment;
   Operand op;
   KX_TRY(AccessOperand(sym, true, &op));
   if (op.indirect)
@@ -303,7 +303,7 @@ int ParseOperand(int left, int* kind, int* size) {
     case T_LPAREN:
       KX_TRY(NextToken());
       KX_TRY(ParseExpression(&k, &sz));
-      if (Tok() != T_RPAREN) return 10023;
+      if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
       KX_TRY(NextToken());
       break;
     case T_CHARCONST:
@@ -335,10 +335,10 @@ int ParseOperand(int left, int* kind, int* size) {
       k = g.currentFunction ? (int)g.currentFunction->retKind : (int)K_INTEGER;
       break;
     default:
-      return 10044;
+      return E_InvalidTermExpression;
   }
   if (left >= 0) {
-    if (k == K_DATESTRING || k == K_STRING) return 10044;
+    if (k == K_DATESTRING || k == K_STRING) return E_InvalidTermExpression;
     int u;
     KX_TRY(UnifyKinds(left, k, &u));
     k = u;
@@ -378,7 +378,7 @@ int ParseExpression(int* kind, int* size) {
       KX_TRY(EmitArith(t, cur));
       continue;
     }
-    return 10040;
+    return E_InvalidBinaryOperator;
   }
 }
 
@@ -408,14 +408,14 @@ int AgreeKinds(int* left, int right) {
       if (l == C_INT || l == C_LABELVAR) return 0;
       if (l == C_NUMBER) return EmitOp(2, OP_INT_TO_NUMBER);
       if (l == C_SMALL) return EmitOp(2, OP_INT_TO_SMALLNUMBER);
-      return 10046;
+      return E_IncompatibleTypesComparisonExpression;
     case C_NUMBER:
       if (l == C_INT || l == C_SMALL) {
         *left = K_NUMBER;
         return EmitOp(2, l == C_INT ? 118 : 122);
       }
       if (l == C_NUMBER) return 0;
-      return 10046;
+      return E_IncompatibleTypesComparisonExpression;
     case C_SMALL:
       if (l == C_INT) {
         *left = K_SMALLNUMBER;
@@ -423,13 +423,13 @@ int AgreeKinds(int* left, int right) {
       }
       if (l == C_NUMBER) return EmitOp(2, OP_SMALLNUMBER_TO_NUMBER);
       if (l == C_SMALL) return 0;
-      return 10046;
+      return E_IncompatibleTypesComparisonExpression;
     case C_STRING:
-      return l == C_STRING ? 0 : 10046;
+      return l == C_STRING ? 0 : E_IncompatibleTypesComparisonExpression;
     case C_LABELVAR: case C_LABEL:
-      return (l == C_LABELVAR || l == C_LABEL) ? 0 : 10046;
+      return (l == C_LABELVAR || l == C_LABEL) ? 0 : E_IncompatibleTypesComparisonExpression;
     default:
-      return 10045;
+      return E_InvalidTermComparisonExpression;
   }
 }
 
@@ -438,8 +438,8 @@ int CmpOperand(int left, int* kind) {
   if (Tok() == T_MINUS) {
     neg = true;
     KX_TRY(NextToken());
-    if (Tok() == T_IDENT) return 10078;
-    if (Tok() == T_STRCONST) return 10079;
+    if (Tok() == T_IDENT) return E_NumberExpectedAfterMinusSign;
+    if (Tok() == T_STRCONST) return E_MinusSignInvalidBeforeStringConstant;
   }
   int k = 0;
   switch (Tok()) {
@@ -448,7 +448,7 @@ int CmpOperand(int left, int* kind) {
       Entry* sym;
       int r = LookupName(name, &sym);
       if (r) {
-        if (left < 0 || r != 10030 || !(left == K_ADDR || left == K_LABELVAR)) return r;
+        if (left < 0 || r != E_IdentifierNotFound || !(left == K_ADDR || left == K_LABELVAR)) return r;
         KX_TRY(NewLabel(name, &sym));
       }
       bool called;
@@ -475,7 +475,7 @@ int CmpOperand(int left, int* kind) {
         k = K_LABEL;
         KX_TRY(NextToken());
       } else {
-        return 10045;
+        return E_InvalidTermComparisonExpression;
       }
       break;
     }
@@ -507,7 +507,7 @@ int CmpOperand(int left, int* kind) {
       break;
     }
     default:
-      return 10045;
+      return E_InvalidTermComparisonExpression;
   }
   *kind = k;
   return 0;
@@ -528,7 +528,7 @@ int ParseComparison() {
     case T_GT: op = 3; break;
     case T_LE: op = 4; break;
     case T_LT: op = 5; break;
-    default: return 10042;
+    default: return E_InvalidBinaryComparisonOperator;
   }
   KX_TRY(NextToken());
   int rk;
@@ -548,7 +548,7 @@ int ParseTerm() {
     case T_LPAREN:
       KX_TRY(NextToken());
       KX_TRY(ParseCondition());
-      if (Tok() != T_RPAREN) return 10023;
+      if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
       KX_TRY(NextToken());
       break;
     case T_MINUS: case T_IDENT: case T_SIZEOF: case T_CHARCONST: case T_FLOATCONST: case T_INTCONST:
@@ -556,7 +556,7 @@ int ParseTerm() {
       KX_TRY(ParseComparison());
       break;
     default:
-      return 10044;
+      return E_InvalidTermExpression;
   }
   if (notOp) KX_TRY(EmitOp(2, OP_LOGIC_NOT));
   return 0;
@@ -574,7 +574,7 @@ int ParseCondition() {
     KX_TRY(ParseTerm());
     KX_TRY(EmitOp(2, op));
   }
-  if (Tok() != T_EOL && Tok() != T_RPAREN) return 10041;
+  if (Tok() != T_EOL && Tok() != T_RPAREN) return E_InvalidBinaryLogicalOperator;
   return 0;
 }
 
@@ -594,7 +594,7 @@ int ParseBody() {
 int RetKind() { return g.currentFunction ? (int)g.currentFunction->retKind : (int)K_INTEGER; }
 
 int ParseLabelAssignment() {
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   if (DictFind(g.lx.text, &sym) != 0) KX_TRY(NewLabel(g.lx.text, &sym));
   if (sym->kind == K_LABELVAR)
@@ -602,15 +602,15 @@ int ParseLabelAssignment() {
   else if (sym->kind == K_LABEL)
     KX_TRY(EmitLabelRef(6, OP_PUSH, sym, g.currentFunction, false));
   else
-    return 10048;
+    return E_InvalidTypeAssignedLabelVariable;
   return NextToken();
 }
 
 int ParseVoiceSentenceAssignment() {
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   KX_TRY(LookupName(g.lx.text, &sym));
-  if (sym->kind != K_VSDEF && sym->kind != K_VSENTENCE) return 10087;
+  if (sym->kind != K_VSDEF && sym->kind != K_VSENTENCE) return E_YouCannotAssignVoiceSentenceAnything;
   KX_TRY(EmitLoad(sym->kind, (uint16_t)sym->segment, sym->offset, sym->flags));
   return NextToken();
 }
@@ -623,16 +623,16 @@ int ParseAddressAssignment(int target) {
       KX_TRY(EmitLoad(K_ADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
       if (target == K_REALADDR) KX_TRY(EmitOp(2, OP_TO_REAL_ADDRESS));
     } else if (sym->kind == K_REALADDR) {
-      if (target == K_ADDR) return 10076;
+      if (target == K_ADDR) return E_AttemptAssignRealaddrVariableAddrVariable;
       KX_TRY(EmitLoad(K_REALADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
     } else {
-      return 10077;
+      return E_InvalidAssignmentAddrRealaddrVariable;
     }
     return NextToken();
   }
   if (Tok() == T_ADDROF) {
     KX_TRY(NextToken());
-    if (Tok() != T_IDENT) return 10077;
+    if (Tok() != T_IDENT) return E_InvalidAssignmentAddrRealaddrVariable;
     Entry* sym;
     KX_TRY(LookupName(g.lx.text, &sym));
     switch (sym->kind) {
@@ -643,7 +643,7 @@ int ParseAddressAssignment(int target) {
         KX_TRY(EmitLabelRef(6, OP_PUSH, sym, g.currentFunction, false));
         break;
       case K_REALADDR:
-        if (target == K_ADDR) return 10076;
+        if (target == K_ADDR) return E_AttemptAssignRealaddrVariableAddrVariable;
         KX_TRY(EmitLoad(K_REALADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
         break;
       case K_ADDR:
@@ -658,19 +658,19 @@ int ParseAddressAssignment(int target) {
         return EmitPushAddr(op.seg, op.off);
       }
       default:
-        return 10077;
+        return E_InvalidAssignmentAddrRealaddrVariable;
     }
     return NextToken();
   }
-  return 10077;
+  return E_InvalidAssignmentAddrRealaddrVariable;
 }
 
 int ParseAssignment(Entry* sym) {
-  if (sym->flags & F_CONST) return 10062;
+  if (sym->flags & F_CONST) return E_AssigningValueConstantNotAllowed;
   Operand op;
   KX_TRY(AccessOperand(sym, true, &op));
   int t = op.kind;
-  if (Tok() != T_ASSIGN) return 10006;
+  if (Tok() != T_ASSIGN) return E_AssignmentOperatorExpected;
   KX_TRY(NextToken());
   int rk = t, rs = op.size;
   bool textTarget = t == K_DATESTRING || t == K_STRING;
@@ -695,7 +695,7 @@ int ParseAssignment(Entry* sym) {
     }
     case K_STRUCT:
       KX_TRY(ParseExpression(&rk, &rs));
-      if (rk != K_STRUCT || rs != op.size) return 10051;
+      if (rk != K_STRUCT || rs != op.size) return E_InvalidTypeConversionAttempted;
       break;
     default:
       KX_TRY(ParseExpression(&rk, &rs));
@@ -715,7 +715,7 @@ int ParseAssignment(Entry* sym) {
     if (IsIntClass(rk)) base = 127;
     else if (rk == K_NUMBER) base = 129;
     else if (rk == K_SMALLNUMBER) base = 131;
-    else return 10051;  // no text store for this kind
+    else return E_InvalidTypeConversionAttempted;  // no text store for this kind
     bool onStack = op.indirect;
     if (holdBack) {
       KX_TRY(EmitAddr(10, OP_LOAD_WORD, op.seg, op.off));  // the string's address from the slot
@@ -740,9 +740,9 @@ int ParseAssignmentOrCall() {
   int rk = 0;
   KX_TRY(TryCall(sym, &called, &rk));
   if (called) return DropResult(rk);
-  if (sym->kind == K_VSDEF) return 10086;
+  if (sym->kind == K_VSDEF) return E_YouCannotAssignValueInitializedVoice;
   if (IsAssignableKind(sym->kind)) return ParseAssignment(sym);
-  return 10049;
+  return E_InvalidItemLeftHandSideAssignment;
 }
 
 namespace {
@@ -750,10 +750,10 @@ namespace {
 // "(condition)" and the jump taken when it is false, its target patched
 // later; (js, jo) is where the jump stands.
 int ParseConditionAndFalseJump(uint16_t* js, uint16_t* jo) {
-  if (Tok() != T_LPAREN) return 10020;
+  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
   KX_TRY(NextToken());
   KX_TRY(ParseCondition());
-  if (Tok() != T_RPAREN) return 10023;
+  if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
   KX_TRY(NextToken());
   KX_TRY(SkipEols());
   const uint8_t jump[6] = {OP_JUMP_IF_FALSE, 0, 0, 0, 0, 0};  // its target patched later
@@ -805,7 +805,7 @@ int ParseWhile() {
 int LabelOperand(Entry** sym, bool* known) {
   std::string name(g.lx.text);
   int r = LookupName(name, sym);
-  if (r == 10030) {
+  if (r == E_IdentifierNotFound) {
     *known = false;
     return NewLabel(name, sym);
   }
@@ -820,7 +820,7 @@ int PushLabelValue(Entry* sym, Operand* op) {
 
 int ParseGoto() {
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   bool known;
   KX_TRY(LabelOperand(&sym, &known));
@@ -829,25 +829,25 @@ int ParseGoto() {
     KX_TRY(EmitLabelRef(6, OP_JUMP, sym, g.currentFunction, true));
     return NextToken();
   }
-  if (!InList(sym->kind, {K_LABELVAR, K_ARRAY, K_STRUCTARRAY, K_STRUCT})) return 10047;
+  if (!InList(sym->kind, {K_LABELVAR, K_ARRAY, K_STRUCTARRAY, K_STRUCT})) return E_ArgumentGotoStatementInvalidType;
   Operand op;
   KX_TRY(AccessOperand(sym, true, &op));
-  if (op.kind != K_LABELVAR) return 10047;
+  if (op.kind != K_LABELVAR) return E_ArgumentGotoStatementInvalidType;
   KX_TRY(PushLabelValue(sym, &op));
   return EmitOp(2, OP_JUMP_TO_POPPED);
 }
 
 int ParseIfInScope() {
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   bool known;
   KX_TRY(LabelOperand(&sym, &known));
-  if (!known) return 10047;
-  if (!InList(sym->kind, {K_LABELVAR, K_ARRAY, K_STRUCTARRAY, K_STRUCT})) return 10047;
+  if (!known) return E_ArgumentGotoStatementInvalidType;
+  if (!InList(sym->kind, {K_LABELVAR, K_ARRAY, K_STRUCTARRAY, K_STRUCT})) return E_ArgumentGotoStatementInvalidType;
   Operand op;
   KX_TRY(AccessOperand(sym, true, &op));
-  if (op.kind != K_LABELVAR) return 10047;
+  if (op.kind != K_LABELVAR) return E_ArgumentGotoStatementInvalidType;
   KX_TRY(PushLabelValue(sym, &op));
   Entry* f = g.currentFunction;
   uint16_t extra[2] = {f ? (uint16_t)f->segment : (uint16_t)0, f ? f->offset : (uint16_t)0};
@@ -873,12 +873,12 @@ int ParseReturn() {
 
 int ParseLabelDefinition() {
   std::string name = g.lx.text.substr(0, g.lx.text.size() - 1);
-  if ((int)name.size() > kMaxLabelName) return 10063;
+  if ((int)name.size() > kMaxLabelName) return E_VariableNameTooLong;
   Entry* sym;
   if (DictFind(name, &sym) != 0) {
     KX_TRY(NewLabel(name, &sym));
   } else if (sym->kind != K_LABEL || sym->segment != -1) {
-    return 10031;
+    return E_IdentifierAlreadyDefined;
   }
   g.labelText = name;
   g.labelLine = g.lx.lineNumber;
@@ -898,7 +898,7 @@ int ParseLabelDefinition() {
     KX_TRY(EmitOp(2, OP_TRACE_LABEL));
   }
   KX_TRY(NextToken());
-  if (Tok() != T_EOL) return 10014;
+  if (Tok() != T_EOL) return E_EndLineExpected;
   return 0;
 }
 
@@ -916,7 +916,7 @@ int ParseStatement() {
     case T_EXITPROGRAM:
       KX_TRY(EmitOp(2, OP_EXIT_PROGRAM));
       return NextToken();
-    default: return 10028;
+    default: return E_StatementExpected;
   }
 }
 
@@ -924,7 +924,7 @@ int ParseStatement() {
 
 int ParseGosub() {
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   bool known;
   KX_TRY(LabelOperand(&sym, &known));
@@ -942,7 +942,7 @@ int ParseGosub() {
   } else if (sym->kind == K_LABEL) {
     KX_TRY(EmitLabelRef(6, OP_GOSUB, sym, g.currentFunction, true));
   } else {
-    return 10047;
+    return E_ArgumentGotoStatementInvalidType;
   }
   KX_TRY(EmitOp(2, OP_DROP));
   return NextToken();
@@ -950,7 +950,7 @@ int ParseGosub() {
 
 int ParseBlock() {
   KX_TRY(SkipEols());
-  if (Tok() != T_LBRACE) return 10007;
+  if (Tok() != T_LBRACE) return E_LeftCurlyBracketExpected;
   KX_TRY(NextToken());
   for (;;) {
     switch (Tok()) {
@@ -967,7 +967,7 @@ int ParseBlock() {
       case T_RBRACE:
         return NextToken();
       default:
-        return 10028;
+        return E_StatementExpected;
     }
   }
 }

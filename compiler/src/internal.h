@@ -11,6 +11,8 @@
 
 #include <corvala/atomicfile.h>
 
+#include "errcodes.h"  // generated from messages.inc
+
 namespace kxc {
 
 #define KX_TRY(expr)          \
@@ -41,10 +43,10 @@ constexpr int kMaxNesting = 200;        // nested parentheses, conditions, state
                                         // arguments of a block-script call (parsed one inside the
                                         // next): each level is a few parser frames, so the stack
                                         // stays small whatever the input (Lua's limit is 200 too)
-constexpr int kErrEmitContract = 10119;  // internal: code written past its reserved room, or a
-                                         // jump patched outside the code written
-constexpr int kErrConstArea = 10120;     // internal: a constant larger than its data area
-constexpr int kErrNesting = 10144;      // "Expressions or blocks nested too deeply."
+constexpr int kErrEmitContract = E_CompilerErrorType2Code1;  // code written past its reserved room,
+                                                              // or a jump patched outside the code
+constexpr int kErrConstArea = E_CompilerErrorType2Code2;     // a constant larger than its data area
+constexpr int kErrNesting = E_ExpressionsBlocksNestedTooDeeply;
 
 // ---- tokens -----------------------------------------------------------------
 enum TokCode : int {

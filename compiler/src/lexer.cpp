@@ -59,9 +59,15 @@ bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && 
 
 void InitTables() {
   for (int& k : g.tokenKind) k = -1;
-  static const int pairs[][2] = {{23, 1},  {27, 4},  {73, 6},  {74, 7},  {29, 8},  {30, 10}, {20, 12},
-                                 {38, 15}, {62, 16}, {39, 17}, {43, 19}, {44, 21}, {47, 22}, {65, 25},
-                                 {41, 26}, {67, 27}, {75, 28}, {76, 29}, {81, 33}, {80, 34}, {25, 3}};
+  // the symbol kind each type keyword declares (token 25 is produced by nothing)
+  static const int pairs[][2] = {
+      {T_ADDR, K_ADDR},          {T_CHARACTER, K_CHAR},          {T_DATENUMBER, K_DATENUMBER},
+      {T_DATESTRING, K_DATESTRING}, {T_DLL, K_DLL},              {T_NUMBER, K_NUMBER},
+      {T_SMALLNUMBER, K_SMALLNUMBER}, {T_LABELKW, K_LABELVAR},   {T_LABEL, K_LABEL},
+      {T_INTEGER, K_INTEGER},    {T_REALADDR, K_REALADDR},       {T_SMALLINTEGER, K_SMALLINT},
+      {T_STRING, K_STRING},      {T_ANYVALUE, K_ANYVALUE},       {T_VSENTENCEDEFS, K_VSDEF},
+      {T_VSENTENCE, K_VSENTENCE}, {T_DLL32, K_DLL32},            {T_WINDLL, K_WINDLL},
+      {T_FAXDOCUMENTDEFS, K_FAXDEF}, {T_FAXDOCUMENT, K_FAXDOC},  {25, 3}};
   for (auto& p : pairs) g.tokenKind[p[0]] = p[1];
 }
 
@@ -146,12 +152,12 @@ int OpenSource(const char* path) {
   std::string local = winpath::ToLocal(path);
   Source& src = g.lx.src;
   src.file = std::fopen(local.c_str(), "rb");
-  if (!src.file) return 10503;
+  if (!src.file) return E_ErrorOpeningSourceFile;
   struct stat st;
   if (fstat(fileno(src.file), &st) != 0 || S_ISDIR(st.st_mode)) {
     std::fclose(src.file);
     src.file = nullptr;
-    return 10503;
+    return E_ErrorOpeningSourceFile;
   }
   if (!src.buf) src.buf.reset(new char[Source::kBlock]);
   src.pos = src.len = 0;
@@ -172,7 +178,7 @@ int StringConstant() {
   t.clear();
   for (;;) {
     int c = GetChar();
-    if (c < 0 || c == '\n') return 10029;
+    if (c < 0 || c == '\n') return E_ClosingQuoteNotFoundStringConstant;
     if (c == '"') break;
     if (c == '~') {
       int d = GetChar();
@@ -180,10 +186,10 @@ int StringConstant() {
         int v = d - '0';
         for (int i = 0; i < 2; ++i) {
           int e = GetChar();
-          if (!IsDigit(e)) return 10082;
+          if (!IsDigit(e)) return E_YouUsedCharacterIncorrectlyCharacterString;
           v = v * 10 + (e - '0');
         }
-        if (v > 255) return 10082;
+        if (v > 255) return E_YouUsedCharacterIncorrectlyCharacterString;
         c = v;
       } else if (d == '"' || d == '~') {
         c = d;
@@ -191,16 +197,16 @@ int StringConstant() {
         ++g.lx.lineNumber;
         continue;
       } else if (d < 0) {
-        return 10029;
+        return E_ClosingQuoteNotFoundStringConstant;
       } else {
         SkipLine();
         int lf = GetChar();
-        if (lf != '\n') return 10029;
+        if (lf != '\n') return E_ClosingQuoteNotFoundStringConstant;
         ++g.lx.lineNumber;
         continue;
       }
     }
-    if ((int)t.size() >= kMaxTokenText) return 10003;
+    if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
     t.push_back(char(c));
   }
   return 0;
@@ -213,12 +219,12 @@ int CharConstant() {
   for (;;) {
     c = GetChar();
     if (c < 0 || c == '\'' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') break;
-    if ((int)t.size() >= kMaxTokenText - 1) return 10003;
+    if ((int)t.size() >= kMaxTokenText - 1) return E_TokenTooLong;
     t.push_back(char(c));
   }
   if (c != '\'') {
     UnGet(c);
-    return 10029;
+    return E_ClosingQuoteNotFoundStringConstant;
   }
   if (t.empty()) {
     g.lx.tint = 0;
@@ -226,19 +232,19 @@ int CharConstant() {
     if (t == "~~") {
       g.lx.tint = 126;
     } else {
-      if (t.size() != 4) return 10034;
+      if (t.size() != 4) return E_InvalidCharacterConstant;
       int v = 0;
       for (int i = 1; i < 4; ++i) {
-        if (!IsDigit((unsigned char)t[i])) return 10034;
+        if (!IsDigit((unsigned char)t[i])) return E_InvalidCharacterConstant;
         v = v * 10 + (t[i] - '0');
       }
-      if (v > 255) return 10080;
+      if (v > 255) return E_NumberBeingAssignedVariableOutRange;
       g.lx.tint = v;
     }
   } else if (t.size() == 1) {
     g.lx.tint = (signed char)t[0];
   } else {
-    return 10034;
+    return E_InvalidCharacterConstant;
   }
   return 0;
 }
@@ -256,7 +262,7 @@ int NumberToken(int first) {
   }
   {
     while (hex ? IsHex(c) : IsDigit(c)) {
-      if ((int)t.size() >= kMaxTokenText) return 10003;
+      if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
       t.push_back(char(c));
       c = GetChar();
     }
@@ -265,7 +271,7 @@ int NumberToken(int first) {
       t.push_back('.');
       c = GetChar();
       while (IsDigit(c)) {
-        if ((int)t.size() >= kMaxTokenText) return 10003;
+        if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
         t.push_back(char(c));
         c = GetChar();
       }
@@ -276,12 +282,12 @@ int NumberToken(int first) {
       c = GetChar();
       if (!(IsDigit(c) || c == '+' || c == '-')) {
         UnGet(c);
-        return 10025;
+        return E_SignDigitExpected;
       }
       t.push_back(char(c));
       c = GetChar();
       while (IsDigit(c)) {
-        if ((int)t.size() >= kMaxTokenText) return 10003;
+        if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
         t.push_back(char(c));
         c = GetChar();
       }
@@ -296,8 +302,8 @@ int NumberToken(int first) {
     cnum::ScanDouble(t, v);
     g.lx.tfloat = v;
     g.lx.token = T_FLOATCONST;
-    if (g.lx.tfloat == 0.0 && nonZeroDigit) return 10002;
-    if (!std::isfinite(g.lx.tfloat)) return 10002;  // out of range: never a silent infinity
+    if (g.lx.tfloat == 0.0 && nonZeroDigit) return E_BadNumberFormat;
+    if (!std::isfinite(g.lx.tfloat)) return E_BadNumberFormat;  // out of range: never a silent infinity
   } else {
     unsigned long long v = 0;
     // digits only: more than 64 bits fails to parse, more than 32 is refused
@@ -306,8 +312,8 @@ int NumberToken(int first) {
     if (!fits) v = ~0ull;
     g.lx.tint = (int32_t)(uint32_t)v;
     g.lx.token = T_INTCONST;
-    if ((uint32_t)v == 0 && nonZeroDigit && fits) return 10002;
-    if (!fits || v > 0xFFFFFFFFull) return 10002;  // more than 32 bits: never wrapped
+    if ((uint32_t)v == 0 && nonZeroDigit && fits) return E_BadNumberFormat;
+    if (!fits || v > 0xFFFFFFFFull) return E_BadNumberFormat;  // more than 32 bits: never wrapped
   }
   // keep the text as written ("D" exponents read as "e")
   return 0;
@@ -319,7 +325,7 @@ int NameToken(int first) {
   t.push_back(char(first));
   int c = GetChar();
   while (IsLetter(c) || IsDigit(c) || c == '_' || c == '$') {
-    if ((int)t.size() >= kMaxTokenText) return 10003;
+    if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
     t.push_back(char(c));
     c = GetChar();
   }
@@ -329,7 +335,7 @@ int NameToken(int first) {
       if (IsLetter((unsigned char)ch)) letter = true;
     if (!letter) {
       UnGet(c);
-      return 10004;
+      return E_IdentifierDeclaredContainsNoAlphabeticCharacters;
     }
   }
   if (c == ':') {
@@ -367,7 +373,7 @@ int CloseSource() {
   int r = 0;
   if (src.file) {
     bool bad = std::ferror(src.file) != 0;
-    if (std::fclose(src.file) != 0 || bad) r = 10506;
+    if (std::fclose(src.file) != 0 || bad) r = E_ErrorClosingSourceFile;
   }
   src.file = nullptr;
   src.pos = src.len = 0;
@@ -470,7 +476,7 @@ int NextToken() {
       default:
         if (IsDigit(c)) return NumberToken(c);
         if (IsLetter(c) || c == '_' || c == '$') return NameToken(c);
-        return 10001;
+        return E_BadInputCharacter;
     }
   }
 }

@@ -15,7 +15,7 @@ namespace {
 
 int WriteBytes(FILE* f, const void* p, size_t n) {
   if (n == 0) return 0;
-  return std::fwrite(p, 1, n, f) == n ? 0 : 10507;
+  return std::fwrite(p, 1, n, f) == n ? 0 : E_ErrorFileWrite;
 }
 
 int WriteU16(FILE* f, uint16_t v) {
@@ -220,7 +220,7 @@ void OutputFile::Abort() {
 int OpenRunFile(const char* path) {
   AbortRunFile();
   if (g.runFile.Open(winpath::ToLocal(path))) g.out = g.runFile.stream();
-  if (!g.out) return 10501;
+  if (!g.out) return E_ErrorOpeningRunFile;
   return ResetCodeSegments();
 }
 
@@ -293,7 +293,7 @@ int WriteRunFile() {
       KX_TRY(WriteBytes(f, img.data(), img.size()));
     }
   } catch (const std::bad_alloc&) {
-    return 10529;
+    return E_NoMoreSystemMemoryAvailable;
   }
   return 0;
 }
@@ -351,9 +351,9 @@ int CloseRunFile(char* path, int capacity) {
   if (g.out) {
     FILE* f = g.out;
     if (std::ferror(f) || std::fflush(f) != 0) {
-      r = 10504;  // the contents did not reach the file
+      r = E_ErrorClosingRunFile;  // the contents did not reach the file
     } else if (std::fseek(f, 12, SEEK_SET) != 0) {
-      r = 10509;
+      r = E_ErrorFileSeek;
     } else {
       uint8_t b[4];
       for (int i = 0; i < 4; ++i) b[i] = uint8_t(g.exportBytes >> (8 * i));
@@ -363,9 +363,9 @@ int CloseRunFile(char* path, int capacity) {
     if (r)
       g.runFile.Abort();
     else if (!g.runFile.Commit())
-      r = 10504;
+      r = E_ErrorClosingRunFile;
   } else {
-    r = 10501;
+    r = E_ErrorOpeningRunFile;
   }
   g.exports.clear();
   ReleaseCodeSegments();
@@ -385,7 +385,7 @@ struct NameRec {
 };
 
 int MakeRec(NameRec& r, std::string_view name, int kind, int16_t seg, uint16_t off, uint16_t size) {
-  if ((int)name.size() > kMaxName) return 10063;
+  if ((int)name.size() > kMaxName) return E_VariableNameTooLong;
   std::memset(r.b, 0, sizeof r.b);
   std::memcpy(r.b, name.data(), name.size());
   le::Put16(r.b + 41, (uint16_t)kind);
@@ -446,7 +446,7 @@ void AggregateFields(NameRec& r, const Entry* e, const StructIndex& index) {
 }  // namespace
 
 int WriteDebugFile(FILE* f) {
-  if (!f) return 10500;
+  if (!f) return E_ErrorFileOpen;
   // The dictionary holds named entries only (nameless constants live apart),
   // in no order: one sort of pointers gives the name order.
   std::vector<const Entry*> entries;
@@ -510,7 +510,7 @@ int WriteDebugFile(FILE* f) {
           std::string full(fn);
           full += '$';
           full += pn;
-          if ((int)full.size() > kMaxName) return 10063;
+          if ((int)full.size() > kMaxName) return E_VariableNameTooLong;
           names.push_back({p, (int32_t)paramNames.size()});
           paramNames.push_back(std::move(full));
           ordered = false;
@@ -518,13 +518,13 @@ int WriteDebugFile(FILE* f) {
         break;
       }
       default:
-        if ((int)e->name.size() > kMaxName) return 10063;
+        if ((int)e->name.size() > kMaxName) return E_VariableNameTooLong;
         withAddress.push_back((uint32_t)names.size());
         names.push_back({e, -1});
         break;
     }
   }
-  if (names.size() > 0xFFFF || structs.size() > 0xFFFF || withAddress.size() > 0xFFFF) return 10089;
+  if (names.size() > 0xFFFF || structs.size() > 0xFFFF || withAddress.size() > 0xFFFF) return E_CompiledProgramLargerThanMaximumAllowable;
   auto nameOf = [&](uint32_t i) -> std::string_view {
     return names[i].param >= 0 ? std::string_view(paramNames[names[i].param]) : std::string_view(names[i].e->name);
   };
