@@ -769,6 +769,42 @@ TEST_F(CompilerTest, AFailedCompileLeavesTheOldFiles) {
   EXPECT_TRUE(HiddenFiles(dir).empty());
 }
 
+// CR LF line ends read as LF, also where a CR ends one block of the reader and
+// its LF begins the next; a lone CR stays a blank.
+TEST_F(CompilerTest, CrLfSourcesReadAsLf) {
+  std::string body;
+  for (int i = 0; body.size() < 3 * 65536; ++i) body += "  x := x + " + std::to_string(i % 10) + "\n";
+  const std::string lf = "variables:\n  integer x\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n" + body +
+                         "  x := 1 \r+ 2\n  return 0\n}\n";
+  Result ref = Compile(lf);
+  ASSERT_EQ(ref.code, 0);
+  MaskTime(ref.run);
+  std::string crlf;
+  for (char c : lf) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  // a comment line in front puts a CR on each of the last bytes of the first
+  // 64 KB block and the first of the next (the code stays the same)
+  const size_t cr = crlf.find('\r');
+  for (size_t at = 65530; at <= 65536; ++at) {
+    SCOPED_TRACE(at);
+    std::string shifted = std::string(at - cr - 2, '#') + "\r\n" + crlf;
+    ASSERT_EQ(shifted[at], '\r');
+    ASSERT_EQ(shifted[at + 1], '\n');
+    Result r = Compile(shifted);
+    ASSERT_EQ(r.code, 0);
+    MaskTime(r.run);
+    EXPECT_EQ(r.run, ref.run);
+  }
+  // a folder is no source file
+  std::string dir = WorkDir() + "/a_folder.wkl";
+  fs::create_directories(dir);
+  char* list[] = {dir.data(), const_cast<char*>("")};
+  std::string out = WorkDir() + "/FOLDER.TMP";
+  EXPECT_EQ(KxCompile(out.data(), const_cast<char*>(""), list, 0, 1, 1, 0), kxc::E_ErrorOpeningSourceFile);
+}
+
 // Numbers are read in the C locale whatever the process locale says.
 TEST_F(CompilerTest, NumbersUnderADecimalCommaLocale) {
   const std::string src =
