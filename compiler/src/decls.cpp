@@ -1,5 +1,6 @@
 // Declaration sections: data, structures, global segments, fax documents,
 // voice sentences, prototypes and the functions section.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -417,6 +418,12 @@ int ParseStructDefs() {
       int kind;
       Entry* def;
       KX_TRY(ParseTypeStart(&kind, &def, E_TypeSpecifierExpected, nullptr));
+      if (def) {
+        // structures inside structures: their values, images and records are
+        // built one level inside the next
+        if (def->depth + 1 >= kMaxNesting) return kErrNesting;
+        s->depth = std::max<int16_t>(s->depth, (int16_t)(def->depth + 1));
+      }
       KX_TRY(NextToken());
       for (;;) {
         std::unique_ptr<Entry> m(NewEntry());

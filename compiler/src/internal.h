@@ -39,10 +39,10 @@ constexpr int kDescriptorBytes = 512;   // type descriptor buffer
 constexpr int kFixupBlock = 3639;       // fix-ups kept per block
 constexpr int kMinFrameOffset = -32768; // frame offsets and stack moves are signed 16-bit
 constexpr int kMaxArgBytes = 32760;     // a call's argument bytes: 29 with -(bytes + 8) must fit
-constexpr int kMaxNesting = 200;        // nested parentheses, conditions, statement bodies and the
-                                        // arguments of a block-script call (parsed one inside the
-                                        // next): each level is a few parser frames, so the stack
-                                        // stays small whatever the input (Lua's limit is 200 too)
+constexpr int kMaxNesting = 200;        // nested parentheses, conditions, statement bodies and
+                                        // structures inside structures: each level is a few frames
+                                        // of the parser or the writers, so the stack stays small
+                                        // whatever the input (Lua's limit is 200 too)
 constexpr int kErrEmitContract = E_CompilerErrorType2Code1;  // code written past its reserved room,
                                                               // or a jump patched outside the code
 constexpr int kErrConstArea = E_CompilerErrorType2Code2;     // a constant larger than its data area
@@ -234,6 +234,7 @@ struct Entry {
   uint16_t size = 0;
   uint16_t flags = 0;
   bool hasText = false;   // `text` holds an initial value
+  int16_t depth = 0;      // structure definition: levels of structures inside it (kMaxNesting)
   // value A/B as raw initial-value bytes for scalars (A low word, B high word)
   uint64_t raw = 0;
   int count = 0;          // element count (arrays), parameter count (functions)

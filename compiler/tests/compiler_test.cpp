@@ -868,6 +868,16 @@ TEST_F(CompilerTest, NestingLimit) {
       EXPECT_EQ(line, c.line);
     }
   }
+  // structures inside structures: their values, images and debug records are built level by level
+  auto structs = [](int n) {
+    std::string s = "structdefs:\n  S0 {\n    integer i\n  }\n";
+    for (int i = 1; i < n; ++i)
+      s += "  S" + std::to_string(i) + " {\n    structure S" + std::to_string(i - 1) + " a\n  }\n";
+    return s + "variables:\n  structure S" + std::to_string(n - 1) + " v\n" + kMain;
+  };
+  EXPECT_EQ(Compile(structs(kxc::kMaxNesting), true).code, 0);
+  Result deep = Compile(structs(20000), true);
+  EXPECT_EQ(deep.code, kxc::kErrNesting);
   EXPECT_EQ(Message(kxc::kErrNesting), "Expressions or blocks nested too deeply.");
 }
 
