@@ -1,10 +1,13 @@
 // The exported interface: initialisation, the compile driver, error
 // location, messages and variable addresses.
+#include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
+
+#include <corvala/paths.h>
 
 #include "internal.h"
 #include "kxcomp.h"
-#include "paths.h"
 
 namespace kxc {
 
@@ -22,7 +25,7 @@ const CodeText kTexts[] = {
 struct Range {
   int low, high;
 };
-const Range kRanges[8] = {{10000, 10143}, {10500, 10536}, {11000, 11153}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+const Range kRanges[8] = {{10000, 10144}, {10500, 10536}, {11000, 11153}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
 
 const char* const kVoiceTexts[] = {
     "  ",
@@ -137,7 +140,7 @@ void PrintError(int code, int line, const char* file) {
     std::printf("Invalid error code: %d\n", code);
   } else {
     std::printf("Error.\nCode was: %d\nMessage: %s\n\n", code, RangeText(code).c_str());
-    bool located = (code >= 10000 && code <= 10143) || (code >= 10500 && code <= 10536);
+    bool located = (code >= 10000 && code <= 10144) || (code >= 10500 && code <= 10536);
     if (located && file) {
       std::printf("At line: %d in file %s\n", line, file);
       if (!g.labelText.empty())
@@ -168,12 +171,41 @@ void ResetLexer(char** sources) {
   g.sources = sources;
 }
 
+// Sizes the dictionary for the sources at once, so it never rehashes while
+// the program is read: about one named entry per 160 bytes of source.
+void ReserveForSources(char** sources) {
+  size_t bytes = 0;
+  for (int i = 0; sources && sources[i] && sources[i][0]; ++i) {
+    struct stat st;
+    if (stat(winpath::ToLocal(sources[i]).c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes += (size_t)st.st_size;
+  }
+  size_t expected = std::min<size_t>(bytes / 160, 1u << 20);
+  g.dict.Reserve(expected);
+  g.constants.reserve(std::min<size_t>(bytes / 96, 1u << 20));
+}
+
+// The debug-symbol file: the output path with the extension "dbg", written
+// to a temporary file and put in place when complete.
+int WriteDebugBeside(const char* output) {
+  std::string p = output ? output : "";
+  size_t sep = p.find_last_of("/\\:");
+  size_t dot = p.find_last_of('.');
+  if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.resize(dot);
+  std::string local = output ? winpath::ToLocal((p + ".dbg").c_str()) : std::string("/dev/null");
+  if (!output || winpath::ToLocal(output) == "/dev/null") local = "/dev/null";
+  OutputFile file;
+  int r = WriteDebugFile(file.Open(local) ? file.stream() : nullptr);
+  if (r) return r;
+  return file.Commit() ? 0 : 10507;
+}
+
 int CompileImpl(char* output, int capacity, char** sources, int writeOutput, int freshStart, int writeDebug) {
   if (!g_tablesReady) {
     InitTables();
     g_tablesReady = true;
   }
   ResetLexer(sources);
+  g.nesting = 0;
   g.generateCode = writeOutput == 1 ? 1 : 0;
   g.sawFunctions = false;
   g.capture.clear();
@@ -192,6 +224,7 @@ int CompileImpl(char* output, int capacity, char** sources, int writeOutput, int
       g.labelText.clear();
       g.lx.lineNumber = 0;
       DictClear();
+      ReserveForSources(sources);
       FreeFixups();
       InitSegmentTable();
       g.exports.clear();
@@ -202,32 +235,10 @@ int CompileImpl(char* output, int capacity, char** sources, int writeOutput, int
   if (!r) r = NextToken();
   if (!r) r = ParseSections();
   if (!r && !emptyList && !g.sawFunctions) r = 10012;  // no functions section: nothing to run
-  if (!r && writeDebug) {
-    std::string dbg;
-    if (!output || IsNullDevice(output)) {
-      dbg = "/dev/null";
-    } else {
-      std::string p = LocalPath(output);
-      size_t sep = p.find_last_of('/');
-      size_t dot = p.find_last_of('.');
-      if (dot != std::string::npos && (sep == std::string::npos || dot > sep)) p.resize(dot);
-      dbg = p + ".dbg";
-    }
-    FILE* f = std::fopen(dbg.c_str(), "wb");
-    r = WriteDebugFile(f);
-    if (f) {
-      bool bad = std::ferror(f) != 0;
-      if (std::fclose(f) != 0 || bad) {
-        if (!r) r = 10507;
-      }
-    }
-  }
+  if (!r && writeDebug) r = WriteDebugBeside(output);
   if (!r && writeOutput == 1) r = CloseRunFile(output, capacity);
   if (r) {
-    if (g.out) {
-      std::fclose(g.out);
-      g.out = nullptr;
-    }
+    AbortRunFile();
     g.capture.clear();
   }
   CloseSource();

@@ -2,23 +2,14 @@
 #include <cstring>
 
 #include "internal.h"
+#include "parser.h"
 
 namespace kxc {
 
 namespace {
 
-int Tok() { return g.lx.token; }
-
-bool InList(int k, std::initializer_list<int> l) {
-  for (int x : l)
-    if (x == k) return true;
-  return false;
-}
-
 bool TextParam(int k) { return InList(k, {K_ADDR, K_DATESTRING, K_STRING, K_FAXDEF, K_FAXDOC}); }
-bool DataKind(int k) {
-  return InList(k, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24, 25, 26, 27, 33, 34});
-}
+bool DataKind(int k) { return IsArgumentKind(k); }
 
 struct WriteBack {
   int argKind;
@@ -43,7 +34,7 @@ int EmitWriteBack(const WriteBack& w) {
   int sc = NumClass(w.paramKind), tc = NumClass(w.argKind);
   if (!sc || !tc) return Put(20, nullptr, 0);
   std::vector<uint8_t> b;
-  PutU16(b, 174);
+  PutU16(b, OP_WRITE_BACK);
   PutU16(b, (uint16_t)sc);
   PutU16(b, (uint16_t)NumSize(w.paramKind));
   PutU16(b, (uint16_t)(tc + (w.byRef ? 256 : 0)));
@@ -62,32 +53,45 @@ int PushResultSlot(int retKind) {
   return EmitPushInt(0);
 }
 
-// One argument of a block-script or library-function call, and the rest.
-int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
-  if (Tok() == T_RPAREN) return p ? 10070 : 0;
-  if (!p) return 10023;
-  int pk = p->kind;
+// An argument of a block-script or library-function call between its two
+// parts: the first is emitted left to right as the arguments are read, the
+// second right to left once all are read.
+struct PendingArg {
+  int pk = 0;               // the parameter's kind
+  int s = 0;                // argument bytes before this argument
+  bool pushed = false;
+  int e = 0;                // the argument's kind
+  int size = 0;
+  Entry* sym = nullptr;     // the named variable, if any
+  Operand op;
+};
+
+// The first part of the argument for parameter p, up to its comma.
+int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, PendingArg& a) {
+  int& pk = a.pk;
+  pk = p->kind;
   bool neg = false;
   if (Tok() == T_MINUS) {
     KX_TRY(NextToken());
-    if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return 10078;
+    if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return E_NumberExpectedAfterMinusSign;
     neg = true;
   }
-  int s = argBytes;
-  bool pushed = false;
-  int e = 0;
-  int size = 0;
-  Entry* sym = nullptr;   // the named variable, if any
-  Operand op;
+  int& s = a.s;
+  s = argBytes;
+  bool& pushed = a.pushed;
+  int& e = a.e;
+  int& size = a.size;
+  Entry*& sym = a.sym;
+  Operand& op = a.op;
   switch (Tok()) {
     case T_IDENT: {
       std::string name(g.lx.text);
       int r = LookupName(name, &sym);
-      bool unset = r == 10030 || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
+      bool unset = r == E_IdentifierNotFound || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
       if (unset) {
-        if (pk != K_ADDR) return r == 10030 ? r : 10023;
-        if (r == 10030) KX_TRY(NewLabel(name, &sym));
-        KX_TRY(EmitLabelRef(6, 13, sym, sym->kind == K_FUNCTION ? nullptr : g.currentFunction, false));
+        if (pk != K_ADDR) return r == E_IdentifierNotFound ? r : E_RightParenthesisExpected;
+        if (r == E_IdentifierNotFound) KX_TRY(NewLabel(name, &sym));
+        KX_TRY(EmitLabelRef(6, OP_PUSH, sym, sym->kind == K_FUNCTION ? nullptr : g.currentFunction, false));
         pushed = true;
         argBytes += 4;
         e = pk;
@@ -97,7 +101,7 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
       }
       if (r) return r;
       if (sym->kind == K_FUNCTION || sym->kind == K_LABEL) {
-        if (!TextParam(pk)) return 10053;
+        if (!TextParam(pk)) return E_InvalidTypeFunctionParameter;
         KX_TRY(EmitPushAddr((uint16_t)sym->segment, sym->offset));
         pushed = true;
         argBytes += 4;
@@ -106,7 +110,7 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
         KX_TRY(NextToken());
         break;
       }
-      if (!DataKind(sym->kind)) return TextParam(pk) ? 10051 : 10053;
+      if (!DataKind(sym->kind)) return TextParam(pk) ? E_InvalidTypeConversionAttempted : E_InvalidTypeFunctionParameter;
       KX_TRY(AccessOperand(sym, true, &op));
       e = op.kind;
       size = op.size;
@@ -127,13 +131,13 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
         }
         pushed = true;
         argBytes += 4;
-      } else if (TextParam(pk) && InList(e, {1, 7, 15, 22, 33, 34})) {
+      } else if (TextParam(pk) && IsTextSourceKind(e)) {
         rowA = true;
         e = pk;
       } else if ((pk == K_DATENUMBER || pk == K_INTEGER) && (e == K_DATENUMBER || e == K_INTEGER)) {
         rowA = true;
         e = pk;
-      } else if (InList(pk, {4, 21, 10, 12, 19, 27, 6, 17})) {
+      } else if (IsScalarParamKind(pk)) {
         if (op.indirect)
           KX_TRY(EmitLoadThroughStack(e));
         else if (e == K_VSDEF)
@@ -146,7 +150,7 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
         wbs.insert(wbs.begin(), WriteBack{e, op.seg, op.off, pk, argBytes, byRef, (uint16_t)op.constOff});
         e = pk;
       } else {
-        return TextParam(pk) ? 10051 : 10053;
+        return TextParam(pk) ? E_InvalidTypeConversionAttempted : E_InvalidTypeFunctionParameter;
       }
       if (rowA && op.indirect) {
         argBytes += 4;
@@ -156,7 +160,7 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
     }
     case T_ADDROF: {
       KX_TRY(NextToken());
-      if (Tok() != T_IDENT) return 10018;
+      if (Tok() != T_IDENT) return E_IdentifierExpected;
       Entry* v;
       KX_TRY(LookupName(g.lx.text, &v));
       KX_TRY(AccessOperand(v, true, &op));
@@ -164,11 +168,11 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
         if (!op.indirect) KX_TRY(EmitPushAddr(op.seg, op.off));
       } else if (pk == K_REALADDR) {
         if (op.indirect)
-          KX_TRY(EmitOp(2, 123));
+          KX_TRY(EmitOp(2, OP_TO_REAL_ADDRESS));
         else
-          KX_TRY(EmitAddr(6, (v->flags & F_BYREF) ? 31 : 30, op.seg, op.off));
+          KX_TRY(EmitAddr(6, OP_REAL_ADDRESS + ((v->flags & F_BYREF) ? 1 : 0), op.seg, op.off));
       } else {
-        return 10051;
+        return E_InvalidTypeConversionAttempted;
       }
       pushed = true;
       argBytes += 4;
@@ -231,12 +235,9 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
       break;
     }
     case T_STRCONST: {
-      if (pk != K_DATESTRING && pk != K_STRING && pk != K_ANYVALUE) return 10053;
-      KX_TRY(AnonymousString(g.lx.text, &sym));
-      op.seg = (uint16_t)sym->segment;
-      op.off = sym->offset;
+      if (pk != K_DATESTRING && pk != K_STRING && pk != K_ANYVALUE) return E_InvalidTypeFunctionParameter;
+      KX_TRY(AnonymousString(g.lx.text, &op.seg, &op.off, &size));
       e = K_STRING;
-      size = sym->size;
       if (pk == K_ANYVALUE) {
         KX_TRY(EmitPushAddr(op.seg, op.off));
         pushed = true;
@@ -246,7 +247,7 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
       break;
     }
     case T_NOVALUE: {
-      if (!InList(pk, {1, 19, 25, 27, 33, 34})) return 10055;
+      if (!TakesNoValue(pk)) return E_FunctionCallParameterTypeDoesNot;
       if (pk == K_REALADDR)
         KX_TRY(EmitPushAddr(0, 0));
       else
@@ -272,7 +273,7 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
         KX_TRY(ConstantTypeDescriptor(&ds, &dof));
         KX_TRY(NextToken());
       } else {
-        return 10018;
+        return E_IdentifierExpected;
       }
       sym = nullptr;
       op.seg = ds;
@@ -287,20 +288,27 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
       break;
     }
     default:
-      return 10054;
+      return E_InvalidFunctionParameter;
   }
   if (Tok() == T_COMMA) {
     KX_TRY(NextToken());
-    while (Tok() == T_EOL) KX_TRY(NextToken());
+    KX_TRY(SkipEols());
   } else if (Tok() != T_RPAREN) {
-    return 10009;
+    return E_CommaRightParenthesisExpected;
   }
-  KX_TRY(ParseCallArguments(p->next, argBytes, wbs));
-  // second part, right to left
+  return 0;
+}
+
+// The second part of an argument, after the arguments to its right.
+int FinishArgument(PendingArg& a, int& argBytes) {
+  const int pk = a.pk, s = a.s, e = a.e, size = a.size;
+  bool& pushed = a.pushed;
+  Entry* const sym = a.sym;
+  const Operand& op = a.op;
   if (pushed) {
     if (pk == K_ANYVALUE) {
       if (sym && sym->kind == K_ANYVALUE && InFrame(sym))
-        KX_TRY(EmitAddr(10, 3, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
+        KX_TRY(EmitAddr(10, OP_LOAD_WORD, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
       else
         KX_TRY(EmitPushInt(size));
       argBytes += 4;
@@ -320,13 +328,13 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
     }
   } else if (InFrame(sym)) {
     if (InList(e, {K_DATESTRING, K_STRING, K_VSDEF, K_FAXDEF})) {
-      KX_TRY(EmitAddr(10, 3, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
+      KX_TRY(EmitAddr(10, OP_LOAD_WORD, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
       argBytes += 4;
     }
     if (op.indirect)
       KX_TRY(EmitFrame(s - argBytes));
     else
-      KX_TRY(EmitAddr(10, 3, (uint16_t)sym->segment, sym->offset));
+      KX_TRY(EmitAddr(10, OP_LOAD_WORD, (uint16_t)sym->segment, sym->offset));
     pushed = true;
   } else {
     if (e == K_ARRAY || e == K_STRUCTARRAY) {
@@ -345,7 +353,7 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
         KX_TRY(EmitLoadThroughStack(K_INTEGER));
       }
     } else if (e == K_FAXDEF) {
-      uint8_t b[10] = {13, 0, uint8_t(op.seg), uint8_t(op.seg >> 8), uint8_t(op.off), uint8_t(op.off >> 8), 176, 0, 1, 0};
+      uint8_t b[10] = {OP_PUSH, 0, uint8_t(op.seg), uint8_t(op.seg >> 8), uint8_t(op.off), uint8_t(op.off >> 8), OP_MARK_ADDRESS, 0, 1, 0};
       KX_TRY(Put(10, b, 10));
     } else {
       KX_TRY(EmitPushAddr(op.seg, op.off));
@@ -353,6 +361,22 @@ int ParseCallArguments(Entry* p, int& argBytes, std::vector<WriteBack>& wbs) {
     pushed = true;
   }
   if (pushed) argBytes += 4;
+  return 0;
+}
+
+// The arguments of a block-script or library-function call.
+int ParseCallArguments(Entry* first, int& argBytes, std::vector<WriteBack>& wbs) {
+  std::vector<PendingArg> args;
+  for (Entry* p = first;; p = p->next) {
+    if (Tok() == T_RPAREN) {
+      if (p) return E_NotEnoughArgumentsSpecifiedFunctionCall;
+      break;
+    }
+    if (!p) return E_RightParenthesisExpected;
+    args.emplace_back();
+    KX_TRY(ParseArgumentFirst(p, argBytes, wbs, args.back()));
+  }
+  for (size_t i = args.size(); i-- > 0;) KX_TRY(FinishArgument(args[i], argBytes));
   return 0;
 }
 
@@ -371,9 +395,9 @@ int ValueClass(int k) {
 int EmitArgVariable(int kind, uint16_t seg, uint16_t off, bool byRef, bool w32) {
   if (!g.generateCode) return 0;
   int c = ValueClass(kind);
-  if (c == 2 && !InList(kind, {1, 6, 12, 15, 17, 19, 27})) {
+  if (c == 2 && !IsWordKind(kind)) {
     KX_TRY(Put(6, nullptr, 0));
-    return 10133;
+    return E_CompilerErrorType3Code1;
   }
   int op = (w32 ? 151 : 33) + c + (byRef ? 4 : 0);
   return EmitAddr(6, op, seg, off);
@@ -382,9 +406,9 @@ int EmitArgVariable(int kind, uint16_t seg, uint16_t off, bool byRef, bool w32) 
 // immediate: 42-44
 int EmitArgImmediate(int kind, uint32_t v, double d, bool w32) {
   if (!g.generateCode) return 0;
-  if (!InList(kind, {1, 4, 6, 10, 12, 16, 17, 21})) {
+  if (!IsImmediateArgKind(kind)) {
     KX_TRY(Put(kind == K_NUMBER ? 10 : 6, nullptr, 0));
-    return 10135;
+    return E_CompilerErrorType3Code3;
   }
   if (kind == K_NUMBER) {
     uint64_t bits;
@@ -395,26 +419,26 @@ int EmitArgImmediate(int kind, uint32_t v, double d, bool w32) {
     PutU32(b, (uint32_t)(bits >> 32));
     return Put(10, b.data(), (int)b.size());
   }
-  return EmitU32(6, (kind == K_SMALLINT && !w32) ? 42 : 43, v);
+  return EmitU32(6, (kind == K_SMALLINT && !w32) ? OP_ARG16_SHORT : OP_ARG16_WORD, v);
 }
 
 // from the stack: 45-48 or 145-148
 int EmitArgFromStack(int kind, bool w32) {
   if (!g.generateCode) return 0;
-  if (!InList(kind, {4, 21, 10, 1, 6, 12, 16, 17, 19})) {
+  if (!IsStackArgKind(kind)) {
     KX_TRY(Put(2, nullptr, 0));
-    return 10136;
+    return E_CompilerErrorType3Code4;
   }
-  return EmitOp(2, (w32 ? 145 : 45) + ValueClass(kind));
+  return EmitOp(2, (w32 ? OP_ARG32_FROM_STACK : OP_ARG16_FROM_STACK) + ValueClass(kind));
 }
 
 int EmitRealAddr(uint16_t seg, uint16_t off, bool byRef, bool w32) {
-  return EmitAddr(6, (w32 ? 149 : 30) + (byRef ? 1 : 0), seg, off);
+  return EmitAddr(6, (w32 ? OP_REAL_ADDRESS32 : OP_REAL_ADDRESS) + (byRef ? 1 : 0), seg, off);
 }
 
 int Conv(int from, int to, bool w32) { return w32 ? ConvertTopForDll32(from, to) : ConvertTop(from, to); }
 
-bool PassableKind(int k) { return InList(k, {1, 4, 6, 10, 12, 17, 19, 21}); }
+bool PassableKind(int k) { return IsPassableKind(k); }
 
 int DllArgument(Entry* p, bool w32, bool neg) {
   int pk = p->kind;
@@ -423,23 +447,23 @@ int DllArgument(Entry* p, bool w32, bool neg) {
       std::string name(g.lx.text);
       Entry* sym;
       int r = LookupName(name, &sym);
-      bool unset = r == 10030 || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
+      bool unset = r == E_IdentifierNotFound || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
       if (unset) {
-        if (pk != K_ADDR) return r == 10030 ? r : 10023;
-        if (r == 10030) KX_TRY(NewLabel(name, &sym));
+        if (pk != K_ADDR) return r == E_IdentifierNotFound ? r : E_RightParenthesisExpected;
+        if (r == E_IdentifierNotFound) KX_TRY(NewLabel(name, &sym));
         if (sym->kind == K_FUNCTION) {
-          if (g.generateCode) return 10135;
+          if (g.generateCode) return E_CompilerErrorType3Code3;
         } else {
-          KX_TRY(EmitLabelRef(6, 43, sym, g.currentFunction, false));
+          KX_TRY(EmitLabelRef(6, OP_ARG16_WORD, sym, g.currentFunction, false));
         }
         return NextToken();
       }
       if (r) return r;
       if (sym->kind == K_LABEL && pk == K_ADDR) {
-        KX_TRY(EmitU32(6, 43, (uint32_t)(uint16_t)sym->segment | ((uint32_t)sym->offset << 16)));
+        KX_TRY(EmitU32(6, OP_ARG16_WORD, (uint32_t)(uint16_t)sym->segment | ((uint32_t)sym->offset << 16)));
         return NextToken();
       }
-      if (!DataKind(sym->kind)) return 10053;
+      if (!DataKind(sym->kind)) return E_InvalidTypeFunctionParameter;
       bool byRef = sym->flags & F_BYREF;
       if (sym->kind == pk) {
         Operand op;
@@ -454,22 +478,22 @@ int DllArgument(Entry* p, bool w32, bool neg) {
             }
             break;
           case K_ARRAY:
-            if (sym->elemKind != p->elemKind) return 10055;
+            if (sym->elemKind != p->elemKind) return E_FunctionCallParameterTypeDoesNot;
             byAddress = true;
             break;
           case K_STRUCTARRAY: case K_STRUCT:
-            if (sym->def != p->def) return 10055;
+            if (sym->def != p->def) return E_FunctionCallParameterTypeDoesNot;
             byAddress = true;
             break;
           case K_DATESTRING: case K_STRING: case K_FAXDEF: case K_FAXDOC:
             byAddress = true;
             break;
           default:
-            return 10053;
+            return E_InvalidTypeFunctionParameter;
         }
         if (byAddress) {
           KX_TRY(EmitRealAddr(op.seg, op.off, byRef, w32));
-          return EmitOp(2, w32 ? 147 : 47);
+          return EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
         }
         return 0;
       }
@@ -480,32 +504,32 @@ int DllArgument(Entry* p, bool w32, bool neg) {
       else
         KX_TRY(EmitLoad(op.kind, op.seg, op.off, sym->flags));
       KX_TRY(Conv(op.kind, pk, w32));
-      if (!PassableKind(pk)) return 10053;
+      if (!PassableKind(pk)) return E_InvalidTypeFunctionParameter;
       return EmitArgFromStack(pk, w32);
     }
     case T_ADDROF: {
       KX_TRY(NextToken());
-      if (Tok() != T_IDENT) return 10018;
+      if (Tok() != T_IDENT) return E_IdentifierExpected;
       Entry* v;
       KX_TRY(LookupName(g.lx.text, &v));
       Operand op;
       KX_TRY(AccessOperand(v, true, &op));
       if (pk == K_ADDR) {
-        if (op.indirect) return EmitOp(2, w32 ? 147 : 47);
-        return EmitU32(6, 43, (uint32_t)op.seg | ((uint32_t)op.off << 16));
+        if (op.indirect) return EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
+        return EmitU32(6, OP_ARG16_WORD, (uint32_t)op.seg | ((uint32_t)op.off << 16));
       }
       if (pk == K_REALADDR || ((p->flags & F_ADDROF) && v->kind == pk)) {
         if (op.indirect)
           KX_TRY(Conv(K_ADDR, K_REALADDR, w32));
         else
           KX_TRY(EmitRealAddr(op.seg, op.off, v->flags & F_BYREF, w32));
-        return EmitOp(2, w32 ? 147 : 47);
+        return EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
       }
-      return 10051;
+      return E_InvalidTypeConversionAttempted;
     }
     case T_SIZEOF: {
       KX_TRY(NextToken());
-      if (Tok() != T_IDENT) return 10018;
+      if (Tok() != T_IDENT) return E_IdentifierExpected;
       Entry* v;
       KX_TRY(LookupName(g.lx.text, &v));
       bool array = v->kind == K_ARRAY || v->kind == K_STRUCTARRAY;
@@ -524,12 +548,12 @@ int DllArgument(Entry* p, bool w32, bool neg) {
       uint16_t below = (uint16_t)(v->offset - (element ? 8 : 4));
       if (pk == K_INTEGER) {
         if (fromFrame) return EmitAddr(6, w32 ? 153 : 35, 0xFFFE, below);
-        if (v->kind == K_ANYVALUE) return 10132;
-        return EmitU32(6, 43, (uint32_t)size);
+        if (v->kind == K_ANYVALUE) return E_CompilerErrorType2Code14;
+        return EmitU32(6, OP_ARG16_WORD, (uint32_t)size);
       }
-      if (v->kind == K_ANYVALUE && !frame) return 10131;
+      if (v->kind == K_ANYVALUE && !frame) return E_CompilerErrorType2Code13;
       if (fromFrame)
-        KX_TRY(EmitAddr(10, 3, 0xFFFE, below));
+        KX_TRY(EmitAddr(10, OP_LOAD_WORD, 0xFFFE, below));
       else
         KX_TRY(EmitPushInt(size));
       KX_TRY(Conv(K_INTEGER, pk, w32));
@@ -570,48 +594,49 @@ int DllArgument(Entry* p, bool w32, bool neg) {
       return NextToken();
     }
     case T_STRCONST: {
-      Entry* s;
-      KX_TRY(AnonymousString(g.lx.text, &s));
-      KX_TRY(EmitRealAddr((uint16_t)s->segment, s->offset, false, w32));
-      KX_TRY(EmitOp(2, w32 ? 147 : 47));
+      uint16_t cs, co;
+      int csize;
+      KX_TRY(AnonymousString(g.lx.text, &cs, &co, &csize));
+      KX_TRY(EmitRealAddr(cs, co, false, w32));
+      KX_TRY(EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK));
       return NextToken();
     }
     case T_NOVALUE:
-      if (pk == K_ADDR) KX_TRY(EmitU32(6, 43, 0xFFFFu));
-      else if (pk == K_REALADDR) KX_TRY(EmitU32(6, 43, 0));
-      else return 10081;
+      if (pk == K_ADDR) KX_TRY(EmitU32(6, OP_ARG16_WORD, 0xFFFFu));
+      else if (pk == K_REALADDR) KX_TRY(EmitU32(6, OP_ARG16_WORD, 0));
+      else return E_DLLTypeFunctionCallYouCan;
       return NextToken();
     default:
-      return 10054;
+      return E_InvalidFunctionParameter;
   }
 }
 
-int ParseDllArguments(Entry* p, bool w32, int index) {
-  if (Tok() == T_RPAREN) return p ? 10070 : 0;
-  if (!p) return 10023;
-  if (index > 0) {
-    if (Tok() != T_COMMA) return 10009;
-    KX_TRY(NextToken());
-    while (Tok() == T_EOL) KX_TRY(NextToken());
+// The arguments of a DLL call: each is parsed with its code held back, then
+// the held code is emitted right to left.
+int ParseDllArguments(Entry* first, bool w32) {
+  std::vector<std::vector<Captured>> held;
+  int index = 0;
+  for (Entry* p = first;; p = p->next, ++index) {
+    if (Tok() == T_RPAREN) {
+      if (p) return E_NotEnoughArgumentsSpecifiedFunctionCall;
+      break;
+    }
+    if (!p) return E_RightParenthesisExpected;
+    if (index > 0) {
+      if (Tok() != T_COMMA) return E_CommaRightParenthesisExpected;
+      KX_TRY(NextToken());
+      KX_TRY(SkipEols());
+    }
+    bool neg = false;
+    if (Tok() == T_MINUS) {
+      KX_TRY(NextToken());
+      if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return E_NumberExpectedAfterMinusSign;
+      neg = true;
+    }
+    held.emplace_back();
+    KX_TRY(CaptureInto(held.back(), [&] { return DllArgument(p, w32, neg); }));
   }
-  bool neg = false;
-  if (Tok() == T_MINUS) {
-    KX_TRY(NextToken());
-    if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return 10078;
-    neg = true;
-  }
-  std::vector<Captured> held;
-  g.capture.push_back(&held);
-  int r = DllArgument(p, w32, neg);
-  g.capture.pop_back();
-  KX_TRY(r);
-  KX_TRY(ParseDllArguments(p->next, w32, index + 1));
-  for (Captured& c : held) {
-    if (c.fix)
-      KX_TRY(PutFix(c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative, &c));
-    else
-      KX_TRY(Put(c.room, c.bytes.data(), (int)c.bytes.size()));
-  }
+  for (size_t i = held.size(); i-- > 0;) KX_TRY(Replay(held[i]));
   return 0;
 }
 
@@ -619,15 +644,15 @@ int ParseDllArguments(Entry* p, bool w32, int index) {
 // arguments and their frame; leaves the closing parenthesis as the token.
 int ParseCallPrologue(Entry* f, int& argBytes, std::vector<WriteBack>& wbs) {
   KX_TRY(NextToken());
-  if (Tok() != T_LPAREN) return 10020;
+  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
   KX_TRY(PushResultSlot(f->retKind));
   KX_TRY(NextToken());
   argBytes = 0;
   KX_TRY(ParseCallArguments(f->list, argBytes, wbs));
-  if (argBytes > kMaxArgBytes) return 10089;  // the stack moves of the call would not fit 16 bits
+  if (argBytes > kMaxArgBytes) return E_CompiledProgramLargerThanMaximumAllowable;  // the stack moves of the call would not fit 16 bits
   KX_TRY(EmitFrame(-(argBytes + (f->retKind == K_NUMBER ? 8 : 4))));
   argBytes += 4;
-  if (Tok() != T_RPAREN) return 10023;
+  if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
   return 0;
 }
 
@@ -639,7 +664,7 @@ int ParseFunctionCall(Entry* f) {
   KX_TRY(ParseCallPrologue(f, argBytes, wbs));
   // the call is written before the line may end, so its fix-up names the call's line
   uint16_t extra[1] = {(uint16_t)argBytes};
-  KX_TRY(EmitLabelRef(8, (f->flags & F_EXPORT) ? 177 : 78, f, nullptr, true, extra, 1));
+  KX_TRY(EmitLabelRef(8, (f->flags & F_EXPORT) ? OP_CALL_EXPORT : OP_CALL, f, nullptr, true, extra, 1));
   KX_TRY(NextToken());
   for (const WriteBack& w : wbs) KX_TRY(EmitWriteBack(w));
   return 0;
@@ -651,7 +676,7 @@ int ParseRllCall(Entry* f, Entry* libSym) {
   KX_TRY(ParseCallPrologue(f, argBytes, wbs));
   KX_TRY(NextToken());
   std::vector<uint8_t> b;
-  PutU16(b, 168);
+  PutU16(b, OP_CALL_LIBRARY);
   PutU16(b, (uint16_t)libSym->segment);
   PutU16(b, libSym->offset);
   PutU16(b, (uint16_t)f->segment);
@@ -663,11 +688,11 @@ int ParseRllCall(Entry* f, Entry* libSym) {
 
 int ParseDllCall(Entry* f) {
   KX_TRY(NextToken());
-  if (Tok() != T_LPAREN) return 10020;
+  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
   KX_TRY(PushResultSlot(f->retKind));
   KX_TRY(NextToken());
   bool w32 = f->kind == K_DLL32;
-  KX_TRY(ParseDllArguments(f->list, w32, 0));
+  KX_TRY(ParseDllArguments(f->list, w32));
   uint16_t rseg = 0xFFFE, roff = (uint16_t)(int16_t)(f->retKind == K_NUMBER ? -8 : -4);
   int room = f->kind == K_DLL32 ? 16 : f->kind == K_WINDLL ? 26 : 14;
   int member;
@@ -688,9 +713,9 @@ int ParseDllCall(Entry* f) {
     KX_TRY(BuildTypeDescriptor(f, &ds, &dof, &dsize));
     if (g.generateCode && member < 0) {
       KX_TRY(Put(room, nullptr, 0));
-      return 10137;
+      return E_CompilerErrorType3Code5;
     }
-    PutU16(b, (uint16_t)(141 + member));
+    PutU16(b, (uint16_t)(OP_CALL_WINDLL + member));
     PutU16(b, lseg); PutU16(b, loff);
     PutU16(b, (uint16_t)f->segment); PutU16(b, f->offset);
     PutU16(b, (uint16_t)f->count);
@@ -700,16 +725,16 @@ int ParseDllCall(Entry* f) {
   } else {
     if (g.generateCode && member < 0) {
       KX_TRY(Put(room, nullptr, 0));
-      return 10137;
+      return E_CompilerErrorType3Code5;
     }
-    PutU16(b, (uint16_t)((f->kind == K_DLL32 ? 170 : 74) + member));
+    PutU16(b, (uint16_t)((f->kind == K_DLL32 ? OP_CALL_DLL32 : OP_CALL_DLL16) + member));
     PutU16(b, lseg); PutU16(b, loff);
     PutU16(b, (uint16_t)f->segment); PutU16(b, f->offset);
     if (f->kind == K_DLL32) PutU16(b, (uint16_t)f->count);
     PutU16(b, rseg); PutU16(b, roff);
   }
   KX_TRY(Put(room, b.data(), (int)b.size()));
-  if (Tok() != T_RPAREN) return 10023;
+  if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
   return NextToken();
 }
 

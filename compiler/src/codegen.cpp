@@ -26,15 +26,15 @@ void InitSegmentTable() {
 }
 
 static int OpenSegmentNumber(int* number) {
-  if (g.nextSegment >= kSegmentSlots) return 10089;
+  if (g.nextSegment >= kSegmentSlots) return E_CompiledProgramLargerThanMaximumAllowable;
   *number = g.nextSegment++;
   return 0;
 }
 
 int AllocateData(int size, uint16_t* seg, uint16_t* off) {
-  if (size < 0 || size > kSegCapacity) return 10089;
+  if (size < 0 || size > kSegCapacity) return E_CompiledProgramLargerThanMaximumAllowable;
   int cur = g.currentDataSegment;
-  if (cur < 0 || cur >= kSegmentSlots) return 10089;
+  if (cur < 0 || cur >= kSegmentSlots) return E_CompiledProgramLargerThanMaximumAllowable;
   if (size + g.seg[cur].size > kSegCapacity) {
     int n;
     KX_TRY(OpenSegmentNumber(&n));
@@ -58,7 +58,7 @@ int AllocateData(int size, uint16_t* seg, uint16_t* off) {
 }
 
 int OpenNamedSegment(const std::string& name, int* number) {
-  if ((int)name.size() > kMaxSegmentName) return 10063;
+  if ((int)name.size() > kMaxSegmentName) return E_VariableNameTooLong;
   KX_TRY(OpenSegmentNumber(number));
   Segment& s = g.seg[*number];
   s.size = 0;
@@ -75,7 +75,7 @@ static int OpenCodeSegment() {
   Segment& s = g.seg[g.currentCodeSegment];
   if (!s.base) {
     s.base.reset(new (std::nothrow) uint8_t[kSegCapacity]);
-    if (!s.base) return 10529;
+    if (!s.base) return E_NoMoreSystemMemoryAvailable;
   }
   std::memset(s.base.get(), 0, kSegCapacity);
   s.cursor = 0;
@@ -95,7 +95,7 @@ int StartCodeGeneration() {
 
 static int NextCodeSegment() {
   ++g.codeSegmentCount;
-  if (g.codeSegmentCount >= kMaxCodeSegments + 1) return 10089;
+  if (g.codeSegmentCount >= kMaxCodeSegments + 1) return E_CompiledProgramLargerThanMaximumAllowable;
   int n;
   KX_TRY(OpenSegmentNumber(&n));
   g.currentCodeSegment = n;
@@ -134,14 +134,14 @@ void CodePosition(uint16_t* seg, uint16_t* off) {
 }
 
 static int EnsureCodeRoom(int n) {
-  if (g.currentCodeSegment < 0) return 10089;
+  if (g.currentCodeSegment < 0) return E_CompiledProgramLargerThanMaximumAllowable;
   Segment& s = g.seg[g.currentCodeSegment];
   if ((int)(kSegCapacity - s.cursor) > n + 26) return 0;
   int old = g.currentCodeSegment;
   KX_TRY(NextCodeSegment());
   Segment& o = g.seg[old];
   uint8_t* p = o.base.get() + o.cursor;
-  p[0] = 65;
+  p[0] = OP_JUMP;
   p[1] = 0;
   p[2] = uint8_t(g.currentCodeSegment);
   p[3] = uint8_t(g.currentCodeSegment >> 8);
@@ -152,6 +152,7 @@ static int EnsureCodeRoom(int n) {
 }
 
 int Put(int room, const uint8_t* bytes, int len, uint16_t* posSeg, uint16_t* posOff) {
+  if (len > room || len < 0) return kErrEmitContract;
   if (!g.generateCode) return 0;
   if (!g.capture.empty()) {
     Captured c;
@@ -245,14 +246,7 @@ int ClassOf(int kind) {
   }
 }
 
-bool StoreWord(int kind) {
-  switch (kind) {
-    case K_ADDR: case K_DATENUMBER: case K_SMALLNUMBER: case K_LABELVAR: case K_INTEGER:
-    case K_REALADDR: case K_VSENTENCE:
-      return true;
-    default: return false;
-  }
-}
+bool StoreWord(int kind) { return IsWordKind(kind); }
 
 }  // namespace
 
@@ -264,27 +258,27 @@ int EmitAddrU16(int room, int op, uint16_t seg, uint16_t off, uint16_t v) {
 int EmitU32(int room, int op, uint32_t v) { return PutIns(room, Ins(op).u32(v)); }
 int EmitU16(int room, int op, uint16_t v) { return PutIns(room, Ins(op).u16(v)); }
 int EmitI16(int room, int op, int16_t v) { return PutIns(room, Ins(op).u16((uint16_t)v)); }
-int EmitNumber(double v) { return PutIns(10, Ins(14).f64(v)); }
-int EmitPushInt(int32_t v) { return PutIns(6, Ins(13).u32((uint32_t)v)); }
-int EmitPushAddr(uint16_t seg, uint16_t off) { return PutIns(6, Ins(13).addr(seg, off)); }
+int EmitNumber(double v) { return PutIns(10, Ins(OP_PUSH_NUMBER).f64(v)); }
+int EmitPushInt(int32_t v) { return PutIns(6, Ins(OP_PUSH).u32((uint32_t)v)); }
+int EmitPushAddr(uint16_t seg, uint16_t off) { return PutIns(6, Ins(OP_PUSH).addr(seg, off)); }
 
 int EmitLoad(int kind, uint16_t seg, uint16_t off, uint16_t flags) {
   if (!g.generateCode) return 0;
   bool byref = flags & F_BYREF;
   switch (kind) {
     case K_ARRAY: case K_DATESTRING: case K_STRUCTARRAY: case K_STRING: case K_STRUCT: case K_VSDEF:
-      if (byref || seg == 0xFFFD) return PutIns(10, Ins(3).addr(seg, off));
-      if (flags & 0x400) return PutIns(10, Ins(13).addr(seg, off).u16(176).u16(0));
-      return PutIns(10, Ins(13).addr(seg, off));
+      if (byref || seg == 0xFFFD) return PutIns(10, Ins(OP_LOAD_WORD).addr(seg, off));
+      if (flags & 0x400) return PutIns(10, Ins(OP_PUSH).addr(seg, off).u16(OP_MARK_ADDRESS).u16(0));
+      return PutIns(10, Ins(OP_PUSH).addr(seg, off));
     case K_VSENTENCE:
-      return PutIns(10, Ins(byref ? 178 : 3).addr(seg, off));
+      return PutIns(10, Ins(byref ? OP_LOAD_VSENTENCE_VIA_PTR : OP_LOAD_WORD).addr(seg, off));
     default: {
       int c = ClassOf(kind);
       if (c < 0) {
         KX_TRY(Put(10, nullptr, 0));
-        return 10133;
+        return E_CompilerErrorType3Code1;
       }
-      return PutIns(10, Ins((byref ? 5 : 1) + c).addr(seg, off));
+      return PutIns(10, Ins((byref ? OP_LOAD_VIA_PTR : OP_LOAD) + c).addr(seg, off));
     }
   }
 }
@@ -292,7 +286,7 @@ int EmitLoad(int kind, uint16_t seg, uint16_t off, uint16_t flags) {
 int EmitLoadThroughStack(int kind) {
   int c = ClassOf(kind);
   if (c < 0) return Put(2, nullptr, 0);
-  return PutIns(2, Ins(9 + c));
+  return PutIns(2, Ins(OP_LOAD_THROUGH_STACK + c));
 }
 
 int EmitStore(int kind, uint16_t seg, uint16_t off, uint16_t flags) {
@@ -301,9 +295,9 @@ int EmitStore(int kind, uint16_t seg, uint16_t off, uint16_t flags) {
   if (c == 2 && !StoreWord(kind)) c = -1;
   if (c < 0) {
     KX_TRY(Put(6, nullptr, 0));
-    return 10134;
+    return E_CompilerErrorType3Code2;
   }
-  return PutIns(6, Ins(((flags & F_BYREF) ? 19 : 15) + c).addr(seg, off));
+  return PutIns(6, Ins(((flags & F_BYREF) ? OP_STORE_VIA_PTR : OP_STORE) + c).addr(seg, off));
 }
 
 int EmitStoreThroughStack(int kind) {
@@ -311,17 +305,17 @@ int EmitStoreThroughStack(int kind) {
   int c = ClassOf(kind);
   if (c < 0) {
     KX_TRY(Put(2, nullptr, 0));
-    return 10138;
+    return E_CompilerErrorType3Code6;
   }
-  return PutIns(2, Ins(24 + c));
+  return PutIns(2, Ins(OP_STORE_THROUGH_STACK + c));
 }
 
 int EmitDrop(int n) {
-  if (n == 4) return PutIns(2, Ins(23));
-  return PutIns(4, Ins(28).u16((uint16_t)(int16_t)(-n)));
+  if (n == 4) return PutIns(2, Ins(OP_DROP));
+  return PutIns(4, Ins(OP_MOVE_STACK).u16((uint16_t)(int16_t)(-n)));
 }
 
-int EmitFrame(int n) { return PutIns(4, Ins(29).u16((uint16_t)(int16_t)n)); }
+int EmitFrame(int n) { return PutIns(4, Ins(OP_FRAME_ADDRESS).u16((uint16_t)(int16_t)n)); }
 
 int EmitArith(int op, int kind) {
   int base;
@@ -330,10 +324,10 @@ int EmitArith(int op, int kind) {
     case T_MINUS: base = 1; break;
     case T_STAR: base = 2; break;
     case T_SLASH: base = 3; break;
-    case T_AND: return PutIns(2, Ins(kind == K_NUMBER ? 105 : 102));
-    default: return PutIns(2, Ins(kind == K_NUMBER ? 106 : 103));
+    case T_AND: return PutIns(2, Ins(kind == K_NUMBER ? OP_BIT_AND_NUMBER : OP_BIT_AND));
+    default: return PutIns(2, Ins(kind == K_NUMBER ? OP_BIT_OR_NUMBER : OP_BIT_OR));
   }
-  int first = kind == K_NUMBER ? 61 : kind == K_SMALLNUMBER ? 57 : 53;
+  int first = kind == K_NUMBER ? OP_ADD_NUMBER : kind == K_SMALLNUMBER ? OP_ADD_SMALLNUMBER : OP_ADD;
   return PutIns(2, Ins(first + base));
 }
 
@@ -358,7 +352,7 @@ ConvRow RowOf(int k, bool dll32) {
 // 0 nothing, >0 instruction, <0 error
 int ConvCode(int from, int to, bool dll32) {
   ConvRow r = RowOf(from, dll32);
-  int real = dll32 ? 159 : 123;
+  int real = dll32 ? OP_TO_REAL_ADDRESS32 : OP_TO_REAL_ADDRESS;
   if (to == K_ADDR) {
     if (r == R_STRING || r == R_ADDRLIKE) return 0;
     if (dll32 && r == R_INT) return 0;
@@ -367,27 +361,27 @@ int ConvCode(int from, int to, bool dll32) {
   if (IsIntClass(to)) {
     switch (r) {
       case R_INT: return 0;
-      case R_NUMBER: return 114;
-      case R_SMALL: return 113;
-      case R_STRING: return 133;
+      case R_NUMBER: return OP_NUMBER_TO_INT;
+      case R_SMALL: return OP_SMALLNUMBER_TO_INT;
+      case R_STRING: return OP_STRING_TO_INT;
       default: return -1;
     }
   }
   if (to == K_NUMBER) {
     switch (r) {
-      case R_INT: return 112;
+      case R_INT: return OP_INT_TO_NUMBER;
       case R_NUMBER: return 0;
-      case R_SMALL: return 116;
-      case R_STRING: return 135;
+      case R_SMALL: return OP_SMALLNUMBER_TO_NUMBER;
+      case R_STRING: return OP_STRING_TO_NUMBER;
       default: return -1;
     }
   }
   if (to == K_SMALLNUMBER) {
     switch (r) {
-      case R_INT: return 111;
-      case R_NUMBER: return 115;
+      case R_INT: return OP_INT_TO_SMALLNUMBER;
+      case R_NUMBER: return OP_NUMBER_TO_SMALLNUMBER;
       case R_SMALL: return 0;
-      case R_STRING: return 134;
+      case R_STRING: return OP_STRING_TO_SMALLNUMBER;
       default: return -1;
     }
   }
@@ -404,12 +398,12 @@ int ConvCode(int from, int to, bool dll32) {
 int Convert(int from, int to, bool dll32) {
   if (to == K_ANYVALUE) return 0;
   if (!g.generateCode) {
-    return ConvCode(from, to, dll32) < 0 ? 10051 : 0;
+    return ConvCode(from, to, dll32) < 0 ? E_InvalidTypeConversionAttempted : 0;
   }
   int c = ConvCode(from, to, dll32);
   if (c < 0) {
     KX_TRY(Put(2, nullptr, 0));
-    return 10051;
+    return E_InvalidTypeConversionAttempted;
   }
   if (c == 0) return Put(2, nullptr, 0);
   return PutIns(2, Ins(c));
@@ -425,14 +419,14 @@ int ConvertSecond(int from, int to) {
   bool fromNum = IsIntClass(from) || from == K_NUMBER || from == K_SMALLNUMBER;
   if (!fromNum) {
     KX_TRY(Put(2, nullptr, 0));
-    return 10051;
+    return E_InvalidTypeConversionAttempted;
   }
-  if (IsIntClass(from) && to == K_SMALLNUMBER) c = 117;
-  else if (IsIntClass(from) && to == K_NUMBER) c = 118;
-  else if (from == K_SMALLNUMBER && IsIntClass(to)) c = 119;
-  else if (from == K_SMALLNUMBER && to == K_NUMBER) c = 122;
-  else if (from == K_NUMBER && IsIntClass(to)) c = 120;
-  else if (from == K_NUMBER && to == K_SMALLNUMBER) c = 121;
+  if (IsIntClass(from) && to == K_SMALLNUMBER) c = OP_SECOND_INT_TO_SMALLNUMBER;
+  else if (IsIntClass(from) && to == K_NUMBER) c = OP_SECOND_INT_TO_NUMBER;
+  else if (from == K_SMALLNUMBER && IsIntClass(to)) c = OP_SECOND_SMALLNUMBER_TO_INT;
+  else if (from == K_SMALLNUMBER && to == K_NUMBER) c = OP_SECOND_SMALLNUMBER_TO_NUMBER;
+  else if (from == K_NUMBER && IsIntClass(to)) c = OP_SECOND_NUMBER_TO_INT;
+  else if (from == K_NUMBER && to == K_SMALLNUMBER) c = OP_SECOND_NUMBER_TO_SMALLNUMBER;
   if (!c) return Put(2, nullptr, 0);
   return PutIns(2, Ins(c));
 }
@@ -461,15 +455,17 @@ int AddFixup(uint16_t seg, uint16_t off, Entry* scope, Entry* label, bool relati
   try {
     g.fixups.push_back(f);
   } catch (...) {
-    return 10529;
+    return E_NoMoreSystemMemoryAvailable;
   }
   return 0;
 }
 
-void PatchJump(uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool relative) {
-  if (pseg >= kSegmentSlots) return;
+int PatchJump(uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool relative) {
+  if (!g.generateCode) return 0;
+  // the jump must lie wholly in code already written
+  if (pseg >= kSegmentSlots) return kErrEmitContract;
   Segment& s = g.seg[pseg];
-  if (!s.base || (uint32_t)poff + 6 > (uint32_t)kSegCapacity) return;
+  if (s.kind != 1 || !s.base || (uint32_t)poff + 6 > s.cursor) return kErrEmitContract;
   uint8_t* p = s.base.get() + poff + 2;
   int d = (int)toff - (int)poff;
   if (relative && tseg == pseg && d >= -32768 && d <= 32767) {
@@ -483,15 +479,16 @@ void PatchJump(uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool 
     p[2] = uint8_t(toff);
     p[3] = uint8_t(toff >> 8);
   }
+  return 0;
 }
 
 int ResolveFixups() {
   for (const Fixup& f : g.fixups) {
     int err = 0;
     if (f.label->segment == -1)
-      err = 10068;
+      err = E_LabelReferencedButNotDefined;
     else if (f.scope && f.label->def != f.scope)
-      err = 10069;
+      err = E_AttemptGotoLabelOutsideCurrentFunction;
     if (err) {
       g.lx.lineNumber = f.refLine;
       g.lx.sourceIndex = f.refSource + 1;
@@ -500,7 +497,7 @@ int ResolveFixups() {
       g.labelLine = 0;
       return err;
     }
-    PatchJump(f.seg, f.off, (uint16_t)f.label->segment, f.label->offset, f.relative != 0);
+    KX_TRY(PatchJump(f.seg, f.off, (uint16_t)f.label->segment, f.label->offset, f.relative != 0));
   }
   return 0;
 }

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include <corvala/paths.h>
+
+#include "errcodes.h"
 #include "kxcomp.h"
-#include "paths.h"
 
 namespace kxc {
 int CurrentSourceIndex();
@@ -16,7 +18,14 @@ namespace {
 
 bool Exists(const std::string& path) {
   struct stat st;
-  return stat(kxc::LocalPath(path.c_str()).c_str(), &st) == 0;
+  return stat(winpath::ToLocal(path.c_str()).c_str(), &st) == 0;
+}
+
+// Ends the program once its output is out. The compiler's tables die with
+// the process: releasing them entry by entry first would only cost time.
+[[noreturn]] void Finish(int status) {
+  std::fflush(stdout);
+  std::_Exit(status);
 }
 
 // An exit status that is never 0 for a failure.
@@ -42,8 +51,9 @@ int main(int argc, char** argv) {
   std::string source = hasExt ? arg : base + ".wkl";
   std::string runPath = base + ".run";
   std::string listPath = base + ".lst";
+  // the run-time tree: $QRB as given, else the platform's default root
   const char* qrb = std::getenv("QRB");
-  std::string root = qrb ? qrb : "\\QRB";
+  std::string root = qrb ? std::string(qrb) : winpath::RuntimeDir();
   const char* inc = std::getenv("KXSCE_INCLUDE");
   std::string include = inc ? inc : root + "\\INCLUDE";
   std::string sysinc = include + "\\sysinc.wkl";
@@ -51,14 +61,14 @@ int main(int argc, char** argv) {
   for (const std::string* f : {&sysinc, &sysfuncs}) {
     if (!Exists(*f)) {
       std::printf("File %s not found.  Check QRB environment variable.\n", f->c_str());
-      KxPrintErr(10503, 0, nullptr);
-      return ExitCode(10503);
+      KxPrintErr(kxc::E_ErrorOpeningSourceFile, 0, nullptr);
+      return ExitCode(kxc::E_ErrorOpeningSourceFile);
     }
   }
   if (!Exists(source)) {
     std::printf("File %s not found.\n", source.c_str());
-    KxPrintErr(10503, 0, nullptr);
-    return ExitCode(10503);
+    KxPrintErr(kxc::E_ErrorOpeningSourceFile, 0, nullptr);
+    return ExitCode(kxc::E_ErrorOpeningSourceFile);
   }
   std::vector<std::string> files = {sysinc, source, sysfuncs, ""};
   std::vector<char*> list;
@@ -68,10 +78,10 @@ int main(int argc, char** argv) {
   r = KxCompileInto(out.data(), (int)out.size(), list.data(), 1, 1, 1);
   if (r == 0) {
     std::printf("\nNo errors.  Compile finished.\n");
-    return 0;
+    Finish(0);
   }
-  std::remove(kxc::LocalPath(runPath.c_str()).c_str());
-  std::remove(kxc::LocalPath(listPath.c_str()).c_str());
+  std::remove(winpath::ToLocal(runPath.c_str()).c_str());
+  std::remove(winpath::ToLocal(listPath.c_str()).c_str());
   char function[64];
   char label[64];
   short line = 0, labelLine = 0;
@@ -79,5 +89,5 @@ int main(int argc, char** argv) {
   int index = kxc::CurrentSourceIndex();
   const char* file = index > 0 ? list[index - 1] : nullptr;
   KxPrintErr(r, line, file);
-  return ExitCode(r);
+  Finish(ExitCode(r));
 }

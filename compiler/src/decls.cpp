@@ -1,10 +1,14 @@
 // Declaration sections: data, structures, global segments, fax documents,
 // voice sentences, prototypes and the functions section.
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include <corvala/cnum.h>
+
 #include "internal.h"
+#include "parser.h"
 
 namespace kxc {
 
@@ -19,13 +23,6 @@ bool IsSectionKeyword(int t) {
   }
 }
 
-int Tok() { return g.lx.token; }
-
-int SkipEols() {
-  while (Tok() == T_EOL) KX_TRY(NextToken());
-  return 0;
-}
-
 int TokenKind(int t) { return (t >= 0 && t < kTokenCodes) ? g.tokenKind[t] : -1; }
 
 void SetLocLabel(const std::string& text) {
@@ -38,7 +35,7 @@ void SetLocLabel(const std::string& text) {
 // sizeof operand in a declaration: the size of the named operand.
 int SizeofValue(int* size) {
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* e;
   KX_TRY(LookupName(g.lx.text, &e));
   if (e->kind == K_ARRAY || e->kind == K_STRUCTARRAY) {
@@ -59,12 +56,12 @@ int SizeofValue(int* size) {
       KX_TRY(NextToken());
     } else if (Tok() == T_INTCONST || Tok() == T_CHARCONST || Tok() == T_FLOATCONST) {
       long v = Tok() == T_FLOATCONST ? (long)g.lx.tfloat : (long)g.lx.tint;
-      if (v < 1 || v > n) return 10060;
+      if (v < 1 || v > n) return E_ArraySubscriptOutBounds;
       KX_TRY(NextToken());
     } else {
-      return 10088;
+      return E_InvalidTypeArraySubscript;
     }
-    if (Tok() != T_RBRACKET) return 10024;
+    if (Tok() != T_RBRACKET) return E_RightSquareBracketExpected;
     KX_TRY(NextToken());
     *size = esz;
     return 0;
@@ -103,16 +100,16 @@ int ScalarValue(int kind, uint64_t* raw) {
         v = g.lx.tint;
       } else if (Tok() == T_INTCONST) {
         v = g.lx.tint;
-        if (v < -128 || v > 255) return 10080;
+        if (v < -128 || v > 255) return E_NumberBeingAssignedVariableOutRange;
       } else {
-        return 10008;
+        return E_CharacterConstantExpected;
       }
       if (neg) v = -v;
       *raw = (uint32_t)v;
       break;
     }
     case K_DATENUMBER: case K_INTEGER: case K_SMALLINT: {
-      if (Tok() != T_INTCONST) return 10019;
+      if (Tok() != T_INTCONST) return E_IntegerValueExpected;
       int32_t v = g.lx.tint;
       if (neg) v = (int32_t)(0u - (uint32_t)v);
       *raw = (uint32_t)v;
@@ -125,7 +122,7 @@ int ScalarValue(int kind, uint64_t* raw) {
       else if (Tok() == T_INTCONST)
         d = g.lx.tint;
       else
-        return 10016;
+        return E_FloatingPointNumberExpected;
       if (neg) d = -d;
       if (kind == K_NUMBER) {
         std::memcpy(raw, &d, 8);
@@ -138,7 +135,7 @@ int ScalarValue(int kind, uint64_t* raw) {
       break;
     }
     default:
-      return 10103;
+      return E_CompilerErrorType1Code1;
   }
   return NextToken();
 }
@@ -153,7 +150,7 @@ int StructValues(Entry* def, Entry** chain, bool* first) {
   Entry** tail = chain;
   for (Entry* m = def ? def->list : nullptr; m; m = m->next) {
     if (!*first) {
-      if (Tok() != T_COMMA) return 10010;
+      if (Tok() != T_COMMA) return E_CommaEndLineExpected;
       KX_TRY(NextToken());
       KX_TRY(SkipEols());
     }
@@ -168,12 +165,12 @@ int StructValues(Entry* def, Entry** chain, bool* first) {
     if (IsScalarValueKind(m->kind)) {
       KX_TRY(ScalarValue(m->kind, &c->raw));
     } else if (m->kind == K_STRING || m->kind == K_DATESTRING) {
-      if (Tok() != T_STRCONST) return 10026;
+      if (Tok() != T_STRCONST) return E_StringConstantExpected;
       c->hasText = true;
       c->text = g.lx.text;
       KX_TRY(NextToken());
     } else {
-      return 10108;
+      return E_CompilerErrorType1Code6;
     }
   }
   return 0;
@@ -183,31 +180,31 @@ int ArrayValues(Entry* e) {
   int n = e->count;
   int w = e->elemSize;
   bool strings = e->elemKind == K_STRING || e->elemKind == K_DATESTRING;
-  e->hasValues = true;
+  Entry::ArrayInit& v = e->Init();
   if (strings) {
-    e->texts.assign(n, std::string());
-    e->textSet.assign(n, 0);
+    v.texts.assign(n, std::string());
+    v.textSet.assign(n, 0);
   } else {
-    e->block.assign(e->size, 0);
+    v.block.assign(e->size, 0);
   }
   for (int i = 0; i < n; ++i) {
     if (i > 0) {
-      if (Tok() != T_COMMA) return 10010;
+      if (Tok() != T_COMMA) return E_CommaEndLineExpected;
       KX_TRY(NextToken());
     }
     KX_TRY(SkipEols());
     if (IsScalarValueKind(e->elemKind)) {
       uint64_t raw = 0;
       KX_TRY(ScalarValue(e->elemKind, &raw));
-      for (int b = 0; b < w && b < 8; ++b) e->block[(size_t)i * w + b] = uint8_t(raw >> (8 * b));
+      for (int b = 0; b < w && b < 8; ++b) v.block[(size_t)i * w + b] = uint8_t(raw >> (8 * b));
     } else if (strings) {
-      if (Tok() != T_STRCONST) return 10026;
-      if ((int)g.lx.text.size() > w) return 10057;
-      e->texts[i] = g.lx.text;
-      e->textSet[i] = 1;
+      if (Tok() != T_STRCONST) return E_StringConstantExpected;
+      if ((int)g.lx.text.size() > w) return E_StringConstantTooLong;
+      v.texts[i] = g.lx.text;
+      v.textSet[i] = 1;
       KX_TRY(NextToken());
     } else {
-      return 10109;
+      return E_CompilerErrorType1Code7;
     }
   }
   return 0;
@@ -218,7 +215,7 @@ int ParseInitializer(Entry* e) {
   switch (e->kind) {
     case K_ARRAY: case K_STRUCTARRAY: case K_STRUCT: {
       KX_TRY(SkipEols());
-      if (Tok() != T_LBRACE) return 10007;
+      if (Tok() != T_LBRACE) return E_LeftCurlyBracketExpected;
       KX_TRY(NextToken());
       if (e->kind == K_ARRAY) {
         KX_TRY(ArrayValues(e));
@@ -227,17 +224,18 @@ int ParseInitializer(Entry* e) {
         KX_TRY(StructValues(e->def, &e->values, &first));
       } else {
         bool first = true;
-        e->elems.assign(e->count, nullptr);
-        for (int i = 0; i < e->count; ++i) KX_TRY(StructValues(e->def, &e->elems[i], &first));
+        std::vector<Entry*>& elems = e->Init().elems;
+        elems.assign(e->count, nullptr);
+        for (int i = 0; i < e->count; ++i) KX_TRY(StructValues(e->def, &elems[i], &first));
       }
       KX_TRY(SkipEols());
-      if (Tok() != T_RBRACE) return 10015;
+      if (Tok() != T_RBRACE) return E_RightCurlyBracketExpected;
       return NextToken();
     }
     case K_CHAR: case K_DATENUMBER: case K_NUMBER: case K_SMALLNUMBER: case K_INTEGER: case K_SMALLINT:
       return ScalarValue(e->kind, &e->raw);
     case K_DATESTRING: case K_STRING: case K_FAXDEF: {
-      if (Tok() != T_STRCONST) return 10026;
+      if (Tok() != T_STRCONST) return E_StringConstantExpected;
       e->hasText = true;
       if (e->kind == K_FAXDEF) {
         e->text = g.lx.text;
@@ -249,7 +247,7 @@ int ParseInitializer(Entry* e) {
       return NextToken();
     }
     default:
-      return 10103;
+      return E_CompilerErrorType1Code1;
   }
 }
 
@@ -264,10 +262,10 @@ int ParseArraySuffix(Entry* e) {
     default: esz = e->size; break;
   }
   KX_TRY(NextToken());
-  if (Tok() != T_INTCONST) return 10005;
+  if (Tok() != T_INTCONST) return E_ArraySizeValueExpected;
   uint32_t n = (uint32_t)g.lx.tint;
-  if (n == 0) return 10005;                       // an array needs an element
-  if ((uint64_t)esz * n > (uint64_t)kSegCapacity) return 10089;
+  if (n == 0) return E_ArraySizeValueExpected;                       // an array needs an element
+  if ((uint64_t)esz * n > (uint64_t)kSegCapacity) return E_CompiledProgramLargerThanMaximumAllowable;
   if (e->kind == K_STRUCT) {
     e->kind = K_STRUCTARRAY;
   } else {
@@ -278,14 +276,14 @@ int ParseArraySuffix(Entry* e) {
   e->count = (int)n;
   e->size = (uint16_t)(esz * n);
   KX_TRY(NextToken());
-  if (Tok() != T_RBRACKET) return 10024;
+  if (Tok() != T_RBRACKET) return E_RightSquareBracketExpected;
   return 0;
 }
 
 }  // namespace
 
 int ParseDeclarator(Entry* e, int constant) {
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   KX_TRY(SetName(e, g.lx.text));
   switch (e->kind) {
     case 1: case 6: case 12: case 15: case 17: case 19: case 25: case 27: case 34: e->size = 4; break;
@@ -301,7 +299,7 @@ int ParseDeclarator(Entry* e, int constant) {
     KX_TRY(NextToken());
   }
   if (Tok() == T_ASSIGN) return ParseInitializer(e);
-  if (constant) return 10006;
+  if (constant) return E_AssignmentOperatorExpected;
   return 0;
 }
 
@@ -314,10 +312,10 @@ int ParseTypeStart(int* kind, Entry** def, int errNoType, std::string* typeText)
   if (typeText) *typeText = g.lx.text;
   if (Tok() == T_STRUCTURE) {
     KX_TRY(NextToken());
-    if (Tok() != T_IDENT) return 10018;
+    if (Tok() != T_IDENT) return E_IdentifierExpected;
     Entry* d;
     KX_TRY(DictFind(g.lx.text, &d));
-    if (d->kind != K_STRUCTDEF) return 10030;
+    if (d->kind != K_STRUCTDEF) return E_IdentifierNotFound;
     if (typeText) *typeText = g.lx.text;
     *kind = K_STRUCT;
     *def = d;
@@ -352,7 +350,7 @@ int NextSectionItem(bool* ended) {
 
 // A new dictionary entry of `kind` named by the current identifier.
 int NewNamedEntry(int kind, std::unique_ptr<Entry>& e) {
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   e.reset(NewEntry());
   KX_TRY(SetName(e.get(), g.lx.text));
   e->kind = kind;
@@ -366,14 +364,14 @@ int ParseDeclarationList(int constant) {
     if (ended) return 0;
     int kind;
     Entry* def;
-    KX_TRY(ParseTypeStart(&kind, &def, 10013, nullptr));
+    KX_TRY(ParseTypeStart(&kind, &def, E_DeclarationDeclarationSectionExpected, nullptr));
     KX_TRY(NextToken());
     for (;;) {
       switch (kind) {
         case 22: case 24: case 1: case 4: case 6: case 7: case 10: case 12: case 15: case 17: case 19: case 21:
           break;
         default:
-          return 10052;
+          return E_InvalidTypeVariableConstant;
       }
       std::unique_ptr<Entry> e(NewEntry());
       KX_TRY(DeclareOne(e.get(), kind, def, constant));
@@ -384,7 +382,7 @@ int ParseDeclarationList(int constant) {
         KX_TRY(NextToken());
         break;
       }
-      if (Tok() != T_COMMA) return 10010;
+      if (Tok() != T_COMMA) return E_CommaEndLineExpected;
       KX_TRY(NextToken());
       KX_TRY(SkipEols());
     }
@@ -401,7 +399,7 @@ int ParseStructDefs() {
     KX_TRY(NewNamedEntry(K_STRUCTDEF, s));
     KX_TRY(NextToken());
     KX_TRY(SkipEols());
-    if (Tok() != T_LBRACE) return 10007;
+    if (Tok() != T_LBRACE) return E_LeftCurlyBracketExpected;
     KX_TRY(NextToken());
     uint32_t total = 0;
     while (Tok() != T_RBRACE && Tok() != T_END) {
@@ -415,22 +413,28 @@ int ParseStructDefs() {
         case T_DATESTRING:
           break;
         default:
-          return 10021;
+          return E_TypeSpecifierExpected;
       }
       int kind;
       Entry* def;
-      KX_TRY(ParseTypeStart(&kind, &def, 10021, nullptr));
+      KX_TRY(ParseTypeStart(&kind, &def, E_TypeSpecifierExpected, nullptr));
+      if (def) {
+        // structures inside structures: their values, images and records are
+        // built one level inside the next
+        if (def->depth + 1 >= kMaxNesting) return kErrNesting;
+        s->depth = std::max<int16_t>(s->depth, (int16_t)(def->depth + 1));
+      }
       KX_TRY(NextToken());
       for (;;) {
         std::unique_ptr<Entry> m(NewEntry());
         KX_TRY(DeclareOne(m.get(), kind, def, 0));
         m->offset = (uint16_t)total;
         total += m->size;
-        if (total > (uint32_t)kSegCapacity) return 10089;
+        if (total > (uint32_t)kSegCapacity) return E_CompiledProgramLargerThanMaximumAllowable;
         KX_TRY(AddMember(s.get(), m.get()));
         m.release();
         if (Tok() == T_EOL || Tok() == T_RBRACE || Tok() == T_END) break;
-        if (Tok() != T_COMMA) return 10010;
+        if (Tok() != T_COMMA) return E_CommaEndLineExpected;
         KX_TRY(NextToken());
         KX_TRY(SkipEols());
       }
@@ -439,16 +443,16 @@ int ParseStructDefs() {
     KX_TRY(DictInsert(s.get()));
     s.release();
     KX_TRY(NextToken());
-    if (Tok() == T_COMMA) return 10014;
+    if (Tok() == T_COMMA) return E_EndLineExpected;
   }
 }
 
 int ParseGlobalSegment() {
   KX_TRY(NextToken());
-  if (Tok() != T_LABEL) return 10017;
+  if (Tok() != T_LABEL) return E_GlobalSegmentIdentifierExpected;
   std::unique_ptr<Entry> e(NewEntry());
   KX_TRY(SetName(e.get(), g.lx.text));
-  if ((int)g.lx.text.size() > kMaxSegmentName) return 10063;
+  if ((int)g.lx.text.size() > kMaxSegmentName) return E_VariableNameTooLong;
   e->kind = K_GLOBALSEG;
   int saved = g.currentDataSegment;
   int number;
@@ -471,7 +475,7 @@ int ParseFaxDocumentDefs() {
     std::unique_ptr<Entry> e;
     KX_TRY(NewNamedEntry(K_FAXDEF, e));
     KX_TRY(NextToken());
-    if (Tok() != T_ASSIGN) return 10006;
+    if (Tok() != T_ASSIGN) return E_AssignmentOperatorExpected;
     KX_TRY(ParseInitializer(e.get()));
     KX_TRY(AllocateData(e->size, (uint16_t*)&e->segment, &e->offset));
     KX_TRY(DictInsert(e.get()));
@@ -482,15 +486,15 @@ int ParseFaxDocumentDefs() {
 }  // namespace
 
 int ParseStringDeclaratorAt(Entry* e, int constant) {
-  if (Tok() != T_LPAREN) return 10020;
+  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
   KX_TRY(NextToken());
-  if (Tok() != T_INTCONST) return 10019;
+  if (Tok() != T_INTCONST) return E_IntegerValueExpected;
   uint32_t n = (uint32_t)g.lx.tint;
-  if (n == 0) return 10019;                        // no room for the terminator
-  if (n > (uint32_t)kSegCapacity) return 10089;
+  if (n == 0) return E_IntegerValueExpected;                        // no room for the terminator
+  if (n > (uint32_t)kSegCapacity) return E_CompiledProgramLargerThanMaximumAllowable;
   e->size = (uint16_t)n;
   KX_TRY(NextToken());
-  if (Tok() != T_RPAREN) return 10023;
+  if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
   KX_TRY(NextToken());
   return ParseDeclarator(e, constant);
 }
@@ -505,7 +509,7 @@ int ParseSections() {
       continue;
     }
     if (t == T_END) return 0;
-    if (!IsSectionKeyword(t)) return 10012;
+    if (!IsSectionKeyword(t)) return E_DeclarationSectionExpected;
     SetLocLabel(g.lx.text);
     switch (t) {
       case T_CONSTANTS:
@@ -563,7 +567,7 @@ int AssignFrameSlots(Entry* f, int16_t segment, bool import) {
       p->size = 4;
     }
     int slot = FrameSlot(p->kind, !import);
-    if (off - slot + 4 < kMinFrameOffset) return 10089;
+    if (off - slot + 4 < kMinFrameOffset) return E_CompiledProgramLargerThanMaximumAllowable;
     p->segment = segment;
     p->offset = (uint16_t)(int16_t)off;
     off -= slot;
@@ -574,13 +578,13 @@ int AssignFrameSlots(Entry* f, int16_t segment, bool import) {
 int ParseParameterList(Entry* owner, bool dll) {
   uint32_t total = 0;
   for (;;) {
-    if (Tok() == T_EOL || Tok() == T_END) return 10023;
+    if (Tok() == T_EOL || Tok() == T_END) return E_RightParenthesisExpected;
     if (Tok() == T_RPAREN) return 0;
     bool addrOf = false;
     if (dll && Tok() == T_ADDROF) {
       addrOf = true;
       KX_TRY(NextToken());
-      if (Tok() == T_RPAREN) return 10018;
+      if (Tok() == T_RPAREN) return E_IdentifierExpected;
     }
     switch (Tok()) {
       case T_SMALLNUMBER: case T_ADDR: case T_CHARACTER: case T_NUMBER: case T_INTEGER: case T_REALADDR:
@@ -589,14 +593,14 @@ int ParseParameterList(Entry* owner, bool dll) {
         break;
       case T_ANYVALUE: case T_VSENTENCE:
         if (!dll) break;
-        return 10022;
+        return E_TypeSpecifierAddrKeywordExpected;
       default:
-        return dll ? 10022 : 10021;
+        return dll ? E_TypeSpecifierAddrKeywordExpected : E_TypeSpecifierExpected;
     }
     int kind;
     Entry* def;
     std::string typeText;
-    KX_TRY(ParseTypeStart(&kind, &def, dll ? 10022 : 10021, &typeText));
+    KX_TRY(ParseTypeStart(&kind, &def, dll ? E_TypeSpecifierAddrKeywordExpected : E_TypeSpecifierExpected, &typeText));
     KX_TRY(NextToken());
     std::unique_ptr<Entry> p(NewEntry());
     KX_TRY(DeclareOne(p.get(), kind, def, 0));
@@ -604,7 +608,7 @@ int ParseParameterList(Entry* owner, bool dll) {
     if (addrOf) p->flags |= F_ADDROF;
     p->offset = (uint16_t)total;
     total += p->size;
-    if (total > (uint32_t)kSegCapacity) return 10089;
+    if (total > (uint32_t)kSegCapacity) return E_CompiledProgramLargerThanMaximumAllowable;
     owner->paramSum = (int)total;
     owner->size = (uint16_t)total;
     if (owner->flags & F_EXPORTLIST) p->kind = (int16_t)(p->kind | (LookupTypeName(typeText) << 8));
@@ -616,16 +620,16 @@ int ParseParameterList(Entry* owner, bool dll) {
       KX_TRY(SkipEols());
       continue;
     }
-    if (Tok() != T_RPAREN) return 10009;
+    if (Tok() != T_RPAREN) return E_CommaRightParenthesisExpected;
     return 0;
   }
 }
 
 int ParseFunctionPrototype(bool start) {
   int rk = TokenKind(Tok());
-  if (rk == -1) return 10036;
+  if (rk == -1) return E_InvalidFunctionReturnType;
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   std::unique_ptr<Entry> f(NewEntry());
   KX_TRY(SetName(f.get(), g.lx.text));
   f->kind = K_FUNCTION;
@@ -633,16 +637,16 @@ int ParseFunctionPrototype(bool start) {
   f->retKind = rk;
   if (g.lx.userSource == 1) f->flags |= F_USER;
   KX_TRY(NextToken());
-  if (Tok() != T_LPAREN) return 10020;
+  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
   KX_TRY(NextToken());
   KX_TRY(ParseParameterList(f.get(), false));
-  if (start && f->count > 0) return 10066;
+  if (start && f->count > 0) return E_FunctionContainingStartKeywordCannotHave;
   KX_TRY(AssignFrameSlots(f.get(), -2, false));
   KX_TRY(DictInsert(f.get()));
   Entry* fp = f.release();
   if (start) g.startFunction = fp;
   KX_TRY(NextToken());
-  if (Tok() != T_EOL) return 10014;
+  if (Tok() != T_EOL) return E_EndLineExpected;
   return 0;
 }
 
@@ -651,14 +655,14 @@ int AllocName(Entry* e, int len) { return AllocateData(len, (uint16_t*)&e->segme
 int ParseDllPrototype(int kind) {
   std::string lib;
   if (Tok() == T_IDENT) {
-    if (g.lx.text.size() > 8) return 10072;
+    if (g.lx.text.size() > 8) return E_DLLFilenameCannotMoreThan8;
     lib = g.lx.text;
   } else if (kind == K_WINDLL && Tok() == T_STRCONST) {
     lib = g.lx.text;
   } else {
-    return 10071;
+    return E_DLLFilenameExpectedAfterDllKeyword;
   }
-  if ((int)lib.size() > kMaxName) return 10063;
+  if ((int)lib.size() > kMaxName) return E_VariableNameTooLong;
   Entry* root;
   KX_TRY(DictFind("dll", &root));
   Entry* dn;
@@ -673,9 +677,9 @@ int ParseDllPrototype(int kind) {
   }
   KX_TRY(NextToken());
   int rk = TokenKind(Tok());
-  if (rk == -1) return 10036;
+  if (rk == -1) return E_InvalidFunctionReturnType;
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   std::unique_ptr<Entry> f(NewEntry());
   KX_TRY(SetName(f.get(), g.lx.text));
   f->kind = (int16_t)kind;
@@ -686,16 +690,15 @@ int ParseDllPrototype(int kind) {
   KX_TRY(DictInsert(f.get()));
   Entry* fp = f.release();
   KX_TRY(NextToken());
-  if (Tok() != T_LPAREN) return 10020;
+  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
   KX_TRY(NextToken());
   KX_TRY(ParseParameterList(fp, true));
   fp->size = (uint16_t)(fp->name.size() + 1);
   KX_TRY(NextToken());
-  if (Tok() != T_EOL) return 10014;
+  if (Tok() != T_EOL) return E_EndLineExpected;
   return 0;
 }
 
-std::string StripPrefix(const std::string& s) { return s.compare(0, 3, "$$_") == 0 ? s.substr(3) : s; }
 
 Entry* StringVariable(const std::string& name) {
   Entry* v;
@@ -704,9 +707,9 @@ Entry* StringVariable(const std::string& name) {
 }
 
 int ParseImportPrototype() {
-  if (Tok() != T_IDENT) return 10071;
-  std::string written = StripPrefix(g.lx.text);
-  if (written.size() > 12) return 10072;
+  if (Tok() != T_IDENT) return E_DLLFilenameExpectedAfterDllKeyword;
+  std::string written(StripPrefix(g.lx.text));
+  if (written.size() > 12) return E_DLLFilenameCannotMoreThan8;
   std::string upper = written;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
@@ -730,14 +733,14 @@ int ParseImportPrototype() {
   }
   KX_TRY(NextToken());
   int rk = TokenKind(Tok());
-  if (rk == -1) return 10036;
+  if (rk == -1) return E_InvalidFunctionReturnType;
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
-  std::string module = StripPrefix(g.lx.text);
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
+  std::string module(StripPrefix(g.lx.text));
   KX_TRY(NextToken());
-  if (Tok() != T_POINT) return 10140;
+  if (Tok() != T_POINT) return E_ExpectedBeforeRLLFunctionName;
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   std::string func = g.lx.text;
   std::unique_ptr<Entry> f(NewEntry());
   KX_TRY(SetName(f.get(), module + "." + func));
@@ -753,7 +756,7 @@ int ParseImportPrototype() {
     f->offset = v->offset;
   }
   KX_TRY(NextToken());
-  if (Tok() != T_LPAREN) return 10020;
+  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
   KX_TRY(NextToken());
   KX_TRY(ParseParameterList(f.get(), false));
   f->size = (uint16_t)(f->name.size() + 1);
@@ -761,17 +764,17 @@ int ParseImportPrototype() {
   KX_TRY(DictInsert(f.get()));
   f.release();
   KX_TRY(NextToken());
-  if (Tok() != T_EOL) return 10014;
+  if (Tok() != T_EOL) return E_EndLineExpected;
   return 0;
 }
 
 int ParseExportPrototype() {
   int rk = TokenKind(Tok());
-  if (rk == -1) return 10036;
+  if (rk == -1) return E_InvalidFunctionReturnType;
   ExportEntry ex;
   ex.returnType = (uint16_t)LookupTypeName(g.lx.text);
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   std::unique_ptr<Entry> f(NewEntry());
   KX_TRY(SetName(f.get(), g.lx.text));
   f->kind = K_FUNCTION;
@@ -780,7 +783,7 @@ int ParseExportPrototype() {
   f->segment = -1;
   f->retKind = rk;
   KX_TRY(NextToken());
-  if (Tok() != T_LPAREN) return 10020;
+  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
   KX_TRY(NextToken());
   f->flags |= F_EXPORTLIST;
   int r = ParseParameterList(f.get(), false);
@@ -801,9 +804,10 @@ int ParseExportPrototype() {
       if (Tok() == T_EOL) break;
       std::string vname = g.lx.text;
       KX_TRY(NextToken());
-      if (Tok() != T_ASSIGN) return 10006;
+      if (Tok() != T_ASSIGN) return E_AssignmentOperatorExpected;
       KX_TRY(NextToken());
-      long v = Tok() == T_INTCONST ? std::strtol(g.lx.text.c_str(), nullptr, 10) : 0;
+      long long v = 0;
+      if (Tok() == T_INTCONST) cnum::ScanInt(g.lx.text, v, 10);
       ex.values.push_back({vname, (int16_t)v});
       KX_TRY(NextToken());
       if (Tok() != T_COMMA) break;
@@ -811,7 +815,7 @@ int ParseExportPrototype() {
   }
   ex.name = name;
   KX_TRY(AddExportEntry(std::move(ex)));
-  if (Tok() != T_EOL) return 10014;
+  if (Tok() != T_EOL) return E_EndLineExpected;
   return 0;
 }
 
@@ -831,7 +835,7 @@ int ParseFuncDefs() {
   bool start = false;
   for (;;) {
     if (Tok() == T_START) {
-      if (g.startFunction) return 10064;
+      if (g.startFunction) return E_KeywordStartFoundMoreThanOne;
       start = true;
       KX_TRY(NextToken());
       continue;
@@ -842,7 +846,7 @@ int ParseFuncDefs() {
     }
     if (Tok() == T_END || IsSectionKeyword(Tok())) return 0;
     if (Tok() == T_DLL || Tok() == T_DLL32 || Tok() == T_WINDLL) {
-      if (start) return 10067;
+      if (start) return E_StartKeywordCannotAppearDllType;
       int kind = Tok() == T_DLL ? K_DLL : Tok() == T_DLL32 ? K_DLL32 : K_WINDLL;
       KX_TRY(NextToken());
       KX_TRY(ParseDllPrototype(kind));
@@ -864,8 +868,8 @@ namespace {
 int ParseFunctionBody() {
   Entry* f;
   KX_TRY(DictFind(g.lx.text, &f));
-  if (f->kind == K_DLL || f->kind == K_DLL32 || f->kind == K_WINDLL || f->kind == K_IMPORT) return 10073;
-  if (f->kind != K_FUNCTION) return 10074;
+  if (f->kind == K_DLL || f->kind == K_DLL32 || f->kind == K_WINDLL || f->kind == K_IMPORT) return E_AttemptDefineFunctionBlockDLLType;
+  if (f->kind != K_FUNCTION) return E_AttemptDefineCodeNonFunctionIdentifier;
   uint16_t s, o;
   CodePosition(&s, &o);
   f->segment = (int16_t)s;
@@ -884,7 +888,7 @@ int ParseFunctionBody() {
   CodePosition(&s, &o);
   g.endLabel->segment = (int16_t)s;
   g.endLabel->offset = o;
-  return EmitOp(2, 80);
+  return EmitOp(2, OP_RETURN);
 }
 
 }  // namespace
@@ -906,7 +910,7 @@ int CheckEntryPoints() {
   g.currentFunction = missing;
   g.labelText.clear();
   g.labelLine = 0;
-  return 10068;
+  return E_LabelReferencedButNotDefined;
 }
 
 }  // namespace
@@ -922,7 +926,7 @@ int ParseFunctions() {
       KX_TRY(ResolveFixups());
       return CheckEntryPoints();
     }
-    if (Tok() != T_IDENT) return 10018;
+    if (Tok() != T_IDENT) return E_IdentifierExpected;
     KX_TRY(ParseFunctionBody());
   }
 }

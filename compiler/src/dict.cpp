@@ -1,4 +1,5 @@
 // Symbol dictionary, system segment and type descriptors.
+#include <algorithm>
 #include <cstring>
 
 #include "internal.h"
@@ -19,7 +20,8 @@ int kKindDescriptorFree(const std::string& d);
 Entry::~Entry() {
   FreeList(list);
   FreeList(values);
-  for (Entry* e : elems) FreeList(e);
+  if (init)
+    for (Entry* e : init->elems) FreeList(e);
 }
 
 Entry* NewEntry() { return new Entry(); }
@@ -48,9 +50,55 @@ Entry* CopyEntry(const Entry* src) {
 }
 
 int SetName(Entry* e, std::string_view name) {
-  if ((int)name.size() > kMaxName) return 10063;
+  if ((int)name.size() > kMaxName) return E_VariableNameTooLong;
   e->name.assign(name);
   return 0;
+}
+
+Entry* NameTable::Find(std::string_view name) const {
+  if (slots_.empty()) return nullptr;
+  size_t mask = slots_.size() - 1;
+  for (size_t i = Hash(name) & mask;; i = (i + 1) & mask) {
+    Entry* e = slots_[i];
+    if (!e) return nullptr;
+    if (e->name == name) return e;
+  }
+}
+
+bool NameTable::Insert(Entry* e) {
+  if ((count_ + 1) * 10 > slots_.size() * 7) Grow(std::max<size_t>(64, slots_.size() * 2));
+  size_t mask = slots_.size() - 1;
+  size_t i = Hash(e->name) & mask;
+  for (; slots_[i]; i = (i + 1) & mask)
+    if (slots_[i]->name == e->name) return false;
+  slots_[i] = e;
+  ++count_;
+  return true;
+}
+
+void NameTable::Reserve(size_t entries) {
+  size_t slots = 64;
+  while (slots * 7 < entries * 10) slots *= 2;
+  if (slots > slots_.size()) Grow(slots);
+}
+
+void NameTable::Grow(size_t slots) {
+  std::vector<Entry*> old;
+  old.swap(slots_);
+  slots_.assign(slots, nullptr);
+  size_t mask = slots - 1;
+  for (Entry* e : old) {
+    if (!e) continue;
+    size_t i = Hash(e->name) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = e;
+  }
+}
+
+void NameTable::Clear() {
+  slots_.clear();
+  slots_.shrink_to_fit();
+  count_ = 0;
 }
 
 int DictInsert(Entry* e) {
@@ -66,16 +114,15 @@ int DictInsert(Entry* e) {
     }
     e->name.assign(buf, sizeof buf);
   }
-  if ((int)e->name.size() > kMaxName) return 10063;
-  auto [it, inserted] = g.dict.try_emplace(std::string_view(e->name), e);
-  if (!inserted) return 10031;
+  if ((int)e->name.size() > kMaxName) return E_VariableNameTooLong;
+  if (!g.dict.Insert(e)) return E_IdentifierAlreadyDefined;
   return 0;
 }
 
 int DictFind(std::string_view name, Entry** out) {
-  auto it = g.dict.find(name);
-  if (it == g.dict.end()) return 10030;
-  *out = it->second;
+  Entry* e = g.dict.Find(name);
+  if (!e) return E_IdentifierNotFound;
+  *out = e;
   return 0;
 }
 
@@ -85,7 +132,7 @@ int FindMember(Entry* head, std::string_view name, Entry** out) {
       *out = e;
       return 0;
     }
-  return 10030;
+  return E_IdentifierNotFound;
 }
 
 int AddMember(Entry* owner, Entry* m) {
@@ -94,11 +141,11 @@ int AddMember(Entry* owner, Entry* m) {
     case K_DLLROOT: case K_STRUCTDEF: case K_LIBRARY:
       break;
     default:
-      return 10110;
+      return E_CompilerErrorType1Code8;
   }
   Entry** p = &owner->list;
   while (*p) {
-    if ((*p)->name == m->name) return 10000;
+    if ((*p)->name == m->name) return E_IdentifierDeclaredPreviouslyDefined;
     p = &(*p)->next;
   }
   m->next = nullptr;
@@ -109,9 +156,9 @@ int AddMember(Entry* owner, Entry* m) {
 int LookupName(std::string_view name, Entry** out) {
   if (g.currentFunction && FindMember(g.currentFunction->list, name, out) == 0) return 0;
   int r = DictFind(name, out);
-  if (r != 10030) return r;
+  if (r != E_IdentifierNotFound) return r;
   Entry* root;
-  if (DictFind("dll", &root) != 0) return 10030;
+  if (DictFind("dll", &root) != 0) return E_IdentifierNotFound;
   return FindMember(root->list, name, out);
 }
 
@@ -141,7 +188,7 @@ bool ParseSubscript(std::string_view s, long* v) {
 int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, int* kind, int* size) {
   size_t i = text.find_first_of(".[");
   if (i == std::string_view::npos) i = text.size();
-  if (i > (size_t)kMaxCombinedName) return 10063;
+  if (i > (size_t)kMaxCombinedName) return E_VariableNameTooLong;
   Entry* cur;
   KX_TRY(LookupName(text.substr(0, i), &cur));
   uint16_t s = (uint16_t)cur->segment;
@@ -151,37 +198,37 @@ int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, in
   while (i < text.size()) {
     if (text[i] == '[') {
       size_t j = text.find(']', i + 1);
-      if (j == std::string_view::npos) return 10024;
+      if (j == std::string_view::npos) return E_RightSquareBracketExpected;
       std::string_view sub = text.substr(i + 1, j - i - 1);
-      if (cur->kind != K_ARRAY && cur->kind != K_STRUCTARRAY) return 10032;
-      if (sub.size() > 31) return 10061;
+      if (cur->kind != K_ARRAY && cur->kind != K_STRUCTARRAY) return E_AttemptUseSubscriptNonArrayVariable;
+      if (sub.size() > 31) return E_ConstantArraySubscriptExpectedButNon;
       long v;
-      if (!ParseSubscript(sub, &v)) return 10061;
+      if (!ParseSubscript(sub, &v)) return E_ConstantArraySubscriptExpectedButNon;
       int n = cur->count;
-      if (v > n) return 10059;
-      if (v < 1) return 10060;
+      if (v > n) return E_ArraySubscriptTooLarge;
+      if (v < 1) return E_ArraySubscriptOutBounds;
       int esz = n ? cur->size / n : 0;
       o += (uint32_t)(v - 1) * esz;
       sz = esz;
       i = j + 1;
       if (i >= text.size()) {
-        k = cur->kind == K_ARRAY ? cur->elemKind : K_STRUCT;
+        k = cur->kind == K_ARRAY ? (int)cur->elemKind : (int)K_STRUCT;
         break;
       }
-      if (text[i] != '.') return 10039;
-      if (cur->kind != K_STRUCTARRAY) return 10033;
+      if (text[i] != '.') return E_InvalidDataAfterRightBracket;
+      if (cur->kind != K_STRUCTARRAY) return E_AttemptAccessStructureFieldNonStructure;
     }
     // member part
     size_t j = text.find_first_of(".[", i + 1);
     if (j == std::string_view::npos) j = text.size();
     std::string_view name = text.substr(i + 1, j - i - 1);
-    if (name.size() > (size_t)kMaxCombinedName) return 10063;
+    if (name.size() > (size_t)kMaxCombinedName) return E_VariableNameTooLong;
     Entry* def;
     if (cur->kind == K_STRUCT || cur->kind == K_STRUCTARRAY)
       def = cur->def;
     else
-      return 10033;
-    if (!def) return 10033;
+      return E_AttemptAccessStructureFieldNonStructure;
+    if (!def) return E_AttemptAccessStructureFieldNonStructure;
     Entry* m;
     KX_TRY(FindMember(def->list, name, &m));
     o += m->offset;
@@ -200,11 +247,14 @@ int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, in
 void DictClear() {
   std::vector<Entry*> all;
   all.reserve(g.dict.size());
-  for (auto& [name, e] : g.dict) all.push_back(e);
-  g.dict.clear();
+  g.dict.ForEach([&](Entry* e) { all.push_back(e); });
+  g.dict.Clear();
   for (Entry* e : all) delete e;
   g.loose.clear();
   g.anonCounter = 0;
+  g.constants.clear();
+  g.constants.shrink_to_fit();
+  g.constPool.Clear();
 }
 
 // ---- system segment ------------------------------------------------------------
@@ -239,7 +289,7 @@ constexpr int kMinSystemSegment = 468;
 
 int BuildSystemSegment() {
   g.exports.clear();
-  if (g.seg[2].size != 0) return 10118;
+  if (g.seg[2].size != 0) return E_CompilerErrorType1Code16;
   int sum = 0;
   for (const SysVar& v : kSystemVars) {
     Entry* e = NewEntry();
@@ -269,7 +319,7 @@ int BuildSystemSegment() {
     msum += m.size;
     if (int r = AddMember(rec, e)) { delete e; return r; }
   }
-  if (msum != rec->size) return 10117;
+  if (msum != rec->size) return E_CompilerErrorType1Code15;
   Entry* info = NewEntry();
   info->name = "ProgramInfo";
   info->kind = K_STRUCT;
@@ -314,11 +364,11 @@ int KindTypeLetter(int kind) {
 namespace {
 
 int Describe(const Entry* e, std::string& d, int depth) {
-  if (depth > 64) return 10057;
+  if (depth > 64) return E_StringConstantTooLong;
   auto add = [&](int kind, int size) -> int {
-    if (kKindDescriptorFree(d) < 3) return 10057;
+    if (kKindDescriptorFree(d) < 3) return E_StringConstantTooLong;
     int l = KindTypeLetter(kind);
-    if (l < 0) return 10053;
+    if (l < 0) return E_InvalidTypeFunctionParameter;
     d.push_back(char(l));
     d.push_back(char(size & 0xFF));
     d.push_back(char((size >> 8) & 0xFF));
@@ -326,8 +376,8 @@ int Describe(const Entry* e, std::string& d, int depth) {
   };
   switch (e->kind) {
     case K_ARRAY: {
-      if (kKindDescriptorFree(d) < 3 * e->count) return 10057;
-      if (KindTypeLetter(e->elemKind) < 0) return 10053;
+      if (kKindDescriptorFree(d) < 3 * e->count) return E_StringConstantTooLong;
+      if (KindTypeLetter(e->elemKind) < 0) return E_InvalidTypeFunctionParameter;
       for (int i = 0; i < e->count; ++i) KX_TRY(add(e->elemKind, e->elemSize));
       return 0;
     }
@@ -355,19 +405,8 @@ int BuildTypeDescriptor(Entry* e, uint16_t* seg, uint16_t* off, int* size) {
     KX_TRY(Describe(e, d, 0));
   }
   d.push_back('\0');
-  std::unique_ptr<Entry> c(NewEntry());
-  c->kind = K_STRING;
-  c->flags = F_DESCRIPTOR;
-  c->size = (uint16_t)d.size();
-  c->hasText = true;
-  c->text = d;
-  KX_TRY(AllocateData(c->size, (uint16_t*)&c->segment, &c->offset));
-  KX_TRY(DictInsert(c.get()));
-  *seg = (uint16_t)c->segment;
-  *off = c->offset;
-  *size = c->size;
-  c.release();
-  return 0;
+  *size = (int)d.size();
+  return AddDataConst(d.data(), d.size(), *size, seg, off);
 }
 
 int ConstantTypeDescriptor(uint16_t* seg, uint16_t* off) {
@@ -379,18 +418,32 @@ int ConstantTypeDescriptor(uint16_t* seg, uint16_t* off) {
     case T_INTCONST: letter = 'I'; sz = 4; break;
     default: letter = 'S'; sz = (int)g.lx.text.size(); break;
   }
-  std::unique_ptr<Entry> c(NewEntry());
-  c->kind = K_STRING;
-  c->flags = F_DESCRIPTOR;
-  c->size = 4;
-  c->hasText = true;
-  c->text = std::string{letter, char(sz & 0xFF), char((sz >> 8) & 0xFF), '\0'};
-  KX_TRY(AllocateData(c->size, (uint16_t*)&c->segment, &c->offset));
-  KX_TRY(DictInsert(c.get()));
-  *seg = (uint16_t)c->segment;
-  *off = c->offset;
-  c.release();
+  const char d[4] = {letter, char(sz & 0xFF), char((sz >> 8) & 0xFF), '\0'};
+  return AddDataConst(d, 4, 4, seg, off);
+}
+
+int AddDataConst(const void* bytes, size_t len, int size, uint16_t* seg, uint16_t* off) {
+  if (len > (size_t)size) return kErrConstArea;
+  KX_TRY(AllocateData(size, seg, off));
+  g.constants.push_back({*seg, *off, (uint32_t)len, g.constPool.Add(bytes, len)});
   return 0;
+}
+
+const char* BytePool::Add(const void* bytes, size_t len) {
+  if (len > kBlock) {  // larger than a block: a block of its own
+    blocks_.emplace_back(new char[len]);
+    std::memcpy(blocks_.back().get(), bytes, len);
+    used_ = kBlock;  // the next bytes start a new block
+    return blocks_.back().get();
+  }
+  if (used_ + len > kBlock) {
+    blocks_.emplace_back(new char[kBlock]);
+    used_ = 0;
+  }
+  char* p = blocks_.back().get() + used_;
+  if (len) std::memcpy(p, bytes, len);
+  used_ += len;
+  return p;
 }
 
 }  // namespace kxc

@@ -2,38 +2,21 @@
 #include <cstring>
 
 #include "internal.h"
+#include "parser.h"
 
 namespace kxc {
 
 namespace {
 
-int Tok() { return g.lx.token; }
-
-int SkipEols() {
-  while (Tok() == T_EOL) KX_TRY(NextToken());
-  return 0;
-}
-
-std::string_view StripPrefix(std::string_view s) {
-  if (s.size() >= 3 && s.compare(0, 3, "$$_") == 0) s.remove_prefix(3);
-  return s;
-}
-
-bool InList(int k, std::initializer_list<int> l) {
-  for (int x : l)
-    if (x == k) return true;
-  return false;
-}
-
-bool ResultKindOk(int k) { return InList(k, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24}); }
+bool ResultKindOk(int k) { return IsVariableKind(k); }
 
 int ParseFieldSelect(Entry* st, bool isDef, bool gen, Operand* op) {
   KX_TRY(NextToken());
   if (Tok() != T_POINT) return 0;
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* def = isDef ? st : st->def;
-  if (!def || (!isDef && st->kind != K_STRUCT && st->kind != K_STRUCTARRAY)) return 10033;
+  if (!def || (!isDef && st->kind != K_STRUCT && st->kind != K_STRUCTARRAY)) return E_AttemptAccessStructureFieldNonStructure;
   Entry* m;
   KX_TRY(FindMember(def->list, g.lx.text, &m));
   op->constOff += m->offset;
@@ -50,7 +33,7 @@ int ParseFieldSelect(Entry* st, bool isDef, bool gen, Operand* op) {
 }  // namespace
 
 int ParseSubscript(Entry* arr, bool gen, Operand* op) {
-  if (arr->kind != K_ARRAY && arr->kind != K_STRUCTARRAY) return 10032;
+  if (arr->kind != K_ARRAY && arr->kind != K_STRUCTARRAY) return E_AttemptUseSubscriptNonArrayVariable;
   int n = arr->count;
   int esz = n ? arr->size / n : 0;
   op->kind = arr->kind;
@@ -66,7 +49,7 @@ int ParseSubscript(Entry* arr, bool gen, Operand* op) {
     } else {
       Operand xo;
       KX_TRY(AccessOperand(x, true, &xo));
-      if (!InList(xo.kind, {4, 10, 12, 17, 21})) return 10051;
+      if (!IsNumericKind(xo.kind)) return E_InvalidTypeConversionAttempted;
       if (xo.indirect)
         KX_TRY(EmitLoadThroughStack(xo.kind));
       else
@@ -76,12 +59,12 @@ int ParseSubscript(Entry* arr, bool gen, Operand* op) {
       KX_TRY(EmitArith(T_MINUS, K_INTEGER));
       KX_TRY(EmitPushInt(esz));
       KX_TRY(EmitArith(T_STAR, K_INTEGER));
-      KX_TRY(EmitU16(4, 100, 16));
+      KX_TRY(EmitU16(4, OP_SHIFT_LEFT, 16));
       KX_TRY(EmitArith(T_PLUS, K_INTEGER));
     }
   } else if (Tok() == T_INTCONST || Tok() == T_CHARCONST || Tok() == T_FLOATCONST) {
     double v = Tok() == T_FLOATCONST ? g.lx.tfloat : (double)g.lx.tint;
-    if (!(v >= 1 && v < (double)n + 1)) return 10060;
+    if (!(v >= 1 && v < (double)n + 1)) return E_ArraySubscriptOutBounds;
     uint32_t byteOff = (uint32_t)((long)v - 1) * (uint32_t)esz;
     op->constOff += byteOff;
     if (gen && byteOff) {
@@ -90,11 +73,11 @@ int ParseSubscript(Entry* arr, bool gen, Operand* op) {
     }
     KX_TRY(NextToken());
   } else {
-    return 10088;
+    return E_InvalidTypeArraySubscript;
   }
-  op->kind = arr->kind == K_ARRAY ? arr->elemKind : K_STRUCT;
+  op->kind = arr->kind == K_ARRAY ? (int)arr->elemKind : (int)K_STRUCT;
   op->size = esz;
-  if (Tok() != T_RBRACKET) return 10024;
+  if (Tok() != T_RBRACKET) return E_RightSquareBracketExpected;
   if (arr->kind == K_STRUCTARRAY) return ParseFieldSelect(arr->def, true, gen, op);
   return NextToken();
 }
@@ -119,10 +102,10 @@ int ResolveStaticOperand(Entry* sym, Operand* op) {
         if (t == T_RBRACKET && depth == 0) break;
         if ((sym->flags & F_BYREF) && (t == T_POINT || t == T_LBRACKET || t == T_RBRACKET)) {
           PutBackChar(g.lx.text[0]);
-          return 10061;
+          return E_ConstantArraySubscriptExpectedButNon;
         }
         path += g.lx.text;
-        if ((int)path.size() > kMaxAccessPath) return 10063;
+        if ((int)path.size() > kMaxAccessPath) return E_VariableNameTooLong;
         if (t == T_LBRACKET) ++depth;
         if (t == T_RBRACKET) --depth;
         KX_TRY(NextToken());
@@ -130,7 +113,7 @@ int ResolveStaticOperand(Entry* sym, Operand* op) {
       uint16_t s, o;
       int k, sz;
       KX_TRY(ResolveQualifiedName(path, &s, &o, &k, &sz));
-      if (!ResultKindOk(k)) return 10049;
+      if (!ResultKindOk(k)) return E_InvalidItemLeftHandSideAssignment;
       op->seg = s;
       op->off = o;
       op->kind = k;
@@ -138,7 +121,7 @@ int ResolveStaticOperand(Entry* sym, Operand* op) {
       return 0;
     }
     default:
-      return 10085;
+      return E_VariableConstantExpectedButIdentifierAnother;
   }
 }
 
@@ -155,7 +138,7 @@ int AccessOperand(Entry* sym, bool gen, Operand* op) {
       return NextToken();
     case 24: {
       int r = ResolveStaticOperand(sym, op);
-      if (r != 10061) return r;
+      if (r != E_ConstantArraySubscriptExpectedButNon) return r;
       op->seg = (uint16_t)sym->segment;
       op->off = sym->offset;
       break;
@@ -163,7 +146,7 @@ int AccessOperand(Entry* sym, bool gen, Operand* op) {
     case 2: case 20:
       break;
     default:
-      return 10085;
+      return E_VariableConstantExpectedButIdentifierAnother;
   }
   if (gen) KX_TRY(EmitLoad(sym->kind, (uint16_t)sym->segment, sym->offset, sym->flags));
   if (sym->kind == K_STRUCT) {
@@ -175,20 +158,13 @@ int AccessOperand(Entry* sym, bool gen, Operand* op) {
     op->off = (uint16_t)(op->off + op->constOff);
   }
   op->indirect = true;
-  if (!ResultKindOk(op->kind)) return 10049;
+  if (!ResultKindOk(op->kind)) return E_InvalidItemLeftHandSideAssignment;
   return 0;
 }
 
-int AnonymousString(const std::string& text, Entry** out) {
-  std::unique_ptr<Entry> e(NewEntry());
-  e->kind = K_STRING;
-  e->size = (uint16_t)(text.size() + 1);
-  e->hasText = true;
-  e->text = text;
-  KX_TRY(AllocateData(e->size, (uint16_t*)&e->segment, &e->offset));
-  KX_TRY(DictInsert(e.get()));
-  *out = e.release();
-  return 0;
+int AnonymousString(const std::string& text, uint16_t* seg, uint16_t* off, int* size) {
+  *size = (int)text.size() + 1;
+  return AddDataConst(text.data(), text.size(), *size, seg, off);
 }
 
 int NewLabel(std::string_view name, Entry** out) {
@@ -205,7 +181,7 @@ int NewLabel(std::string_view name, Entry** out) {
 // sizeof name: the size as an integer on the stack.
 int ParseOperandSizeof(int* kind) {
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   KX_TRY(LookupName(g.lx.text, &sym));
   *kind = K_INTEGER;
@@ -213,11 +189,11 @@ int ParseOperandSizeof(int* kind) {
     Operand op;
     KX_TRY(ParseSubscript(sym, false, &op));
     bool element = op.kind != sym->kind;
-    if (sym->segment == -2) return EmitAddr(10, 3, 0xFFFE, (uint16_t)(sym->offset - (element ? 8 : 4)));
+    if (sym->segment == -2) return EmitAddr(10, OP_LOAD_WORD, 0xFFFE, (uint16_t)(sym->offset - (element ? 8 : 4)));
     return EmitPushInt(op.size);
   }
   if (sym->segment == -2 && InList(sym->kind, {K_DATESTRING, K_STRING, K_ANYVALUE, K_VSDEF})) {
-    KX_TRY(EmitAddr(10, 3, 0xFFFE, (uint16_t)(sym->offset - 4)));
+    KX_TRY(EmitAddr(10, OP_LOAD_WORD, 0xFFFE, (uint16_t)(sym->offset - 4)));
   } else {
     KX_TRY(EmitPushInt(sym->size));
   }
@@ -226,14 +202,14 @@ int ParseOperandSizeof(int* kind) {
 
 int ParseLibraryAccess(Entry* libSym, int* retKind) {
   KX_TRY(NextToken());
-  if (Tok() != T_POINT) return 10140;
+  if (Tok() != T_POINT) return E_ExpectedBeforeRLLFunctionName;
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
-  if (libSym->name.size() + 1 + g.lx.text.size() > (size_t)kMaxCombinedName) return 10063;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
+  if (libSym->name.size() + 1 + g.lx.text.size() > (size_t)kMaxCombinedName) return E_VariableNameTooLong;
   std::string name = libSym->name + "." + g.lx.text;
   Entry* f;
   KX_TRY(DictFind(name, &f));
-  if (f->kind != K_IMPORT) return 10030;
+  if (f->kind != K_IMPORT) return E_IdentifierNotFound;
   *retKind = f->retKind;
   return ParseRllCall(f, libSym);
 }
@@ -270,24 +246,24 @@ int UnifyKinds(int left, int right, int* result) {
   *result = left;
   if (r == 0) {
     if (l == 0) return 0;
-    if (l == 1) { *result = K_NUMBER; return EmitOp(2, 112); }
-    if (l == 2) { *result = K_SMALLNUMBER; return EmitOp(2, 111); }
-    return 10111;
+    if (l == 1) { *result = K_NUMBER; return EmitOp(2, OP_INT_TO_NUMBER); }
+    if (l == 2) { *result = K_SMALLNUMBER; return EmitOp(2, OP_INT_TO_SMALLNUMBER); }
+    return E_CompilerErrorType1Code9;
   }
   if (r == 1) {
-    if (l == 0) { *result = K_NUMBER; return EmitOp(2, 118); }
+    if (l == 0) { *result = K_NUMBER; return EmitOp(2, OP_SECOND_INT_TO_NUMBER); }
     if (l == 1) return 0;
-    if (l == 2) { *result = K_NUMBER; return EmitOp(2, 122); }
-    return 10113;
+    if (l == 2) { *result = K_NUMBER; return EmitOp(2, OP_SECOND_SMALLNUMBER_TO_NUMBER); }
+    return E_CompilerErrorType1Code11;
   }
   if (r == 2) {
-    if (l == 0) { *result = K_SMALLNUMBER; return EmitOp(2, 117); }
-    if (l == 1) { *result = K_NUMBER; return EmitOp(2, 116); }
+    if (l == 0) { *result = K_SMALLNUMBER; return EmitOp(2, OP_SECOND_INT_TO_SMALLNUMBER); }
+    if (l == 1) { *result = K_NUMBER; return EmitOp(2, OP_SMALLNUMBER_TO_NUMBER); }
     if (l == 2) return 0;
-    return 10112;
+    return E_CompilerErrorType1Code10;
   }
-  if (l != 3) return 10114;
-  return left == right ? 0 : 10114;
+  if (l != 3) return E_CompilerErrorType1Code12;
+  return left == right ? 0 : E_CompilerErrorType1Code12;
 }
 
 int PushIdentifierValue(int* kind, int* size) {
@@ -302,7 +278,7 @@ int PushIdentifierValue(int* kind, int* size) {
     *size = 4;
     return 0;
   }
-  if (!InList(sym->kind, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24, 26, 27, 33, 34})) return 10050;
+  if (!IsOperandKind(sym->kind)) return E_InvalidItemRightHandSideAssignment;
   Operand op;
   KX_TRY(AccessOperand(sym, true, &op));
   if (op.indirect)
@@ -327,7 +303,7 @@ int ParseOperand(int left, int* kind, int* size) {
     case T_LPAREN:
       KX_TRY(NextToken());
       KX_TRY(ParseExpression(&k, &sz));
-      if (Tok() != T_RPAREN) return 10023;
+      if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
       KX_TRY(NextToken());
       break;
     case T_CHARCONST:
@@ -347,23 +323,22 @@ int ParseOperand(int left, int* kind, int* size) {
       KX_TRY(NextToken());
       break;
     case T_STRCONST: {
-      Entry* s;
-      KX_TRY(AnonymousString(g.lx.text, &s));
-      KX_TRY(EmitPushAddr((uint16_t)s->segment, s->offset));
+      uint16_t cs, co;
+      KX_TRY(AnonymousString(g.lx.text, &cs, &co, &sz));
+      KX_TRY(EmitPushAddr(cs, co));
       k = K_STRING;
-      sz = s->size;
       KX_TRY(NextToken());
       break;
     }
     case T_GOSUB:
       KX_TRY(ParseGosub());
-      k = g.currentFunction ? g.currentFunction->retKind : K_INTEGER;
+      k = g.currentFunction ? (int)g.currentFunction->retKind : (int)K_INTEGER;
       break;
     default:
-      return 10044;
+      return E_InvalidTermExpression;
   }
   if (left >= 0) {
-    if (k == K_DATESTRING || k == K_STRING) return 10044;
+    if (k == K_DATESTRING || k == K_STRING) return E_InvalidTermExpression;
     int u;
     KX_TRY(UnifyKinds(left, k, &u));
     k = u;
@@ -376,6 +351,8 @@ int ParseOperand(int left, int* kind, int* size) {
 }  // namespace
 
 int ParseExpression(int* kind, int* size) {
+  Nest level;
+  KX_TRY(level.error());
   int cur, sz;
   if (Tok() == T_MINUS) {
     KX_TRY(EmitPushInt(0));
@@ -401,7 +378,7 @@ int ParseExpression(int* kind, int* size) {
       KX_TRY(EmitArith(t, cur));
       continue;
     }
-    return 10040;
+    return E_InvalidBinaryOperator;
   }
 }
 
@@ -429,30 +406,30 @@ int AgreeKinds(int* left, int right) {
   switch (r) {
     case C_INT:
       if (l == C_INT || l == C_LABELVAR) return 0;
-      if (l == C_NUMBER) return EmitOp(2, 112);
-      if (l == C_SMALL) return EmitOp(2, 111);
-      return 10046;
+      if (l == C_NUMBER) return EmitOp(2, OP_INT_TO_NUMBER);
+      if (l == C_SMALL) return EmitOp(2, OP_INT_TO_SMALLNUMBER);
+      return E_IncompatibleTypesComparisonExpression;
     case C_NUMBER:
       if (l == C_INT || l == C_SMALL) {
         *left = K_NUMBER;
         return EmitOp(2, l == C_INT ? 118 : 122);
       }
       if (l == C_NUMBER) return 0;
-      return 10046;
+      return E_IncompatibleTypesComparisonExpression;
     case C_SMALL:
       if (l == C_INT) {
         *left = K_SMALLNUMBER;
-        return EmitOp(2, 117);
+        return EmitOp(2, OP_SECOND_INT_TO_SMALLNUMBER);
       }
-      if (l == C_NUMBER) return EmitOp(2, 116);
+      if (l == C_NUMBER) return EmitOp(2, OP_SMALLNUMBER_TO_NUMBER);
       if (l == C_SMALL) return 0;
-      return 10046;
+      return E_IncompatibleTypesComparisonExpression;
     case C_STRING:
-      return l == C_STRING ? 0 : 10046;
+      return l == C_STRING ? 0 : E_IncompatibleTypesComparisonExpression;
     case C_LABELVAR: case C_LABEL:
-      return (l == C_LABELVAR || l == C_LABEL) ? 0 : 10046;
+      return (l == C_LABELVAR || l == C_LABEL) ? 0 : E_IncompatibleTypesComparisonExpression;
     default:
-      return 10045;
+      return E_InvalidTermComparisonExpression;
   }
 }
 
@@ -461,8 +438,8 @@ int CmpOperand(int left, int* kind) {
   if (Tok() == T_MINUS) {
     neg = true;
     KX_TRY(NextToken());
-    if (Tok() == T_IDENT) return 10078;
-    if (Tok() == T_STRCONST) return 10079;
+    if (Tok() == T_IDENT) return E_NumberExpectedAfterMinusSign;
+    if (Tok() == T_STRCONST) return E_MinusSignInvalidBeforeStringConstant;
   }
   int k = 0;
   switch (Tok()) {
@@ -471,7 +448,7 @@ int CmpOperand(int left, int* kind) {
       Entry* sym;
       int r = LookupName(name, &sym);
       if (r) {
-        if (left < 0 || r != 10030 || !(left == K_ADDR || left == K_LABELVAR)) return r;
+        if (left < 0 || r != E_IdentifierNotFound || !(left == K_ADDR || left == K_LABELVAR)) return r;
         KX_TRY(NewLabel(name, &sym));
       }
       bool called;
@@ -479,7 +456,7 @@ int CmpOperand(int left, int* kind) {
       if (sym->kind == K_FUNCTION || sym->kind == K_DLL || sym->kind == K_DLL32 || sym->kind == K_WINDLL) {
         KX_TRY(TryCall(sym, &called, &rk));
         k = rk;
-      } else if (InList(sym->kind, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24})) {
+      } else if (IsVariableKind(sym->kind)) {
         Operand op;
         KX_TRY(AccessOperand(sym, true, &op));
         if (op.indirect)
@@ -488,17 +465,17 @@ int CmpOperand(int left, int* kind) {
           KX_TRY(EmitLoad(op.kind, op.seg, op.off, sym->flags));
         k = op.kind;
       } else if (sym->kind == K_LABEL) {
-        KX_TRY(EmitLabelRef(6, 13, sym, g.currentFunction, false));
+        KX_TRY(EmitLabelRef(6, OP_PUSH, sym, g.currentFunction, false));
         k = K_LABEL;
         KX_TRY(NextToken());
       } else if (left == K_LABELVAR) {
         Entry* l;
         KX_TRY(NewLabel(name, &l));
-        KX_TRY(EmitLabelRef(6, 13, l, g.currentFunction, false));
+        KX_TRY(EmitLabelRef(6, OP_PUSH, l, g.currentFunction, false));
         k = K_LABEL;
         KX_TRY(NextToken());
       } else {
-        return 10045;
+        return E_InvalidTermComparisonExpression;
       }
       break;
     }
@@ -521,15 +498,16 @@ int CmpOperand(int left, int* kind) {
       KX_TRY(NextToken());
       break;
     case T_STRCONST: {
-      Entry* s;
-      KX_TRY(AnonymousString(g.lx.text, &s));
-      KX_TRY(EmitPushAddr((uint16_t)s->segment, s->offset));
+      uint16_t cs, co;
+      int csize;
+      KX_TRY(AnonymousString(g.lx.text, &cs, &co, &csize));
+      KX_TRY(EmitPushAddr(cs, co));
       k = K_STRING;
       KX_TRY(NextToken());
       break;
     }
     default:
-      return 10045;
+      return E_InvalidTermComparisonExpression;
   }
   *kind = k;
   return 0;
@@ -550,13 +528,13 @@ int ParseComparison() {
     case T_GT: op = 3; break;
     case T_LE: op = 4; break;
     case T_LT: op = 5; break;
-    default: return 10042;
+    default: return E_InvalidBinaryComparisonOperator;
   }
   KX_TRY(NextToken());
   int rk;
   KX_TRY(CmpOperand(lk, &rk));
   KX_TRY(AgreeKinds(&lk, rk));
-  int base = CmpClassOf(lk) == C_STRING ? 94 : lk == K_NUMBER ? 88 : 82;
+  int base = CmpClassOf(lk) == C_STRING ? OP_COMPARE_STRING : lk == K_NUMBER ? OP_COMPARE_NUMBER : OP_COMPARE;
   return EmitOp(2, base + op);
 }
 
@@ -570,7 +548,7 @@ int ParseTerm() {
     case T_LPAREN:
       KX_TRY(NextToken());
       KX_TRY(ParseCondition());
-      if (Tok() != T_RPAREN) return 10023;
+      if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
       KX_TRY(NextToken());
       break;
     case T_MINUS: case T_IDENT: case T_SIZEOF: case T_CHARCONST: case T_FLOATCONST: case T_INTCONST:
@@ -578,23 +556,25 @@ int ParseTerm() {
       KX_TRY(ParseComparison());
       break;
     default:
-      return 10044;
+      return E_InvalidTermExpression;
   }
-  if (notOp) KX_TRY(EmitOp(2, 110));
+  if (notOp) KX_TRY(EmitOp(2, OP_LOGIC_NOT));
   return 0;
 }
 
 }  // namespace
 
 int ParseCondition() {
+  Nest level;
+  KX_TRY(level.error());
   KX_TRY(ParseTerm());
   while (Tok() == T_AND || Tok() == T_OR) {
-    int op = Tok() == T_AND ? 108 : 109;
+    int op = Tok() == T_AND ? OP_LOGIC_AND : OP_LOGIC_OR;
     KX_TRY(NextToken());
     KX_TRY(ParseTerm());
     KX_TRY(EmitOp(2, op));
   }
-  if (Tok() != T_EOL && Tok() != T_RPAREN) return 10041;
+  if (Tok() != T_EOL && Tok() != T_RPAREN) return E_InvalidBinaryLogicalOperator;
   return 0;
 }
 
@@ -605,30 +585,32 @@ namespace {
 int ParseStatement();
 
 int ParseBody() {
+  Nest level;
+  KX_TRY(level.error());
   if (Tok() == T_LBRACE) return ParseBlock();
   return ParseStatement();
 }
 
-int RetKind() { return g.currentFunction ? g.currentFunction->retKind : K_INTEGER; }
+int RetKind() { return g.currentFunction ? (int)g.currentFunction->retKind : (int)K_INTEGER; }
 
 int ParseLabelAssignment() {
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   if (DictFind(g.lx.text, &sym) != 0) KX_TRY(NewLabel(g.lx.text, &sym));
   if (sym->kind == K_LABELVAR)
     KX_TRY(EmitLoad(K_LABELVAR, (uint16_t)sym->segment, sym->offset, sym->flags));
   else if (sym->kind == K_LABEL)
-    KX_TRY(EmitLabelRef(6, 13, sym, g.currentFunction, false));
+    KX_TRY(EmitLabelRef(6, OP_PUSH, sym, g.currentFunction, false));
   else
-    return 10048;
+    return E_InvalidTypeAssignedLabelVariable;
   return NextToken();
 }
 
 int ParseVoiceSentenceAssignment() {
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   KX_TRY(LookupName(g.lx.text, &sym));
-  if (sym->kind != K_VSDEF && sym->kind != K_VSENTENCE) return 10087;
+  if (sym->kind != K_VSDEF && sym->kind != K_VSENTENCE) return E_YouCannotAssignVoiceSentenceAnything;
   KX_TRY(EmitLoad(sym->kind, (uint16_t)sym->segment, sym->offset, sym->flags));
   return NextToken();
 }
@@ -639,18 +621,18 @@ int ParseAddressAssignment(int target) {
     KX_TRY(LookupName(g.lx.text, &sym));
     if (sym->kind == K_ADDR) {
       KX_TRY(EmitLoad(K_ADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
-      if (target == K_REALADDR) KX_TRY(EmitOp(2, 123));
+      if (target == K_REALADDR) KX_TRY(EmitOp(2, OP_TO_REAL_ADDRESS));
     } else if (sym->kind == K_REALADDR) {
-      if (target == K_ADDR) return 10076;
+      if (target == K_ADDR) return E_AttemptAssignRealaddrVariableAddrVariable;
       KX_TRY(EmitLoad(K_REALADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
     } else {
-      return 10077;
+      return E_InvalidAssignmentAddrRealaddrVariable;
     }
     return NextToken();
   }
   if (Tok() == T_ADDROF) {
     KX_TRY(NextToken());
-    if (Tok() != T_IDENT) return 10077;
+    if (Tok() != T_IDENT) return E_InvalidAssignmentAddrRealaddrVariable;
     Entry* sym;
     KX_TRY(LookupName(g.lx.text, &sym));
     switch (sym->kind) {
@@ -658,37 +640,37 @@ int ParseAddressAssignment(int target) {
         KX_TRY(EmitLoad(K_LABELVAR, (uint16_t)sym->segment, sym->offset, sym->flags));
         break;
       case K_LABEL:
-        KX_TRY(EmitLabelRef(6, 13, sym, g.currentFunction, false));
+        KX_TRY(EmitLabelRef(6, OP_PUSH, sym, g.currentFunction, false));
         break;
       case K_REALADDR:
-        if (target == K_ADDR) return 10076;
+        if (target == K_ADDR) return E_AttemptAssignRealaddrVariableAddrVariable;
         KX_TRY(EmitLoad(K_REALADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
         break;
       case K_ADDR:
         KX_TRY(EmitLoad(K_ADDR, (uint16_t)sym->segment, sym->offset, sym->flags));
-        KX_TRY(EmitOp(2, 123));
+        KX_TRY(EmitOp(2, OP_TO_REAL_ADDRESS));
         break;
       case 2: case 4: case 6: case 7: case 10: case 12: case 17: case 20: case 21: case 22: case 24: {
         Operand op;
         KX_TRY(ResolveStaticOperand(sym, &op));
         if (target == K_REALADDR)
-          return EmitAddr(6, (sym->flags & F_BYREF) ? 31 : 30, op.seg, op.off);
+          return EmitAddr(6, OP_REAL_ADDRESS + ((sym->flags & F_BYREF) ? 1 : 0), op.seg, op.off);
         return EmitPushAddr(op.seg, op.off);
       }
       default:
-        return 10077;
+        return E_InvalidAssignmentAddrRealaddrVariable;
     }
     return NextToken();
   }
-  return 10077;
+  return E_InvalidAssignmentAddrRealaddrVariable;
 }
 
 int ParseAssignment(Entry* sym) {
-  if (sym->flags & F_CONST) return 10062;
+  if (sym->flags & F_CONST) return E_AssigningValueConstantNotAllowed;
   Operand op;
   KX_TRY(AccessOperand(sym, true, &op));
   int t = op.kind;
-  if (Tok() != T_ASSIGN) return 10006;
+  if (Tok() != T_ASSIGN) return E_AssignmentOperatorExpected;
   KX_TRY(NextToken());
   int rk = t, rs = op.size;
   bool textTarget = t == K_DATESTRING || t == K_STRING;
@@ -707,54 +689,44 @@ int ParseAssignment(Entry* sym) {
       KX_TRY(ParseAddressAssignment(t));
       break;
     case K_DATESTRING: case K_STRING: {
-      if (holdBack) g.capture.push_back(&held);
-      int r = ParseExpression(&rk, &rs);
-      if (holdBack) g.capture.pop_back();
-      KX_TRY(r);
+      auto parse = [&] { return ParseExpression(&rk, &rs); };
+      KX_TRY(holdBack ? CaptureInto(held, parse) : parse());
       break;
     }
     case K_STRUCT:
       KX_TRY(ParseExpression(&rk, &rs));
-      if (rk != K_STRUCT || rs != op.size) return 10051;
+      if (rk != K_STRUCT || rs != op.size) return E_InvalidTypeConversionAttempted;
       break;
     default:
       KX_TRY(ParseExpression(&rk, &rs));
       KX_TRY(ConvertTop(rk, t));
       break;
   }
-  auto replay = [&]() -> int {
-    for (Captured& c : held) {
-      if (c.fix)
-        KX_TRY(PutFix(c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative, &c));
-      else
-        KX_TRY(Put(c.room, c.bytes.data(), (int)c.bytes.size()));
-    }
-    return 0;
-  };
+  auto replay = [&] { return Replay(held); };
   if (textTarget) {
     if (rk == K_DATESTRING || rk == K_STRING) {
       KX_TRY(replay());
       int n = rs < op.size ? rs : op.size - 1;
-      if (op.indirect) return EmitU16(12, 165, (uint16_t)n);
-      if (sym->flags & F_BYREF) return EmitAddrU16(12, 175, op.seg, op.off, (uint16_t)n);
-      return EmitAddrU16(12, 125, op.seg, op.off, (uint16_t)n);
+      if (op.indirect) return EmitU16(12, OP_COPY_STRING_VIA_STACK, (uint16_t)n);
+      if (sym->flags & F_BYREF) return EmitAddrU16(12, OP_COPY_STRING_VIA_PTR, op.seg, op.off, (uint16_t)n);
+      return EmitAddrU16(12, OP_COPY_STRING, op.seg, op.off, (uint16_t)n);
     }
     int base;
     if (IsIntClass(rk)) base = 127;
     else if (rk == K_NUMBER) base = 129;
     else if (rk == K_SMALLNUMBER) base = 131;
-    else return 10051;  // no text store for this kind
+    else return E_InvalidTypeConversionAttempted;  // no text store for this kind
     bool onStack = op.indirect;
     if (holdBack) {
-      KX_TRY(EmitAddr(10, 3, op.seg, op.off));  // the string's address from the slot
+      KX_TRY(EmitAddr(10, OP_LOAD_WORD, op.seg, op.off));  // the string's address from the slot
       KX_TRY(replay());
       onStack = true;
     }
     return EmitAddrU16(8, base + (onStack ? 1 : 0), op.seg, op.off, (uint16_t)op.size);
   }
   if (t == K_STRUCT) {
-    if (op.indirect) return EmitAddrU16(12, 124, 0xFFFE, (uint16_t)(int16_t)-8, (uint16_t)op.size);
-    return EmitAddrU16(12, 124, op.seg, op.off, (uint16_t)op.size);
+    if (op.indirect) return EmitAddrU16(12, OP_COPY_STRUCT, 0xFFFE, (uint16_t)(int16_t)-8, (uint16_t)op.size);
+    return EmitAddrU16(12, OP_COPY_STRUCT, op.seg, op.off, (uint16_t)op.size);
   }
   if (op.indirect) return EmitStoreThroughStack(t);
   return EmitStore(t, op.seg, op.off, sym->flags);
@@ -768,9 +740,9 @@ int ParseAssignmentOrCall() {
   int rk = 0;
   KX_TRY(TryCall(sym, &called, &rk));
   if (called) return DropResult(rk);
-  if (sym->kind == K_VSDEF) return 10086;
-  if (InList(sym->kind, {1, 2, 4, 6, 7, 10, 12, 15, 17, 19, 20, 21, 22, 24, 27, 33, 34})) return ParseAssignment(sym);
-  return 10049;
+  if (sym->kind == K_VSDEF) return E_YouCannotAssignValueInitializedVoice;
+  if (IsAssignableKind(sym->kind)) return ParseAssignment(sym);
+  return E_InvalidItemLeftHandSideAssignment;
 }
 
 namespace {
@@ -778,20 +750,21 @@ namespace {
 // "(condition)" and the jump taken when it is false, its target patched
 // later; (js, jo) is where the jump stands.
 int ParseConditionAndFalseJump(uint16_t* js, uint16_t* jo) {
-  if (Tok() != T_LPAREN) return 10020;
+  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
   KX_TRY(NextToken());
   KX_TRY(ParseCondition());
-  if (Tok() != T_RPAREN) return 10023;
+  if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
   KX_TRY(NextToken());
   KX_TRY(SkipEols());
-  return Put(6, (const uint8_t*)"\x45\x00\x00\x00\x00\x00", 6, js, jo);
+  const uint8_t jump[6] = {OP_JUMP_IF_FALSE, 0, 0, 0, 0, 0};  // its target patched later
+  return Put(6, jump, 6, js, jo);
 }
 
 // Points the relative jump at (js, jo) to the current code position.
-void PatchJumpToHere(uint16_t js, uint16_t jo) {
+int PatchJumpToHere(uint16_t js, uint16_t jo) {
   uint16_t s, o;
   CodePosition(&s, &o);
-  PatchJump(js, jo, s, o, true);
+  return PatchJump(js, jo, s, o, true);
 }
 
 }  // namespace
@@ -804,16 +777,15 @@ int ParseIf() {
   KX_TRY(SkipEols());
   if (Tok() == T_ELSE) {
     uint16_t ks = 0, ko = 0;
-    KX_TRY(Put(6, (const uint8_t*)"\x41\x00\x00\x00\x00\x00", 6, &ks, &ko));
-    PatchJumpToHere(js, jo);
+    const uint8_t jump[6] = {OP_JUMP, 0, 0, 0, 0, 0};  // its target patched later
+    KX_TRY(Put(6, jump, 6, &ks, &ko));
+    KX_TRY(PatchJumpToHere(js, jo));
     KX_TRY(NextToken());
     KX_TRY(SkipEols());
     KX_TRY(ParseBody());
-    PatchJumpToHere(ks, ko);
-    return 0;
+    return PatchJumpToHere(ks, ko);
   }
-  PatchJumpToHere(js, jo);
-  return 0;
+  return PatchJumpToHere(js, jo);
 }
 
 int ParseWhile() {
@@ -824,9 +796,8 @@ int ParseWhile() {
   KX_TRY(ParseConditionAndFalseJump(&js, &jo));
   KX_TRY(ParseBody());
   KX_TRY(SkipEols());
-  KX_TRY(EmitAddr(6, 65, ls, lo));
-  PatchJumpToHere(js, jo);
-  return 0;
+  KX_TRY(EmitAddr(6, OP_JUMP, ls, lo));
+  return PatchJumpToHere(js, jo);
 }
 
 // The label named by the current token, created when unknown; `known` tells
@@ -834,7 +805,7 @@ int ParseWhile() {
 int LabelOperand(Entry** sym, bool* known) {
   std::string name(g.lx.text);
   int r = LookupName(name, sym);
-  if (r == 10030) {
+  if (r == E_IdentifierNotFound) {
     *known = false;
     return NewLabel(name, sym);
   }
@@ -849,38 +820,38 @@ int PushLabelValue(Entry* sym, Operand* op) {
 
 int ParseGoto() {
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   bool known;
   KX_TRY(LabelOperand(&sym, &known));
   if (!known || sym->kind == K_LABEL) {
     // the jump is recorded before the line ends, so a fix-up names the goto's line
-    KX_TRY(EmitLabelRef(6, 65, sym, g.currentFunction, true));
+    KX_TRY(EmitLabelRef(6, OP_JUMP, sym, g.currentFunction, true));
     return NextToken();
   }
-  if (!InList(sym->kind, {K_LABELVAR, K_ARRAY, K_STRUCTARRAY, K_STRUCT})) return 10047;
+  if (!InList(sym->kind, {K_LABELVAR, K_ARRAY, K_STRUCTARRAY, K_STRUCT})) return E_ArgumentGotoStatementInvalidType;
   Operand op;
   KX_TRY(AccessOperand(sym, true, &op));
-  if (op.kind != K_LABELVAR) return 10047;
+  if (op.kind != K_LABELVAR) return E_ArgumentGotoStatementInvalidType;
   KX_TRY(PushLabelValue(sym, &op));
-  return EmitOp(2, 79);
+  return EmitOp(2, OP_JUMP_TO_POPPED);
 }
 
 int ParseIfInScope() {
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   bool known;
   KX_TRY(LabelOperand(&sym, &known));
-  if (!known) return 10047;
-  if (!InList(sym->kind, {K_LABELVAR, K_ARRAY, K_STRUCTARRAY, K_STRUCT})) return 10047;
+  if (!known) return E_ArgumentGotoStatementInvalidType;
+  if (!InList(sym->kind, {K_LABELVAR, K_ARRAY, K_STRUCTARRAY, K_STRUCT})) return E_ArgumentGotoStatementInvalidType;
   Operand op;
   KX_TRY(AccessOperand(sym, true, &op));
-  if (op.kind != K_LABELVAR) return 10047;
+  if (op.kind != K_LABELVAR) return E_ArgumentGotoStatementInvalidType;
   KX_TRY(PushLabelValue(sym, &op));
   Entry* f = g.currentFunction;
   uint16_t extra[2] = {f ? (uint16_t)f->segment : (uint16_t)0, f ? f->offset : (uint16_t)0};
-  return EmitLabelRef(20, 167, g.endLabel, nullptr, false, extra, 2);
+  return EmitLabelRef(20, OP_IF_IN_SCOPE, g.endLabel, nullptr, false, extra, 2);
 }
 
 int ParseReturn() {
@@ -897,17 +868,17 @@ int ParseReturn() {
     if (k != rk) KX_TRY(ConvertTop(k, rk));
   }
   KX_TRY(EmitStore(rk, 0xFFFE, (uint16_t)(int16_t)-16, F_BYREF));
-  return EmitOp(2, 80);
+  return EmitOp(2, OP_RETURN);
 }
 
 int ParseLabelDefinition() {
   std::string name = g.lx.text.substr(0, g.lx.text.size() - 1);
-  if ((int)name.size() > kMaxLabelName) return 10063;
+  if ((int)name.size() > kMaxLabelName) return E_VariableNameTooLong;
   Entry* sym;
   if (DictFind(name, &sym) != 0) {
     KX_TRY(NewLabel(name, &sym));
   } else if (sym->kind != K_LABEL || sym->segment != -1) {
-    return 10031;
+    return E_IdentifierAlreadyDefined;
   }
   g.labelText = name;
   g.labelLine = g.lx.lineNumber;
@@ -919,15 +890,15 @@ int ParseLabelDefinition() {
   bool dollars = n >= 2 && name.compare(n - 2, 2, "$$") == 0;
   bool trace = n >= 2 && name.compare(n - 2, 2, "_$") == 0;
   if (trace) {
-    KX_TRY(EmitOp(2, 163));
+    KX_TRY(EmitOp(2, OP_TRACE_GOTO_LABEL));
     KX_TRY(EmitPushAddr(s, o));
-    KX_TRY(EmitAddr(6, 17, g.currGotoSeg, g.currGotoOff));
-    KX_TRY(EmitOp(2, 166));
+    KX_TRY(EmitAddr(6, OP_STORE_WORD, g.currGotoSeg, g.currGotoOff));
+    KX_TRY(EmitOp(2, OP_TRACE_GOTO_STORED));
   } else if (!dollars) {
-    KX_TRY(EmitOp(2, 161));
+    KX_TRY(EmitOp(2, OP_TRACE_LABEL));
   }
   KX_TRY(NextToken());
-  if (Tok() != T_EOL) return 10014;
+  if (Tok() != T_EOL) return E_EndLineExpected;
   return 0;
 }
 
@@ -943,9 +914,9 @@ int ParseStatement() {
       KX_TRY(ParseGosub());
       return DropResult(RetKind());
     case T_EXITPROGRAM:
-      KX_TRY(EmitOp(2, 160));
+      KX_TRY(EmitOp(2, OP_EXIT_PROGRAM));
       return NextToken();
-    default: return 10028;
+    default: return E_StatementExpected;
   }
 }
 
@@ -953,7 +924,7 @@ int ParseStatement() {
 
 int ParseGosub() {
   KX_TRY(NextToken());
-  if (Tok() != T_IDENT) return 10018;
+  if (Tok() != T_IDENT) return E_IdentifierExpected;
   Entry* sym;
   bool known;
   KX_TRY(LabelOperand(&sym, &known));
@@ -964,22 +935,22 @@ int ParseGosub() {
     KX_TRY(EmitPushInt(0));
     KX_TRY(EmitFrame(-4));
   }
-  KX_TRY(EmitOp(2, 126));
+  KX_TRY(EmitOp(2, OP_GOSUB_BEGIN));
   if (sym->kind == K_LABELVAR) {
     KX_TRY(EmitLoad(K_LABELVAR, (uint16_t)sym->segment, sym->offset, sym->flags));
-    KX_TRY(EmitOp(6, 73));
+    KX_TRY(EmitOp(6, OP_GOSUB_TO_POPPED));
   } else if (sym->kind == K_LABEL) {
-    KX_TRY(EmitLabelRef(6, 72, sym, g.currentFunction, true));
+    KX_TRY(EmitLabelRef(6, OP_GOSUB, sym, g.currentFunction, true));
   } else {
-    return 10047;
+    return E_ArgumentGotoStatementInvalidType;
   }
-  KX_TRY(EmitOp(2, 23));
+  KX_TRY(EmitOp(2, OP_DROP));
   return NextToken();
 }
 
 int ParseBlock() {
   KX_TRY(SkipEols());
-  if (Tok() != T_LBRACE) return 10007;
+  if (Tok() != T_LBRACE) return E_LeftCurlyBracketExpected;
   KX_TRY(NextToken());
   for (;;) {
     switch (Tok()) {
@@ -996,7 +967,7 @@ int ParseBlock() {
       case T_RBRACE:
         return NextToken();
       default:
-        return 10028;
+        return E_StatementExpected;
     }
   }
 }

@@ -1,12 +1,13 @@
 // Keyword tables and the tokenizer.
 #include <cctype>
 #include <cmath>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
+
+#include <corvala/cnum.h>
+#include <corvala/paths.h>
 
 #include "internal.h"
-#include "paths.h"
 
 namespace kxc {
 
@@ -58,9 +59,15 @@ bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && 
 
 void InitTables() {
   for (int& k : g.tokenKind) k = -1;
-  static const int pairs[][2] = {{23, 1},  {27, 4},  {73, 6},  {74, 7},  {29, 8},  {30, 10}, {20, 12},
-                                 {38, 15}, {62, 16}, {39, 17}, {43, 19}, {44, 21}, {47, 22}, {65, 25},
-                                 {41, 26}, {67, 27}, {75, 28}, {76, 29}, {81, 33}, {80, 34}, {25, 3}};
+  // the symbol kind each type keyword declares (token 25 is produced by nothing)
+  static const int pairs[][2] = {
+      {T_ADDR, K_ADDR},          {T_CHARACTER, K_CHAR},          {T_DATENUMBER, K_DATENUMBER},
+      {T_DATESTRING, K_DATESTRING}, {T_DLL, K_DLL},              {T_NUMBER, K_NUMBER},
+      {T_SMALLNUMBER, K_SMALLNUMBER}, {T_LABELKW, K_LABELVAR},   {T_LABEL, K_LABEL},
+      {T_INTEGER, K_INTEGER},    {T_REALADDR, K_REALADDR},       {T_SMALLINTEGER, K_SMALLINT},
+      {T_STRING, K_STRING},      {T_ANYVALUE, K_ANYVALUE},       {T_VSENTENCEDEFS, K_VSDEF},
+      {T_VSENTENCE, K_VSENTENCE}, {T_DLL32, K_DLL32},            {T_WINDLL, K_WINDLL},
+      {T_FAXDOCUMENTDEFS, K_FAXDEF}, {T_FAXDOCUMENT, K_FAXDOC},  {25, 3}};
   for (auto& p : pairs) g.tokenKind[p[0]] = p[1];
 }
 
@@ -101,6 +108,30 @@ int LookupTypeName(std::string_view s) {
 
 namespace {
 
+// Refills the block; false at the end of the file (or a read error, which
+// closing the file reports).
+bool Refill(Source& src) {
+  if (!src.file) return false;
+  src.pos = 0;
+  src.len = std::fread(src.buf.get(), 1, Source::kBlock, src.file);
+  return src.len > 0;
+}
+
+// The next byte of the file, -1 at its end; a CR before an LF is dropped.
+inline int RawChar() {
+  Source& src = g.lx.src;
+  if (src.pos >= src.len && !Refill(src)) return -1;
+  int c = (unsigned char)src.buf[src.pos++];
+  if (c == '\r') {
+    if (src.pos >= src.len && !Refill(src)) return c;
+    if (src.buf[src.pos] == '\n') {
+      ++src.pos;
+      return '\n';
+    }
+  }
+  return c;
+}
+
 inline int GetChar() {
   Lexer& l = g.lx;
   if (!l.pushChars.empty()) {
@@ -108,8 +139,8 @@ inline int GetChar() {
     l.pushChars.pop_back();
     return c;
   }
-  if (!l.fileOpen || l.src.pos >= l.src.data.size()) return -1;
-  return (unsigned char)l.src.data[l.src.pos++];
+  if (!l.fileOpen) return -1;
+  return RawChar();
 }
 
 inline void UnGet(int c) {
@@ -117,25 +148,19 @@ inline void UnGet(int c) {
   g.lx.pushChars.push_back(char(c));
 }
 
-// Reads a source file as bytes; a CR before an LF is dropped.
 int OpenSource(const char* path) {
-  std::string local = LocalPath(path);
-  FILE* f = std::fopen(local.c_str(), "rb");
-  if (!f) return 10503;
-  std::string data;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool bad = std::ferror(f) != 0;
-  if (std::fclose(f) != 0 || bad) return 10503;
-  size_t w = 0;
-  for (size_t r = 0; r < data.size(); ++r) {
-    if (data[r] == '\r' && r + 1 < data.size() && data[r + 1] == '\n') continue;
-    data[w++] = data[r];
+  std::string local = winpath::ToLocal(path);
+  Source& src = g.lx.src;
+  src.file = std::fopen(local.c_str(), "rb");
+  if (!src.file) return E_ErrorOpeningSourceFile;
+  struct stat st;
+  if (fstat(fileno(src.file), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(src.file);
+    src.file = nullptr;
+    return E_ErrorOpeningSourceFile;
   }
-  data.resize(w);
-  g.lx.src.data = std::move(data);
-  g.lx.src.pos = 0;
+  if (!src.buf) src.buf.reset(new char[Source::kBlock]);
+  src.pos = src.len = 0;
   g.lx.fileOpen = true;
   return 0;
 }
@@ -153,7 +178,7 @@ int StringConstant() {
   t.clear();
   for (;;) {
     int c = GetChar();
-    if (c < 0 || c == '\n') return 10029;
+    if (c < 0 || c == '\n') return E_ClosingQuoteNotFoundStringConstant;
     if (c == '"') break;
     if (c == '~') {
       int d = GetChar();
@@ -161,10 +186,10 @@ int StringConstant() {
         int v = d - '0';
         for (int i = 0; i < 2; ++i) {
           int e = GetChar();
-          if (!IsDigit(e)) return 10082;
+          if (!IsDigit(e)) return E_YouUsedCharacterIncorrectlyCharacterString;
           v = v * 10 + (e - '0');
         }
-        if (v > 255) return 10082;
+        if (v > 255) return E_YouUsedCharacterIncorrectlyCharacterString;
         c = v;
       } else if (d == '"' || d == '~') {
         c = d;
@@ -172,16 +197,16 @@ int StringConstant() {
         ++g.lx.lineNumber;
         continue;
       } else if (d < 0) {
-        return 10029;
+        return E_ClosingQuoteNotFoundStringConstant;
       } else {
         SkipLine();
         int lf = GetChar();
-        if (lf != '\n') return 10029;
+        if (lf != '\n') return E_ClosingQuoteNotFoundStringConstant;
         ++g.lx.lineNumber;
         continue;
       }
     }
-    if ((int)t.size() >= kMaxTokenText) return 10003;
+    if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
     t.push_back(char(c));
   }
   return 0;
@@ -194,12 +219,12 @@ int CharConstant() {
   for (;;) {
     c = GetChar();
     if (c < 0 || c == '\'' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') break;
-    if ((int)t.size() >= kMaxTokenText - 1) return 10003;
+    if ((int)t.size() >= kMaxTokenText - 1) return E_TokenTooLong;
     t.push_back(char(c));
   }
   if (c != '\'') {
     UnGet(c);
-    return 10029;
+    return E_ClosingQuoteNotFoundStringConstant;
   }
   if (t.empty()) {
     g.lx.tint = 0;
@@ -207,19 +232,19 @@ int CharConstant() {
     if (t == "~~") {
       g.lx.tint = 126;
     } else {
-      if (t.size() != 4) return 10034;
+      if (t.size() != 4) return E_InvalidCharacterConstant;
       int v = 0;
       for (int i = 1; i < 4; ++i) {
-        if (!IsDigit((unsigned char)t[i])) return 10034;
+        if (!IsDigit((unsigned char)t[i])) return E_InvalidCharacterConstant;
         v = v * 10 + (t[i] - '0');
       }
-      if (v > 255) return 10080;
+      if (v > 255) return E_NumberBeingAssignedVariableOutRange;
       g.lx.tint = v;
     }
   } else if (t.size() == 1) {
     g.lx.tint = (signed char)t[0];
   } else {
-    return 10034;
+    return E_InvalidCharacterConstant;
   }
   return 0;
 }
@@ -237,7 +262,7 @@ int NumberToken(int first) {
   }
   {
     while (hex ? IsHex(c) : IsDigit(c)) {
-      if ((int)t.size() >= kMaxTokenText) return 10003;
+      if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
       t.push_back(char(c));
       c = GetChar();
     }
@@ -246,7 +271,7 @@ int NumberToken(int first) {
       t.push_back('.');
       c = GetChar();
       while (IsDigit(c)) {
-        if ((int)t.size() >= kMaxTokenText) return 10003;
+        if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
         t.push_back(char(c));
         c = GetChar();
       }
@@ -257,12 +282,12 @@ int NumberToken(int first) {
       c = GetChar();
       if (!(IsDigit(c) || c == '+' || c == '-')) {
         UnGet(c);
-        return 10025;
+        return E_SignDigitExpected;
       }
       t.push_back(char(c));
       c = GetChar();
       while (IsDigit(c)) {
-        if ((int)t.size() >= kMaxTokenText) return 10003;
+        if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
         t.push_back(char(c));
         c = GetChar();
       }
@@ -273,17 +298,22 @@ int NumberToken(int first) {
   for (char ch : t)
     if (ch >= '1' && ch <= '9') nonZeroDigit = true;
   if (floating) {
-    g.lx.tfloat = std::strtod(t.c_str(), nullptr);
+    double v = 0;
+    cnum::ScanDouble(t, v);
+    g.lx.tfloat = v;
     g.lx.token = T_FLOATCONST;
-    if (g.lx.tfloat == 0.0 && nonZeroDigit) return 10002;
-    if (!std::isfinite(g.lx.tfloat)) return 10002;  // out of range: never a silent infinity
+    if (g.lx.tfloat == 0.0 && nonZeroDigit) return E_BadNumberFormat;
+    if (!std::isfinite(g.lx.tfloat)) return E_BadNumberFormat;  // out of range: never a silent infinity
   } else {
-    errno = 0;
-    unsigned long long v = std::strtoull(hex ? t.c_str() + 2 : t.c_str(), nullptr, hex ? 16 : 10);
+    unsigned long long v = 0;
+    // digits only: more than 64 bits fails to parse, more than 32 is refused
+    std::string_view digits = std::string_view(t).substr(hex ? 2 : 0);
+    bool fits = digits.empty() || cnum::ParseUInt(digits, v, hex ? 16 : 10);
+    if (!fits) v = ~0ull;
     g.lx.tint = (int32_t)(uint32_t)v;
     g.lx.token = T_INTCONST;
-    if ((uint32_t)v == 0 && nonZeroDigit) return 10002;
-    if (errno == ERANGE || v > 0xFFFFFFFFull) return 10002;  // more than 32 bits: never wrapped
+    if ((uint32_t)v == 0 && nonZeroDigit && fits) return E_BadNumberFormat;
+    if (!fits || v > 0xFFFFFFFFull) return E_BadNumberFormat;  // more than 32 bits: never wrapped
   }
   // keep the text as written ("D" exponents read as "e")
   return 0;
@@ -295,7 +325,7 @@ int NameToken(int first) {
   t.push_back(char(first));
   int c = GetChar();
   while (IsLetter(c) || IsDigit(c) || c == '_' || c == '$') {
-    if ((int)t.size() >= kMaxTokenText) return 10003;
+    if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
     t.push_back(char(c));
     c = GetChar();
   }
@@ -305,7 +335,7 @@ int NameToken(int first) {
       if (IsLetter((unsigned char)ch)) letter = true;
     if (!letter) {
       UnGet(c);
-      return 10004;
+      return E_IdentifierDeclaredContainsNoAlphabeticCharacters;
     }
   }
   if (c == ':') {
@@ -338,12 +368,18 @@ int PeekChar() {
 
 void PutBackChar(int c) { UnGet(c); }
 
-void CloseSource() {
+int CloseSource() {
+  Source& src = g.lx.src;
+  int r = 0;
+  if (src.file) {
+    bool bad = std::ferror(src.file) != 0;
+    if (std::fclose(src.file) != 0 || bad) r = E_ErrorClosingSourceFile;
+  }
+  src.file = nullptr;
+  src.pos = src.len = 0;
   g.lx.fileOpen = false;
-  g.lx.src.data.clear();
-  g.lx.src.data.shrink_to_fit();
-  g.lx.src.pos = 0;
   g.lx.pushChars.clear();
+  return r;
 }
 
 int NextToken() {
@@ -424,7 +460,7 @@ int NextToken() {
         return CharConstant();
       case -1: {
         if (l.ended) { l.token = T_END; return 0; }
-        if (l.fileOpen) CloseSource();
+        if (l.fileOpen) KX_TRY(CloseSource());
         const char* next = g.sources ? g.sources[l.sourceIndex] : nullptr;
         if (!next || !next[0]) {
           l.ended = true;
@@ -440,7 +476,7 @@ int NextToken() {
       default:
         if (IsDigit(c)) return NumberToken(c);
         if (IsLetter(c) || c == '_' || c == '$') return NameToken(c);
-        return 10001;
+        return E_BadInputCharacter;
     }
   }
 }

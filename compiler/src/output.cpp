@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
+
+#include <corvala/bytes.h>
+#include <corvala/paths.h>
 
 #include "internal.h"
-#include "paths.h"
 
 namespace kxc {
 
@@ -12,7 +15,7 @@ namespace {
 
 int WriteBytes(FILE* f, const void* p, size_t n) {
   if (n == 0) return 0;
-  return std::fwrite(p, 1, n, f) == n ? 0 : 10507;
+  return std::fwrite(p, 1, n, f) == n ? 0 : E_ErrorFileWrite;
 }
 
 int WriteU16(FILE* f, uint16_t v) {
@@ -44,25 +47,25 @@ void FillArray(const Entry* e, Image& img, size_t base) {
   size_t esz = e->size / n;
   size_t at = base + e->offset;
   if (e->kind == K_STRUCTARRAY) {
-    for (int i = 0; i < n && i < (int)e->elems.size(); ++i) {
+    for (int i = 0; i < n && i < (int)e->init->elems.size(); ++i) {
       Image sub{img.buf};
-      FillList(e->elems[i], 0, sub, at + i * esz);
+      FillList(e->init->elems[i], 0, sub, at + i * esz);
     }
     return;
   }
   if (e->elemKind == K_STRING || e->elemKind == K_DATESTRING) {
-    for (int i = 0; i < n && i < (int)e->texts.size(); ++i)
-      if (e->textSet[i]) img.Text(at + i * esz, e->texts[i], esz);
+    for (int i = 0; i < n && i < (int)e->init->texts.size(); ++i)
+      if (e->init->textSet[i]) img.Text(at + i * esz, e->init->texts[i], esz);
     return;
   }
-  img.Copy(at, e->block.data(), std::min(e->block.size(), (size_t)e->size));
+  img.Copy(at, e->init->block.data(), std::min(e->init->block.size(), (size_t)e->size));
 }
 
 void FillSymbol(const Entry* e, Image& img, size_t base) {
   size_t at = base + e->offset;
   switch (e->kind) {
     case K_ARRAY: case K_STRUCTARRAY:
-      if (e->hasValues || !e->elems.empty()) FillArray(e, img, base);
+      if (e->init) FillArray(e, img, base);
       break;
     case K_DATESTRING: case K_STRING: case K_FAXDEF:
       if (!e->hasText) break;
@@ -116,30 +119,114 @@ void FillSymbol(const Entry* e, Image& img, size_t base) {
 
 }  // namespace
 
-// Children of the "dll" container are written into the image of their own segment.
-static void FillDllChildren(const Entry* root, int segment, Image& img) {
-  for (const Entry* c = root->list; c; c = c->next)
-    if (c->segment == segment) FillSymbol(c, img, root->offset);
-}
+namespace {
 
-static int BuildDataImage(int segment, std::vector<uint8_t>& buf) {
+// What goes into each data segment's image, gathered in one walk of the
+// dictionary and one of the constants, in exactly sized tables: the entries
+// (with the base their offsets count from) and the nameless constants of
+// segment i are at [first[i], first[i + 1]) of their table.
+class SegmentContents {
+ public:
+  explicit SegmentContents(int segments) : segments_(segments) {
+    std::vector<uint32_t> entryCount(segments + 1, 0), constCount(segments + 1, 0);
+    ForEachEntry([&](const Entry* e, size_t) { ++entryCount[e->segment]; });
+    for (const DataConst& c : g.constants)
+      if (IsData(c.seg)) ++constCount[c.seg];
+    Offsets(entryCount, entryFirst_);
+    Offsets(constCount, constFirst_);
+    entries_.resize(entryFirst_[segments]);
+    constants_.resize(constFirst_[segments]);
+    std::vector<uint32_t> next(entryFirst_.begin(), entryFirst_.end() - 1);
+    ForEachEntry([&](const Entry* e, size_t base) { entries_[next[e->segment]++] = {e, base}; });
+    next.assign(constFirst_.begin(), constFirst_.end() - 1);
+    for (uint32_t i = 0; i < g.constants.size(); ++i)
+      if (IsData(g.constants[i].seg)) constants_[next[g.constants[i].seg]++] = i;
+  }
+
+  void Fill(int segment, Image& img) const {
+    for (uint32_t i = entryFirst_[segment]; i < entryFirst_[segment + 1]; ++i)
+      FillSymbol(entries_[i].first, img, entries_[i].second);
+    for (uint32_t i = constFirst_[segment]; i < constFirst_[segment + 1]; ++i) {
+      const DataConst& c = g.constants[constants_[i]];
+      img.Copy(c.off, c.bytes, c.len);
+    }
+  }
+
+ private:
+  bool IsData(int segment) const {
+    if (segment < 0 || segment >= segments_) return false;
+    int kind = g.seg[segment].kind;
+    return kind == 2 || kind == 3 || kind == 4;
+  }
+  // every entry of a data segment, in dictionary order; the children of the
+  // "dll" container go into their own segments' images
+  template <typename F>
+  void ForEachEntry(F f) const {
+    g.dict.ForEach([&](const Entry* e) {
+      if (e->kind == K_DLLROOT) {
+        // the children of the "dll" container go into their own segments' images
+        for (const Entry* c = e->list; c; c = c->next)
+          if (IsData(c->segment)) f(c, e->offset);
+        return;
+      }
+      if (IsData(e->segment)) f(e, 0);
+    });
+  }
+  static void Offsets(const std::vector<uint32_t>& count, std::vector<uint32_t>& first) {
+    first.assign(count.size(), 0);
+    for (size_t i = 1; i < count.size(); ++i) first[i] = first[i - 1] + count[i - 1];
+  }
+
+  int segments_;
+  std::vector<uint32_t> entryFirst_, constFirst_;
+  std::vector<std::pair<const Entry*, size_t>> entries_;
+  std::vector<uint32_t> constants_;
+};
+
+void BuildDataImage(int segment, const SegmentContents& contents, std::vector<uint8_t>& buf) {
   buf.assign(g.seg[segment].size, 0);
   Image img{buf};
-  for (const auto& [name, e] : g.dict) {
-    if (e->kind == K_DLLROOT) {
-      FillDllChildren(e, segment, img);
-      continue;
-    }
-    if (e->segment == segment) FillSymbol(e, img, 0);
+  contents.Fill(segment, img);
+}
+
+}  // namespace
+
+bool OutputFile::Open(const std::string& localPath) {
+  Abort();
+  struct stat st;
+  if (stat(localPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    direct_ = std::fopen(localPath.c_str(), "wb");
+    return direct_ != nullptr;
   }
-  return 0;
+  return atomic_.Open(localPath);
+}
+
+bool OutputFile::Commit() {
+  if (direct_) {
+    FILE* f = direct_;
+    direct_ = nullptr;
+    bool bad = std::ferror(f) != 0;
+    return std::fclose(f) == 0 && !bad;
+  }
+  return atomic_.Commit();
+}
+
+void OutputFile::Abort() {
+  if (direct_) std::fclose(direct_);
+  direct_ = nullptr;
+  atomic_.Abort();
 }
 
 int OpenRunFile(const char* path) {
-  std::string local = LocalPath(path);
-  g.out = std::fopen(local.c_str(), "wb");
-  if (!g.out) return 10501;
+  AbortRunFile();
+  if (g.runFile.Open(winpath::ToLocal(path))) g.out = g.runFile.stream();
+  if (!g.out) return E_ErrorOpeningRunFile;
   return ResetCodeSegments();
+}
+
+void AbortRunFile() {
+  g.runFile.Abort();
+  g.out = nullptr;
 }
 
 int WriteRunFile() {
@@ -194,18 +281,19 @@ int WriteRunFile() {
     KX_TRY(WriteU16(f, (uint16_t)s.kind));
     if (nameLen) KX_TRY(WriteBytes(f, s.name.c_str(), nameLen));
   }
-  for (int i = 0; i < n; ++i) {
-    Segment& s = g.seg[i];
-    if (s.kind != 2 && s.kind != 3 && s.kind != 4) continue;
-    if (s.size == 0) continue;
-    std::vector<uint8_t> img;
-    try {
-      KX_TRY(BuildDataImage(i, img));
-    } catch (...) {
-      return 10529;
+  std::vector<uint8_t> img;
+  try {
+    const SegmentContents contents(n);
+    for (int i = 0; i < n; ++i) {
+      Segment& s = g.seg[i];
+      if (s.kind != 2 && s.kind != 3 && s.kind != 4) continue;
+      if (s.size == 0) continue;
+      BuildDataImage(i, contents, img);
+      KX_TRY(WriteU16(f, (uint16_t)i));
+      KX_TRY(WriteBytes(f, img.data(), img.size()));
     }
-    KX_TRY(WriteU16(f, (uint16_t)i));
-    KX_TRY(WriteBytes(f, img.data(), img.size()));
+  } catch (const std::bad_alloc&) {
+    return E_NoMoreSystemMemoryAvailable;
   }
   return 0;
 }
@@ -231,6 +319,9 @@ int WriteCodeSegments() {
     KX_TRY(WriteU16(g.out, (uint16_t)i));
     KX_TRY(WriteBytes(g.out, s.base.get(), s.cursor));
   }
+  // the code is in the file and nothing patches it any more
+  for (int i = 0; i <= g.currentCodeSegment && i < kSegmentSlots; ++i)
+    if (g.seg[i].kind == 1) g.seg[i].base.reset();
   return 0;
 }
 
@@ -251,71 +342,57 @@ void RewriteExtension(char* path, int capacity, const char* ext) {
   std::memcpy(path, p.c_str(), p.size() + 1);
 }
 
-int FinishRunFile(char* path, int capacity) {
-  std::string local = LocalPath(path);
-  FILE* f = std::fopen(local.c_str(), "r+b");
-  if (!f) return 10501;
-  int r = 0;
-  if (std::fseek(f, 12, SEEK_SET) != 0) {
-    r = 10509;
-  } else {
-    uint8_t b[4];
-    for (int i = 0; i < 4; ++i) b[i] = uint8_t(g.exportBytes >> (8 * i));
-    r = WriteBytes(f, b, 4);
-  }
-  if (std::fclose(f) != 0 && !r) r = 10504;
-  if (r) return r;
-  if (!IsNullDevice(path)) RewriteExtension(path, capacity, g.startFunction ? "RUN" : "RLL");
-  return 0;
-}
-
 }  // namespace
 
+// Patches the export table's length into the header, then puts the file in
+// place; the extension of the caller's path is replaced on success.
 int CloseRunFile(char* path, int capacity) {
+  int r = 0;
   if (g.out) {
     FILE* f = g.out;
+    if (std::ferror(f) || std::fflush(f) != 0) {
+      r = E_ErrorClosingRunFile;  // the contents did not reach the file
+    } else if (std::fseek(f, 12, SEEK_SET) != 0) {
+      r = E_ErrorFileSeek;
+    } else {
+      uint8_t b[4];
+      for (int i = 0; i < 4; ++i) b[i] = uint8_t(g.exportBytes >> (8 * i));
+      r = WriteBytes(f, b, 4);
+    }
     g.out = nullptr;
-    bool bad = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || bad) return 10504;
+    if (r)
+      g.runFile.Abort();
+    else if (!g.runFile.Commit())
+      r = E_ErrorClosingRunFile;
+  } else {
+    r = E_ErrorOpeningRunFile;
   }
-  int r = FinishRunFile(path, capacity);
   g.exports.clear();
   ReleaseCodeSegments();
-  return r;
+  if (r) return r;
+  if (winpath::ToLocal(path) != "/dev/null") RewriteExtension(path, capacity, g.startFunction ? "RUN" : "RLL");
+  return 0;
 }
 
 // ---- debug-symbol file ----------------------------------------------------------------
 
 namespace {
 
+// A 96-byte name record; its first 49 bytes are the address record.
 struct NameRec {
   uint8_t b[96];
-  std::string name;
-  int16_t seg;
-  uint16_t off;
+  const char* name() const { return reinterpret_cast<const char*>(b); }
 };
 
-int MakeRec(NameRec& r, const std::string& name, int kind, int16_t seg, uint16_t off, uint16_t size) {
-  if ((int)name.size() > kMaxName) return 10063;
+int MakeRec(NameRec& r, std::string_view name, int kind, int16_t seg, uint16_t off, uint16_t size) {
+  if ((int)name.size() > kMaxName) return E_VariableNameTooLong;
   std::memset(r.b, 0, sizeof r.b);
   std::memcpy(r.b, name.data(), name.size());
-  auto put = [&](int at, uint16_t v) {
-    r.b[at] = uint8_t(v);
-    r.b[at + 1] = uint8_t(v >> 8);
-  };
-  put(41, (uint16_t)kind);
-  put(43, (uint16_t)seg);
-  put(45, off);
-  put(47, size);
-  r.name = name;
-  r.seg = seg;
-  r.off = off;
+  le::Put16(r.b + 41, (uint16_t)kind);
+  le::Put16(r.b + 43, (uint16_t)seg);
+  le::Put16(r.b + 45, off);
+  le::Put16(r.b + 47, size);
   return 0;
-}
-
-void Put16(NameRec& r, int at, uint16_t v) {
-  r.b[at] = uint8_t(v);
-  r.b[at + 1] = uint8_t(v >> 8);
 }
 
 void PutText(NameRec& r, int at, int width, const std::string& t) {
@@ -328,28 +405,37 @@ int MemberCount(const Entry* def) {
   return n;
 }
 
-int StructIndex(const std::vector<NameRec>& list, const std::vector<bool>& isDef, const std::string& name) {
-  for (size_t i = 0; i < list.size(); ++i)
-    if (isDef[i] && list[i].name == name) return (int)i;
-  return 0;
-}
+// Positions of the structure definitions in the structure list, by name
+// (the first of a name; 0 when there is none).
+class StructIndex {
+ public:
+  void Add(std::string_view name, int at) { index_.try_emplace(name, at); }
+  int Of(const Entry* def) const {
+    if (!def) return 0;
+    auto it = index_.find(std::string_view(def->name));
+    return it == index_.end() ? 0 : it->second;
+  }
 
-void AggregateFields(NameRec& r, const Entry* e, const std::vector<NameRec>& list, const std::vector<bool>& isDef) {
+ private:
+  std::unordered_map<std::string_view, int, StringHash> index_;
+};
+
+void AggregateFields(NameRec& r, const Entry* e, const StructIndex& index) {
   const std::string defName = e->def ? e->def->name : std::string();
   switch (e->kind) {
     case K_ARRAY:
-      Put16(r, 49, (uint16_t)e->count);
-      Put16(r, 51, (uint16_t)e->elemKind);
+      le::Put16(r.b + 49, (uint16_t)e->count);
+      le::Put16(r.b + 51, (uint16_t)e->elemKind);
       break;
     case K_STRUCT:
-      Put16(r, 49, (uint16_t)MemberCount(e->def));
-      Put16(r, 51, (uint16_t)StructIndex(list, isDef, defName));
+      le::Put16(r.b + 49, (uint16_t)MemberCount(e->def));
+      le::Put16(r.b + 51, (uint16_t)index.Of(e->def));
       PutText(r, 53, 43, defName);
       break;
     case K_STRUCTARRAY:
-      Put16(r, 49, (uint16_t)MemberCount(e->def));
-      Put16(r, 51, (uint16_t)e->count);
-      Put16(r, 53, (uint16_t)StructIndex(list, isDef, defName));
+      le::Put16(r.b + 49, (uint16_t)MemberCount(e->def));
+      le::Put16(r.b + 51, (uint16_t)e->count);
+      le::Put16(r.b + 53, (uint16_t)index.Of(e->def));
       PutText(r, 55, 41, defName);
       break;
     default:
@@ -360,22 +446,26 @@ void AggregateFields(NameRec& r, const Entry* e, const std::vector<NameRec>& lis
 }  // namespace
 
 int WriteDebugFile(FILE* f) {
-  if (!f) return 10500;
+  if (!f) return E_ErrorFileOpen;
+  // The dictionary holds named entries only (nameless constants live apart),
+  // in no order: one sort of pointers gives the name order.
   std::vector<const Entry*> entries;
   entries.reserve(g.dict.size());
-  for (const auto& [name, e] : g.dict) entries.push_back(e);
+  g.dict.ForEach([&](const Entry* e) {
+    if (e->name.compare(0, 2, "~_") != 0 || e->kind == K_STRUCTDEF) entries.push_back(e);
+  });
   std::sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) { return a->name < b->name; });
 
   std::vector<NameRec> structs;
-  std::vector<bool> isDef;
+  StructIndex index;
   std::vector<const Entry*> memberOf;
   for (const Entry* e : entries) {
     if (e->kind != K_STRUCTDEF) continue;
     NameRec r;
     KX_TRY(MakeRec(r, e->name, e->kind, e->segment, e->offset, e->size));
-    Put16(r, 49, (uint16_t)MemberCount(e));
+    le::Put16(r.b + 49, (uint16_t)MemberCount(e));
+    index.Add(e->name, (int)structs.size());
     structs.push_back(r);
-    isDef.push_back(true);
     memberOf.push_back(nullptr);
     for (const Entry* m = e->list; m; m = m->next) {
       NameRec mr;
@@ -383,18 +473,28 @@ int WriteDebugFile(FILE* f) {
       if (m->kind == K_STRUCT && m->def) PutText(mr, 53, 43, m->def->name);
       if (m->kind == K_STRUCTARRAY && m->def) PutText(mr, 55, 41, m->def->name);
       structs.push_back(mr);
-      isDef.push_back(false);
       memberOf.push_back(m);
     }
   }
   for (size_t i = 0; i < structs.size(); ++i) {
     const Entry* m = memberOf[i];
     if (!m || !m->def) continue;
-    if (m->kind == K_STRUCT) Put16(structs[i], 51, (uint16_t)StructIndex(structs, isDef, m->def->name));
-    if (m->kind == K_STRUCTARRAY) Put16(structs[i], 53, (uint16_t)StructIndex(structs, isDef, m->def->name));
+    if (m->kind == K_STRUCT) le::Put16(structs[i].b + 51, (uint16_t)index.Of(m->def));
+    if (m->kind == K_STRUCTARRAY) le::Put16(structs[i].b + 53, (uint16_t)index.Of(m->def));
   }
 
-  std::vector<NameRec> names, addrs;
+  // Name records in name order of their entries; parameter records (named
+  // function$parameter) are put in their place by a stable sort. A record is
+  // made when it is written, from its entry.
+  struct NameRef {
+    const Entry* e;  // the entry, or the parameter
+    int32_t param;   // the parameter's record name in paramNames; -1 for other entries
+  };
+  std::vector<NameRef> names;
+  std::vector<std::string> paramNames;
+  std::vector<uint32_t> withAddress;    // the records that also go into the address table
+  names.reserve(entries.size());
+  bool ordered = true;
   for (const Entry* e : entries) {
     if (e->name.compare(0, 2, "~_") == 0) continue;
     switch (e->kind) {
@@ -403,44 +503,63 @@ int WriteDebugFile(FILE* f) {
       case K_FUNCTION: case K_IMPORT: {
         if (!(e->flags & F_USER)) break;
         size_t pt = e->name.find('.');
-        std::string fn = pt == std::string::npos ? e->name : e->name.substr(pt + 1);
+        std::string_view fn = pt == std::string::npos ? std::string_view(e->name) : std::string_view(e->name).substr(pt + 1);
         for (const Entry* p = e->list; p; p = p->next) {
           size_t d = p->name.find('$');
-          std::string pn = d == std::string::npos ? p->name : p->name.substr(d + 1);
-          NameRec r;
-          KX_TRY(MakeRec(r, fn + "$" + pn, p->kind, p->segment, p->offset, p->size));
-          AggregateFields(r, p, structs, isDef);
-          names.push_back(r);
+          std::string_view pn = d == std::string::npos ? std::string_view(p->name) : std::string_view(p->name).substr(d + 1);
+          std::string full(fn);
+          full += '$';
+          full += pn;
+          if ((int)full.size() > kMaxName) return E_VariableNameTooLong;
+          names.push_back({p, (int32_t)paramNames.size()});
+          paramNames.push_back(std::move(full));
+          ordered = false;
         }
         break;
       }
-      default: {
-        NameRec r;
-        KX_TRY(MakeRec(r, e->name, e->kind, e->segment, e->offset, e->size));
-        AggregateFields(r, e, structs, isDef);
-        names.push_back(r);
-        addrs.push_back(r);
+      default:
+        if ((int)e->name.size() > kMaxName) return E_VariableNameTooLong;
+        withAddress.push_back((uint32_t)names.size());
+        names.push_back({e, -1});
         break;
-      }
     }
   }
-  std::stable_sort(names.begin(), names.end(), [](const NameRec& a, const NameRec& b) { return a.name < b.name; });
-  std::stable_sort(addrs.begin(), addrs.end(), [](const NameRec& a, const NameRec& b) {
-    return a.seg < b.seg || (a.seg == b.seg && a.off < b.off);
+  if (names.size() > 0xFFFF || structs.size() > 0xFFFF || withAddress.size() > 0xFFFF) return E_CompiledProgramLargerThanMaximumAllowable;
+  auto nameOf = [&](uint32_t i) -> std::string_view {
+    return names[i].param >= 0 ? std::string_view(paramNames[names[i].param]) : std::string_view(names[i].e->name);
+  };
+  auto record = [&](uint32_t i, NameRec& r) {
+    const Entry* e = names[i].e;
+    MakeRec(r, nameOf(i), e->kind, e->segment, e->offset, e->size);
+    AggregateFields(r, e, index);
+  };
+  std::vector<uint32_t> byName(names.size());
+  for (size_t i = 0; i < byName.size(); ++i) byName[i] = (uint32_t)i;
+  if (!ordered)
+    std::stable_sort(byName.begin(), byName.end(), [&](uint32_t a, uint32_t b) { return nameOf(a) < nameOf(b); });
+  std::stable_sort(withAddress.begin(), withAddress.end(), [&](uint32_t a, uint32_t b) {
+    const Entry *x = names[a].e, *y = names[b].e;
+    return x->segment < y->segment || (x->segment == y->segment && x->offset < y->offset);
   });
-  if (names.size() > 0xFFFF || structs.size() > 0xFFFF || addrs.size() > 0xFFFF) return 10089;
 
   KX_TRY(WriteU16(f, 0xFF9D));
   KX_TRY(WriteBytes(f, "SYMBOL_TABLES", 13));
   KX_TRY(WriteBytes(f, "NAMETOADDRSYMTBL", 16));
   KX_TRY(WriteU16(f, (uint16_t)names.size()));
-  for (const NameRec& r : names) KX_TRY(WriteBytes(f, r.b, 96));
+  NameRec r;
+  for (uint32_t i : byName) {
+    record(i, r);
+    KX_TRY(WriteBytes(f, r.b, 96));
+  }
   KX_TRY(WriteBytes(f, "STRUCTLISTTBL", 13));
   KX_TRY(WriteU16(f, (uint16_t)structs.size()));
   for (const NameRec& r : structs) KX_TRY(WriteBytes(f, r.b, 96));
   KX_TRY(WriteBytes(f, "ADDRTONAMETBL", 13));
-  KX_TRY(WriteU16(f, (uint16_t)addrs.size()));
-  for (const NameRec& r : addrs) KX_TRY(WriteBytes(f, r.b, 49));
+  KX_TRY(WriteU16(f, (uint16_t)withAddress.size()));
+  for (uint32_t i : withAddress) {
+    record(i, r);
+    KX_TRY(WriteBytes(f, r.b, 49));
+  }
   return 0;
 }
 

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <corvala/bytes.h>
+#include <corvala/cnum.h>
+
 #include "internal.h"
 
 namespace kxc {
@@ -66,11 +69,11 @@ int SpecialTypeCode(Scanner& sc, int* code) {
     case 'C': *code = 2; sc.cur += 1; return 0;
     case 'D':
       if (b >= '1' && b <= '5') { *code = 4 + (b - '1'); sc.cur += 2; return 0; }
-      return 10096;
+      return E_InvalidSpecialTypeIdentifierVoiceSentence;
     case 'F':
       if (b == ' ') { *code = 13; sc.cur += 1; return 0; }
       if (b >= '1' && b <= '4') { *code = 14 + (b - '1'); sc.cur += 2; return 0; }
-      return 10096;
+      return E_InvalidSpecialTypeIdentifierVoiceSentence;
     case 'G': *code = 9; sc.cur += 1; return 0;
     case 'L': *code = 10; sc.cur += 1; return 0;
     case 'M': *code = 3; sc.cur += 1; return 0;
@@ -79,9 +82,9 @@ int SpecialTypeCode(Scanner& sc, int* code) {
       if (b == ' ') { *code = 18; sc.cur += 1; return 0; }
       if (b == 'C') { *code = 20; sc.cur += 2; return 0; }
       if (b == 'F') { *code = 19; sc.cur += 2; return 0; }
-      return 10096;
+      return E_InvalidSpecialTypeIdentifierVoiceSentence;
     default:
-      return 10096;
+      return E_InvalidSpecialTypeIdentifierVoiceSentence;
   }
 }
 
@@ -109,13 +112,13 @@ int ScanItemValue(Scanner& sc, int mode, int groupType, uint16_t* seg, uint16_t*
         item.push_back(c);
         ++sc.cur;
       }
-      if ((int)item.size() >= kVoiceItemText) return 10058;
+      if ((int)item.size() >= kVoiceItemText) return E_StringConstantVoiceSentenceDeclarationToo;
     }
   } else {
     while (!sc.End() && sc.Ch() != ' ') {
       item.push_back(sc.Ch());
       ++sc.cur;
-      if ((int)item.size() >= kVoiceItemText) return 10058;
+      if ((int)item.size() >= kVoiceItemText) return E_StringConstantVoiceSentenceDeclarationToo;
     }
   }
   if (variable) {
@@ -132,58 +135,53 @@ int ScanItemValue(Scanner& sc, int mode, int groupType, uint16_t* seg, uint16_t*
   double fv = 0;
   if ((mode == 1 || mode == 2) && !item.empty() &&
       ((item[0] >= '0' && item[0] <= '9') || item[0] == '+' || item[0] == '-') && item.size() <= 14) {
-    char* endp = nullptr;
-    errno = 0;
     if (mode == 1) {
-      iv = std::strtol(item.c_str(), &endp, 10);
-      numeric = iv != 0 || (endp != item.c_str() && errno == 0);
+      long long v = 0;
+      bool over = false;
+      size_t used = cnum::ScanInt(item, v, 10, &over);
+      iv = (long)v;
+      numeric = iv != 0 || (used != 0 && !over);
     } else {
-      fv = std::strtod(item.c_str(), &endp);
-      numeric = fv != 0 || (endp != item.c_str() && errno == 0);
+      size_t used = cnum::ScanDouble(item, fv);
+      numeric = fv != 0 || used != 0;
     }
   }
-  if (mode == 1 && !numeric) return 10095;
-  if (mode == 3 && (item.empty() || item.back() != '\\')) return 10102;
-  std::unique_ptr<Entry> c(NewEntry());
+  if (mode == 1 && !numeric) return E_NumericValueVariableExpectedVoiceSentence;
+  if (mode == 3 && (item.empty() || item.back() != '\\')) return E_DirectorySpecifierVoiceSentenceMustEnd;
   if (numeric && mode == 1) {
-    c->kind = K_INTEGER;
-    c->size = 4;
-    c->raw = (uint32_t)(int32_t)iv;
-  } else if (numeric && mode == 2) {
-    c->kind = K_NUMBER;
-    c->size = 8;
-    std::memcpy(&c->raw, &fv, 8);
-  } else {
-    c->kind = K_STRING;
-    c->size = (uint16_t)(item.size() + 1);
-    c->hasText = true;
-    c->text = item;
+    uint8_t b[4];
+    le::Put32(b, (uint32_t)(int32_t)iv);
+    *kind = K_INTEGER;
+    return AddDataConst(b, 4, 4, seg, off);
   }
-  KX_TRY(AllocateData(c->size, (uint16_t*)&c->segment, &c->offset));
-  KX_TRY(DictInsert(c.get()));
-  *seg = (uint16_t)c->segment;
-  *off = c->offset;
-  *kind = c->kind;
-  c.release();
-  return 0;
+  if (numeric && mode == 2) {
+    uint8_t b[8];
+    uint64_t raw;
+    std::memcpy(&raw, &fv, 8);
+    le::Put64(b, raw);
+    *kind = K_NUMBER;
+    return AddDataConst(b, 8, 8, seg, off);
+  }
+  *kind = K_STRING;
+  return AddDataConst(item.data(), item.size(), (int)item.size() + 1, seg, off);
 }
 
 int NextElement(Scanner& sc) {
   ++sc.count;
-  if (sc.count >= kVoiceElements) return 10058;  // the closing element needs a record
+  if (sc.count >= kVoiceElements) return E_StringConstantVoiceSentenceDeclarationToo;  // the closing element needs a record
   return 0;
 }
 
 int ReadPath(Scanner& sc, int t, int mode) {
   if (sc.Ch() == '!') {
-    if (!sc.pathFlag) return 10101;
+    if (!sc.pathFlag) return E_LastPathReferencedButHasnT;
     ++sc.cur;
   } else if (sc.Ch() == '@') {
     ++sc.cur;
     uint16_t s, o;
     int k;
     KX_TRY(ScanItemValue(sc, mode, t, &s, &o, &k));
-    if (k != K_STRING) return 10097;
+    if (k != K_STRING) return E_InvalidPathSpecifierShouldString;
     sc.Current().pathSeg = s;
     sc.Current().pathOff = o;
     g.lastPathSeg = s;
@@ -200,7 +198,7 @@ int ScanGroupItems(Scanner& sc, int t) {
     sc.Current().pathSeg = 0;
     sc.Current().pathOff = 0;
   } else {
-    if (sc.End()) return 10093;
+    if (sc.End()) return E_VoiceSentenceSpecifiedNoData;
     KX_TRY(ReadPath(sc, t, 3));
   }
   while (!sc.End() && sc.Ch() != '^') {
@@ -212,11 +210,11 @@ int ScanGroupItems(Scanner& sc, int t) {
     }
     sc.SkipBlanks();
     if (!sc.End()) {
-      if (sc.Ch() == '#' || sc.Ch() == '+') return 10094;
+      if (sc.Ch() == '#' || sc.Ch() == '+') return E_FilenameFilenameVariableExpectedVoiceSentence;
       int mode = ((t >= 4 && t <= 8) || (t >= 10 && t <= 12) || (t >= 18 && t <= 20)) ? 0 : 2;
       int k;
       KX_TRY(ScanItemValue(sc, mode, t, &e.valSeg, &e.valOff, &k));
-      if (!ItemValueAllowed(k, t)) return 10098;
+      if (!ItemValueAllowed(k, t)) return E_InvalidFileSpecifier;
       e.kind = (uint8_t)k;
     }
     sc.SkipBlanks();
@@ -224,7 +222,7 @@ int ScanGroupItems(Scanner& sc, int t) {
       ++sc.cur;
       int k;
       KX_TRY(ScanItemValue(sc, 1, t, &e.offSeg, &e.offOff, &k));
-      if (k != K_INTEGER) return 10099;
+      if (k != K_INTEGER) return E_InvalidByteOffsetSpecifierShouldInteger;
     } else {
       e.offSeg = 0xFFFF;
     }
@@ -233,7 +231,7 @@ int ScanGroupItems(Scanner& sc, int t) {
       ++sc.cur;
       int k;
       KX_TRY(ScanItemValue(sc, 1, t, &e.lenSeg, &e.lenOff, &k));
-      if (k != K_INTEGER) return 10100;
+      if (k != K_INTEGER) return E_InvalidBytesPlaySpecifierShouldInteger;
     } else {
       e.lenSeg = 0xFFFF;
     }
@@ -246,7 +244,7 @@ int ScanGroupItems(Scanner& sc, int t) {
 
 int ScanImmediateItems(Scanner& sc, int t) {
   sc.SkipBlanks();
-  if (sc.End()) return 10093;
+  if (sc.End()) return E_VoiceSentenceSpecifiedNoData;
   KX_TRY(ReadPath(sc, t, 0));
   while (!sc.End() && sc.Ch() != '^') {
     Element& e = sc.Current();
@@ -257,7 +255,7 @@ int ScanImmediateItems(Scanner& sc, int t) {
     if (!sc.End()) {
       int k;
       KX_TRY(ScanItemValue(sc, 2, t, &e.valSeg, &e.valOff, &k));
-      if (!ItemValueAllowed(k, t)) return 10098;
+      if (!ItemValueAllowed(k, t)) return E_InvalidFileSpecifier;
       e.kind = (uint8_t)k;
     }
     if (Indexed(t, false)) sc.index.push_back(sc.count);
@@ -285,7 +283,7 @@ int Compile(Entry* e, const std::string& text) {
   sc.index.push_back(0);
   sc.SkipBlanks();
   while (!sc.End()) {
-    if (sc.Ch() != '^') return 10092;
+    if (sc.Ch() != '^') return E_VoiceSentenceGroupSpecifierExpected;
     ++sc.cur;
     char sel = sc.Ch();
     if (!sc.End()) ++sc.cur;
@@ -297,7 +295,8 @@ int Compile(Entry* e, const std::string& text) {
         if (!sc.End()) ++sc.cur;
         char digits[3] = {0, 0, 0};
         for (int i = 0; i < 2 && !sc.End(); ++i) digits[i] = (*sc.text)[sc.cur++];
-        int num = (int)std::strtol(digits, nullptr, 10);
+        long long num = 0;
+        cnum::ScanInt(digits, num, 10);
         sc.Current().ucode = (uint16_t)(base + num);
         KX_TRY(ScanGroupItems(sc, 41));
         break;
@@ -316,7 +315,7 @@ int Compile(Entry* e, const std::string& text) {
         break;
       }
       case 'Q': break;
-      default: return 10091;
+      default: return E_InvalidGroupSpecifierVoiceSentenceDefinition;
     }
   }
   sc.Current().type = 0;
@@ -367,14 +366,14 @@ int ParseVSentenceDefs() {
     if (t == T_END || t == T_CONSTANTS || t == T_VARIABLES || t == T_GLOBALSEG || t == T_STRUCTDEFS ||
         t == T_FUNCDEFS || t == T_FUNCTIONS || t == T_VSENTENCEDEFS || t == T_FAXDOCUMENTDEFS)
       return 0;
-    if (t != T_IDENT) return 10018;
+    if (t != T_IDENT) return E_IdentifierExpected;
     std::unique_ptr<Entry> e(NewEntry());
     KX_TRY(SetName(e.get(), g.lx.text));
     KX_TRY(NextToken());
     if (g.lx.token == T_ASSIGN) {
       e->kind = K_VSDEF;
       KX_TRY(NextToken());
-      if (g.lx.token != T_STRCONST) return 10026;
+      if (g.lx.token != T_STRCONST) return E_StringConstantExpected;
       std::string text = g.lx.text;
       int r = Compile(e.get(), text);
       g.currentFunction = nullptr;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -707,6 +711,176 @@ TEST_F(CompilerTest, OutputFailuresAreReported) {
   EXPECT_FALSE(fs::exists("nul"));
 }
 
+// The files of a folder whose names begin with a point: left-over temporary files.
+std::vector<std::string> HiddenFiles(const std::string& dir) {
+  std::vector<std::string> out;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string()[0] == '.') out.push_back(e.path().filename().string());
+  return out;
+}
+
+TEST_F(CompilerTest, AFailedCompileLeavesTheOldFiles) {
+  std::string dir = WorkDir() + "/keep";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::string src = dir + "/P.wkl";
+  std::string out = dir + "/P.TMP";
+  auto compile = [&](const std::string& text) {
+    if (!text.empty()) WriteText(src, text);
+    std::vector<char> buf(out.begin(), out.end());
+    buf.resize(out.size() + 8, '\0');
+    char* list[] = {src.data(), const_cast<char*>("")};
+    return KxCompileInto(buf.data(), (int)buf.size(), list, 1, 1, 1);
+  };
+  ASSERT_EQ(compile(kMain), 0);
+  const auto run = ReadFile(out), dbg = ReadFile(dir + "/P.dbg");
+  ASSERT_FALSE(run.empty());
+  ASSERT_FALSE(dbg.empty());
+  // errors before and after the run file's contents were written
+  const char* bad[] = {
+      "variables:\n  integer x\n  integer x\n",
+      "funcdefs:\n  start integer main()\nfunctions:\nmain\n{\n  goto Nowhere\n}\n",
+  };
+  for (const char* b : bad) {
+    SCOPED_TRACE(b);
+    EXPECT_NE(compile(b), 0);
+    EXPECT_EQ(ReadFile(out), run);
+    EXPECT_EQ(ReadFile(dir + "/P.dbg"), dbg);
+    EXPECT_TRUE(HiddenFiles(dir).empty());
+  }
+  // a write that fails part way (the file-size limit) reports the failure and keeps the old file
+  std::string big = "variables:\n";
+  for (int i = 0; i < 200; ++i) big += "  string(200) s" + std::to_string(i) + " := \"x\"\n";
+  big += kMain;
+  WriteText(src, big);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &lim);
+    int r = compile("");
+    _exit(r == 10504 || r == 10507 ? 0 : r == 0 ? 1 : 2);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "child ended with " << st;
+  EXPECT_EQ(ReadFile(out), run);
+  EXPECT_TRUE(HiddenFiles(dir).empty());
+}
+
+// CR LF line ends read as LF, also where a CR ends one block of the reader and
+// its LF begins the next; a lone CR stays a blank.
+TEST_F(CompilerTest, CrLfSourcesReadAsLf) {
+  std::string body;
+  for (int i = 0; body.size() < 3 * 65536; ++i) body += "  x := x + " + std::to_string(i % 10) + "\n";
+  const std::string lf = "variables:\n  integer x\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n" + body +
+                         "  x := 1 \r+ 2\n  return 0\n}\n";
+  Result ref = Compile(lf);
+  ASSERT_EQ(ref.code, 0);
+  MaskTime(ref.run);
+  std::string crlf;
+  for (char c : lf) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  // a comment line in front puts a CR on each of the last bytes of the first
+  // 64 KB block and the first of the next (the code stays the same)
+  const size_t cr = crlf.find('\r');
+  for (size_t at = 65530; at <= 65536; ++at) {
+    SCOPED_TRACE(at);
+    std::string shifted = std::string(at - cr - 2, '#') + "\r\n" + crlf;
+    ASSERT_EQ(shifted[at], '\r');
+    ASSERT_EQ(shifted[at + 1], '\n');
+    Result r = Compile(shifted);
+    ASSERT_EQ(r.code, 0);
+    MaskTime(r.run);
+    EXPECT_EQ(r.run, ref.run);
+  }
+  // a folder is no source file
+  std::string dir = WorkDir() + "/a_folder.wkl";
+  fs::create_directories(dir);
+  char* list[] = {dir.data(), const_cast<char*>("")};
+  std::string out = WorkDir() + "/FOLDER.TMP";
+  EXPECT_EQ(KxCompile(out.data(), const_cast<char*>(""), list, 0, 1, 1, 0), kxc::E_ErrorOpeningSourceFile);
+}
+
+// Numbers are read in the C locale whatever the process locale says.
+TEST_F(CompilerTest, NumbersUnderADecimalCommaLocale) {
+  const std::string src =
+      "variables:\n  number x := 1.5\n  smallnumber y := 2.25e1\nfuncdefs:\n  start integer main()\n"
+      "functions:\nmain\n{\n  x := x * 0.5\n  return 0\n}\n";
+  Result ref = Compile(src);
+  ASSERT_EQ(ref.code, 0);
+  ASSERT_TRUE(std::setlocale(LC_ALL, "de_DE.UTF-8")) << "the de_DE.UTF-8 locale is not installed";
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.1f", 1.5);
+  EXPECT_STREQ(buf, "1,5");  // the locale is in force
+  Result r = Compile(src);
+  std::setlocale(LC_ALL, "C");
+  ASSERT_EQ(r.code, 0);
+  MaskTime(ref.run);
+  MaskTime(r.run);
+  EXPECT_EQ(r.run, ref.run);
+  // 1.5 as a 64-bit value in the data image, 0.5 in the code
+  auto has = [&](const std::vector<uint8_t>& v) {
+    return std::search(r.run.begin(), r.run.end(), v.begin(), v.end()) != r.run.end();
+  };
+  EXPECT_TRUE(has(F64(1.5)));
+  EXPECT_TRUE(has(Cat({Words({14}), F64(0.5)})));
+}
+
+// Nested parentheses, conditions and statement bodies stop at the nesting
+// limit with their own error, never with the stack.
+TEST_F(CompilerTest, NestingLimit) {
+  const std::string head = "variables:\n  integer x\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n";
+  auto parens = [](int n) { return "  x := " + std::string(n, '(') + "1" + std::string(n, ')') + "\n"; };
+  auto conds = [](int n) { return "  if " + std::string(n, '(') + "x = 1" + std::string(n, ')') + " { x := 2 }\n"; };
+  auto ifs = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "  if (x = 1)\n";
+    return s + "  x := 2\n";
+  };
+  struct Case {
+    std::string body;
+    int code;
+    int line;  // of the error
+  };
+  const Case cases[] = {
+      {parens(kxc::kMaxNesting - 1), 0, 0},
+      {parens(kxc::kMaxNesting), kxc::kErrNesting, 8},
+      {parens(200000), kxc::kErrNesting, 8},
+      {conds(kxc::kMaxNesting - 1), 0, 0},
+      {conds(200000), kxc::kErrNesting, 8},
+      {ifs(kxc::kMaxNesting - 1), 0, 0},
+      {ifs(100000), kxc::kErrNesting, 8 + kxc::kMaxNesting},
+      {"  x := " + std::string(100000, '-') + "1\n", 10044, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.substr(0, 40));
+    Result r = Compile(head + c.body + "  return 0\n}\n");
+    EXPECT_EQ(r.code, c.code);
+    if (c.code == kxc::kErrNesting) {
+      char fn[64], label[64];
+      short line = 0, labelLine = 0;
+      KxGetErrorLocInfo(fn, &line, label, &labelLine);
+      EXPECT_STREQ(fn, "main");
+      EXPECT_EQ(line, c.line);
+    }
+  }
+  // structures inside structures: their values, images and debug records are built level by level
+  auto structs = [](int n) {
+    std::string s = "structdefs:\n  S0 {\n    integer i\n  }\n";
+    for (int i = 1; i < n; ++i)
+      s += "  S" + std::to_string(i) + " {\n    structure S" + std::to_string(i - 1) + " a\n  }\n";
+    return s + "variables:\n  structure S" + std::to_string(n - 1) + " v\n" + kMain;
+  };
+  EXPECT_EQ(Compile(structs(kxc::kMaxNesting), true).code, 0);
+  Result deep = Compile(structs(20000), true);
+  EXPECT_EQ(deep.code, kxc::kErrNesting);
+  EXPECT_EQ(Message(kxc::kErrNesting), "Expressions or blocks nested too deeply.");
+}
+
 // ---- generated code ---------------------------------------------------------------------
 
 TEST_F(CompilerTest, StatementCode) {
@@ -882,6 +1056,32 @@ TEST_F(CompilerTest, EmittersAndTheRoomCheck) {
   ReleaseCodeSegments();
   g.generateCode = 0;
   EXPECT_EQ(ResetCompile(), 0);
+}
+
+// The emitter's contract: write at most the room reserved, patch only jumps
+// that were written; either fault is an internal error, and nothing is written.
+TEST_F(CompilerTest, CodeRoomContract) {
+  using namespace kxc;
+  g.generateCode = 1;
+  InitSegmentTable();
+  ASSERT_EQ(StartCodeGeneration(), 0);
+  const uint8_t eight[8] = {1, 0, 2, 0, 3, 0, 4, 0};
+  const uint32_t before = g.seg[1].cursor;
+  EXPECT_EQ(Put(6, eight, 8), kErrEmitContract);
+  EXPECT_EQ(g.seg[1].cursor, before);
+  EXPECT_EQ(Put(8, eight, 8), 0);
+  uint16_t js = 0, jo = 0;
+  const uint8_t jump[6] = {OP_JUMP, 0, 0, 0, 0, 0};
+  ASSERT_EQ(Put(6, jump, 6, &js, &jo), 0);
+  EXPECT_EQ(PatchJump(js, jo, js, 4, false), 0);
+  EXPECT_EQ(std::vector<uint8_t>(g.seg[1].base.get() + jo, g.seg[1].base.get() + jo + 6),
+            Cat({Words({OP_JUMP}), Addr(js, 4)}));
+  EXPECT_EQ(PatchJump(js, (uint16_t)(jo + 2), js, 4, false), kErrEmitContract);  // past the code written
+  EXPECT_EQ(PatchJump(2, 0, js, 4, false), kErrEmitContract);                    // a data segment
+  EXPECT_EQ(PatchJump(kSegmentSlots, 0, js, 4, false), kErrEmitContract);
+  EXPECT_EQ(Message(kErrEmitContract), "Compiler error, Type 2, Code 1.");
+  ReleaseCodeSegments();
+  g.generateCode = 0;
 }
 
 TEST_F(CompilerTest, CallsAndWriteBacks) {
@@ -1335,6 +1535,19 @@ TEST_F(CompilerTest, ConsoleBuild) {
   fs::copy_file(dir + "/inc/sysinc.wkl", dir + "/qrb/INCLUDE/sysinc.wkl", fs::copy_options::overwrite_existing);
   fs::copy_file(dir + "/inc/sysfuncs.wkl", dir + "/qrb/INCLUDE/sysfuncs.wkl", fs::copy_options::overwrite_existing);
   EXPECT_EQ(Console("'" + dir + "/prog'", "env -u KXSCE_INCLUDE QRB='" + dir + "/qrb'").status, 0);
+  // names are looked up without regard to case, as the platform maps every path
+  fs::create_directories(dir + "/upper");
+  fs::copy_file(dir + "/inc/sysinc.wkl", dir + "/upper/SYSINC.WKL", fs::copy_options::overwrite_existing);
+  fs::copy_file(dir + "/inc/sysfuncs.wkl", dir + "/upper/SysFuncs.Wkl", fs::copy_options::overwrite_existing);
+  ConsoleRun upper = Console("'" + dir + "/PROG'", "KXSCE_INCLUDE='" + dir + "/upper'");
+  EXPECT_EQ(upper.status, 0) << upper.out;
+  // without QRB the root is the platform's run-time tree (under XDG_DATA_HOME)
+  std::string data = dir + "/xdg";
+  fs::create_directories(data + "/corvala/include");
+  fs::copy_file(dir + "/inc/sysinc.wkl", data + "/corvala/include/sysinc.wkl", fs::copy_options::overwrite_existing);
+  fs::copy_file(dir + "/inc/sysfuncs.wkl", data + "/corvala/include/sysfuncs.wkl", fs::copy_options::overwrite_existing);
+  ConsoleRun byDefault = Console("'" + dir + "/prog'", "env -u KXSCE_INCLUDE -u QRB XDG_DATA_HOME='" + data + "'");
+  EXPECT_EQ(byDefault.status, 0) << byDefault.out;
 }
 
 TEST_F(CompilerTest, GoodCompileAfterFailuresMatchesAFreshProcess) {
