@@ -5,6 +5,8 @@ corvala_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev
   libsqlite3-dev libsndfile1-dev libtiff-dev
+  libsamplerate0-dev
+  libsodium-dev
   fonts-liberation2 xvfb xauth poppler-utils locales
 )
 
