@@ -50,13 +50,19 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code) {
 namespace {
 const char kProp[] = "MfcWindowObject";
 // Objects made for handles the framework does not own; dropped once their
-// window is gone.
-thread_local std::map<HWND, std::unique_ptr<CWnd>> tTemporary;
+// window is gone. They never call into the window layer when they go (also
+// at exit, when it may be gone already).
+struct TempDeleter {
+  void operator()(CWnd* w) const {
+    w->m_hWnd = nullptr;
+    delete w;
+  }
+};
+thread_local std::map<HWND, std::unique_ptr<CWnd, TempDeleter>> tTemporary;
 
 void DropDeadTemporaries() {
   for (auto it = tTemporary.begin(); it != tTemporary.end();) {
     if (!::IsWindow(it->first)) {
-      it->second->m_hWnd = nullptr;
       it = tTemporary.erase(it);
     } else {
       ++it;
@@ -78,7 +84,7 @@ CWnd* CWnd::FromHandle(HWND h) {
   DropDeadTemporaries();
   auto& slot = tTemporary[h];
   if (!slot) {
-    slot = std::make_unique<CWnd>();
+    slot.reset(new CWnd);
     slot->m_hWnd = h;
   }
   return slot.get();

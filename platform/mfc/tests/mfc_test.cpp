@@ -516,3 +516,26 @@ TEST_F(MfcSheet, CancelEndsAWizardAndATabbedSheetClosesWithOk) {
 }
 
 }  // namespace
+
+extern "C" void ExtJoinChain();
+extern "C" const char* ExtAppName();
+extern "C" int ExtMessage();
+
+namespace {
+
+TEST_F(MfcUi, EachModuleHasItsOwnStateAndExtensionResourcesJoinTheChain) {
+  // Inside the library's export its own application names the boxes.
+  EXPECT_STREQ(ExtAppName(), "Library");
+  EXPECT_STREQ(AfxGetAppName(), "Corvala");
+  wintest::ExpectBox("Library", "Only in the library", IDOK);
+  EXPECT_EQ(ExtMessage(), IDOK);
+  // The program finds the library's string only once the library joined.
+  CString s;
+  EXPECT_EQ(s.LoadString(IDS_EXT_ONLY), FALSE);
+  ExtJoinChain();
+  EXPECT_TRUE(s.LoadString(IDS_EXT_ONLY));
+  EXPECT_EQ(s, "Only in the library");
+  EXPECT_TRUE(s.LoadString(IDS_HELLO)) << "the program's own strings come first";
+}
+
+}  // namespace

@@ -13,3 +13,4 @@
 #define IDC_PAGETEXT 130
 #define IDS_HELLO 140
 #define IDS_PAGE2 141
+#define IDS_EXT_ONLY 150
