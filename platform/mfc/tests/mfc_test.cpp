@@ -539,3 +539,46 @@ TEST_F(MfcUi, EachModuleHasItsOwnStateAndExtensionResourcesJoinTheChain) {
 }
 
 }  // namespace
+
+namespace {
+
+class CJumpPage : public CTestPage {
+ public:
+  using CTestPage::CTestPage;
+  LRESULT jump = 0;
+  int helps = 0;
+  LRESULT OnWizardNext() override { return jump; }
+  void OnHelp() { ++helps; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CJumpPage, CTestPage)
+ON_COMMAND(IDHELP, OnHelp)
+END_MESSAGE_MAP()
+
+TEST_F(MfcSheet, NextCanNameThePageToGoToAndHelpReachesTheShownPage) {
+  CJumpPage one(IDD_PAGE1, "one", PSWIZB_NEXT);
+  CTestPage two(IDD_PAGE2, "two", PSWIZB_BACK | PSWIZB_NEXT), three(IDD_PAGE3, "three", PSWIZB_BACK | PSWIZB_FINISH);
+  CPropertySheet sheet("Jump");
+  sheet.AddPage(&one);
+  sheet.AddPage(&two);
+  sheet.AddPage(&three);
+  sheet.AddPage(&two);  // once only
+  EXPECT_EQ(sheet.GetPageCount(), 3);
+  sheet.SetWizardMode();
+  sheet.m_psh.dwFlags |= PSH_HASHELP;
+  wintest::ExpectDialog("PropertySheet", [&](HWND h) {
+    wintest::PressButton(h, IDHELP);
+    EXPECT_EQ(one.helps, 1);
+    one.jump = IDD_PAGE3;  // a template id names the page
+    sheet.PressButton(PSBTN_NEXT);
+    EXPECT_EQ(sheet.GetActivePage(), &three);
+    EXPECT_FALSE(two.visited);
+    sheet.PressButton(PSBTN_BACK);  // back goes to the neighbour, not along the way taken
+    EXPECT_EQ(sheet.GetActivePage(), &two);
+    sheet.PressButton(PSBTN_NEXT);
+    sheet.PressButton(PSBTN_FINISH);
+  });
+  EXPECT_EQ(sheet.DoModal(), ID_WIZFINISH);
+}
+
+}  // namespace
