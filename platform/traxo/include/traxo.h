@@ -14,7 +14,7 @@
 //  20  4  the format word the conversion was asked for
 //  24  2n the samples
 // Any WAV that libsndfile reads (8, 16, 24, 32-bit integer, float, A-law,
-// mu-law, ADPCM; any rate, any channel count) is mixed down to mono and
+// mu-law, ADPCM; any rate from 32 Hz to 2 MHz, any channel count) is mixed down to mono and
 // resampled (libsamplerate) to the record's rate.
 //
 // Fax record (little-endian):

@@ -88,6 +88,9 @@ extern "C" int TraxoWavToVoiceblk(const char* wavPath, const char* outPath, int 
   sf_command(snd.get(), SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
 
   const double ratio = double(outRate) / double(info.samplerate);
+  // Rates the resampler cannot bridge (below 32 Hz, above 2 MHz) are not a
+  // voice recording.
+  if (!src_is_valid_ratio(ratio)) return TRAXO_WAV_FORMAT;
   int err = 0;
   std::unique_ptr<SRC_STATE, SrcCloser> src(src_new(SRC_SINC_MEDIUM_QUALITY, 1, &err));
   if (!src) return TRAXO_WAV_RESAMPLE;

@@ -136,6 +136,10 @@ TEST_F(TraxoTest, InputThatIsNotAWavGives43875AndNoOutput) {
     EXPECT_EQ(TraxoWavToVoiceblk(in.c_str(), out.c_str(), 2, 0, kFormat, 1), TRAXO_WAV_FORMAT);
     EXPECT_FALSE(fs::exists(out));
   }
+  // A rate no recording has.
+  MakeWav(Path("slow.wav"), 20, 1, SF_FORMAT_PCM_16, 2.0);
+  EXPECT_EQ(TraxoWavToVoiceblk(Path("slow.wav").c_str(), Path("slow.vbk").c_str(), 2, 0, kFormat, 1),
+            TRAXO_WAV_FORMAT);
   // A sound file of another kind is not a WAV either.
   std::string aiff = Path("tone.aiff"), out = Path("tone.vbk");
   SF_INFO info{};
