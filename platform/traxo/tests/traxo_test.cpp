@@ -176,7 +176,7 @@ TEST_F(TraxoTest, WavFailuresOtherThanTheFormatHaveTheirOwnCodes) {
 // A page pattern: black where (x / 8 + y / 4) is odd, as 1 bits.
 bool Black(uint32_t x, uint32_t y, int page) { return ((x / 8 + y / 4 + uint32_t(page)) % 2) == 1; }
 
-struct TiffSpec {
+struct TiffShape {
   uint16_t compression = COMPRESSION_CCITTFAX3;
   uint16_t photometric = PHOTOMETRIC_MINISWHITE;
   uint16_t bits = 1;
@@ -185,7 +185,7 @@ struct TiffSpec {
   bool tiled = false;
 };
 
-void MakeTiff(const std::string& path, const TiffSpec& s) {
+void MakeTiff(const std::string& path, const TiffShape& s) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(t, nullptr);
   for (int pg = 0; pg < s.pages; ++pg) {
@@ -233,7 +233,7 @@ void MakeTiff(const std::string& path, const TiffSpec& s) {
 TEST_F(TraxoTest, FaxTiffsBecomeFaxRecordsWithEveryPage) {
   struct Case {
     const char* name;
-    TiffSpec spec;
+    TiffShape shape;
   } cases[] = {
       {"g3", {COMPRESSION_CCITTFAX3, PHOTOMETRIC_MINISWHITE, 1, 1728, 64, 1}},
       {"g4_two_pages", {COMPRESSION_CCITTFAX4, PHOTOMETRIC_MINISWHITE, 1, 1728, 40, 2}},
@@ -244,21 +244,21 @@ TEST_F(TraxoTest, FaxTiffsBecomeFaxRecordsWithEveryPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string in = Path(std::string(c.name) + ".tif"), out = Path(std::string(c.name) + ".fbk");
-    MakeTiff(in, c.spec);
+    MakeTiff(in, c.shape);
     ASSERT_EQ(TraxoTiff2Faxblk(in.c_str(), out.c_str(), 1), 0);
     std::string rec = Read(out);
     ASSERT_GE(rec.size(), 12u);
     auto* p = reinterpret_cast<const unsigned char*>(rec.data());
     EXPECT_EQ(rec.substr(0, 4), "KXFB");
     EXPECT_EQ(le::Get16(p + 4), 1);
-    ASSERT_EQ(le::Get16(p + 6), c.spec.pages);
+    ASSERT_EQ(le::Get16(p + 6), c.shape.pages);
     EXPECT_EQ(le::Get32(p + 8), 1u);
     size_t at = 12;
-    for (int pg = 0; pg < c.spec.pages; ++pg) {
+    for (int pg = 0; pg < c.shape.pages; ++pg) {
       ASSERT_LE(at + 16, rec.size());
       uint32_t w = le::Get32(p + at), h = le::Get32(p + at + 4);
-      EXPECT_EQ(w, c.spec.width);
-      EXPECT_EQ(h, c.spec.height);
+      EXPECT_EQ(w, c.shape.width);
+      EXPECT_EQ(h, c.shape.height);
       EXPECT_EQ(le::Get16(p + at + 8), 204);
       EXPECT_EQ(le::Get16(p + at + 10), 196);
       size_t stride = (w + 7) / 8;
@@ -286,7 +286,7 @@ TEST_F(TraxoTest, UnsupportedTiffsGiveCodesFrom43828To43841) {
   EXPECT_FALSE(fs::exists(Path("photo.fbk")));
   struct Case {
     const char* name;
-    TiffSpec spec;
+    TiffShape shape;
     int code;
   } cases[] = {
       {"grey", {COMPRESSION_NONE, PHOTOMETRIC_MINISBLACK, 8, 64, 8, 1}, TRAXO_TIFF_NOT_BILEVEL},
@@ -297,7 +297,7 @@ TEST_F(TraxoTest, UnsupportedTiffsGiveCodesFrom43828To43841) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string in = Path(std::string(c.name) + ".tif"), out = Path(std::string(c.name) + ".fbk");
-    MakeTiff(in, c.spec);
+    MakeTiff(in, c.shape);
     int r = TraxoTiff2Faxblk(in.c_str(), out.c_str(), 1);
     EXPECT_EQ(r, c.code);
     EXPECT_GE(r, 43828);
@@ -305,7 +305,7 @@ TEST_F(TraxoTest, UnsupportedTiffsGiveCodesFrom43828To43841) {
     EXPECT_FALSE(fs::exists(out));
   }
   // A G3 file cut short is damaged, not converted in part.
-  MakeTiff(Path("whole.tif"), TiffSpec{});
+  MakeTiff(Path("whole.tif"), TiffShape{});
   std::string whole = Read(Path("whole.tif"));
   ASSERT_TRUE(cvfs::WriteFileAtomic(Path("cut.tif"), whole.substr(0, 60)));
   int r = TraxoTiff2Faxblk(Path("cut.tif").c_str(), Path("cut.fbk").c_str(), 1);
@@ -315,7 +315,7 @@ TEST_F(TraxoTest, UnsupportedTiffsGiveCodesFrom43828To43841) {
 }
 
 TEST_F(TraxoTest, FaxFailuresOtherThanTheFormatLieOutsideTheUnsupportedRange) {
-  MakeTiff(Path("ok.tif"), TiffSpec{});
+  MakeTiff(Path("ok.tif"), TiffShape{});
   EXPECT_EQ(TraxoTiff2Faxblk(Path("missing.tif").c_str(), Path("a.fbk").c_str(), 1), TRAXO_TIFF_OPEN);
   EXPECT_EQ(TraxoTiff2Faxblk(Path("ok.tif").c_str(), Path("no/such/a.fbk").c_str(), 1), TRAXO_TIFF_WRITE);
   EXPECT_EQ(TraxoTiff2Faxblk(Path("ok.tif").c_str(), Path("a.fbk").c_str(), 0), TRAXO_TIFF_ARGS);
