@@ -44,8 +44,13 @@ class KxPlayerTest : public ::testing::Test {
     fs::create_directories(dir_);
     unsetenv("CORVALA_AUDIO_INPUT");
     KXcrvPlayer_SetRecordSender(nullptr, nullptr);
+    fs::create_directories(dir_ / "tmp");
+    setenv("TMPDIR", (dir_ / "tmp").c_str(), 1);
   }
+  // The recorder's temporary files are gone after every call.
+  bool TempEmpty() const { return fs::is_empty(dir_ / "tmp"); }
   void TearDown() override {
+    unsetenv("TMPDIR");
     unsetenv("CORVALA_AUDIO_INPUT");
     KXcrvPlayer_SetRecordSender(nullptr, nullptr);
   }
@@ -88,6 +93,7 @@ TEST_F(KxPlayerTest, ARecordingFromTheInputGoesToTheSenderAsAVoiceRecord) {
   // A record number above 32767 is not taken as negative.
   ASSERT_EQ(Record(short(40000), 14), 0);
   EXPECT_EQ(s.id, 40000);
+  EXPECT_TRUE(TempEmpty());
 }
 
 TEST_F(KxPlayerTest, FailuresHaveTheRecordersOwnCodes) {
@@ -108,6 +114,7 @@ TEST_F(KxPlayerTest, FailuresHaveTheRecordersOwnCodes) {
   setenv("CORVALA_AUDIO_INPUT", (dir_ / "noise.wav").c_str(), 1);
   EXPECT_EQ(Record(1, 14), KXPLAYER_INPUT_FAILED);
   EXPECT_EQ(s.calls, 0);
+  EXPECT_TRUE(TempEmpty());
 }
 
 }  // namespace
