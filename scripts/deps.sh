@@ -5,6 +5,7 @@ corvala_packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libgl-dev
   libsqlite3-dev libsndfile1-dev libtiff-dev
+  libsamplerate0-dev
   fonts-liberation2 xvfb xauth x11-utils poppler-utils locales
   slapd ldap-utils libldap-dev libsodium-dev libnss3-tools openssl
 )

@@ -28,7 +28,12 @@ struct Sheet {
   std::string caption;
   UINT start = 0;
   PFNPROPSHEETCALLBACK callback = nullptr;
+  bool wizard = false;
+  HWND area = nullptr;  // a wizard's page area (a hidden static)
 };
+
+// The wizard's page area: a hidden static item.
+constexpr int kWizardArea = 0x3026;
 
 std::map<HPROPSHEETPAGE, std::unique_ptr<PROPSHEETPAGEA>>& Handles() {
   static std::map<HPROPSHEETPAGE, std::unique_ptr<PROPSHEETPAGEA>> m;
@@ -50,12 +55,12 @@ LRESULT Notify(Sheet* s, int i, UINT code, LPARAM lp = 0) {
 // The page area: the tab control's display rectangle in sheet coordinates.
 RECT PageArea(Sheet* s) {
   RECT r{};
-  GetWindowRect(s->tab, &r);
+  GetWindowRect(s->wizard ? s->area : s->tab, &r);
   POINT tl{r.left, r.top}, br{r.right, r.bottom};
   ScreenToClient(s->hwnd, &tl);
   ScreenToClient(s->hwnd, &br);
   RECT a{tl.x, tl.y, br.x, br.y};
-  SendMessageA(s->tab, TCM_ADJUSTRECT, FALSE, LPARAM(&a));
+  if (!s->wizard) SendMessageA(s->tab, TCM_ADJUSTRECT, FALSE, LPARAM(&a));
   return a;
 }
 
@@ -87,9 +92,43 @@ bool ChangeTo(Sheet* s, int i, bool askCurrent = true) {
   Notify(s, i, PSN_SETACTIVE);
   if (old >= 0 && IsWindow(s->pages[size_t(old)].hwnd)) ShowWindow(s->pages[size_t(old)].hwnd, SW_HIDE);
   ShowWindow(s->pages[size_t(i)].hwnd, SW_SHOW);
-  SendMessageA(s->tab, TCM_SETCURSEL, WPARAM(i), 0);
+  if (!s->wizard) SendMessageA(s->tab, TCM_SETCURSEL, WPARAM(i), 0);
   return true;
 }
+
+// The page a PSN_WIZBACK / PSN_WIZNEXT answer names: 0 the neighbour in
+// `step`'s direction, -1 none (stay), else the page of that template id.
+int WizardTarget(Sheet* s, LRESULT answer, int step) {
+  if (answer == -1) return -1;
+  if (answer == 0) return s->cur + step;
+  for (size_t i = 0; i < s->pages.size(); ++i) {
+    LPCSTR t = s->pages[i].psp.pszTemplate;
+    if (IS_INTRESOURCE(t) && LRESULT(reinterpret_cast<ULONG_PTR>(t)) == answer) return int(i);
+  }
+  return -1;
+}
+
+LRESULT NotifyResult(Sheet* s, int i, UINT code) {
+  if (i < 0 || size_t(i) >= s->pages.size() || !IsWindow(s->pages[size_t(i)].hwnd)) return 0;
+  SetWindowLongPtrA(s->pages[size_t(i)].hwnd, DWLP_MSGRESULT, 0);
+  LRESULT r = Notify(s, i, code);
+  return r;
+}
+
+void SetWizardButtons(Sheet* s, DWORD flags) {
+  HWND back = GetDlgItem(s->hwnd, ID_WIZBACK), next = GetDlgItem(s->hwnd, ID_WIZNEXT),
+       finish = GetDlgItem(s->hwnd, ID_WIZFINISH);
+  bool showFinish = (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0;
+  EnableWindow(back, (flags & PSWIZB_BACK) ? TRUE : FALSE);
+  EnableWindow(next, (flags & PSWIZB_NEXT) ? TRUE : FALSE);
+  EnableWindow(finish, (flags & PSWIZB_FINISH) ? TRUE : FALSE);
+  ShowWindow(next, showFinish ? SW_HIDE : SW_SHOW);
+  ShowWindow(finish, showFinish ? SW_SHOW : SW_HIDE);
+  SendMessageA(s->hwnd, DM_SETDEFID, WPARAM(showFinish ? ID_WIZFINISH : ID_WIZNEXT), 0);
+}
+
+// Presses a wizard button when it is shown and enabled.
+bool Usable(HWND b) { return b && (GetWindowLongA(b, GWL_STYLE) & WS_VISIBLE) && IsWindowEnabled(b); }
 
 bool Apply(Sheet* s, bool ok) {
   if (s->cur >= 0 && Notify(s, s->cur, PSN_KILLACTIVE)) return false;
@@ -135,6 +174,10 @@ INT_PTR SheetProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
         SendMessageA(s->tab, TCM_INSERTITEMA, WPARAM(i), LPARAM(&ti));
       }
       if (HWND a = GetDlgItem(dlg, ID_APPLY_NOW)) EnableWindow(a, FALSE);
+      if (s->wizard) {
+        s->area = GetDlgItem(dlg, kWizardArea);
+        SetWizardButtons(s, PSWIZB_BACK | PSWIZB_NEXT);
+      }
       if (s->callback) {
         s->callback(dlg, PSCB_INITIALIZED, 0);
         if (!IsWindow(dlg)) return FALSE;
@@ -159,6 +202,31 @@ INT_PTR SheetProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
     }
     case WM_COMMAND:
       if (!s) return FALSE;
+      if (s->wizard) {
+        HWND next = GetDlgItem(dlg, ID_WIZNEXT), finish = GetDlgItem(dlg, ID_WIZFINISH);
+        switch (LOWORD(wp)) {
+          case IDOK:  // Enter: the button in Next's place
+            if (Usable(finish))
+              SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(ID_WIZFINISH, BN_CLICKED), LPARAM(finish));
+            else if (Usable(next))
+              SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(ID_WIZNEXT, BN_CLICKED), LPARAM(next));
+            return TRUE;
+          case ID_WIZBACK:
+          case ID_WIZNEXT: {
+            int step = LOWORD(wp) == ID_WIZBACK ? -1 : 1;
+            int to = WizardTarget(s, NotifyResult(s, s->cur, step < 0 ? PSN_WIZBACK : PSN_WIZNEXT), step);
+            if (to >= 0) ChangeTo(s, to);
+            return TRUE;
+          }
+          case ID_WIZFINISH:
+            if (!NotifyResult(s, s->cur, PSN_WIZFINISH)) {
+              s->applied = true;
+              Finish(s, 1);
+            }
+            return TRUE;
+          default: break;
+        }
+      }
       switch (LOWORD(wp)) {
         case IDOK:
           if (Apply(s, true)) Finish(s, 1);
@@ -177,7 +245,15 @@ INT_PTR SheetProc(HWND dlg, UINT m, WPARAM wp, LPARAM lp) {
     case PSM_UNCHANGED:
       if (HWND a = GetDlgItem(dlg, ID_APPLY_NOW)) EnableWindow(a, m == PSM_CHANGED);
       return TRUE;
+    case PSM_SETWIZBUTTONS:
+      if (s && s->wizard) SetWizardButtons(s, DWORD(lp));
+      return TRUE;
     case PSM_PRESSBUTTON: {
+      if (s && s->wizard && (wp == PSBTN_BACK || wp == PSBTN_NEXT || wp == PSBTN_FINISH)) {
+        int id = wp == PSBTN_BACK ? ID_WIZBACK : wp == PSBTN_NEXT ? ID_WIZNEXT : ID_WIZFINISH;
+        if (HWND b = GetDlgItem(dlg, id); Usable(b)) SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(b));
+        return TRUE;
+      }
       int id = wp == PSBTN_OK ? IDOK : wp == PSBTN_CANCEL ? IDCANCEL : wp == PSBTN_APPLYNOW ? ID_APPLY_NOW
                                                                    : wp == PSBTN_HELP    ? IDHELP
                                                                                          : 0;
@@ -228,6 +304,7 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA h) {
   auto sheet = std::make_unique<Sheet>();
   sheet->flags = h->dwFlags;
   sheet->modal = !(h->dwFlags & PSH_MODELESS);
+  sheet->wizard = (h->dwFlags & PSH_WIZARD) != 0;
   sheet->start = h->nStartPage;
   if (h->dwFlags & PSH_USECALLBACK) sheet->callback = h->pfnCallback;
   short maxCx = 0, maxCy = 0;
@@ -253,7 +330,7 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA h) {
   }
   // Pages in their own storage: their PROPSHEETPAGEA is what WM_INITDIALOG gets.
   std::string caption = h->pszCaption ? h->pszCaption : "";
-  if (h->dwFlags & PSH_PROPTITLE) caption = "Properties for " + caption;
+  if ((h->dwFlags & PSH_PROPTITLE) && !sheet->wizard) caption = "Properties for " + caption;
   wintpl::DialogTemplate t;
   t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | (sheet->modal ? 0 : WS_VISIBLE);
   t.caption = caption;
@@ -276,6 +353,27 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA h) {
     it.style = style | WS_CHILD | WS_VISIBLE;
     t.items.push_back(std::move(it));
   };
+  if (sheet->wizard) {
+    // One page at a time over a rule, the buttons below.
+    t.cx = short(maxCx + 8);
+    by = short(4 + maxCy + 10);
+    t.cy = short(by + 14 + 6);
+    add(wintpl::kClassStatic, nullptr, "", kWizardArea, 4, 4, maxCx, maxCy, 0);
+    t.items.back().style &= ~DWORD(WS_VISIBLE);
+    short x = short(t.cx - 4 - 50);
+    if (h->dwFlags & PSH_HASHELP) {
+      add(wintpl::kClassButton, nullptr, "Help", IDHELP, x, by, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+      x = short(x - 54);
+    }
+    add(wintpl::kClassButton, nullptr, "Cancel", IDCANCEL, x, by, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+    x = short(x - 58);
+    add(wintpl::kClassButton, nullptr, "Finish", ID_WIZFINISH, x, by, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+    add(wintpl::kClassButton, nullptr, "&Next >", ID_WIZNEXT, x, by, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP);
+    x = short(x - 50);
+    add(wintpl::kClassButton, nullptr, "< &Back", ID_WIZBACK, x, by, 50, 14, BS_PUSHBUTTON | WS_TABSTOP);
+    // Tab order Back, Next, Finish, Cancel, Help.
+    std::reverse(t.items.begin() + 1, t.items.end());
+  } else {
   add(0, WC_TABCONTROLA, "", IDC_PSTAB, 4, 4, tabCx, tabCy, WS_TABSTOP | WS_CLIPSIBLINGS);
   bool apply = !(h->dwFlags & PSH_NOAPPLYNOW);
   short x = short(t.cx - 4 - 50);
@@ -292,6 +390,7 @@ INT_PTR PropertySheetA(LPCPROPSHEETHEADERA h) {
   add(wintpl::kClassButton, nullptr, "OK", IDOK, x, by, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP);
   // The buttons come in tab order OK, Cancel, Apply, Help.
   std::reverse(t.items.begin() + 1, t.items.end());
+  }
 
   if (!sheet->modal) {
     Sheet* raw = sheet.release();

@@ -10,6 +10,16 @@
 // the current page (nonzero keeps the sheet open) and then PSN_RESET to
 // every page made. Under scripted answers a modal sheet is the dialog
 // "PropertySheet" of <win/dlgtesthook.h>.
+//
+// A wizard (PSH_WIZARD) shows one page at a time without tabs, with the
+// buttons Back (ID_WIZBACK), Next (ID_WIZNEXT) or Finish (ID_WIZFINISH, in
+// Next's place), Cancel and, with PSH_HASHELP, Help; Enter presses Next or
+// Finish. PSM_SETWIZBUTTONS (lParam: PSWIZB_ flags) sets which are enabled
+// and whether Finish shows. Back and Next send PSN_WIZBACK / PSN_WIZNEXT to
+// the current page (DWLP_MSGRESULT 0: the previous / next page; -1: stay;
+// else the template id of the page to go to), then change pages as a tab
+// change does (PSN_KILLACTIVE may refuse). Finish sends PSN_WIZFINISH
+// (nonzero keeps the wizard open) and ends the sheet with 1.
 #pragma once
 #include <win/types.h>
 #include <win/user.h>
@@ -56,6 +66,7 @@ typedef struct _PROPSHEETHEADERA {
 typedef const PROPSHEETHEADERA* LPCPROPSHEETHEADERA;
 
 #define PSH_DEFAULT 0x0000
+#define PSH_WIZARD 0x0020
 #define PSH_PROPTITLE 0x0001
 #define PSH_PROPSHEETPAGE 0x0008
 #define PSH_HASHELP 0x0200
@@ -81,6 +92,9 @@ typedef struct _PSHNOTIFY {
 #define PSN_APPLY (PSN_FIRST - 2)
 #define PSN_RESET (PSN_FIRST - 3)
 #define PSN_HELP (PSN_FIRST - 5)
+#define PSN_WIZBACK (PSN_FIRST - 6)
+#define PSN_WIZNEXT (PSN_FIRST - 7)
+#define PSN_WIZFINISH (PSN_FIRST - 8)
 #define PSN_QUERYCANCEL (PSN_FIRST - 9)
 #define PSNRET_NOERROR 0
 #define PSNRET_INVALID 1
@@ -94,7 +108,15 @@ typedef struct _PSHNOTIFY {
 #define PSM_UNCHANGED (WM_USER + 109)
 #define PSM_APPLY (WM_USER + 110)
 #define PSM_SETTITLEA (WM_USER + 111)
+#define PSM_SETWIZBUTTONS (WM_USER + 112)
 #define PSM_PRESSBUTTON (WM_USER + 113)
+#define PSWIZB_BACK 0x00000001
+#define PSWIZB_NEXT 0x00000002
+#define PSWIZB_FINISH 0x00000004
+#define PSWIZB_DISABLEDFINISH 0x00000008
+#define ID_WIZBACK 0x3023
+#define ID_WIZNEXT 0x3024
+#define ID_WIZFINISH 0x3025
 #define PSM_QUERYSIBLINGS (WM_USER + 108)
 #define PSM_GETTABCONTROL (WM_USER + 116)
 #define PSM_GETCURRENTPAGEHWND (WM_USER + 118)

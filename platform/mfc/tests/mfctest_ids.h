@@ -1,0 +1,16 @@
+#define IDD_FORM 100
+#define IDC_NAME 101
+#define IDC_PORT 102
+#define IDC_NEVER 103
+#define IDC_ALWAYS 104
+#define IDC_LOGIN 105
+#define IDC_FLAG 106
+#define IDC_KIND 107
+#define IDC_MORE 108
+#define IDD_PAGE1 120
+#define IDD_PAGE2 121
+#define IDD_PAGE3 122
+#define IDC_PAGETEXT 130
+#define IDS_HELLO 140
+#define IDS_PAGE2 141
+#define IDS_EXT_ONLY 150
