@@ -12,6 +12,7 @@
 
 namespace {
 MakeEditorWindowFn g_make_editor = nullptr;
+ShowEditorWindowFn g_show_editor = nullptr;
 CustomDazozEroruType* g_editing = nullptr;
 void* g_custom_editor = nullptr;
 
@@ -109,6 +110,10 @@ int SetCustomTypeCode(CustomDazozEroruType* type, const char* text, HWND owner) 
 }
 
 void SetEditorWindowMaker(MakeEditorWindowFn fn) { g_make_editor = fn; }
+void SetEditorWindowShower(ShowEditorWindowFn fn) { g_show_editor = fn; }
+void ShowEditorWindow(void* window) {
+  if (g_show_editor && window) g_show_editor(window);
+}
 CustomDazozEroruType* CustomTypeBeingEdited() { return g_editing; }
 void SetCustomTypeBeingEdited(CustomDazozEroruType* type) { g_editing = type; }
 

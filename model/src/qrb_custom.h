@@ -33,6 +33,10 @@ int SetCustomTypeCode(CustomDazozEroruType* type, const char* text, HWND owner);
 using MakeEditorWindowFn = int (*)(HWND parent, const char* caption, char** buffer, std::int32_t* open_flag,
                                    void** window, int line);
 void SetEditorWindowMaker(MakeEditorWindowFn fn);
+// Brings an open editor window to the front (installed with the maker).
+using ShowEditorWindowFn = void (*)(void* window);
+void SetEditorWindowShower(ShowEditorWindowFn fn);
+void ShowEditorWindow(void* window);
 // The custom type being edited (process-wide), or null.
 CustomDazozEroruType* CustomTypeBeingEdited();
 void SetCustomTypeBeingEdited(CustomDazozEroruType* type);

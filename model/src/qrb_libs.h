@@ -51,3 +51,15 @@ void SetHeaderReader(HeaderReaderFn fn);
 // line, -10 when its program text fails to read. Problems are logged or
 // shown as the operation's messages.
 int ReadHeaderFile(TProgram* program, const char* name, ImportLog* log);
+
+Symbol* FindAnySymbolUnscoped(TProgram* program, const char* name);
+
+// Header imports. scratch is an empty program the import may fill; it is
+// made active for each header and cleared afterwards.
+// 1 when the header was read and recorded, 0 when it could not be read.
+int ImportHeaderInto(TProgram* program, TProgram* scratch, const char* name, ImportLog* log);
+// Imports every listed header again and settles the constants and
+// structures that none supplied. 1, or 0 after an error line.
+int ImportAllHeadersInto(TProgram* program, TProgram* scratch, ImportLog* log);
+// 0 removed, 1 something it gave is in use, 2 unreadable or not listed.
+int RemoveHeaderFrom(TProgram* program, TProgram* scratch, const char* name);
