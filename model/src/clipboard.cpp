@@ -217,6 +217,7 @@ int TQrbClipboard::Empty() {
   extra_.clear();
   by_name_.clear();
   fixups_.clear();
+  pending_.clear();
   pages_.clear();
   parms_.clear();
   ClipType = kClipEmpty;
@@ -490,6 +491,7 @@ int TQrbClipboard::CopySymbolRef(SymbolRef* out, const SymbolRef* source, TProgr
     if (!f) return 1;
     CopyText(f->Name, sizeof f->Name, name);
     fixups_.push_back(f);
+    pending_.push_back(f);
     return 0;
   }
   if (CopySymbol(s, name, source_program, program_, dependent)) return 1;
@@ -524,6 +526,7 @@ int TQrbClipboard::PasteSymbolRef(SymbolRef* out, const SymbolRef* clipped, TPro
     if (!f) return 1;
     CopyText(f->Name, sizeof f->Name, name);
     fixups_.push_back(f);
+    pending_.push_back(f);
     return 0;
   }
   if (CopySymbol(s, name, program_, target, 1)) return 1;
@@ -651,6 +654,7 @@ int TQrbClipboard::Paste(TProgram* target, int application_number) {
   for (TSymbolPFixup* f : fixups_) delete f;
   for (TParmInfo* p : parms_) delete p;
   fixups_.clear();
+  pending_.clear();
   parms_.clear();
   Unscoped ut(target), uc(program_);
   char name[kClipNameSize + 8];
@@ -743,9 +747,13 @@ int TQrbClipboard::Paste(TProgram* target, int application_number) {
 void TQrbClipboard::DropFixupsInto(const PBInstance* inst) {
   const auto* lo = reinterpret_cast<const unsigned char*>(inst);
   const auto* hi = lo + sizeof *inst;
-  std::erase_if(fixups_, [&](TSymbolPFixup* f) {
+  const auto inside = [&](TSymbolPFixup* f) {
     const auto* at = reinterpret_cast<const unsigned char*>(f->Slot);
-    if (at < lo || at >= hi) return false;
+    return at >= lo && at < hi;
+  };
+  std::erase_if(pending_, inside);
+  std::erase_if(fixups_, [&](TSymbolPFixup* f) {
+    if (!inside(f)) return false;
     delete f;
     return true;
   });
@@ -776,10 +784,11 @@ int TQrbClipboard::FixPageParms(int from_clipboard, int mode) {
 
 void TQrbClipboard::ResolvePBFixups(TProgram* program) {
   Unscoped u(program);
-  for (TSymbolPFixup* f : fixups_) {
-    Symbol* s = program->FindSymbol(f->Name, TYPE_DAZOZERORU);
-    f->Slot->SymbolPtr = s;
-  }
+  // A fix-up once resolved stays so; the others are tried again each time.
+  std::erase_if(pending_, [&](TSymbolPFixup* f) {
+    f->Slot->SymbolPtr = program->FindSymbol(f->Name, TYPE_DAZOZERORU);
+    return f->Slot->SymbolPtr != nullptr;
+  });
 }
 
 int TQrbClipboard::AddIfNameTaken(std::vector<TClipInfo*>& list, TProgram* target, const char* name) {

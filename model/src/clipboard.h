@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -69,6 +70,8 @@ class TQrbClipboard {
   std::int16_t ClipType = kClipEmpty;
   char PageToCopy[kClipNameSize] = {};
 
+  void SetPageToCopy(const char* name) { std::snprintf(PageToCopy, sizeof PageToCopy, "%s", name ? name : ""); }
+
   const std::vector<TClipInfo*>& Items() const { return items_; }
   const std::vector<TSymbolPFixup*>& Fixups() const { return fixups_; }
   const std::vector<TPageInfo*>& Pages() const { return pages_; }
@@ -118,6 +121,8 @@ class TQrbClipboard {
   std::vector<TClipInfo*> items_;
   std::unordered_multimap<std::string, TClipInfo*> by_name_;
   std::vector<TSymbolPFixup*> fixups_;
+  // Fix-ups not yet resolved (a copy resolves after each block).
+  std::vector<TSymbolPFixup*> pending_;
   std::vector<TPageInfo*> pages_;
   std::vector<TParmInfo*> parms_;
   std::vector<TClipInfo*> extra_;

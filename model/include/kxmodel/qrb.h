@@ -168,7 +168,8 @@ int qrbIsDazozEroruFinished(qrbHandleType instance);
 qrbBlockIterInfo* qrbGetDazozEroruInfo(qrbHandleType program);
 int qrbSetDazozEroruEntry(qrbHandleType instance, const char* field, void* value);
 int qrbVerifyDazozEroruEntry(qrbHandleType instance, const char* field, const char* text, HWND window);
-void* qrbGetDazozEroruEntry(qrbHandleType instance, const char* field, void* out);
+// out holds an int for check boxes and radio groups, else a text of size bytes.
+void* qrbGetDazozEroruEntry(qrbHandleType instance, const char* field, void* out, int size);
 int qrbExecuteDazozEroruChangeTables(qrbHandleType instance);
 int qrbUsesDefaultDazozEroruInfo(qrbHandleType instance);
 int qrbVerifyPBEntries(qrbHandleType instance);
