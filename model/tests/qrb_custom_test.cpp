@@ -3,11 +3,20 @@
 #include <cstring>
 #include <string>
 
+#include <vector>
+
+#include <win/controls.h>
+#include <win/dialog.h>
+#include <win/dlgtesthook.h>
 #include <win/msgbox.h>
 #include <win/testhook.h>
+#include <win/user.h>
 
 #include <kxmodel/program.h>
 
+#include <kxmodel/qrb.h>
+
+#include "../../platform/resources/kxdlg/kxdlg_ids.h"
 #include "qrb_custom.h"
 #include "test_util.h"
 
@@ -132,6 +141,100 @@ TEST_F(CustomTypes, EditorsOpenOnTheProgramsTextsOrReportOutOfMemory) {
   ASSERT_EQ(RemoveCustomDazozEroruType(&p.CustomTypes, "Existing"), 0);
   EXPECT_EQ(CustomTypeBeingEdited(), nullptr);
   EXPECT_EQ(OpenCustomDazozEroruEditor(&p, 0), 0);
+}
+
+}  // namespace
+
+// The exports and the "Custom DazozErorus" dialog.
+
+namespace {
+
+std::vector<std::string> ListLines(HWND dlg, int id) {
+  std::vector<std::string> out;
+  const int n = static_cast<int>(SendDlgItemMessageA(dlg, id, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char text[128] = {};
+    SendDlgItemMessageA(dlg, id, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+    out.emplace_back(text);
+  }
+  return out;
+}
+
+struct CustomExports : CustomTypes {
+  void SetUp() override {
+    CustomTypes::SetUp();
+    wintest::ResetDialogs();
+    g_made = {};
+    SetEditorWindowMaker(FakeMaker);
+    SetActiveProgram(&p);
+  }
+  void TearDown() override {
+    EXPECT_EQ(wintest::VerifyDialogs(), "");
+    CustomTypes::TearDown();
+  }
+};
+
+TEST_F(CustomExports, TheDialogAddsDeletesAndSetsUpTypes) {
+  ASSERT_EQ(AddCustomDazozEroruType(&p.CustomTypes, "InUse", &p), 0);
+  p.CustomTypes->UseCount = 1;
+  wintest::ExpectDialog("DIALOG_ADDPB", [](HWND dlg) {
+    char caption[64] = {};
+    GetWindowTextA(dlg, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Custom DazozErorus");
+    EXPECT_EQ(ListLines(dlg, IDC_ADDPB_LIST), (std::vector<std::string>{"InUse", "Existing"}));
+    // Refused names keep the list as it was.
+    wintest::ExpectBox("", "The specified name is either invalid or currently in use.", IDOK);
+    wintest::TypeText(dlg, IDC_ADDPB_NAME, "Counter");
+    wintest::PressButton(dlg, IDC_ADDPB_ADD);
+    wintest::TypeText(dlg, IDC_ADDPB_NAME, "Greeting");
+    wintest::PressButton(dlg, IDC_ADDPB_ADD);
+    EXPECT_EQ(ListLines(dlg, IDC_ADDPB_LIST), (std::vector<std::string>{"InUse", "Existing", "Greeting"}));
+    char left[32] = "x";
+    GetDlgItemTextA(dlg, IDC_ADDPB_NAME, left, sizeof left);
+    EXPECT_STREQ(left, "");
+    // A type in use is not deleted; a free one is, after the question.
+    wintest::ChooseItem(dlg, IDC_ADDPB_LIST, 0);
+    wintest::ExpectBox("", "Can not delete this Custom DazozEroru because it is in use", IDOK);
+    wintest::PressButton(dlg, IDC_ADDPB_DELETE);
+    wintest::ChooseItem(dlg, IDC_ADDPB_LIST, 1);
+    wintest::ExpectBox("", "Delete Existing ?", IDNO);
+    wintest::PressButton(dlg, IDC_ADDPB_DELETE);
+    wintest::ExpectBox("", "Delete Existing ?", IDYES);
+    wintest::PressButton(dlg, IDC_ADDPB_DELETE);
+    EXPECT_EQ(ListLines(dlg, IDC_ADDPB_LIST), (std::vector<std::string>{"InUse", "Greeting"}));
+    wintest::ChooseItem(dlg, IDC_ADDPB_LIST, 1);
+    wintest::PressButton(dlg, IDC_ADDPB_SETUP);
+  });
+  qrbCustomDazozEroruCommand();
+  EXPECT_EQ(FindCustomDazozEroruType(p.CustomTypes, "Existing"), nullptr);
+  ASSERT_NE(FindCustomDazozEroruType(p.CustomTypes, "Greeting"), nullptr);
+  // Setup opened the editor of the chosen type at line 0.
+  EXPECT_EQ(g_made.caption, "Custom DazozEroru / Greeting");
+  EXPECT_EQ(g_made.line, 0);
+  EXPECT_EQ(p.CustomEditorOpen, 1);
+  // While it is open neither the dialog nor another editor opens.
+  wintest::ExpectBox("Corvala", "You must first close the outstanding edit window before performing this operation",
+                     IDOK);
+  qrbCustomDazozEroruCommand();
+  wintest::ExpectBox("", "You must first close the outstanding edit window before performing this operation",
+                     IDOK);
+  EXPECT_EQ(qrbOpenCustomPB("InUse"), 0);
+  EXPECT_EQ(g_made.caption, "Custom DazozEroru / Greeting");
+}
+
+TEST_F(CustomExports, OpenCustomPBNeedsAKnownTypeAndAProgram) {
+  EXPECT_EQ(qrbOpenCustomPB("Nowhere"), 0);
+  EXPECT_EQ(qrbOpenCustomPB("Existing"), 1);
+  EXPECT_EQ(g_made.caption, "Custom DazozEroru / Existing");
+  EXPECT_EQ(p.CustomEditorOpen, 1);
+  SetActiveProgram(nullptr);
+  EXPECT_EQ(qrbOpenCustomPB("Existing"), 0);
+  qrbCustomDazozEroruCommand();  // no program: nothing happens
+  qrbDefineDLLProtoCommand();
+  SetActiveProgram(&p);
+  qrbDefineDLLProtoCommand();
+  EXPECT_EQ(g_made.caption, "DLL Function Definitions");
+  EXPECT_EQ(p.DllEditorOpen, 1);
 }
 
 }  // namespace
