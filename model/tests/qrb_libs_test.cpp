@@ -15,6 +15,7 @@
 #include <win/testhook.h>
 
 #include <kxmodel/program.h>
+#include <kxmodel/qrb.h>
 #include <kxmodel/types.h>
 
 #include "qrb_libs.h"
@@ -244,6 +245,201 @@ TEST_F(Headers, ReadingNeedsTheCommentSectionAndReportsEachFailure) {
   ImportLog l{&log, 0, 0};
   EXPECT_EQ(ReadHeaderFile(f.program, "GOOD.H", &l), -10);
   EXPECT_EQ(log.str(), "ERROR: Error reading file\n");
+}
+
+}  // namespace
+
+// Header imports through the exports, with a reader that files what the
+// test's header holds into the scratch program.
+
+namespace {
+
+struct HeaderContents {
+  bool constant = true;      // MAXLEN, integer 80
+  int constant_type = TYPE_INTEGER;
+  bool structure = true;     // Rec {Id integer, Name *STRING 20}
+  bool extra_member = false; // Rec also has Note
+} g_header;
+
+int FillingReader(std::istream&) {
+  TProgram* s = ActiveProgram();
+  if (g_header.structure) {
+    StructDef* d = s->CreateStructDef("Rec", 0, 0, 1);
+    s->AppendStructMember(d, "Id", TYPE_INTEGER, 1);
+    s->AppendStructMember(d, "Name", TYPE_STRING, 20);
+    if (g_header.extra_member) s->AppendStructMember(d, "Note", TYPE_STRING, 10);
+  }
+  if (g_header.constant) {
+    Symbol proto;
+    SymbolInit(&proto, "MAXLEN", 1, g_header.constant_type, 0, 0, 0, 0, 1);
+    Symbol* c = s->InsertSymbol(proto, g_header.constant_type, 0);
+    c->Variable = std::calloc(1, 8);
+    *static_cast<std::int32_t*>(c->Variable) = 80;
+  }
+  return 0;
+}
+
+struct HeaderImports : Headers {
+  ProgramFixture scratch_fixture;
+  TProgram& prog = *f.program;
+  TProgram& scratch = *scratch_fixture.program;
+  void SetUp() override {
+    Headers::SetUp();
+    g_header = {};
+    Write(root / "UPROG" / "COMMON.H", "// shared\n{EndOfCommentSection}\n");
+    SetHeaderReader(FillingReader);
+    SetActiveProgram(&prog);
+    qrbAppErrorExists = qrbClbFailure = qrbUnconditionalBuild = 0;
+  }
+  void TearDown() override {
+    EXPECT_EQ(ActiveProgram(), &prog);
+    qrbAppErrorExists = qrbClbFailure = qrbUnconditionalBuild = 0;
+    Headers::TearDown();
+  }
+  Symbol* Constant() {
+    prog.ScopedLookup = 0;
+    Symbol* s = prog.FindSymbol("MAXLEN", TYPE_INTEGER);
+    prog.ScopedLookup = 1;
+    return s;
+  }
+};
+
+TEST_F(HeaderImports, ImportFilesTheHeadersConstantsAndStructuresMarked) {
+  ASSERT_EQ(qrbImportHeader(&prog, &scratch, "COMMON.H", nullptr), 1);
+  Symbol* c = Constant();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->IsConst, 1);
+  EXPECT_EQ(c->CanDelete, 0);
+  EXPECT_EQ(*static_cast<std::int32_t*>(c->Variable), 80);
+  const StructDef* rec = prog.FindStructDefByName("Rec");
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(rec->FromHeader, 1);
+  EXPECT_EQ(rec->RefCnt, 0);
+  prog.ScopedLookup = 0;
+  EXPECT_NE(prog.FindSymbol("COMMON.H", kHeaderKind), nullptr);
+  prog.ScopedLookup = 1;
+  // The scratch program is left empty.
+  EXPECT_EQ(scratch.FindStructDefByName("Rec"), nullptr);
+  // A second import replaces the header's own constant and keeps its uses.
+  c->RefCnt = 2;
+  ASSERT_EQ(qrbImportHeader(&prog, &scratch, "COMMON.H", nullptr), 1);
+  EXPECT_EQ(Constant()->RefCnt, 2);
+  // A header that cannot be found is logged with both flags.
+  const fs::path logpath = root / "import.log";
+  std::ofstream log(logpath);
+  EXPECT_EQ(qrbImportHeader(&prog, &scratch, "MISSING.H", &log), 0);
+  log.close();
+  EXPECT_EQ(qrbAppErrorExists, 1);
+  EXPECT_EQ(qrbClbFailure, 1);
+}
+
+TEST_F(HeaderImports, ConflictsWithTheProgramsOwnSymbolsAreReportedAndSkipped) {
+  Symbol* own = AddVariable(prog, "MAXLEN", TYPE_INTEGER);
+  ASSERT_NE(own, nullptr);
+  StructDef* rec = prog.CreateStructDef("Rec", 0, 0, 0);
+  wintest::ExpectBox("Corvala",
+                     "Couldn't import structure definition Rec from header file due to conflict with existing "
+                     "program native symbol.",
+                     IDOK);
+  wintest::ExpectBox("Corvala",
+                     "Couldn't import constant MAXLEN from header file due to conflict with existing symbol.", IDOK);
+  ASSERT_EQ(qrbImportHeader(&prog, &scratch, "COMMON.H", nullptr), 1);
+  EXPECT_EQ(Constant(), own);
+  EXPECT_EQ(own->IsConst, 0);
+  EXPECT_EQ(rec->FromHeader, 0);
+  EXPECT_EQ(rec->FstMem, nullptr);
+}
+
+TEST_F(HeaderImports, UsedStructuresKeepTheirMembersInUse) {
+  ASSERT_EQ(qrbImportHeader(&prog, &scratch, "COMMON.H", nullptr), 1);
+  StructDef* rec = prog.FindStructDefByName("Rec");
+  rec->RefCnt = 1;
+  rec->FstMem->RefCnt = 3;  // Id
+  const int id_number = rec->FstMem->ElemNum;
+  g_header.extra_member = true;
+  ASSERT_EQ(qrbImportHeader(&prog, &scratch, "COMMON.H", nullptr), 1);
+  rec = prog.FindStructDefByName("Rec");
+  ASSERT_NE(rec->FstMem->Next->Next, nullptr);
+  EXPECT_STREQ(rec->FstMem->Next->Next->Name, "Note");
+  EXPECT_EQ(rec->FstMem->ElemNum, id_number);
+  EXPECT_EQ(rec->FstMem->RefCnt, 3);
+  // A header whose Rec lacks a member in use leaves the definition alone.
+  rec->FstMem->Next->Next->RefCnt = 1;  // Note
+  g_header.extra_member = false;
+  wintest::ExpectBox("Corvala",
+                     "Couldn't import structure definition Rec from header file. New structure does not have "
+                     "members in use in existing program.",
+                     IDOK);
+  ASSERT_EQ(qrbImportHeader(&prog, &scratch, "COMMON.H", nullptr), 1);
+  rec = prog.FindStructDefByName("Rec");
+  ASSERT_NE(rec->FstMem->Next->Next, nullptr);
+  EXPECT_STREQ(rec->FstMem->Next->Next->Name, "Note");
+  // Remove while used: nothing changes.
+  EXPECT_EQ(qrbRemoveHeader(&prog, &scratch, "COMMON.H"), 1);
+  EXPECT_NE(prog.FindStructDefByName("Rec"), nullptr);
+  EXPECT_EQ(qrbRemoveHeader(&prog, &scratch, "OTHER.H"), 2);
+}
+
+TEST_F(HeaderImports, StaleConstantsDisappearOrBecomeTheProgramsOwn) {
+  ASSERT_EQ(qrbImportHeader(&prog, &scratch, "COMMON.H", nullptr), 1);
+  // As after a program file read: header items are stale until imported again.
+  Constant()->IsConst = 2;
+  prog.FindStructDefByName("Rec")->FromHeader = 2;
+  g_header.constant = false;
+  g_header.structure = false;
+  EXPECT_EQ(qrbImportAllHeaders(&prog, &scratch, nullptr), 1);
+  EXPECT_EQ(Constant(), nullptr);
+  EXPECT_EQ(prog.FindStructDefByName("Rec"), nullptr);
+
+  // Used stale items: shown and kept as the program's own.
+  g_header = {};
+  ASSERT_EQ(qrbImportHeader(&prog, &scratch, "COMMON.H", nullptr), 1);
+  Constant()->IsConst = 2;
+  Constant()->RefCnt = 2;
+  g_header.constant = false;
+  wintest::ExpectBox("Corvala",
+                     "Constant MAXLEN is being converted to a program native symbol.  A match for it could not be "
+                     "found in any include file and it is needed in this program",
+                     IDOK);
+  EXPECT_EQ(qrbImportAllHeaders(&prog, &scratch, nullptr), 1);
+  ASSERT_NE(Constant(), nullptr);
+  EXPECT_EQ(Constant()->IsConst, 0);
+
+  // With a log and a conditional build the same is an error.
+  Constant()->IsConst = 2;
+  std::ofstream log(root / "all.log");
+  EXPECT_EQ(qrbImportAllHeaders(&prog, &scratch, &log), 0);
+  log.close();
+  std::ifstream back(root / "all.log");
+  std::string line;
+  std::getline(back, line);
+  EXPECT_EQ(line, "ERROR: Constant MAXLEN could not be found in a header file.");
+  EXPECT_EQ(qrbAppErrorExists, 1);
+  EXPECT_EQ(qrbClbFailure, 1);
+}
+
+TEST_F(HeaderImports, RemoveTakesOutWhatTheHeaderGave) {
+  ASSERT_EQ(qrbImportHeader(&prog, &scratch, "COMMON.H", nullptr), 1);
+  EXPECT_EQ(qrbRemoveHeader(&prog, &scratch, "COMMON.H"), 0);
+  EXPECT_EQ(Constant(), nullptr);
+  EXPECT_EQ(prog.FindStructDefByName("Rec"), nullptr);
+  prog.ScopedLookup = 0;
+  EXPECT_EQ(prog.FindSymbol("COMMON.H", kHeaderKind), nullptr);
+  prog.ScopedLookup = 1;
+  EXPECT_EQ(qrbRemoveHeader(&prog, &scratch, "COMMON.H"), 2);
+}
+
+TEST_F(HeaderImports, LibraryExportsSetTheErrorFlagsOnALoggedFailure) {
+  std::ofstream log(root / "rll.log");
+  char bad[32] = "a-b";
+  EXPECT_EQ(qrbImportRLL(&prog, bad, &log), nullptr);
+  EXPECT_EQ(qrbAppErrorExists, 1);
+  EXPECT_EQ(qrbClbFailure, 1);
+  char good[32] = "crm";
+  EXPECT_STREQ(qrbImportRLL(&prog, good, &log), "CRM");
+  EXPECT_EQ(qrbImportAllRLLs(&prog, &log), 1);
+  EXPECT_EQ(qrbRLLInUse(&prog, "Crm"), 0);
+  EXPECT_EQ(qrbRemoveRLL(&prog, "CRM"), 0);
 }
 
 }  // namespace
