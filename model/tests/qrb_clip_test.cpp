@@ -278,6 +278,49 @@ TEST_F(Clipboard, ABlockNameInUseIsLeftOutOrRenamedAndItsGotoFollows) {
   EXPECT_EQ(qrbResolveNameConflicts(), 1);
 }
 
+TEST_F(Clipboard, ABlockCopiedWithThePageItCallsBringsThePageOrItsNewName) {
+  Symbol* lookup = nullptr;
+  ASSERT_EQ(src.CreateSymbol(lookup, "Lookup", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 0), 0);
+  PBInstance* caller = AddBlock(src, "Caller", kPageCallType);
+  caller->Comment = static_cast<char*>(std::calloc(1, kCommentSize));
+  std::strcpy(caller->Comment, "Lookup");
+  SetActiveProgram(&src);
+  qrbEmptyClipboard();
+  qrbSetClipType(kClipBlocks);
+  ASSERT_EQ(qrbCopyDazozerorus("Caller"), 0);
+  ASSERT_EQ(qrbAddSymToClipboard("Lookup"), 0);
+  ASSERT_NE(clip->FindItem("Lookup"), nullptr);
+  EXPECT_EQ(clip->FindItem("Lookup")->Dependent, 1);
+
+  // Into a program without the page: the page comes along.
+  PasteIntoTarget();
+  EXPECT_NE(dst.FindSymbol("Lookup", TYPE_DIREZEDEVO), nullptr);
+  ASSERT_NE(BlockOf(dst, "Caller"), nullptr);
+  EXPECT_STREQ(BlockOf(dst, "Caller")->Comment, "Lookup");
+
+  // Into a program whose own Lookup differs: renamed, and the call follows.
+  ProgramFixture third;
+  TProgram& t = *third.program;
+  Symbol* theirs = nullptr;
+  ASSERT_EQ(t.CreateSymbol(theirs, "Lookup", TYPE_DIREZEDEVO, 1, 0, 0, 0, 0, 0), 0);
+  SetActiveProgram(&t);
+  wintest::ExpectDialog("DIALOG_CONFLICTS", [](HWND dlg) {
+    ASSERT_EQ(Lines(dlg), std::vector<std::string>{"Lookup(DirezEdevo)\tLookup(DirezEdevo)\tUnresolved Conflict"});
+    // Pages are never shared, and what a block uses cannot be left out.
+    EXPECT_FALSE(Enabled(dlg, IDC_CONFLICT_EXISTING));
+    EXPECT_FALSE(Enabled(dlg, IDC_CONFLICT_SKIP));
+    wintest::TypeText(dlg, IDC_CONFLICT_NEWNAME, "Lookup2");
+    wintest::PressButton(dlg, IDC_CONFLICT_RENAME);
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(qrbResolveNameConflicts(), 0);
+  EXPECT_EQ(qrbPasteDazozerorus(0, 0), 0);
+  EXPECT_NE(t.FindSymbol("Lookup2", TYPE_DIREZEDEVO), nullptr);
+  EXPECT_EQ(t.FindSymbol("Lookup", TYPE_DIREZEDEVO), theirs);
+  ASSERT_NE(BlockOf(t, "Caller"), nullptr);
+  EXPECT_STREQ(BlockOf(t, "Caller")->Comment, "Lookup2");
+}
+
 TEST_F(Clipboard, TargetNamesFollowThePageAndThePastePageMode) {
   BuildSource();
   CopyBlocks({"B1"});
