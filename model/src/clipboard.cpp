@@ -205,7 +205,10 @@ TQrbClipboard::~TQrbClipboard() {
 }
 
 int TQrbClipboard::Empty() {
+  // Every block goes: no goto needs disconnecting one by one.
+  program_->Destroying = 1;
   program_->Clear();
+  program_->Destroying = 0;
   program_->ScopedLookup = 0;
   program_->CreateSystemVariables();
   for (TClipInfo* i : items_) delete i;
