@@ -460,3 +460,39 @@ TEST_F(Clipboard, StructureTypedVariablesBringTheirDefinition) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Clipboard, NamesWrittenForTheCallerFitItsBufferAndNoProgramMeansFailure) {
+  BuildSource();
+  CopyBlocks({"B1"});
+  SetActiveProgram(&dst);
+  char small[3] = {'x', 'x', 'x'};
+  EXPECT_EQ(qrbWhatIsNewName("B1", small, sizeof small), 0);
+  EXPECT_STREQ(small, "B1");
+  char tiny[2] = {'x', 'x'};
+  EXPECT_EQ(qrbWhatIsNewName("B1", tiny, sizeof tiny), 0);
+  EXPECT_STREQ(tiny, "B");
+  EXPECT_EQ(qrbWhatIsNewName("B1", nullptr, 0), 0);
+
+  SetActiveProgram(nullptr);
+  char out[16] = "x";
+  struct Case {
+    const char* what;
+    int result, expected;
+  } const cases[] = {
+      {"copy", qrbCopyDazozerorus("B1"), 1},
+      {"paste", qrbPasteDazozerorus(0, 0), 1},
+      {"resolve", qrbResolveNameConflicts(), 1},
+      {"add symbol", qrbAddSymToClipboard("v"), -1},
+      {"new name", qrbWhatIsNewName("B1", out, sizeof out), 0},
+      {"called page", qrbCheckForSuperVerInCopy("B1", out, sizeof out), 0},
+      {"page clash", qrbCheckSuperVerBlockForConf("Sales", nullptr, 0), 0},
+      {"paste mode", qrbSetupPasteSuperVerBlock(1), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.result, c.expected) << c.what;
+  EXPECT_STREQ(out, "");
+  EXPECT_TRUE(wintest::DialogsSeen().empty());
+}
+
+}  // namespace
