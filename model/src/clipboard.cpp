@@ -448,7 +448,10 @@ int TQrbClipboard::CopyValue(Symbol* made, const Symbol* symbol, const char* nam
     case TYPE_VERIFICATIONBLOCK: {
       auto* page = static_cast<PageRecord*>(std::calloc(1, sizeof(PageRecord)));
       if (!page) return 1;
-      *page = *static_cast<const PageRecord*>(symbol->Variable);
+      // The interface table belongs to the page it came from: the copy starts
+      // with an empty one, and the paste adds its rows again (FixPageParms).
+      page->PageType = static_cast<const PageRecord*>(symbol->Variable)->PageType;
+      page->Interface = EmptyInterfaceTable();
       made->Variable = page;
       return 0;
     }

@@ -281,6 +281,10 @@ TEST_F(Clipboard, ABlockNameInUseIsLeftOutOrRenamedAndItsGotoFollows) {
 TEST_F(Clipboard, ABlockCopiedWithThePageItCallsBringsThePageOrItsNewName) {
   Symbol* lookup = nullptr;
   ASSERT_EQ(src.CreateSymbol(lookup, "Lookup", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 0), 0);
+  // The source page's interface table stays its own in every copy.
+  static const PBV kOwnTable[2] = {};
+  static_cast<PageRecord*>(lookup->Variable)->Interface = kOwnTable;
+  static_cast<PageRecord*>(lookup->Variable)->PageType = 2;
   PBInstance* caller = AddBlock(src, "Caller", kPageCallType);
   caller->Comment = static_cast<char*>(std::calloc(1, kCommentSize));
   std::strcpy(caller->Comment, "Lookup");
@@ -294,7 +298,10 @@ TEST_F(Clipboard, ABlockCopiedWithThePageItCallsBringsThePageOrItsNewName) {
 
   // Into a program without the page: the page comes along.
   PasteIntoTarget();
-  EXPECT_NE(dst.FindSymbol("Lookup", TYPE_DIREZEDEVO), nullptr);
+  Symbol* pasted = dst.FindSymbol("Lookup", TYPE_DIREZEDEVO);
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_NE(static_cast<PageRecord*>(pasted->Variable)->Interface, kOwnTable);
+  EXPECT_EQ(static_cast<PageRecord*>(pasted->Variable)->PageType, 2);
   ASSERT_NE(BlockOf(dst, "Caller"), nullptr);
   EXPECT_STREQ(BlockOf(dst, "Caller")->Comment, "Lookup");
 
