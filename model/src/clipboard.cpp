@@ -294,6 +294,29 @@ void TQrbClipboard::SetPageNewName(const TClipInfo* item) {
     if (i->PageLocal && std::strncmp(i->Name, page->Name, n) == 0) i->Skip = renamed ? 0 : 1;
 }
 
+void TQrbClipboard::RenamePageItems(const char* old_page, const char* new_page) {
+  if (!old_page || !new_page) return;
+  const std::string prefix = std::string(old_page) + "$";
+  const auto renamed = [&](const char* name, char* out, std::size_t size) {
+    if (std::strcmp(name, old_page) == 0) {
+      CopyText(out, size, new_page);
+      return true;
+    }
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
+    std::snprintf(out, size, "%s$%s", new_page, name + prefix.size());
+    return true;
+  };
+  char name[kClipNameSize];
+  by_name_.clear();
+  for (TClipInfo* i : items_) {
+    if (renamed(i->Name, name, sizeof name)) std::memcpy(i->Name, name, sizeof name);
+    by_name_.emplace(i->Name, i);
+  }
+  for (TPageInfo* p : pages_)
+    if (renamed(p->Name, name, sizeof name)) std::memcpy(p->Name, name, sizeof name);
+  if (std::strcmp(PageToCopy, old_page) == 0) CopyText(PageToCopy, sizeof PageToCopy, new_page);
+}
+
 int TQrbClipboard::IsPageBeingPasted(const char* name) const {
   char page[kClipNameSize];
   CopyText(page, sizeof page, name);

@@ -86,6 +86,9 @@ class TQrbClipboard {
   void AddPageInfo(const char* page);
   TPageInfo* FindPageInfo(const char* page) const;
   void SetPageNewName(const TClipInfo* item);
+  // After a page of the clipboard program is renamed: the copied items
+  // local to it take the new page name.
+  void RenamePageItems(const char* old_page, const char* new_page);
   int IsPageBeingPasted(const char* name) const;
   int NameUsedInClipboard(const char* name) const;
   int FindCalledVerificationPage(const PBInstance* instance, char* out, std::size_t size) const;

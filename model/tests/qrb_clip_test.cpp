@@ -503,3 +503,24 @@ TEST_F(Clipboard, NamesWrittenForTheCallerFitItsBufferAndNoProgramMeansFailure) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Clipboard, RenamingACopiedPageRenamesItsLocalItems) {
+  clip->ClipType = kClipWholePage;
+  clip->AddItem("Sales", kClipPage, 0);
+  clip->AddItem("Sales$x", kClipVariable, 1);
+  clip->AddItem("Salesman", kClipVariable, 1);
+  clip->AddPageInfo("Sales");
+  clip->SetPageToCopy("Sales");
+  EXPECT_EQ(clip->FindItem("Sales$x")->PageLocal, 1);
+  clip->RenamePageItems("Sales", "Orders");
+  EXPECT_NE(clip->FindItem("Orders"), nullptr);
+  EXPECT_NE(clip->FindItem("Orders$x"), nullptr);
+  EXPECT_EQ(clip->FindItem("Sales$x"), nullptr);
+  EXPECT_NE(clip->FindItem("Salesman"), nullptr);
+  EXPECT_NE(clip->FindPageInfo("Orders"), nullptr);
+  EXPECT_STREQ(clip->PageToCopy, "Orders");
+}
+
+}  // namespace
