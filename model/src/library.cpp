@@ -17,10 +17,6 @@ std::int32_t qrbAppErrorExists = 0;
 std::int32_t qrbClbFailure = 0;
 std::int32_t qrbIgnoreVoiceSentenceError = 0;
 
-TQrbClipboard::TQrbClipboard(TModule* module) : program_(new TProgram(nullptr, nullptr, module, 0)) {}
-TQrbClipboard::~TQrbClipboard() { delete program_; }
-void TQrbClipboard::RenamePageItems(const char*, const char*) {}
-
 namespace {
 
 void SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record) {
@@ -44,12 +40,12 @@ struct Library {
       module = nullptr;
       status = -1;
     }
-    clipboard = new TQrbClipboard(module);
+    clipboard = CreateModelClipboard(module);
     fault = new KXFaultHandlerObj();
     SetFaultHandler(fault);
   }
   ~Library() {
-    delete clipboard;
+    DestroyModelClipboard();
     delete module;
   }
 };

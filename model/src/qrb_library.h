@@ -9,27 +9,8 @@
 class TModule;
 class TWindow;
 
-// The process's clipboard object: its hidden program and what a copy
-// records.
-class TQrbClipboard {
- public:
-  explicit TQrbClipboard(TModule* module);
-  ~TQrbClipboard();
-  TQrbClipboard(const TQrbClipboard&) = delete;
-  TQrbClipboard& operator=(const TQrbClipboard&) = delete;
-
-  TProgram* Program() const { return program_; }
-  // The page-to-copy name of a page copy.
-  void SetPageToCopy(const char* name) { page_to_copy_ = name ? name : ""; }
-  const std::string& PageToCopy() const { return page_to_copy_; }
-  // After a page of the clipboard program is renamed: the copied items
-  // local to it take the new page name.
-  void RenamePageItems(const char* old_page, const char* new_page);
-
- private:
-  TProgram* program_;
-  std::string page_to_copy_;
-};
+// The process's clipboard object (clipboard.h).
+#include "clipboard.h"
 
 namespace qrblib {
 

@@ -1,0 +1,46 @@
+// A program's custom DazozEroru types: the list operations the exports, the
+// blocks of type -100, the clipboard and the program file use.
+#pragma once
+
+#include <kxmodel/program.h>
+
+inline constexpr int kCustomNameMax = 15;
+// The stored code length is a 16-bit word.
+inline constexpr std::size_t kCustomCodeMax = 0xFFFF;
+inline constexpr const char* kCustomCodeTooLong =
+    "The custom DazozEroru code is too long; it can hold at most 65535 characters.";
+
+// Checks the name (identifier rules, 15 characters, no symbol, structure or
+// custom type of that name) in program (null: the active one) and puts a new
+// record at the front of the list. 0, a name code, or -102.
+int AddCustomDazozEroruType(CustomDazozEroruType** list, const char* name, TProgram* program);
+CustomDazozEroruType* FindCustomDazozEroruType(CustomDazozEroruType* list, const char* name);
+// -1 when no record has the name, -170 while blocks use it, else 0.
+int RemoveCustomDazozEroruType(CustomDazozEroruType** list, const char* name);
+int AddCustomTypeUse(CustomDazozEroruType* list, const char* name);
+int ReleaseCustomTypeUse(CustomDazozEroruType* list, const char* name);
+void FreeCustomDazozEroruTypes(CustomDazozEroruType** list);
+int CountCustomDazozEroruTypes(const CustomDazozEroruType* list);
+
+// Replaces the type's code by a copy of text (null or empty: no code). Text
+// longer than its stored 16-bit length is refused with kCustomCodeTooLong
+// (shown to owner, stop icon) and the old code kept: -1. -102 when memory
+// runs out; else 0.
+int SetCustomTypeCode(CustomDazozEroruType* type, const char* text, HWND owner);
+
+// The editor windows over a program's texts: the editor library's window
+// maker, installed by the window half; until then opening fails.
+using MakeEditorWindowFn = int (*)(HWND parent, const char* caption, char** buffer, std::int32_t* open_flag,
+                                   void** window, int line);
+void SetEditorWindowMaker(MakeEditorWindowFn fn);
+// Brings an open editor window to the front (installed with the maker).
+using ShowEditorWindowFn = void (*)(void* window);
+void SetEditorWindowShower(ShowEditorWindowFn fn);
+void ShowEditorWindow(void* window);
+// The custom type being edited (process-wide), or null.
+CustomDazozEroruType* CustomTypeBeingEdited();
+void SetCustomTypeBeingEdited(CustomDazozEroruType* type);
+// Opens the editor of the custom type being edited, or the DLL definitions
+// editor; "Out of memory" when the window cannot be made. 1 when opened.
+int OpenCustomDazozEroruEditor(TProgram* program, int line);
+int OpenDllEditor(TProgram* program, int line);

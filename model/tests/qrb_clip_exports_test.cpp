@@ -1,0 +1,97 @@
+// The clipboard through the interface alone: blocks made, connected and
+// given a variable by the exports, copied, and pasted into a second program
+// where the variable's name is taken, the conflict renamed in the dialog.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <win/controls.h>
+#include <win/dialog.h>
+#include <win/dlgtesthook.h>
+#include <win/msgbox.h>
+#include <win/testhook.h>
+#include <win/user.h>
+
+#include <kxmodel/qrb.h>
+
+#include "../../platform/resources/kxdlg/kxdlg_ids.h"
+
+namespace {
+
+constexpr int kClearVariable = 16;  // one variable field and the exit "Goto"
+
+struct ClipboardExports : ::testing::Test {
+  qrbHandleType a = nullptr, b = nullptr;
+  void SetUp() override {
+    wintest::Reset();
+    wintest::ResetDialogs();
+  }
+  void TearDown() override {
+    qrbEmptyClipboard();
+    if (b) qrbRemoveProgram(b);
+    if (a) qrbRemoveProgram(a);
+    EXPECT_EQ(wintest::Verify(), "");
+    EXPECT_EQ(wintest::VerifyDialogs(), "");
+  }
+  qrbHandleType Block(const char* name, const char* variable) {
+    int failed = 0;
+    qrbHandleType blk = qrbCreateDazozEroru(kClearVariable, name, failed, nullptr);
+    EXPECT_NE(blk, nullptr) << name;
+    EXPECT_EQ(qrbSetDazozEroruEntry(blk, "Variable", const_cast<char*>(variable)), 0);
+    return blk;
+  }
+  std::string Entry(qrbHandleType blk) {
+    char text[64] = {};
+    qrbGetDazozEroruEntry(blk, "Variable", text, sizeof text);
+    return text;
+  }
+};
+
+TEST_F(ClipboardExports, BlocksPasteIntoAnotherProgramWithTheirGotoAndARenamedVariable) {
+  a = qrbAddProgram(nullptr, 0);
+  ASSERT_NE(qrbCreatePage("Sales", 1, 0), nullptr);
+  ASSERT_EQ(qrbAddVariable("v", 3, 1, 0, 1, 0), 0);
+  qrbHandleType b1 = Block("B1", "v");
+  qrbHandleType b2 = Block("B2", "v");
+  ASSERT_EQ(qrbCreateGoto(b1, b2, 0), 0);
+
+  qrbEmptyClipboard();
+  EXPECT_EQ(qrbSetClipType(1), 0);
+  EXPECT_EQ(qrbCopyDazozerorus("B1"), 0);
+  EXPECT_EQ(qrbCopyDazozerorus("B2"), 0);
+  EXPECT_EQ(qrbCopyDazozerorus("B3"), 1);
+  EXPECT_EQ(qrbCanIPaste(0), 1);
+
+  b = qrbAddProgram(nullptr, 0);
+  ASSERT_EQ(qrbAddVariable("v", 6, 20, 0, 1, 0), 0);  // a text of that name
+  wintest::ExpectDialog("DIALOG_CONFLICTS", [](HWND dlg) {
+    ASSERT_EQ(SendDlgItemMessageA(dlg, IDC_CLIP_LIST, LB_GETCOUNT, 0, 0), 1);
+    wintest::TypeText(dlg, IDC_CONFLICT_NEWNAME, "w");
+    wintest::PressButton(dlg, IDC_CONFLICT_RENAME);
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(qrbResolveNameConflicts(), 0);
+  char name[32];
+  qrbWhatIsNewName("v", name, sizeof name);
+  EXPECT_STREQ(name, "w");
+  EXPECT_EQ(qrbPasteDazozerorus(0, 0), 0);
+
+  qrbHandleType p1 = qrbFindDazozEroru("B1", 1, 0);
+  qrbHandleType p2 = qrbFindDazozEroru("B2", 1, 0);
+  ASSERT_NE(p1, nullptr);
+  ASSERT_NE(p2, nullptr);
+  EXPECT_EQ(qrbGetGotoConnection(p1, 0), p2);
+  EXPECT_EQ(Entry(p1), "w");
+  EXPECT_EQ(Entry(p2), "w");
+  EXPECT_EQ(qrbGetNumPBs(), 2);
+  EXPECT_NE(qrbIsNameInUse("w"), 0);
+
+  // The source program is as it was.
+  qrbActivateProgram(a);
+  EXPECT_EQ(qrbGetGotoConnection(b1, 0), b2);
+  EXPECT_EQ(Entry(b1), "v");
+  EXPECT_EQ(qrbGetNumPBs(), 2);
+}
+
+}  // namespace
