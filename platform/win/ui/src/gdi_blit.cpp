@@ -2,8 +2,11 @@
 // raster operations.
 #include "gdiimpl.h"
 
+#include <win/uiqt.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 using namespace winui;
 
@@ -49,45 +52,47 @@ QRgb Combine(int mode, const std::vector<QRgb>& v) {
   }
 }
 
-// Stretches (or copies) src into the device rectangle dr of dest with a ROP3.
-void Blit(DC* dest, const QRect& dr, bool mirrorX, bool mirrorY, const Source* src, const QRect& sr, DWORD rop,
-          int stretchMode) {
-  QImage* t = dest->target();
-  if (!t || dr.isEmpty()) return;
-  BYTE code = BYTE(rop >> 16);
-  bool useS = UsesSource(code) && src && src->img;
+// The column of the source each destination column starts at, and the one
+// after its last (a stretch or shrink maps spans of columns onto each other).
+struct Spans {
+  std::vector<int> lo, hi;
+  Spans(int dn, int sn, int sstart, bool mirror) : lo(size_t(std::max(dn, 0))), hi(size_t(std::max(dn, 0))) {
+    for (int i = 0; i < dn; ++i) {
+      int k = mirror ? dn - 1 - i : i;
+      int a = sstart + int(int64_t(k) * sn / dn), b = sstart + int(int64_t(k + 1) * sn / dn);
+      lo[size_t(i)] = a;
+      hi[size_t(i)] = b <= a ? a + 1 : b;
+    }
+  }
+};
+
+// The general path: any ROP3, pattern and stretch mode, pixel by pixel.
+void BlitGeneral(DC* dest, QImage* t, const QRect& dr, bool mirrorX, bool mirrorY, const Source* src,
+                 const QImage* simg, const QRect& sr, BYTE code, int stretchMode, const QRegion& clip) {
+  bool useS = simg != nullptr;
   bool useP = UsesPattern(code);
   bool mono = dest->monoTarget();
   Brush* br = GdiAs<Brush>(dest->st.brush, GdiKind::Brush);
-  QImage srcCopy;
-  const QImage* simg = useS ? src->img : nullptr;
-  if (simg == t) {
-    srcCopy = t->copy();
-    simg = &srcCopy;
-  }
-  QRegion clip = dest->clipRegion() & dr;
   int dw = dr.width(), dh = dr.height(), sw = sr.width(), sh = sr.height();
+  Spans cols(dw, sw, sr.left(), mirrorX), rows(dh, sh, sr.top(), mirrorY);
+  bool one = stretchMode == COLORONCOLOR || (sw <= dw && sh <= dh);
   std::vector<QRgb> samples;
   for (const QRect& c : clip)
     for (int y = c.top(); y <= c.bottom(); ++y) {
       QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
       int iy = y - dr.top();
-      if (mirrorY) iy = dh - 1 - iy;
       for (int x = c.left(); x <= c.right(); ++x) {
         int ix = x - dr.left();
-        if (mirrorX) ix = dw - 1 - ix;
         QRgb S = 0, P = 0;
         if (useS) {
-          // Source span that maps onto this destination pixel.
-          int sx0 = sr.left() + int(int64_t(ix) * sw / dw), sx1 = sr.left() + int(int64_t(ix + 1) * sw / dw);
-          int sy0 = sr.top() + int(int64_t(iy) * sh / dh), sy1 = sr.top() + int(int64_t(iy + 1) * sh / dh);
-          if (sx1 <= sx0) sx1 = sx0 + 1;
-          if (sy1 <= sy0) sy1 = sy0 + 1;
+          int sx0 = cols.lo[size_t(ix)], sx1 = cols.hi[size_t(ix)];
+          int sy0 = rows.lo[size_t(iy)], sy1 = rows.hi[size_t(iy)];
           samples.clear();
-          bool one = stretchMode == COLORONCOLOR || (sw <= dw && sh <= dh);
           for (int yy = sy0; yy < sy1; ++yy) {
+            bool inY = yy >= 0 && yy < simg->height();
+            const QRgb* srow = inY ? reinterpret_cast<const QRgb*>(simg->constScanLine(yy)) : nullptr;
             for (int xx = sx0; xx < sx1; ++xx) {
-              QRgb v = (xx >= 0 && yy >= 0 && xx < simg->width() && yy < simg->height()) ? simg->pixel(xx, yy) : kBlack;
+              QRgb v = (srow && xx >= 0 && xx < simg->width()) ? (srow[xx] | 0xFF000000u) : kBlack;
               samples.push_back(Convert(*src, v, mono, dest));
               if (one) break;
             }
@@ -100,10 +105,112 @@ void Blit(DC* dest, const QRect& dr, bool mirrorX, bool mirrorY, const Source* s
         line[x] = mono ? MonoOf(r) : r;
       }
     }
-  dest->changed(dr);
+}
+
+// Source-and-destination raster ops with one source pixel per destination
+// pixel, row by row on scan-line pointers. `conv` brings a source pixel into
+// the destination's form, `op` combines it with the destination pixel.
+template <class Conv, class Op>
+void BlitRows(QImage* t, const QRect& dr, const QImage* simg, const QRect& sr, const QRegion& clip, bool mono,
+              Conv conv, Op op) {
+  int dw = dr.width(), dh = dr.height(), sw = sr.width(), sh = sr.height();
+  bool unstretched = dw == sw && dh == sh;
+  Spans cols(unstretched ? 0 : dw, sw, sr.left(), false);
+  const int simgW = simg->width(), simgH = simg->height();
+  for (const QRect& c : clip)
+    for (int y = c.top(); y <= c.bottom(); ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
+      int iy = y - dr.top();
+      int sy = unstretched ? sr.top() + iy : sr.top() + int(int64_t(iy) * sh / dh);
+      const QRgb* srow = sy >= 0 && sy < simgH ? reinterpret_cast<const QRgb*>(simg->constScanLine(sy)) : nullptr;
+      int x0 = c.left(), x1 = c.right() + 1;
+      if (unstretched) {
+        int shift = sr.left() - dr.left();  // source column of destination column x: x + shift
+        // Columns whose source pixel lies inside the source image.
+        int a = std::clamp(-shift, x0, x1), b = std::clamp(simgW - shift, a, x1);
+        if (!srow) a = b = x1;
+        for (int x = x0; x < a; ++x) {
+          QRgb r = op(conv(kBlack), line[x]);
+          line[x] = mono ? MonoOf(r) : r;
+        }
+        const QRgb* s = srow ? srow + shift : nullptr;
+        for (int x = a; x < b; ++x) {
+          QRgb r = op(conv(s[x] | 0xFF000000u), line[x]);
+          line[x] = mono ? MonoOf(r) : r;
+        }
+        for (int x = std::max(b, a); x < x1; ++x) {
+          QRgb r = op(conv(kBlack), line[x]);
+          line[x] = mono ? MonoOf(r) : r;
+        }
+        continue;
+      }
+      for (int x = x0; x < x1; ++x) {
+        int sx = cols.lo[size_t(x - dr.left())];
+        QRgb v = (srow && sx >= 0 && sx < simgW) ? (srow[sx] | 0xFF000000u) : kBlack;
+        QRgb r = op(conv(v), line[x]);
+        line[x] = mono ? MonoOf(r) : r;
+      }
+    }
+}
+
+template <class Op>
+void BlitConverted(DC* dest, QImage* t, const QRect& dr, const Source* src, const QImage* simg, const QRect& sr,
+                   const QRegion& clip, Op op) {
+  bool mono = dest->monoTarget();
+  if (mono && !src->mono) {
+    QRgb bk = Rgb24(ToRgb(src->bk));
+    BlitRows(t, dr, simg, sr, clip, mono, [bk](QRgb p) { return p == bk ? kWhite : kBlack; }, op);
+  } else if (!mono && src->mono) {
+    QRgb bk = ToRgb(dest->st.bkColor), fg = ToRgb(dest->st.textColor);
+    BlitRows(t, dr, simg, sr, clip, mono, [bk, fg](QRgb p) { return (p & 0xFFFFFF) ? bk : fg; }, op);
+  } else {
+    BlitRows(t, dr, simg, sr, clip, mono, [](QRgb p) { return p; }, op);
+  }
+}
+
+// Stretches (or copies) src into the device rectangle dr of dest with a ROP3.
+void Blit(DC* dest, const QRect& dr, bool mirrorX, bool mirrorY, const Source* src, const QRect& sr, DWORD rop,
+          int stretchMode) {
+  QImage* t = dest->target();
+  if (!t || dr.isEmpty()) return;
+  QRegion clip = dest->clipRegion() & dr;
+  if (clip.isEmpty()) return;
+  BYTE code = BYTE(rop >> 16);
+  bool useS = UsesSource(code) && src && src->img;
+  QImage srcCopy;
+  const QImage* simg = useS ? src->img : nullptr;
+  if (simg == t) {
+    srcCopy = t->copy();
+    simg = &srcCopy;
+  }
+  bool oneSample = stretchMode == COLORONCOLOR || (sr.width() <= dr.width() && sr.height() <= dr.height());
+  bool fast = g_fastDrawing && simg && !mirrorX && !mirrorY && oneSample && t->format() == QImage::Format_RGB32 &&
+              simg->format() == QImage::Format_RGB32;
+  auto done = [&] { dest->changed(clip.boundingRect()); };
+  if (fast) {
+    switch (code) {
+      case 0xCC: BlitConverted(dest, t, dr, src, simg, sr, clip, [](QRgb s, QRgb) { return s | 0xFF000000u; }); return done();
+      case 0x88: BlitConverted(dest, t, dr, src, simg, sr, clip, [](QRgb s, QRgb d) { return (s & d) | 0xFF000000u; }); return done();
+      case 0xEE: BlitConverted(dest, t, dr, src, simg, sr, clip, [](QRgb s, QRgb d) { return (s | d) | 0xFF000000u; }); return done();
+      case 0x66: BlitConverted(dest, t, dr, src, simg, sr, clip, [](QRgb s, QRgb d) { return (s ^ d) | 0xFF000000u; }); return done();
+      default: break;
+    }
+  }
+  BlitGeneral(dest, t, dr, mirrorX, mirrorY, src, simg, sr, code, stretchMode, clip);
+  done();
 }
 
 }  // namespace
+
+namespace winui {
+bool g_fastDrawing = true;
+
+bool SetFastDrawing(bool on) {
+  bool old = g_fastDrawing;
+  g_fastDrawing = on;
+  return old;
+}
+}  // namespace winui
 
 BOOL StretchBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int ys, int ws, int hs, DWORD rop) {
   DC* d = DcFromHandle(hdcDest);

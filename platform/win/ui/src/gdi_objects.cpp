@@ -218,8 +218,17 @@ bool DC::monoTarget() {
 }
 
 void DC::changed(const QRect& r) {
-  if (kind == DcKind::Window)
-    if (Wnd* w = WndFromHandle(hwnd)) ShowChanged(w, r);
+  if (kind != DcKind::Window) return;
+  QRect c = r;
+  if (QImage* t = target()) c &= t->rect();
+  if (st.hasClip) c &= st.clip.boundingRect();
+  if (paintDC) c &= paintClip.boundingRect();
+  if (c.isEmpty()) return;
+  if (paintDC) {
+    dirty |= c;
+    return;
+  }
+  if (Wnd* w = WndFromHandle(hwnd)) ShowChanged(w, c);
 }
 
 QRegion DC::clipRegion() {

@@ -148,6 +148,7 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
   if (d) {
     d->paintDC = true;
     d->paintClip = upd.isEmpty() ? QRegion() : upd;
+    d->dirty = QRect();
   }
   memset(ps, 0, sizeof *ps);
   ps->hdc = dc;
@@ -161,8 +162,12 @@ BOOL EndPaint(HWND h, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
   DC* d = DcFromHandle(ps->hdc);
   if (d) {
+    // What the pass drew is shown in one update.
+    if (!d->dirty.isEmpty())
+      if (Wnd* w = WndFromHandle(h)) ShowChanged(w, d->dirty);
     d->paintDC = false;
     d->paintClip = QRegion();
+    d->dirty = QRect();
   }
   ReleaseDC(h, ps->hdc);
   return TRUE;

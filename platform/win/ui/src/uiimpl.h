@@ -48,10 +48,15 @@ struct Brush : GdiObject {
   bool monoPattern = false;
 };
 
+struct RealisedFont;
+
 struct Font : GdiObject {
   Font() : GdiObject(GdiKind::Font) {}
-  LOGFONTA lf{};
+  LOGFONTA lf{};  // fixed once the font is made
   QFont qfont;
+  // The font as drawn, by device pixel height and with or without
+  // antialiasing (for monochrome targets), made once each.
+  std::map<std::pair<int, bool>, std::shared_ptr<const RealisedFont>> realised;
 };
 
 struct Bitmap : GdiObject {
@@ -120,12 +125,15 @@ struct DC {
   bool paintDC = false;      // from BeginPaint
   DWORD flags = 0;           // GetDCEx flags
   QRegion paintClip;         // the update region of a paint pass
+  QRect dirty;               // drawn in a paint pass, shown at EndPaint
   DcState st;
   std::vector<DcState> saved;
   // The image drawn into (window client image, selected bitmap, desktop).
   QImage* target();
   bool monoTarget();
-  void changed(const QRect& r);  // pixels changed: show them
+  // Pixels inside r changed: show them (only what the clip lets through;
+  // a paint pass shows its pixels once, at EndPaint).
+  void changed(const QRect& r);
   // Clip region in device coordinates (intersection of paint and DC clips).
   QRegion clipRegion();
 };
@@ -191,6 +199,9 @@ void ResizeImage(Wnd* w);
 ATOM RegisterSystemClass(const char* name, WNDPROC proc, UINT style, int wndExtra,
                          HBRUSH background);
 void RegisterCommonControlClasses();
+
+// False sends drawing through the general per-pixel paths (tests compare).
+extern bool g_fastDrawing;
 
 // Pixel operations used by drawing, blits and the controls.
 void FillRectPixels(DC* dc, const QRect& devRect, Brush* brush, int rop2);
