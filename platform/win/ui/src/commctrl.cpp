@@ -171,6 +171,7 @@ void DragHide() {
   d.shown = false;
   QImage* t = DragTarget(d.lock);
   if (!t || d.saved.isNull()) return;
+  ReleaseTextPainter();
   QPainter p(t);
   p.drawImage(d.savedAt, d.saved);
   p.end();

@@ -125,11 +125,14 @@ struct ClipRects {
       if (c.contains(r)) return true;
     return false;
   }
+  static bool in(const QRect& r, int x, int y) {
+    return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
+  }
   bool contains(int x, int y) const {
-    if (!bounds.contains(x, y)) return false;
+    if (!in(bounds, x, y)) return false;
     if (rects.size() == 1) return true;
     for (const QRect& c : rects)
-      if (c.contains(x, y)) return true;
+      if (in(c, x, y)) return true;
     return false;
   }
 };
@@ -149,7 +152,12 @@ void ThinLine(DC* dc, QImage* t, const ClipRects& clip, QPoint a, QPoint b, int 
   int err = dx + dy;
   int step = 0;
   static const int kDash[] = {18, 6}, kDot[] = {3, 3};
+  const QRect& cb = clip.bounds;
   while (!(x0 == x1 && y0 == y1)) {
+    // Both coordinates only move one way: past the clip's far edge nothing
+    // more can be drawn.
+    if (!inside && ((sx > 0 ? x0 > cb.right() : x0 < cb.left()) || (sy > 0 ? y0 > cb.bottom() : y0 < cb.top())))
+      break;
     bool on = true;
     if (style == PS_DASH) on = step % (kDash[0] + kDash[1]) < kDash[0];
     if (style == PS_DOT) on = step % (kDot[0] + kDot[1]) < kDot[0];

@@ -125,13 +125,22 @@ void DrawTextAt(DC* dc, int x, int y, const QString& s, const QRect* clipTo, boo
       }
     }
   }
-  QPainter p(t);
-  p.setClipRegion(clip);
-  p.setFont(q);
+  QPainter own;
+  QPainter* p = g_fastDrawing ? TextPainter(dc, t) : nullptr;
+  if (!p) {
+    if (!g_fastDrawing) ReleaseTextPainter();
+    own.begin(t);
+    p = &own;
+  }
+  if (clip.rectCount() == 1)
+    p->setClipRect(clip.boundingRect());
+  else
+    p->setClipRegion(clip);
+  p->setFont(q);
   QRgb tc = mono ? MonoOf(ToRgb(dc->st.textColor)) : ToRgb(dc->st.textColor);
-  p.setPen(QColor(tc));
-  p.drawText(QPoint(x, y + fm.ascent()), s);
-  p.end();
+  p->setPen(QColor(tc));
+  p->drawText(QPoint(x, y + fm.ascent()), s);
+  if (p == &own) own.end();
   if (mono) {
     for (const QRect& c : clip & box)
       for (int yy = c.top(); yy <= c.bottom(); ++yy) {

@@ -31,6 +31,9 @@ std::vector<HGDIOBJ>& PendingDeletes();
 void ReapPending();
 Brush* BrushOf(HBRUSH h);  // also the (COLOR_x + 1) class-background form
 HDC NewDc(DcKind kind, HWND hwnd);
+// The painter a paint pass keeps for its text on t, or null when dc is not
+// in a paint pass (the caller paints with its own).
+QPainter* TextPainter(DC* dc, QImage* t);
 
 // --- colours and raster operations ----------------------------------------
 

@@ -14,9 +14,13 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
+
 namespace winui {
 
 class HostWidget;
+struct Wnd;
 
 // --- GDI objects ---------------------------------------------------------
 
@@ -126,6 +130,19 @@ struct DC {
   DWORD flags = 0;           // GetDCEx flags
   QRegion paintClip;         // the update region of a paint pass
   QRect dirty;               // drawn in a paint pass, shown at EndPaint
+  // Text of a paint pass goes through one painter, begun at the first text
+  // and ended with the pass (or when something else paints the image).
+  std::unique_ptr<QPainter> painter;
+  const uchar* painterBits = nullptr;
+  std::shared_ptr<Wnd> painterKeep;  // the window whose image it paints
+  ~DC();
+  struct ClipCache {
+    bool valid = false;
+    const QImage* target = nullptr;
+    QSize size;
+    bool paintDC = false, hasClip = false;
+    QRegion paintClip, clip, region;
+  } clipCache;
   DcState st;
   std::vector<DcState> saved;
   // The image drawn into (window client image, selected bitmap, desktop).
@@ -139,6 +156,9 @@ struct DC {
 };
 
 DC* DcFromHandle(HDC h);
+// Ends the painter a paint pass keeps for its text, so that another painter
+// may begin on the window's image.
+void ReleaseTextPainter();
 
 // --- windows --------------------------------------------------------------
 

@@ -384,6 +384,8 @@ TEST_F(WindowTest, TypedCharactersArriveAsWindows1252Bytes) {
   SetFocus(h);
   Drain();
   for (const auto& c : kCp1252) {
+    Drain();
+    SetFocus(h);
     g_log.clear();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(c.ch)));
     QCoreApplication::sendEvent(winui::WidgetOf(h), &press);
