@@ -33,9 +33,11 @@ struct Block {
   std::string label;
 };
 
-enum Kind { kClear, kBlit, kMasked, kMaskPair, kGoto, kRubber, kLabels, kFrames, kStretch, kPage, kKinds };
-const char* const kNames[kKinds] = {"clear",  "blit",   "masked", "mask_pair", "goto",
-                                    "rubber", "labels", "frames", "stretch",   "page"};
+// A page is every kind but the mask pair and the stretch; page_norop also
+// leaves out the raster-op lines, which Qt draws slowly.
+enum Kind { kClear, kBlit, kMasked, kMaskPair, kGoto, kRubber, kLabels, kFrames, kStretch, kPage, kPageNoRop, kKinds };
+const char* const kNames[kKinds] = {"clear",  "blit",   "masked",  "mask_pair", "goto",      "rubber",
+                                    "labels", "frames", "stretch", "page",      "page_norop"};
 
 struct Scene {
   std::vector<Block> blocks;
@@ -90,15 +92,17 @@ bool Meets(const RECT& paint, int x, int y, int w, int h) {
 
 void DrawKind(HDC dc, int kind, const RECT& paint, bool cull) {
   Scene& s = S();
-  auto want = [&](int k) { return kind == k || (kind == kPage && k != kMaskPair && k != kStretch); };
+  auto want = [&](int k) {
+    return kind == k || ((kind == kPage || kind == kPageNoRop) && k != kMaskPair && k != kStretch &&
+                         !(kind == kPageNoRop && k == kRubber));
+  };
   if (want(kClear)) {
     RECT all{0, 0, kW, kH};
     FillRect(dc, &all, s.white);
   }
   for (const Block& b : s.blocks) {
-    bool in = !cull || Meets(paint, std::min(b.x, b.tx), std::min(b.y, b.ty), std::abs(b.tx - b.x) + kIcon * 2,
-                             std::abs(b.ty - b.y) + kIcon * 2);
-    if (!in) continue;
+    // The block's icon, masked icon, label and frame.
+    if (cull && !Meets(paint, b.x - 2, b.y - 2, 122, kIcon * 2 + 4)) continue;
     if (want(kBlit)) BitBlt(dc, b.x, b.y, kIcon, kIcon, s.iconDc, 0, 0, SRCCOPY);
     if (want(kMasked)) ImageList_Draw(s.list, 0, dc, b.x + 20, b.y + 20, ILD_TRANSPARENT);
     if (want(kMaskPair)) {
@@ -230,7 +234,10 @@ void BM_Layer(benchmark::State& state) {
 
 void QtKind(QPainter& p, int kind) {
   Scene& s = S();
-  auto want = [&](int k) { return kind == k || (kind == kPage && k != kMaskPair && k != kStretch); };
+  auto want = [&](int k) {
+    return kind == k || ((kind == kPage || kind == kPageNoRop) && k != kMaskPair && k != kStretch &&
+                         !(kind == kPageNoRop && k == kRubber));
+  };
   if (want(kClear)) p.fillRect(0, 0, kW, kH, Qt::white);
   p.setFont(s.qFont);
   p.setPen(Qt::black);
@@ -327,8 +334,12 @@ class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ms;
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (!r.error_occurred) ms[r.benchmark_name()] = r.GetAdjustedRealTime();  // every run is in ms
+    // Single runs, or the median of repetitions; every run is in ms.
+    for (const Run& r : runs) {
+      if (r.error_occurred) continue;
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      ms[r.run_name.str()] = r.GetAdjustedRealTime();
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 };

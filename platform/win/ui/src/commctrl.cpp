@@ -98,10 +98,23 @@ void DrawImage(ImageList* l, int i, DC* dc, QPoint p, int w, int h, COLORREF bk,
     const QImage& d = Drawn(l, size_t(i));
     bool fillBk = !(bk == CLR_NONE || (style & ILD_TRANSPARENT));
     QRgb bkv = mono ? MonoOf(ToRgb(bk)) : (ToRgb(bk) | 0xFF000000u);
+    uchar* bits = t->bits();
+    const qsizetype bpl = t->bytesPerLine();
     for (const QRect& c : clip)
       for (int y = c.top(); y <= c.bottom(); ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl);
         const QRgb* s = reinterpret_cast<const QRgb*>(d.constScanLine(y - p.y())) - p.x();
+        if (!mono && !fillBk) {
+          // Opaque pixels replace the destination's; the others keep it.
+          QRgb* __restrict out = line + c.left();
+          const QRgb* __restrict in = s + c.left();
+          const int n = c.width();
+          for (int k = 0; k < n; ++k) {
+            QRgb v = in[k], d = out[k];
+            out[k] = (v & 0xFF000000u) ? v : d;
+          }
+          continue;
+        }
         for (int x = c.left(); x <= c.right(); ++x) {
           QRgb v = s[x];
           if (v >> 24)

@@ -110,19 +110,23 @@ void BlitGeneral(DC* dest, QImage* t, const QRect& dr, bool mirrorX, bool mirror
 // Source-and-destination raster ops with one source pixel per destination
 // pixel, row by row on scan-line pointers. `conv` brings a source pixel into
 // the destination's form, `op` combines it with the destination pixel.
-template <class Conv, class Op>
-void BlitRows(QImage* t, const QRect& dr, const QImage* simg, const QRect& sr, const QRegion& clip, bool mono,
-              Conv conv, Op op) {
+template <bool mono, class Conv, class Op>
+void BlitRows(QImage* t, const QRect& dr, const QImage* simg, const QRect& sr, const QRegion& clip, Conv conv,
+              Op op) {
+  uchar* bits = t->bits();
+  const qsizetype bpl = t->bytesPerLine();
+  const uchar* sbits = simg->constBits();
+  const qsizetype sbpl = simg->bytesPerLine();
   int dw = dr.width(), dh = dr.height(), sw = sr.width(), sh = sr.height();
   bool unstretched = dw == sw && dh == sh;
   Spans cols(unstretched ? 0 : dw, sw, sr.left(), false);
   const int simgW = simg->width(), simgH = simg->height();
   for (const QRect& c : clip)
     for (int y = c.top(); y <= c.bottom(); ++y) {
-      QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
+      QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl);
       int iy = y - dr.top();
       int sy = unstretched ? sr.top() + iy : sr.top() + int(int64_t(iy) * sh / dh);
-      const QRgb* srow = sy >= 0 && sy < simgH ? reinterpret_cast<const QRgb*>(simg->constScanLine(sy)) : nullptr;
+      const QRgb* srow = sy >= 0 && sy < simgH ? reinterpret_cast<const QRgb*>(sbits + sy * sbpl) : nullptr;
       int x0 = c.left(), x1 = c.right() + 1;
       if (unstretched) {
         int shift = sr.left() - dr.left();  // source column of destination column x: x + shift
@@ -133,10 +137,14 @@ void BlitRows(QImage* t, const QRect& dr, const QImage* simg, const QRect& sr, c
           QRgb r = op(conv(kBlack), line[x]);
           line[x] = mono ? MonoOf(r) : r;
         }
-        const QRgb* s = srow ? srow + shift : nullptr;
-        for (int x = a; x < b; ++x) {
-          QRgb r = op(conv(s[x] | 0xFF000000u), line[x]);
-          line[x] = mono ? MonoOf(r) : r;
+        if (a < b) {
+          QRgb* __restrict out = line + a;
+          const QRgb* __restrict in = srow + shift + a;
+          const int n = b - a;
+          for (int k = 0; k < n; ++k) {
+            QRgb r = op(conv(in[k] | 0xFF000000u), out[k]);
+            out[k] = mono ? MonoOf(r) : r;
+          }
         }
         for (int x = std::max(b, a); x < x1; ++x) {
           QRgb r = op(conv(kBlack), line[x]);
@@ -159,13 +167,51 @@ void BlitConverted(DC* dest, QImage* t, const QRect& dr, const Source* src, cons
   bool mono = dest->monoTarget();
   if (mono && !src->mono) {
     QRgb bk = Rgb24(ToRgb(src->bk));
-    BlitRows(t, dr, simg, sr, clip, mono, [bk](QRgb p) { return p == bk ? kWhite : kBlack; }, op);
+    BlitRows<true>(t, dr, simg, sr, clip, [bk](QRgb p) { return p == bk ? kWhite : kBlack; }, op);
   } else if (!mono && src->mono) {
     QRgb bk = ToRgb(dest->st.bkColor), fg = ToRgb(dest->st.textColor);
-    BlitRows(t, dr, simg, sr, clip, mono, [bk, fg](QRgb p) { return (p & 0xFFFFFF) ? bk : fg; }, op);
+    BlitRows<false>(t, dr, simg, sr, clip, [bk, fg](QRgb p) { return (p & 0xFFFFFF) ? bk : fg; }, op);
+  } else if (mono) {
+    BlitRows<true>(t, dr, simg, sr, clip, [](QRgb p) { return p; }, op);
   } else {
-    BlitRows(t, dr, simg, sr, clip, mono, [](QRgb p) { return p; }, op);
+    BlitRows<false>(t, dr, simg, sr, clip, [](QRgb p) { return p; }, op);
   }
+}
+
+// The source rectangle sr of an image stretched to size dw x dh with one
+// sample a pixel (black outside the image), kept for the next blit of the
+// same image and size: a page stretches the same icons again and again.
+// An image's cache key changes whenever its pixels do.
+const QImage& Stretched(const QImage* simg, const QRect& sr, int dw, int dh) {
+  struct Entry {
+    qint64 key;
+    QRect sr;
+    QSize size;
+    QImage img;
+  };
+  static std::vector<Entry>* cache = new std::vector<Entry>;
+  for (size_t i = 0; i < cache->size(); ++i) {
+    Entry& e = (*cache)[i];
+    if (e.key == simg->cacheKey() && e.sr == sr && e.size == QSize(dw, dh)) {
+      if (i) std::swap((*cache)[i], (*cache)[0]);
+      return (*cache)[0].img;
+    }
+  }
+  QImage out(dw, dh, QImage::Format_RGB32);
+  Spans cols(dw, sr.width(), sr.left(), false), rows(dh, sr.height(), sr.top(), false);
+  for (int iy = 0; iy < dh; ++iy) {
+    QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(iy));
+    int sy = rows.lo[size_t(iy)];
+    const QRgb* srow = sy >= 0 && sy < simg->height() ? reinterpret_cast<const QRgb*>(simg->constScanLine(sy)) : nullptr;
+    for (int ix = 0; ix < dw; ++ix) {
+      int sx = cols.lo[size_t(ix)];
+      o[ix] = (srow && sx >= 0 && sx < simg->width()) ? (srow[sx] | 0xFF000000u) : kBlack;
+    }
+  }
+  const size_t kEntries = 32;
+  if (cache->size() >= kEntries) cache->pop_back();
+  cache->insert(cache->begin(), Entry{simg->cacheKey(), sr, QSize(dw, dh), out});
+  return cache->front().img;
 }
 
 // Stretches (or copies) src into the device rectangle dr of dest with a ROP3.
@@ -187,12 +233,18 @@ void Blit(DC* dest, const QRect& dr, bool mirrorX, bool mirrorY, const Source* s
   bool fast = g_fastDrawing && simg && !mirrorX && !mirrorY && oneSample && t->format() == QImage::Format_RGB32 &&
               simg->format() == QImage::Format_RGB32;
   auto done = [&] { dest->changed(clip.boundingRect()); };
-  if (fast) {
+  if (fast && (code == 0xCC || code == 0x88 || code == 0xEE || code == 0x66)) {
+    QRect from = sr;
+    if (sr.size() != dr.size() && simg != &srcCopy && int64_t(dr.width()) * dr.height() <= 256 * 256) {
+      // A stretch: from the image stretched once to the destination's size.
+      simg = &Stretched(simg, sr, dr.width(), dr.height());
+      from = QRect(QPoint(0, 0), dr.size());
+    }
     switch (code) {
-      case 0xCC: BlitConverted(dest, t, dr, src, simg, sr, clip, [](QRgb s, QRgb) { return s | 0xFF000000u; }); return done();
-      case 0x88: BlitConverted(dest, t, dr, src, simg, sr, clip, [](QRgb s, QRgb d) { return (s & d) | 0xFF000000u; }); return done();
-      case 0xEE: BlitConverted(dest, t, dr, src, simg, sr, clip, [](QRgb s, QRgb d) { return (s | d) | 0xFF000000u; }); return done();
-      case 0x66: BlitConverted(dest, t, dr, src, simg, sr, clip, [](QRgb s, QRgb d) { return (s ^ d) | 0xFF000000u; }); return done();
+      case 0xCC: BlitConverted(dest, t, dr, src, simg, from, clip, [](QRgb s, QRgb) { return s | 0xFF000000u; }); return done();
+      case 0x88: BlitConverted(dest, t, dr, src, simg, from, clip, [](QRgb s, QRgb d) { return (s & d) | 0xFF000000u; }); return done();
+      case 0xEE: BlitConverted(dest, t, dr, src, simg, from, clip, [](QRgb s, QRgb d) { return (s | d) | 0xFF000000u; }); return done();
+      case 0x66: BlitConverted(dest, t, dr, src, simg, from, clip, [](QRgb s, QRgb d) { return (s ^ d) | 0xFF000000u; }); return done();
       default: break;
     }
   }

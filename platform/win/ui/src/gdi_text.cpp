@@ -113,7 +113,11 @@ void DrawTextAt(DC* dc, int x, int y, const QString& s, const QRect* clipTo, boo
   const QFont& q = rf.font;
   const QFontMetrics& fm = rf.fm;
   if (mono) width = -1;  // measured with the antialiased font
-  QRect box(x, y, width >= 0 ? width : fm.horizontalAdvance(s), fm.ascent() + fm.descent());
+  // Transparent text clipped to a rectangle changes nothing outside it, so
+  // it is not measured just to say where it drew.
+  bool unmeasured = width < 0 && !opaque && !mono && clipTo && g_fastDrawing;
+  if (width < 0 && !unmeasured) width = fm.horizontalAdvance(s);
+  QRect box(x, y, unmeasured ? std::max(0, clipTo->right() + 1 - x) : width, fm.ascent() + fm.descent());
   QRegion clip = dc->clipRegion();
   if (clipTo) clip &= *clipTo;
   if (opaque) {
@@ -354,7 +358,8 @@ int DrawTextExA(HDC hdc, LPSTR text, int n, LPRECT r, UINT fmt, LPDRAWTEXTPARAMS
     }
   }
   int maxW = 0;
-  for (auto& l : lines) maxW = std::max(maxW, fm.horizontalAdvance(l));
+  if (fmt & DT_CALCRECT)
+    for (auto& l : lines) maxW = std::max(maxW, fm.horizontalAdvance(l));
   int totalH = int(lines.size()) * lineH;
   auto toLogicalH = [&](int v) {
     return int(std::lround(double(v) * std::abs(d->st.winExt.cy) / std::max(1, std::abs(int(d->st.vpExt.cy)))));
@@ -375,7 +380,8 @@ int DrawTextExA(HDC hdc, LPSTR text, int n, LPRECT r, UINT fmt, LPDRAWTEXTPARAMS
   }
   bool opaque = d->st.bkMode == OPAQUE;
   for (auto& l : lines) {
-    int w = fm.horizontalAdvance(l);
+    // Left-aligned text needs no measuring before it is drawn.
+    int w = (fmt & (DT_CENTER | DT_RIGHT)) || !g_fastDrawing ? fm.horizontalAdvance(l) : -1;
     int x = dr.left();
     if (fmt & DT_CENTER) x = dr.left() + (width - w) / 2;
     else if (fmt & DT_RIGHT) x = dr.left() + width - w;

@@ -533,6 +533,12 @@ void RandomPage(std::mt19937& rng, HDC dc, HDC src, HDC monoSrc, HIMAGELIST icon
       case 7: ImageList_Draw(icons, r(0, 1), dc, x, y, r(0, 1) ? ILD_TRANSPARENT : ILD_NORMAL); break;
     }
   }
+  // The same stretch again after its source changed: a kept copy of the
+  // stretched source must not be used.
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchBlt(dc, 5, 5, 30, 25, src, 2, 3, 20, 20, SRCCOPY);
+  SetPixel(src, 6, 6, RGB(r(0, 255), 1, 2));
+  StretchBlt(dc, 40, 40, 30, 25, src, 2, 3, 20, 20, SRCINVERT);
   SelectClipRgn(dc, nullptr);
   SelectObject(dc, oldBrush);
   SelectObject(dc, oldPen);

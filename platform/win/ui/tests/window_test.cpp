@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 
 #include <string>
@@ -435,6 +437,72 @@ TEST_F(WindowTest, QueueRefusesWhatItCannotDeliver) {
   Drain();
   EXPECT_EQ(Messages(keep, {WM_USER + 6, WM_USER + 7, WM_CHAR}), (std::vector<UINT>{WM_USER + 6, WM_USER + 7}));
   DestroyWindow(keep);
+}
+
+}  // namespace
+
+namespace {
+
+// The region Qt is asked to repaint.
+class PaintSpy : public QObject {
+ public:
+  QRegion painted;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
+// Paints the whole client area whatever the update region is.
+LRESULT CALLBACK FullPainter(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT all;
+    GetClientRect(h, &all);
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    MoveToEx(dc, 0, 0, nullptr);
+    LineTo(dc, all.right, all.bottom);
+    RECT label{0, 0, all.right, 20};
+    DrawTextA(dc, "label", -1, &label, DT_SINGLELINE);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(WindowPaint, OnlyWhatTheClipLetsThroughIsShownAgain) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = FullPainter;
+  wc.lpszClassName = "WinTestFullPainter";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_TRUE(h);
+  UpdateWindow(h);
+  winui::ProcessQtEvents();
+  PaintSpy spy;
+  winui::WidgetOf(h)->installEventFilter(&spy);
+  // A paint pass for a small rectangle shows that rectangle, though its
+  // handler draws everything.
+  RECT small{100, 50, 120, 70};
+  InvalidateRect(h, &small, FALSE);
+  UpdateWindow(h);
+  winui::ProcessQtEvents();
+  EXPECT_FALSE(spy.painted.isEmpty());
+  EXPECT_TRUE((spy.painted - QRegion(100, 50, 20, 20)).isEmpty()) << spy.painted.boundingRect().width();
+  // Drawing clipped away entirely shows nothing.
+  spy.painted = QRegion();
+  HDC dc = GetDC(h);
+  IntersectClipRect(dc, 0, 0, 10, 10);
+  PatBlt(dc, 50, 50, 40, 40, BLACKNESS);
+  MoveToEx(dc, 50, 50, nullptr);
+  LineTo(dc, 90, 90);
+  ReleaseDC(h, dc);
+  winui::ProcessQtEvents();
+  EXPECT_TRUE(spy.painted.isEmpty());
+  winui::WidgetOf(h)->removeEventFilter(&spy);
+  DestroyWindow(h);
 }
 
 }  // namespace
