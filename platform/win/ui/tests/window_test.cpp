@@ -505,4 +505,49 @@ TEST(WindowPaint, OnlyWhatTheClipLetsThroughIsShownAgain) {
   DestroyWindow(h);
 }
 
+// Text, fills and lines of a paint pass (one painter for its text) leave
+// the pixels the general paths leave.
+LRESULT CALLBACK LabelPainter(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT all;
+    GetClientRect(h, &all);
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    for (int i = 0; i < 12; ++i) {
+      RECT r{i * 7, i * 15, i * 7 + 90, i * 15 + 14};
+      UINT fmt = DT_SINGLELINE | (i % 3 == 1 ? DT_CENTER : i % 3 == 2 ? DT_RIGHT : DT_LEFT);
+      DrawTextA(dc, "Block \x80 label", -1, &r, fmt);
+      if (i == 6) SetBkMode(dc, OPAQUE);
+      TextOutA(dc, 150, i * 15, "x\x8Cy", 3);
+      MoveToEx(dc, 0, i * 15, nullptr);
+      LineTo(dc, 299, 199 - i * 15);
+    }
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(WindowPaint, PaintPassDrawsTheGeneralPathsPixels) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = LabelPainter;
+  wc.lpszClassName = "WinTestLabelPainter";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_TRUE(h);
+  QImage shown[2];
+  for (int fast : {0, 1}) {
+    winui::SetFastDrawing(fast != 0);
+    InvalidateRect(h, nullptr, FALSE);
+    UpdateWindow(h);
+    shown[fast] = winui::ClientImage(h)->copy();
+  }
+  winui::SetFastDrawing(true);
+  EXPECT_EQ(shown[0], shown[1]);
+  DestroyWindow(h);
+}
+
 }  // namespace
