@@ -334,11 +334,12 @@ class Collector : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ms;
   void ReportRuns(const std::vector<Run>& runs) override {
-    // Single runs, or the median of repetitions; every run is in ms.
+    // CPU time of single runs, or the median of repetitions (less hurt by a
+    // busy machine than wall time); every run is in ms.
     for (const Run& r : runs) {
       if (r.error_occurred) continue;
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
-      ms[r.run_name.str()] = r.GetAdjustedRealTime();
+      ms[r.run_name.str()] = r.GetAdjustedCPUTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -359,7 +360,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
-  std::printf("\n%-10s %10s %10s %8s\n", "kind", "layer ms", "Qt ms", "ratio");
+  std::printf("\nCPU time\n%-10s %10s %10s %8s\n", "kind", "layer ms", "Qt ms", "ratio");
   for (int k = 0; k < kKinds; ++k) {
     std::string n = std::to_string(k);
     auto a = collector.ms.find("BM_Layer/" + n), b = collector.ms.find("BM_Qt/" + n);

@@ -66,9 +66,38 @@ struct Spans {
   }
 };
 
+// The clip of one blit as rectangles; no region operation when the DC's
+// clip is one rectangle.
+class ClipSpans {
+ public:
+  ClipSpans(const QRegion& base, const QRect& dr) {
+    if (base.rectCount() <= 1) {
+      one_ = base.boundingRect() & dr;
+      b_ = &one_;
+      e_ = one_.isEmpty() ? &one_ : &one_ + 1;
+    } else {
+      region_ = base & dr;
+      b_ = region_.begin();
+      e_ = region_.end();
+    }
+  }
+  ClipSpans(const ClipSpans&) = delete;
+  ClipSpans& operator=(const ClipSpans&) = delete;
+  bool empty() const { return b_ == e_; }
+  QRect bounds() const { return b_ == &one_ ? one_ : region_.boundingRect(); }
+  const QRect* begin() const { return b_; }
+  const QRect* end() const { return e_; }
+
+ private:
+  QRegion region_;
+  QRect one_;
+  const QRect* b_ = nullptr;
+  const QRect* e_ = nullptr;
+};
+
 // The general path: any ROP3, pattern and stretch mode, pixel by pixel.
 void BlitGeneral(DC* dest, QImage* t, const QRect& dr, bool mirrorX, bool mirrorY, const Source* src,
-                 const QImage* simg, const QRect& sr, BYTE code, int stretchMode, const QRegion& clip) {
+                 const QImage* simg, const QRect& sr, BYTE code, int stretchMode, const ClipSpans& clip) {
   bool useS = simg != nullptr;
   bool useP = UsesPattern(code);
   bool mono = dest->monoTarget();
@@ -111,7 +140,7 @@ void BlitGeneral(DC* dest, QImage* t, const QRect& dr, bool mirrorX, bool mirror
 // pixel, row by row on scan-line pointers. `conv` brings a source pixel into
 // the destination's form, `op` combines it with the destination pixel.
 template <bool mono, class Conv, class Op>
-void BlitRows(QImage* t, const QRect& dr, const QImage* simg, const QRect& sr, const QRegion& clip, Conv conv,
+void BlitRows(QImage* t, const QRect& dr, const QImage* simg, const QRect& sr, const ClipSpans& clip, Conv conv,
               Op op) {
   uchar* bits = t->bits();
   const qsizetype bpl = t->bytesPerLine();
@@ -163,7 +192,7 @@ void BlitRows(QImage* t, const QRect& dr, const QImage* simg, const QRect& sr, c
 
 template <class Op>
 void BlitConverted(DC* dest, QImage* t, const QRect& dr, const Source* src, const QImage* simg, const QRect& sr,
-                   const QRegion& clip, Op op) {
+                   const ClipSpans& clip, Op op) {
   bool mono = dest->monoTarget();
   if (mono && !src->mono) {
     QRgb bk = Rgb24(ToRgb(src->bk));
@@ -219,8 +248,8 @@ void Blit(DC* dest, const QRect& dr, bool mirrorX, bool mirrorY, const Source* s
           int stretchMode) {
   QImage* t = dest->target();
   if (!t || dr.isEmpty()) return;
-  QRegion clip = dest->clipRegion() & dr;
-  if (clip.isEmpty()) return;
+  ClipSpans clip(dest->clipRegion(), dr);
+  if (clip.empty()) return;
   BYTE code = BYTE(rop >> 16);
   bool useS = UsesSource(code) && src && src->img;
   QImage srcCopy;
@@ -232,13 +261,29 @@ void Blit(DC* dest, const QRect& dr, bool mirrorX, bool mirrorY, const Source* s
   bool oneSample = stretchMode == COLORONCOLOR || (sr.width() <= dr.width() && sr.height() <= dr.height());
   bool fast = g_fastDrawing && simg && !mirrorX && !mirrorY && oneSample && t->format() == QImage::Format_RGB32 &&
               simg->format() == QImage::Format_RGB32;
-  auto done = [&] { dest->changed(clip.boundingRect()); };
+  auto done = [&] { dest->changed(clip.bounds()); };
   if (fast && (code == 0xCC || code == 0x88 || code == 0xEE || code == 0x66)) {
     QRect from = sr;
     if (sr.size() != dr.size() && simg != &srcCopy && int64_t(dr.width()) * dr.height() <= 256 * 256) {
       // A stretch: from the image stretched once to the destination's size.
       simg = &Stretched(simg, sr, dr.width(), dr.height());
       from = QRect(QPoint(0, 0), dr.size());
+    }
+    if (code == 0xCC && !dest->monoTarget() && !src->mono && from.size() == dr.size() &&
+        QRect(QPoint(0, 0), simg->size()).contains(from)) {
+      // A plain copy from inside the source: rows of whole pixels.
+      uchar* bits = t->bits();
+      const qsizetype bpl = t->bytesPerLine(), sbpl = simg->bytesPerLine();
+      const uchar* sbits = simg->constBits();
+      const int dx = from.left() - dr.left(), dy = from.top() - dr.top();
+      for (const QRect& c : clip)
+        for (int y = c.top(); y <= c.bottom(); ++y) {
+          QRgb* __restrict out = reinterpret_cast<QRgb*>(bits + y * bpl) + c.left();
+          const QRgb* __restrict in = reinterpret_cast<const QRgb*>(sbits + (y + dy) * sbpl) + c.left() + dx;
+          const int n = c.width();
+          for (int k = 0; k < n; ++k) out[k] = in[k] | 0xFF000000u;
+        }
+      return done();
     }
     switch (code) {
       case 0xCC: BlitConverted(dest, t, dr, src, simg, from, clip, [](QRgb s, QRgb) { return s | 0xFF000000u; }); return done();
