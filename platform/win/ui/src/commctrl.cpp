@@ -61,6 +61,17 @@ void DropInfo(ImageList* l) {
   l->infoImage = l->infoMask = nullptr;
 }
 
+// Opaque pixels of a row of the alpha copy replace the destination's, the
+// others keep it. Alpha is 0 or 255: its top bit spread over the word is
+// the mask. Kept out of line: inlined, the restrict qualifiers are lost and
+// the loop is not vectorised.
+[[gnu::noinline]] void OverRow(QRgb* __restrict out, const QRgb* __restrict in, int n) {
+  for (int k = 0; k < n; ++k) {
+    QRgb v = in[k], m = QRgb(int32_t(v) >> 31);
+    out[k] = (v & m) | (out[k] & ~m);
+  }
+}
+
 const QImage& Drawn(ImageList* l, size_t i) {
   l->drawn.resize(l->images.size());
   l->drawnOf.resize(l->images.size(), {-1, -1});
@@ -105,14 +116,7 @@ void DrawImage(ImageList* l, int i, DC* dc, QPoint p, int w, int h, COLORREF bk,
         QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl);
         const QRgb* s = reinterpret_cast<const QRgb*>(d.constScanLine(y - p.y())) - p.x();
         if (!mono && !fillBk) {
-          // Opaque pixels replace the destination's; the others keep it.
-          QRgb* __restrict out = line + c.left();
-          const QRgb* __restrict in = s + c.left();
-          const int n = c.width();
-          for (int k = 0; k < n; ++k) {
-            QRgb v = in[k], d = out[k];
-            out[k] = (v & 0xFF000000u) ? v : d;
-          }
+          OverRow(line + c.left(), s + c.left(), c.width());
           continue;
         }
         for (int x = c.left(); x <= c.right(); ++x) {

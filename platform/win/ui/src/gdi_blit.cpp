@@ -66,6 +66,11 @@ struct Spans {
   }
 };
 
+// Out of line so that the loop is vectorised (see OverRow in commctrl.cpp).
+[[gnu::noinline]] void CopyRow(QRgb* __restrict out, const QRgb* __restrict in, int n) {
+  for (int k = 0; k < n; ++k) out[k] = in[k] | 0xFF000000u;
+}
+
 // The clip of one blit as rectangles; no region operation when the DC's
 // clip is one rectangle.
 class ClipSpans {
@@ -278,10 +283,8 @@ void Blit(DC* dest, const QRect& dr, bool mirrorX, bool mirrorY, const Source* s
       const int dx = from.left() - dr.left(), dy = from.top() - dr.top();
       for (const QRect& c : clip)
         for (int y = c.top(); y <= c.bottom(); ++y) {
-          QRgb* __restrict out = reinterpret_cast<QRgb*>(bits + y * bpl) + c.left();
-          const QRgb* __restrict in = reinterpret_cast<const QRgb*>(sbits + (y + dy) * sbpl) + c.left() + dx;
-          const int n = c.width();
-          for (int k = 0; k < n; ++k) out[k] = in[k] | 0xFF000000u;
+          CopyRow(reinterpret_cast<QRgb*>(bits + y * bpl) + c.left(),
+                  reinterpret_cast<const QRgb*>(sbits + (y + dy) * sbpl) + c.left() + dx, c.width());
         }
       return done();
     }
