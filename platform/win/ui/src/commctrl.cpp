@@ -24,6 +24,10 @@ struct ImageList {
   COLORREF bk = CLR_NONE;
   std::vector<QImage> images;  // RGB32, cx by cy
   std::vector<QImage> masks;   // RGB32 black (opaque) and white (transparent)
+  // Each image with its mask as alpha (0 or 255, so premultiplied is the
+  // same), made again when the image or the mask changes.
+  std::vector<QImage> drawn;
+  std::vector<std::pair<qint64, qint64>> drawnOf;
   HBITMAP infoImage = nullptr, infoMask = nullptr;
 };
 
@@ -57,6 +61,37 @@ void DropInfo(ImageList* l) {
   l->infoImage = l->infoMask = nullptr;
 }
 
+// Opaque pixels of a row of the alpha copy replace the destination's, the
+// others keep it. Alpha is 0 or 255: its top bit spread over the word is
+// the mask. Kept out of line: inlined, the restrict qualifiers are lost and
+// the loop is not vectorised.
+[[gnu::noinline]] void OverRow(QRgb* __restrict out, const QRgb* __restrict in, int n) {
+  for (int k = 0; k < n; ++k) {
+    QRgb v = in[k], m = QRgb(int32_t(v) >> 31);
+    out[k] = (v & m) | (out[k] & ~m);
+  }
+}
+
+const QImage& Drawn(ImageList* l, size_t i) {
+  l->drawn.resize(l->images.size());
+  l->drawnOf.resize(l->images.size(), {-1, -1});
+  const QImage& img = l->images[i];
+  const QImage& mask = l->masks[i];
+  std::pair<qint64, qint64> key{img.cacheKey(), mask.cacheKey()};
+  if (l->drawnOf[i] != key || l->drawn[i].isNull()) {
+    QImage d(img.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < img.height(); ++y) {
+      const QRgb* s = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      const QRgb* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+      QRgb* o = reinterpret_cast<QRgb*>(d.scanLine(y));
+      for (int x = 0; x < img.width(); ++x) o[x] = (m[x] & 0xFFFFFF) ? 0u : (s[x] | 0xFF000000u);
+    }
+    l->drawn[i] = d;
+    l->drawnOf[i] = key;
+  }
+  return l->drawn[i];
+}
+
 // Draws image i of the list at device point p of dc: masked pixels keep the
 // destination (transparent) or take bk (a colour), and ILD_MASK draws the mask.
 void DrawImage(ImageList* l, int i, DC* dc, QPoint p, int w, int h, COLORREF bk, UINT style) {
@@ -67,6 +102,34 @@ void DrawImage(ImageList* l, int i, DC* dc, QPoint p, int w, int h, COLORREF bk,
   bool mono = dc->monoTarget();
   bool masked = (l->flags & ILC_MASK) && !(style & ILD_IMAGE);
   QRegion clip = dc->clipRegion() & QRect(p, QSize(w, h));
+  if (clip.isEmpty()) return;
+  if (g_fastDrawing && masked && !(style & (ILD_MASK | ILD_BLEND25 | ILD_BLEND50)) &&
+      mask.size() == img.size() && w <= img.width() && h <= img.height() && mask.format() == QImage::Format_RGB32 && img.format() == QImage::Format_RGB32) {
+    // The image with its mask as alpha, row by row.
+    const QImage& d = Drawn(l, size_t(i));
+    bool fillBk = !(bk == CLR_NONE || (style & ILD_TRANSPARENT));
+    QRgb bkv = mono ? MonoOf(ToRgb(bk)) : (ToRgb(bk) | 0xFF000000u);
+    uchar* bits = t->bits();
+    const qsizetype bpl = t->bytesPerLine();
+    for (const QRect& c : clip)
+      for (int y = c.top(); y <= c.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl);
+        const QRgb* s = reinterpret_cast<const QRgb*>(d.constScanLine(y - p.y())) - p.x();
+        if (!mono && !fillBk) {
+          OverRow(line + c.left(), s + c.left(), c.width());
+          continue;
+        }
+        for (int x = c.left(); x <= c.right(); ++x) {
+          QRgb v = s[x];
+          if (v >> 24)
+            line[x] = mono ? MonoOf(v) : v;
+          else if (fillBk)
+            line[x] = bkv;
+        }
+      }
+    dc->changed(clip.boundingRect());
+    return;
+  }
   for (const QRect& c : clip)
     for (int y = c.top(); y <= c.bottom(); ++y) {
       QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
@@ -125,6 +188,7 @@ void DragHide() {
   d.shown = false;
   QImage* t = DragTarget(d.lock);
   if (!t || d.saved.isNull()) return;
+  ReleaseTextPainter();
   QPainter p(t);
   p.drawImage(d.savedAt, d.saved);
   p.end();

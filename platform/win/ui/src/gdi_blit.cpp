@@ -2,8 +2,11 @@
 // raster operations.
 #include "gdiimpl.h"
 
+#include <win/uiqt.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 using namespace winui;
 
@@ -49,45 +52,81 @@ QRgb Combine(int mode, const std::vector<QRgb>& v) {
   }
 }
 
-// Stretches (or copies) src into the device rectangle dr of dest with a ROP3.
-void Blit(DC* dest, const QRect& dr, bool mirrorX, bool mirrorY, const Source* src, const QRect& sr, DWORD rop,
-          int stretchMode) {
-  QImage* t = dest->target();
-  if (!t || dr.isEmpty()) return;
-  BYTE code = BYTE(rop >> 16);
-  bool useS = UsesSource(code) && src && src->img;
+// The column of the source each destination column starts at, and the one
+// after its last (a stretch or shrink maps spans of columns onto each other).
+struct Spans {
+  std::vector<int> lo, hi;
+  Spans(int dn, int sn, int sstart, bool mirror) : lo(size_t(std::max(dn, 0))), hi(size_t(std::max(dn, 0))) {
+    for (int i = 0; i < dn; ++i) {
+      int k = mirror ? dn - 1 - i : i;
+      int a = sstart + int(int64_t(k) * sn / dn), b = sstart + int(int64_t(k + 1) * sn / dn);
+      lo[size_t(i)] = a;
+      hi[size_t(i)] = b <= a ? a + 1 : b;
+    }
+  }
+};
+
+// Out of line so that the loop is vectorised (see OverRow in commctrl.cpp).
+[[gnu::noinline]] void CopyRow(QRgb* __restrict out, const QRgb* __restrict in, int n) {
+  for (int k = 0; k < n; ++k) out[k] = in[k] | 0xFF000000u;
+}
+
+// The clip of one blit as rectangles; no region operation when the DC's
+// clip is one rectangle.
+class ClipSpans {
+ public:
+  ClipSpans(const QRegion& base, const QRect& dr) {
+    if (base.rectCount() <= 1) {
+      one_ = base.boundingRect() & dr;
+      b_ = &one_;
+      e_ = one_.isEmpty() ? &one_ : &one_ + 1;
+    } else {
+      region_ = base & dr;
+      b_ = region_.begin();
+      e_ = region_.end();
+    }
+  }
+  ClipSpans(const ClipSpans&) = delete;
+  ClipSpans& operator=(const ClipSpans&) = delete;
+  bool empty() const { return b_ == e_; }
+  QRect bounds() const { return b_ == &one_ ? one_ : region_.boundingRect(); }
+  const QRect* begin() const { return b_; }
+  const QRect* end() const { return e_; }
+
+ private:
+  QRegion region_;
+  QRect one_;
+  const QRect* b_ = nullptr;
+  const QRect* e_ = nullptr;
+};
+
+// The general path: any ROP3, pattern and stretch mode, pixel by pixel.
+void BlitGeneral(DC* dest, QImage* t, const QRect& dr, bool mirrorX, bool mirrorY, const Source* src,
+                 const QImage* simg, const QRect& sr, BYTE code, int stretchMode, const ClipSpans& clip) {
+  bool useS = simg != nullptr;
   bool useP = UsesPattern(code);
   bool mono = dest->monoTarget();
   Brush* br = GdiAs<Brush>(dest->st.brush, GdiKind::Brush);
-  QImage srcCopy;
-  const QImage* simg = useS ? src->img : nullptr;
-  if (simg == t) {
-    srcCopy = t->copy();
-    simg = &srcCopy;
-  }
-  QRegion clip = dest->clipRegion() & dr;
   int dw = dr.width(), dh = dr.height(), sw = sr.width(), sh = sr.height();
+  Spans cols(dw, sw, sr.left(), mirrorX), rows(dh, sh, sr.top(), mirrorY);
+  bool one = stretchMode == COLORONCOLOR || (sw <= dw && sh <= dh);
   std::vector<QRgb> samples;
   for (const QRect& c : clip)
     for (int y = c.top(); y <= c.bottom(); ++y) {
       QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
       int iy = y - dr.top();
-      if (mirrorY) iy = dh - 1 - iy;
       for (int x = c.left(); x <= c.right(); ++x) {
         int ix = x - dr.left();
-        if (mirrorX) ix = dw - 1 - ix;
         QRgb S = 0, P = 0;
         if (useS) {
-          // Source span that maps onto this destination pixel.
-          int sx0 = sr.left() + int(int64_t(ix) * sw / dw), sx1 = sr.left() + int(int64_t(ix + 1) * sw / dw);
-          int sy0 = sr.top() + int(int64_t(iy) * sh / dh), sy1 = sr.top() + int(int64_t(iy + 1) * sh / dh);
-          if (sx1 <= sx0) sx1 = sx0 + 1;
-          if (sy1 <= sy0) sy1 = sy0 + 1;
+          int sx0 = cols.lo[size_t(ix)], sx1 = cols.hi[size_t(ix)];
+          int sy0 = rows.lo[size_t(iy)], sy1 = rows.hi[size_t(iy)];
           samples.clear();
-          bool one = stretchMode == COLORONCOLOR || (sw <= dw && sh <= dh);
           for (int yy = sy0; yy < sy1; ++yy) {
+            bool inY = yy >= 0 && yy < simg->height();
+            const QRgb* srow = inY ? reinterpret_cast<const QRgb*>(simg->constScanLine(yy)) : nullptr;
             for (int xx = sx0; xx < sx1; ++xx) {
-              QRgb v = (xx >= 0 && yy >= 0 && xx < simg->width() && yy < simg->height()) ? simg->pixel(xx, yy) : kBlack;
+              QRgb v = (srow && xx >= 0 && xx < simg->width()) ? (srow[xx] | 0xFF000000u) : kBlack;
               samples.push_back(Convert(*src, v, mono, dest));
               if (one) break;
             }
@@ -100,10 +139,178 @@ void Blit(DC* dest, const QRect& dr, bool mirrorX, bool mirrorY, const Source* s
         line[x] = mono ? MonoOf(r) : r;
       }
     }
-  dest->changed(dr);
+}
+
+// Source-and-destination raster ops with one source pixel per destination
+// pixel, row by row on scan-line pointers. `conv` brings a source pixel into
+// the destination's form, `op` combines it with the destination pixel.
+template <bool mono, class Conv, class Op>
+void BlitRows(QImage* t, const QRect& dr, const QImage* simg, const QRect& sr, const ClipSpans& clip, Conv conv,
+              Op op) {
+  uchar* bits = t->bits();
+  const qsizetype bpl = t->bytesPerLine();
+  const uchar* sbits = simg->constBits();
+  const qsizetype sbpl = simg->bytesPerLine();
+  int dw = dr.width(), dh = dr.height(), sw = sr.width(), sh = sr.height();
+  bool unstretched = dw == sw && dh == sh;
+  Spans cols(unstretched ? 0 : dw, sw, sr.left(), false);
+  const int simgW = simg->width(), simgH = simg->height();
+  for (const QRect& c : clip)
+    for (int y = c.top(); y <= c.bottom(); ++y) {
+      QRgb* line = reinterpret_cast<QRgb*>(bits + y * bpl);
+      int iy = y - dr.top();
+      int sy = unstretched ? sr.top() + iy : sr.top() + int(int64_t(iy) * sh / dh);
+      const QRgb* srow = sy >= 0 && sy < simgH ? reinterpret_cast<const QRgb*>(sbits + sy * sbpl) : nullptr;
+      int x0 = c.left(), x1 = c.right() + 1;
+      if (unstretched) {
+        int shift = sr.left() - dr.left();  // source column of destination column x: x + shift
+        // Columns whose source pixel lies inside the source image.
+        int a = std::clamp(-shift, x0, x1), b = std::clamp(simgW - shift, a, x1);
+        if (!srow) a = b = x1;
+        for (int x = x0; x < a; ++x) {
+          QRgb r = op(conv(kBlack), line[x]);
+          line[x] = mono ? MonoOf(r) : r;
+        }
+        if (a < b) {
+          QRgb* __restrict out = line + a;
+          const QRgb* __restrict in = srow + shift + a;
+          const int n = b - a;
+          for (int k = 0; k < n; ++k) {
+            QRgb r = op(conv(in[k] | 0xFF000000u), out[k]);
+            out[k] = mono ? MonoOf(r) : r;
+          }
+        }
+        for (int x = std::max(b, a); x < x1; ++x) {
+          QRgb r = op(conv(kBlack), line[x]);
+          line[x] = mono ? MonoOf(r) : r;
+        }
+        continue;
+      }
+      for (int x = x0; x < x1; ++x) {
+        int sx = cols.lo[size_t(x - dr.left())];
+        QRgb v = (srow && sx >= 0 && sx < simgW) ? (srow[sx] | 0xFF000000u) : kBlack;
+        QRgb r = op(conv(v), line[x]);
+        line[x] = mono ? MonoOf(r) : r;
+      }
+    }
+}
+
+template <class Op>
+void BlitConverted(DC* dest, QImage* t, const QRect& dr, const Source* src, const QImage* simg, const QRect& sr,
+                   const ClipSpans& clip, Op op) {
+  bool mono = dest->monoTarget();
+  if (mono && !src->mono) {
+    QRgb bk = Rgb24(ToRgb(src->bk));
+    BlitRows<true>(t, dr, simg, sr, clip, [bk](QRgb p) { return p == bk ? kWhite : kBlack; }, op);
+  } else if (!mono && src->mono) {
+    QRgb bk = ToRgb(dest->st.bkColor), fg = ToRgb(dest->st.textColor);
+    BlitRows<false>(t, dr, simg, sr, clip, [bk, fg](QRgb p) { return (p & 0xFFFFFF) ? bk : fg; }, op);
+  } else if (mono) {
+    BlitRows<true>(t, dr, simg, sr, clip, [](QRgb p) { return p; }, op);
+  } else {
+    BlitRows<false>(t, dr, simg, sr, clip, [](QRgb p) { return p; }, op);
+  }
+}
+
+// The source rectangle sr of an image stretched to size dw x dh with one
+// sample a pixel (black outside the image), kept for the next blit of the
+// same image and size: a page stretches the same icons again and again.
+// An image's cache key changes whenever its pixels do.
+const QImage& Stretched(const QImage* simg, const QRect& sr, int dw, int dh) {
+  struct Entry {
+    qint64 key;
+    QRect sr;
+    QSize size;
+    QImage img;
+  };
+  static std::vector<Entry>* cache = new std::vector<Entry>;
+  for (size_t i = 0; i < cache->size(); ++i) {
+    Entry& e = (*cache)[i];
+    if (e.key == simg->cacheKey() && e.sr == sr && e.size == QSize(dw, dh)) {
+      if (i) std::swap((*cache)[i], (*cache)[0]);
+      return (*cache)[0].img;
+    }
+  }
+  QImage out(dw, dh, QImage::Format_RGB32);
+  Spans cols(dw, sr.width(), sr.left(), false), rows(dh, sr.height(), sr.top(), false);
+  for (int iy = 0; iy < dh; ++iy) {
+    QRgb* o = reinterpret_cast<QRgb*>(out.scanLine(iy));
+    int sy = rows.lo[size_t(iy)];
+    const QRgb* srow = sy >= 0 && sy < simg->height() ? reinterpret_cast<const QRgb*>(simg->constScanLine(sy)) : nullptr;
+    for (int ix = 0; ix < dw; ++ix) {
+      int sx = cols.lo[size_t(ix)];
+      o[ix] = (srow && sx >= 0 && sx < simg->width()) ? (srow[sx] | 0xFF000000u) : kBlack;
+    }
+  }
+  const size_t kEntries = 32;
+  if (cache->size() >= kEntries) cache->pop_back();
+  cache->insert(cache->begin(), Entry{simg->cacheKey(), sr, QSize(dw, dh), out});
+  return cache->front().img;
+}
+
+// Stretches (or copies) src into the device rectangle dr of dest with a ROP3.
+void Blit(DC* dest, const QRect& dr, bool mirrorX, bool mirrorY, const Source* src, const QRect& sr, DWORD rop,
+          int stretchMode) {
+  QImage* t = dest->target();
+  if (!t || dr.isEmpty()) return;
+  ClipSpans clip(dest->clipRegion(), dr);
+  if (clip.empty()) return;
+  BYTE code = BYTE(rop >> 16);
+  bool useS = UsesSource(code) && src && src->img;
+  QImage srcCopy;
+  const QImage* simg = useS ? src->img : nullptr;
+  if (simg == t) {
+    srcCopy = t->copy();
+    simg = &srcCopy;
+  }
+  bool oneSample = stretchMode == COLORONCOLOR || (sr.width() <= dr.width() && sr.height() <= dr.height());
+  bool fast = g_fastDrawing && simg && !mirrorX && !mirrorY && oneSample && t->format() == QImage::Format_RGB32 &&
+              simg->format() == QImage::Format_RGB32;
+  auto done = [&] { dest->changed(clip.bounds()); };
+  if (fast && (code == 0xCC || code == 0x88 || code == 0xEE || code == 0x66)) {
+    QRect from = sr;
+    if (sr.size() != dr.size() && simg != &srcCopy && int64_t(dr.width()) * dr.height() <= 256 * 256) {
+      // A stretch: from the image stretched once to the destination's size.
+      simg = &Stretched(simg, sr, dr.width(), dr.height());
+      from = QRect(QPoint(0, 0), dr.size());
+    }
+    if (code == 0xCC && !dest->monoTarget() && !src->mono && from.size() == dr.size() &&
+        QRect(QPoint(0, 0), simg->size()).contains(from)) {
+      // A plain copy from inside the source: rows of whole pixels.
+      uchar* bits = t->bits();
+      const qsizetype bpl = t->bytesPerLine(), sbpl = simg->bytesPerLine();
+      const uchar* sbits = simg->constBits();
+      const int dx = from.left() - dr.left(), dy = from.top() - dr.top();
+      for (const QRect& c : clip)
+        for (int y = c.top(); y <= c.bottom(); ++y) {
+          CopyRow(reinterpret_cast<QRgb*>(bits + y * bpl) + c.left(),
+                  reinterpret_cast<const QRgb*>(sbits + (y + dy) * sbpl) + c.left() + dx, c.width());
+        }
+      return done();
+    }
+    switch (code) {
+      case 0xCC: BlitConverted(dest, t, dr, src, simg, from, clip, [](QRgb s, QRgb) { return s | 0xFF000000u; }); return done();
+      case 0x88: BlitConverted(dest, t, dr, src, simg, from, clip, [](QRgb s, QRgb d) { return (s & d) | 0xFF000000u; }); return done();
+      case 0xEE: BlitConverted(dest, t, dr, src, simg, from, clip, [](QRgb s, QRgb d) { return (s | d) | 0xFF000000u; }); return done();
+      case 0x66: BlitConverted(dest, t, dr, src, simg, from, clip, [](QRgb s, QRgb d) { return (s ^ d) | 0xFF000000u; }); return done();
+      default: break;
+    }
+  }
+  BlitGeneral(dest, t, dr, mirrorX, mirrorY, src, simg, sr, code, stretchMode, clip);
+  done();
 }
 
 }  // namespace
+
+namespace winui {
+bool g_fastDrawing = true;
+
+bool SetFastDrawing(bool on) {
+  bool old = g_fastDrawing;
+  g_fastDrawing = on;
+  return old;
+}
+}  // namespace winui
 
 BOOL StretchBlt(HDC hdcDest, int xd, int yd, int wd, int hd, HDC hdcSrc, int xs, int ys, int ws, int hs, DWORD rop) {
   DC* d = DcFromHandle(hdcDest);

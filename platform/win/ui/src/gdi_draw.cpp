@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace winui {
 
@@ -31,6 +32,17 @@ void FillRectPixels(DC* dc, const QRect& r, Brush* brush, int rop2) {
   if (!t || !brush || brush->style == BS_NULL) return;
   bool mono = dc->monoTarget();
   QRegion clip = dc->clipRegion() & r;
+  if (clip.isEmpty()) return;
+  if (g_fastDrawing && !(brush->style == BS_PATTERN && !brush->pattern.isNull())) {
+    // A solid brush: one colour, whole spans.
+    QRgb p = BrushPixel(dc, brush, 0, 0, mono);
+    SpanOp op(rop2, p, mono);
+    for (const QRect& c : clip)
+      for (int y = c.top(); y <= c.bottom(); ++y)
+        op.apply(reinterpret_cast<QRgb*>(t->scanLine(y)), c.left(), c.right() + 1);
+    dc->changed(clip.boundingRect());
+    return;
+  }
   for (const QRect& c : clip) {
     for (int y = c.top(); y <= c.bottom(); ++y) {
       QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
@@ -97,12 +109,88 @@ void ApplyMask(DC* dc, const Mask& mask, ColorAt colorAt, int rop2) {
   dc->changed(area);
 }
 
-void Line(DC* dc, QPoint a, QPoint b) {
+// The pixels from a to b, both included.
+QRect Box(QPoint a, QPoint b) {
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+// The clip rectangles of one drawing call, for pixel tests without a
+// region lookup.
+struct ClipRects {
+  std::vector<QRect> rects;
+  QRect bounds;
+  explicit ClipRects(const QRegion& r) : rects(r.begin(), r.end()), bounds(r.boundingRect()) {}
+  bool covers(const QRect& r) const {
+    for (const QRect& c : rects)
+      if (c.contains(r)) return true;
+    return false;
+  }
+  static bool in(const QRect& r, int x, int y) {
+    return x >= r.left() && x <= r.right() && y >= r.top() && y <= r.bottom();
+  }
+  bool contains(int x, int y) const {
+    if (!in(bounds, x, y)) return false;
+    if (rects.size() == 1) return true;
+    for (const QRect& c : rects)
+      if (in(c, x, y)) return true;
+    return false;
+  }
+};
+
+// A one-pixel line through the clip rectangles, tested once for the whole
+// line when it lies inside one of them, on one scan-line pointer.
+void ThinLine(DC* dc, QImage* t, const ClipRects& clip, QPoint a, QPoint b, int style, QRgb color) {
+  SpanOp op(dc->st.rop2, color, dc->monoTarget());
+  QRect box = Box(a, b);
+  bool inside = clip.covers(box);
+  if (!inside && !clip.bounds.intersects(box)) return;
+  uchar* bits = t->bits();
+  const qsizetype bpl = t->bytesPerLine();
+  int x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
+  int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+  int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+  int err = dx + dy;
+  int step = 0;
+  static const int kDash[] = {18, 6}, kDot[] = {3, 3};
+  const QRect& cb = clip.bounds;
+  while (!(x0 == x1 && y0 == y1)) {
+    // Both coordinates only move one way: past the clip's far edge nothing
+    // more can be drawn.
+    if (!inside && ((sx > 0 ? x0 > cb.right() : x0 < cb.left()) || (sy > 0 ? y0 > cb.bottom() : y0 < cb.top())))
+      break;
+    bool on = true;
+    if (style == PS_DASH) on = step % (kDash[0] + kDash[1]) < kDash[0];
+    if (style == PS_DOT) on = step % (kDot[0] + kDot[1]) < kDot[0];
+    if (on && (inside || clip.contains(x0, y0))) op.apply(reinterpret_cast<QRgb*>(bits + y0 * bpl), x0, x0 + 1);
+    ++step;
+    int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      x0 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y0 += sy;
+    }
+  }
+}
+
+void Line(DC* dc, QPoint a, QPoint b, const ClipRects* clipRects = nullptr) {
   Pen* pen = GdiAs<Pen>(dc->st.pen, GdiKind::Pen);
   QImage* t = dc->target();
   if (!t || !pen || pen->style == PS_NULL) return;
   QRgb color = PenColor(dc, pen);
   int width = std::max(1, ScaleX(dc, pen->width));
+  if (width <= 1 && g_fastDrawing) {
+    if (clipRects) {
+      ThinLine(dc, t, *clipRects, a, b, pen->style, color);
+    } else {
+      ClipRects clip(dc->clipRegion());
+      ThinLine(dc, t, clip, a, b, pen->style, color);
+    }
+    dc->changed(Box(a, b));
+    return;
+  }
   if (width <= 1) {
     bool mono = dc->monoTarget();
     QRegion clip = dc->clipRegion();
@@ -204,7 +292,8 @@ BOOL LineTo(HDC hdc, int x, int y) {
 BOOL Polyline(HDC hdc, const POINT* p, int n) {
   DC* d = DcFromHandle(hdc);
   if (!d || !p || n < 2) return FALSE;
-  for (int i = 1; i < n; ++i) Line(d, ToDevice(d, p[i - 1].x, p[i - 1].y), ToDevice(d, p[i].x, p[i].y));
+  ClipRects clip(d->clipRegion());
+  for (int i = 1; i < n; ++i) Line(d, ToDevice(d, p[i - 1].x, p[i - 1].y), ToDevice(d, p[i].x, p[i].y), &clip);
   return TRUE;
 }
 
@@ -237,9 +326,15 @@ BOOL Rectangle(HDC hdc, int l, int t, int r, int b) {
     bool mono = d->monoTarget();
     QRegion clip = d->clipRegion();
     QRegion frame = QRegion(dr) - QRegion(inner.isValid() ? inner : QRect());
-    for (const QRect& c : frame)
-      for (int y = c.top(); y <= c.bottom(); ++y)
-        for (int x = c.left(); x <= c.right(); ++x) Plot(d, t, clip, x, y, color, d->st.rop2, mono);
+    if (g_fastDrawing) {
+      SpanOp op(d->st.rop2, color, mono);
+      for (const QRect& c : frame & clip)
+        for (int y = c.top(); y <= c.bottom(); ++y) op.apply(reinterpret_cast<QRgb*>(t->scanLine(y)), c.left(), c.right() + 1);
+    } else {
+      for (const QRect& c : frame)
+        for (int y = c.top(); y <= c.bottom(); ++y)
+          for (int x = c.left(); x <= c.right(); ++x) Plot(d, t, clip, x, y, color, d->st.rop2, mono);
+    }
     d->changed(dr);
   }
   return TRUE;
@@ -321,6 +416,18 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop) {
   QImage* t = d->target();
   bool mono = d->monoTarget();
   QRegion clip = d->clipRegion() & dr;
+  if (clip.isEmpty()) return TRUE;
+  bool solid = !br || br->style == BS_NULL || !(br->style == BS_PATTERN && !br->pattern.isNull());
+  if (g_fastDrawing && solid) {
+    // One pattern colour: the result depends on the destination alone, bit
+    // by bit, so it is the destination's bits through two masks.
+    QRgb p = (br && br->style != BS_NULL) ? BrushPixel(d, br, 0, 0, mono) : kWhite;
+    SpanOp op(Rop3(code, p, 0, 0xFFFFFFFFu), Rop3(code, p, 0, 0), mono);
+    for (const QRect& c : clip)
+      for (int yy = c.top(); yy <= c.bottom(); ++yy) op.apply(reinterpret_cast<QRgb*>(t->scanLine(yy)), c.left(), c.right() + 1);
+    d->changed(clip.boundingRect());
+    return TRUE;
+  }
   for (const QRect& c : clip)
     for (int yy = c.top(); yy <= c.bottom(); ++yy) {
       QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(yy));

@@ -5,6 +5,8 @@
 #include <win/devcaps.h>
 #include <win/uiqt.h>
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cstring>
 
@@ -217,21 +219,75 @@ bool DC::monoTarget() {
   return b && b->mono();
 }
 
+namespace {
+DC* g_painterDc = nullptr;  // the one DC that keeps a text painter
+}  // namespace
+
+DC::~DC() {
+  if (g_painterDc == this) ReleaseTextPainter();
+}
+
+void ReleaseTextPainter() {
+  DC* d = g_painterDc;
+  if (!d) return;
+  g_painterDc = nullptr;
+  if (d->painter) d->painter->end();
+  d->painter.reset();
+  d->painterBits = nullptr;
+  d->painterKeep.reset();
+}
+
+QPainter* TextPainter(DC* dc, QImage* t) {
+  if (!(dc->paintDC && dc->kind == DcKind::Window)) {
+    ReleaseTextPainter();
+    return nullptr;
+  }
+  if (g_painterDc == dc && dc->painter && dc->painter->device() == t && dc->painterBits == t->constBits())
+    return dc->painter.get();
+  ReleaseTextPainter();
+  dc->painterKeep = WndPtr(dc->hwnd);
+  dc->painter = std::make_unique<QPainter>();
+  if (!dc->painter->begin(t)) {
+    dc->painter.reset();
+    dc->painterKeep.reset();
+    return nullptr;
+  }
+  dc->painterBits = t->constBits();
+  g_painterDc = dc;
+  return dc->painter.get();
+}
+
 void DC::changed(const QRect& r) {
-  if (kind == DcKind::Window)
-    if (Wnd* w = WndFromHandle(hwnd)) ShowChanged(w, r);
+  if (kind != DcKind::Window) return;
+  QRect c = r;
+  if (QImage* t = target()) c &= t->rect();
+  if (st.hasClip) c &= st.clip.boundingRect();
+  if (paintDC) c &= paintClip.boundingRect();
+  if (c.isEmpty()) return;
+  if (paintDC) {
+    dirty |= c;
+    return;
+  }
+  if (Wnd* w = WndFromHandle(hwnd)) ShowChanged(w, c);
 }
 
 QRegion DC::clipRegion() {
   QImage* t = target();
   if (!t) return QRegion();
-  QRegion r(t->rect());
   // A locked window (and its children) takes drawing only from DCs asked
   // for with DCX_LOCKWINDOWUPDATE.
   if (kind == DcKind::Window && !(flags & DCX_LOCKWINDOWUPDATE))
     if (HWND lock = LockedWindow(); lock && (lock == hwnd || IsChild(lock, hwnd))) return QRegion();
+  // The region is made again only when what it is made of changed (regions
+  // compare by their shared data first).
+  ClipCache& c = clipCache;
+  if (c.valid && c.target == t && c.size == t->size() && c.paintDC == paintDC && c.hasClip == st.hasClip &&
+      (!paintDC || c.paintClip == paintClip) && (!st.hasClip || c.clip == st.clip))
+    return c.region;
+  QRegion r(t->rect());
   if (paintDC) r &= paintClip;
   if (st.hasClip) r &= st.clip;
+  c = ClipCache{true, t, t->size(), paintDC, st.hasClip, paintClip, st.clip, r};
   return r;
 }
 

@@ -30,11 +30,9 @@ QString MapFace(const char* face) {
   return wintext::ToQt(face);
 }
 
-// The font as realised on this DC (heights in device pixels).
-QFont Realise(DC* dc, Font* f) {
+// The font at device pixel height h (the scaled LOGFONT height).
+QFont Realise(Font* f, int h) {
   QFont q(MapFace(f->lf.lfFaceName));
-  int h = ScaleY(dc, f->lf.lfHeight < 0 ? -f->lf.lfHeight : f->lf.lfHeight);
-  if (f->lf.lfHeight == 0) h = 13;
   q.setStyleStrategy(QFont::StyleStrategy(QFont::PreferMatch));
   q.setHintingPreference(QFont::PreferFullHinting);
   int weight = f->lf.lfWeight <= 0 ? 400 : std::clamp<int>(f->lf.lfWeight, 100, 900);
@@ -66,36 +64,60 @@ struct Metrics {
   int ascent, descent, height, internalLeading, externalLeading, ave, max;
 };
 
-Metrics MetricsOf(DC* dc, Font* f) {
-  QFont q = Realise(dc, f);
-  QFontMetrics fm(q);
+}  // namespace
+
+struct RealisedFont {
+  QFont font;
+  QFontMetrics fm;
   Metrics m;
-  m.ascent = fm.ascent();
-  m.descent = fm.descent();
-  m.height = m.ascent + m.descent;
-  int em = q.pixelSize();
-  m.internalLeading = std::max(0, m.height - em);
-  m.externalLeading = std::max(0, fm.leading());
-  m.ave = fm.averageCharWidth();
-  m.max = fm.maxWidth();
-  return m;
+  explicit RealisedFont(const QFont& q) : font(q), fm(q) {
+    m.ascent = fm.ascent();
+    m.descent = fm.descent();
+    m.height = m.ascent + m.descent;
+    int em = q.pixelSize();
+    m.internalLeading = std::max(0, m.height - em);
+    m.externalLeading = std::max(0, fm.leading());
+    m.ave = fm.averageCharWidth();
+    m.max = fm.maxWidth();
+  }
+};
+
+namespace {
+
+// The font realised for this DC's scale (and, for a monochrome target,
+// without antialiasing), made once per font, height and kind.
+const RealisedFont& RealisedOn(DC* dc, Font* f, bool mono = false) {
+  int h = ScaleY(dc, f->lf.lfHeight < 0 ? -f->lf.lfHeight : f->lf.lfHeight);
+  if (f->lf.lfHeight == 0) h = 13;
+  auto& slot = f->realised[{h, mono}];
+  if (!slot) {
+    QFont q = Realise(f, h);
+    if (mono) q.setStyleStrategy(QFont::NoAntialias);
+    slot = std::make_shared<const RealisedFont>(q);
+  }
+  return *slot;
 }
 
-int TextWidth(DC* dc, Font* f, const QString& s) {
-  QFontMetrics fm(Realise(dc, f));
-  return fm.horizontalAdvance(s);
-}
+Metrics MetricsOf(DC* dc, Font* f) { return RealisedOn(dc, f).m; }
+
+int TextWidth(DC* dc, Font* f, const QString& s) { return RealisedOn(dc, f).fm.horizontalAdvance(s); }
 
 // Draws text with its top-left corner at device (x, y).
-void DrawTextAt(DC* dc, int x, int y, const QString& s, const QRect* clipTo, bool opaque) {
+// `width` is the text's advance when the caller measured it already.
+void DrawTextAt(DC* dc, int x, int y, const QString& s, const QRect* clipTo, bool opaque, int width = -1) {
   QImage* t = dc->target();
   if (!t) return;
   Font* f = CurrentFont(dc);
-  QFont q = Realise(dc, f);
   bool mono = dc->monoTarget();
-  if (mono) q.setStyleStrategy(QFont::NoAntialias);
-  QFontMetrics fm(q);
-  QRect box(x, y, fm.horizontalAdvance(s), fm.ascent() + fm.descent());
+  const RealisedFont& rf = RealisedOn(dc, f, mono);
+  const QFont& q = rf.font;
+  const QFontMetrics& fm = rf.fm;
+  if (mono) width = -1;  // measured with the antialiased font
+  // Transparent text clipped to a rectangle changes nothing outside it, so
+  // it is not measured just to say where it drew.
+  bool unmeasured = width < 0 && !opaque && !mono && clipTo && g_fastDrawing;
+  if (width < 0 && !unmeasured) width = fm.horizontalAdvance(s);
+  QRect box(x, y, unmeasured ? std::max(0, clipTo->right() + 1 - x) : width, fm.ascent() + fm.descent());
   QRegion clip = dc->clipRegion();
   if (clipTo) clip &= *clipTo;
   if (opaque) {
@@ -107,13 +129,22 @@ void DrawTextAt(DC* dc, int x, int y, const QString& s, const QRect* clipTo, boo
       }
     }
   }
-  QPainter p(t);
-  p.setClipRegion(clip);
-  p.setFont(q);
+  QPainter own;
+  QPainter* p = g_fastDrawing ? TextPainter(dc, t) : nullptr;
+  if (!p) {
+    if (!g_fastDrawing) ReleaseTextPainter();
+    own.begin(t);
+    p = &own;
+  }
+  if (clip.rectCount() == 1)
+    p->setClipRect(clip.boundingRect());
+  else
+    p->setClipRegion(clip);
+  p->setFont(q);
   QRgb tc = mono ? MonoOf(ToRgb(dc->st.textColor)) : ToRgb(dc->st.textColor);
-  p.setPen(QColor(tc));
-  p.drawText(QPoint(x, y + fm.ascent()), s);
-  p.end();
+  p->setPen(QColor(tc));
+  p->drawText(QPoint(x, y + fm.ascent()), s);
+  if (p == &own) own.end();
   if (mono) {
     for (const QRect& c : clip & box)
       for (int yy = c.top(); yy <= c.bottom(); ++yy) {
@@ -148,7 +179,7 @@ void TextAt(DC* d, int x, int y, const QString& s, const QRect* clipTo, bool opa
     dy -= m.ascent;
   else if (a & TA_BOTTOM)
     dy -= m.height;
-  DrawTextAt(d, dx, dy, s, clipTo, opaque);
+  DrawTextAt(d, dx, dy, s, clipTo, opaque, w);
   if (a & TA_UPDATECP) {
     QPoint l = ToLogical(d, p.x() + ((a & TA_RIGHT) ? -w : w), p.y());
     d->st.pos.x = l.x();
@@ -267,9 +298,9 @@ int DrawTextExA(HDC hdc, LPSTR text, int n, LPRECT r, UINT fmt, LPDRAWTEXTPARAMS
   if (n < 0) n = int(strlen(text));
   QString s = wintext::ToQt(text, n);
   Font* f = CurrentFont(d);
-  QFont q = Realise(d, f);
-  QFontMetrics fm(q);
-  Metrics m = MetricsOf(d, f);
+  const RealisedFont& rf = RealisedOn(d, f);
+  const QFontMetrics& fm = rf.fm;
+  Metrics m = rf.m;
   int lineH = m.height + ((fmt & DT_EXTERNALLEADING) ? m.externalLeading : 0);
   // Prefix characters: "&x" underlines x (drawn without the underline here), "&&" is "&".
   if (!(fmt & DT_NOPREFIX)) {
@@ -327,7 +358,8 @@ int DrawTextExA(HDC hdc, LPSTR text, int n, LPRECT r, UINT fmt, LPDRAWTEXTPARAMS
     }
   }
   int maxW = 0;
-  for (auto& l : lines) maxW = std::max(maxW, fm.horizontalAdvance(l));
+  if (fmt & DT_CALCRECT)
+    for (auto& l : lines) maxW = std::max(maxW, fm.horizontalAdvance(l));
   int totalH = int(lines.size()) * lineH;
   auto toLogicalH = [&](int v) {
     return int(std::lround(double(v) * std::abs(d->st.winExt.cy) / std::max(1, std::abs(int(d->st.vpExt.cy)))));
@@ -348,11 +380,12 @@ int DrawTextExA(HDC hdc, LPSTR text, int n, LPRECT r, UINT fmt, LPDRAWTEXTPARAMS
   }
   bool opaque = d->st.bkMode == OPAQUE;
   for (auto& l : lines) {
-    int w = fm.horizontalAdvance(l);
+    // Left-aligned text needs no measuring before it is drawn.
+    int w = (fmt & (DT_CENTER | DT_RIGHT)) || !g_fastDrawing ? fm.horizontalAdvance(l) : -1;
     int x = dr.left();
     if (fmt & DT_CENTER) x = dr.left() + (width - w) / 2;
     else if (fmt & DT_RIGHT) x = dr.left() + width - w;
-    DrawTextAt(d, x, y, l, (fmt & DT_NOCLIP) ? nullptr : &dr, opaque);
+    DrawTextAt(d, x, y, l, (fmt & DT_NOCLIP) ? nullptr : &dr, opaque, w);
     y += lineH;
   }
   return toLogicalH(totalH);
@@ -367,7 +400,7 @@ LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR s, int n, int nTabs, const INT
   if (!d || !s || n < 0) return 0;
   Font* f = CurrentFont(d);
   Metrics m = MetricsOf(d, f);
-  QFontMetrics fm(Realise(d, f));
+  const QFontMetrics& fm = RealisedOn(d, f).fm;
   int cx = x;
   int start = 0;
   int tabIndex = 0;

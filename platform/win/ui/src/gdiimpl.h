@@ -3,6 +3,7 @@
 #pragma once
 #include "uiimpl.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -30,6 +31,9 @@ std::vector<HGDIOBJ>& PendingDeletes();
 void ReapPending();
 Brush* BrushOf(HBRUSH h);  // also the (COLOR_x + 1) class-background form
 HDC NewDc(DcKind kind, HWND hwnd);
+// The painter a paint pass keeps for its text on t, or null when dc is not
+// in a paint pass (the caller paints with its own).
+QPainter* TextPainter(DC* dc, QImage* t);
 
 // --- colours and raster operations ----------------------------------------
 
@@ -83,6 +87,29 @@ inline QRgb Rop3(BYTE code, QRgb p, QRgb s, QRgb d) {
   }
   return 0xFF000000u | (r & 0xFFFFFF);
 }
+
+// A raster op with a fixed pen (or pattern) colour: each result bit depends
+// only on the destination's bit, so the result is the destination through
+// two masks: the bits a set destination bit gives (ones) and those a clear
+// one gives (zeros).
+struct SpanOp {
+  QRgb ones, zeros;
+  bool mono;
+  bool copy;  // the result does not depend on the destination
+  SpanOp(QRgb ones_, QRgb zeros_, bool mono_) : ones(ones_), zeros(zeros_), mono(mono_), copy(ones_ == zeros_) {}
+  SpanOp(int rop2, QRgb pen, bool mono_) : SpanOp(Rop2(rop2, pen, 0xFFFFFFFFu), Rop2(rop2, pen, 0), mono_) {}
+  QRgb of(QRgb d) const {
+    QRgb r = 0xFF000000u | (d & ones) | (~d & zeros);
+    return mono ? MonoOf(r) : r;
+  }
+  void apply(QRgb* line, int x0, int x1) const {
+    if (copy) {
+      std::fill(line + x0, line + x1, of(0));
+      return;
+    }
+    for (int x = x0; x < x1; ++x) line[x] = of(line[x]);
+  }
+};
 
 inline bool UsesSource(BYTE c) { return ((c >> 2) ^ c) & 0x33; }
 inline bool UsesPattern(BYTE c) { return ((c >> 4) ^ c) & 0x0F; }

@@ -54,6 +54,7 @@ QPoint ClientOriginOnScreen(Wnd* w) {
 void ResizeImage(Wnd* w) {
   int cw = std::max(0, w->clientW()), ch = std::max(0, w->clientH());
   if (w->image.width() == cw && w->image.height() == ch) return;
+  ReleaseTextPainter();
   QImage n(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
   n.fill(qRgb(255, 255, 255));
   if (!w->image.isNull()) {

@@ -148,6 +148,7 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
   if (d) {
     d->paintDC = true;
     d->paintClip = upd.isEmpty() ? QRegion() : upd;
+    d->dirty = QRect();
   }
   memset(ps, 0, sizeof *ps);
   ps->hdc = dc;
@@ -161,8 +162,13 @@ BOOL EndPaint(HWND h, const PAINTSTRUCT* ps) {
   if (!ps) return FALSE;
   DC* d = DcFromHandle(ps->hdc);
   if (d) {
+    ReleaseTextPainter();
+    // What the pass drew is shown in one update.
+    if (!d->dirty.isEmpty())
+      if (Wnd* w = WndFromHandle(h)) ShowChanged(w, d->dirty);
     d->paintDC = false;
     d->paintClip = QRegion();
+    d->dirty = QRect();
   }
   ReleaseDC(h, ps->hdc);
   return TRUE;
@@ -171,6 +177,7 @@ BOOL EndPaint(HWND h, const PAINTSTRUCT* ps) {
 BOOL ScrollWindow(HWND h, int dx, int dy, const RECT* r, const RECT* clip) {
   Wnd* w = WndFromHandle(h);
   if (!w) return FALSE;
+  ReleaseTextPainter();
   QImage copy = w->image.copy();
   QRect area = r ? QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1)) : w->image.rect();
   QPainter p(&w->image);

@@ -14,9 +14,13 @@
 #include <string>
 #include <vector>
 
+class QPainter;
+
+
 namespace winui {
 
 class HostWidget;
+struct Wnd;
 
 // --- GDI objects ---------------------------------------------------------
 
@@ -48,10 +52,15 @@ struct Brush : GdiObject {
   bool monoPattern = false;
 };
 
+struct RealisedFont;
+
 struct Font : GdiObject {
   Font() : GdiObject(GdiKind::Font) {}
-  LOGFONTA lf{};
+  LOGFONTA lf{};  // fixed once the font is made
   QFont qfont;
+  // The font as drawn, by device pixel height and with or without
+  // antialiasing (for monochrome targets), made once each.
+  std::map<std::pair<int, bool>, std::shared_ptr<const RealisedFont>> realised;
 };
 
 struct Bitmap : GdiObject {
@@ -120,17 +129,36 @@ struct DC {
   bool paintDC = false;      // from BeginPaint
   DWORD flags = 0;           // GetDCEx flags
   QRegion paintClip;         // the update region of a paint pass
+  QRect dirty;               // drawn in a paint pass, shown at EndPaint
+  // Text of a paint pass goes through one painter, begun at the first text
+  // and ended with the pass (or when something else paints the image).
+  std::unique_ptr<QPainter> painter;
+  const uchar* painterBits = nullptr;
+  std::shared_ptr<Wnd> painterKeep;  // the window whose image it paints
+  ~DC();
+  struct ClipCache {
+    bool valid = false;
+    const QImage* target = nullptr;
+    QSize size;
+    bool paintDC = false, hasClip = false;
+    QRegion paintClip, clip, region;
+  } clipCache;
   DcState st;
   std::vector<DcState> saved;
   // The image drawn into (window client image, selected bitmap, desktop).
   QImage* target();
   bool monoTarget();
-  void changed(const QRect& r);  // pixels changed: show them
+  // Pixels inside r changed: show them (only what the clip lets through;
+  // a paint pass shows its pixels once, at EndPaint).
+  void changed(const QRect& r);
   // Clip region in device coordinates (intersection of paint and DC clips).
   QRegion clipRegion();
 };
 
 DC* DcFromHandle(HDC h);
+// Ends the painter a paint pass keeps for its text, so that another painter
+// may begin on the window's image.
+void ReleaseTextPainter();
 
 // --- windows --------------------------------------------------------------
 
@@ -191,6 +219,9 @@ void ResizeImage(Wnd* w);
 ATOM RegisterSystemClass(const char* name, WNDPROC proc, UINT style, int wndExtra,
                          HBRUSH background);
 void RegisterCommonControlClasses();
+
+// False sends drawing through the general per-pixel paths (tests compare).
+extern bool g_fastDrawing;
 
 // Pixel operations used by drawing, blits and the controls.
 void FillRectPixels(DC* dc, const QRect& devRect, Brush* brush, int rop2);

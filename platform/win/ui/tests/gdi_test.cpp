@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -451,5 +452,130 @@ TEST(Gdi, LockedWindowsTakeOnlyLockUpdateDrawing) {
   EXPECT_EQ(g_timerCalls, 2);
   DestroyWindow(h);
 }
+
+}  // namespace
+
+namespace {
+
+// Fast paths against the general per-pixel paths: the same random drawing
+// done both ways must leave the same pixels.
+class FastPathTest : public ::testing::TestWithParam<bool> {
+ protected:
+  void TearDown() override { winui::SetFastDrawing(true); }
+};
+
+// A bitmap of random pixels (black and white only when mono).
+HBITMAP RandomBitmap(std::mt19937& rng, int w, int h, bool mono) {
+  HBITMAP bm = CreateBitmap(w, h, 1, mono ? 1 : 32, nullptr);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, bm);
+  // A few colours, so that masks and equal pixels occur.
+  const COLORREF kColours[] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 0, 255), RGB(12, 200, 77),
+                               RGB(128, 128, 128)};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) SetPixel(dc, x, y, kColours[rng() % 5]);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return bm;
+}
+
+// Draws a random page of blits, fills, frames, lines and icons into dc.
+void RandomPage(std::mt19937& rng, HDC dc, HDC src, HDC monoSrc, HIMAGELIST icons) {
+  auto r = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+  const DWORD kRops[] = {SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS,
+                         MERGECOPY, NOTSRCCOPY};
+  const int kRop2[] = {R2_COPYPEN, R2_NOTXORPEN, R2_XORPEN, R2_MASKPEN, R2_MERGEPEN, R2_NOT, R2_BLACK, R2_NOP};
+  HBRUSH brush = CreateSolidBrush(RGB(r(0, 255), r(0, 255), r(0, 255)));
+  HPEN pen = CreatePen(r(0, 2), 1, RGB(r(0, 255), r(0, 255), r(0, 255)));
+  HGDIOBJ oldBrush = SelectObject(dc, brush), oldPen = SelectObject(dc, pen);
+  SetTextColor(dc, RGB(r(0, 255), 0, r(0, 255)));
+  SetBkColor(dc, RGB(0, r(0, 255), r(0, 255)));
+  SetBkColor(src, RGB(255, 0, 255));
+  // A clip of one or several rectangles, or none.
+  int clipKind = r(0, 2);
+  if (clipKind >= 1) IntersectClipRect(dc, r(-5, 20), r(-5, 20), r(30, 90), r(30, 90));
+  if (clipKind == 2) ExcludeClipRect(dc, r(10, 40), r(10, 40), r(40, 70), r(40, 70));
+  for (int i = 0; i < 40; ++i) {
+    int x = r(-20, 70), y = r(-20, 70), w = r(1, 40), h = r(1, 40);
+    switch (r(0, 7)) {
+      case 0:
+      case 1: {
+        HDC from = r(0, 2) == 0 ? monoSrc : src;
+        if (r(0, 3) == 0) {
+          SetStretchBltMode(dc, r(0, 1) ? COLORONCOLOR : BLACKONWHITE);
+          StretchBlt(dc, x, y, w, h, from, r(-5, 20), r(-5, 20), r(1, 40), r(1, 40), kRops[rng() % 11]);
+        } else {
+          BitBlt(dc, x, y, w, h, from, r(-10, 40), r(-10, 40), kRops[rng() % 11]);
+        }
+        break;
+      }
+      case 2: {
+        RECT rc{x, y, x + w, y + h};
+        FillRect(dc, &rc, brush);
+        break;
+      }
+      case 3: {
+        RECT rc{x, y, x + w, y + h};
+        FrameRect(dc, &rc, brush);
+        break;
+      }
+      case 4:
+        SetROP2(dc, kRop2[rng() % 8]);
+        Rectangle(dc, x, y, x + w, y + h);
+        break;
+      case 5: {
+        SetROP2(dc, kRop2[rng() % 8]);
+        POINT pts[4] = {{x, y}, {x + w, y}, {x + w, y + h}, {r(-30, 100), r(-30, 100)}};
+        Polyline(dc, pts, 4);
+        break;
+      }
+      case 6: PatBlt(dc, x, y, w, h, kRops[rng() % 11]); break;
+      case 7: ImageList_Draw(icons, r(0, 1), dc, x, y, r(0, 1) ? ILD_TRANSPARENT : ILD_NORMAL); break;
+    }
+  }
+  // The same stretch again after its source changed: a kept copy of the
+  // stretched source must not be used.
+  SetStretchBltMode(dc, COLORONCOLOR);
+  StretchBlt(dc, 5, 5, 30, 25, src, 2, 3, 20, 20, SRCCOPY);
+  SetPixel(src, 6, 6, RGB(r(0, 255), 1, 2));
+  StretchBlt(dc, 40, 40, 30, 25, src, 2, 3, 20, 20, SRCINVERT);
+  SelectClipRgn(dc, nullptr);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldPen);
+  DeleteObject(brush);
+  DeleteObject(pen);
+}
+
+TEST_P(FastPathTest, RandomPagesDrawTheSamePixelsBothWays) {
+  bool monoTarget = GetParam();
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    QImage result[2];
+    for (int fast : {0, 1}) {
+      winui::SetFastDrawing(fast != 0);
+      std::mt19937 rng(seed);
+      HBITMAP target = RandomBitmap(rng, 80, 80, monoTarget);
+      HBITMAP srcBm = RandomBitmap(rng, 40, 40, false), monoBm = RandomBitmap(rng, 40, 40, true);
+      HBITMAP iconBm = RandomBitmap(rng, 32, 16, false);
+      HIMAGELIST icons = ImageList_Create(16, 16, ILC_MASK, 2, 1);
+      ImageList_AddMasked(icons, iconBm, RGB(255, 0, 255));
+      HDC dc = CreateCompatibleDC(nullptr), src = CreateCompatibleDC(nullptr), monoSrc = CreateCompatibleDC(nullptr);
+      HGDIOBJ o1 = SelectObject(dc, target), o2 = SelectObject(src, srcBm), o3 = SelectObject(monoSrc, monoBm);
+      RandomPage(rng, dc, src, monoSrc, icons);
+      result[fast] = winui::BitmapImage(target)->copy();
+      SelectObject(dc, o1);
+      SelectObject(src, o2);
+      SelectObject(monoSrc, o3);
+      DeleteDC(dc);
+      DeleteDC(src);
+      DeleteDC(monoSrc);
+      ImageList_Destroy(icons);
+      for (HBITMAP b : {target, srcBm, monoBm, iconBm}) DeleteObject(b);
+    }
+    ASSERT_EQ(result[0], result[1]) << "seed " << seed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FastPathTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Mono" : "Colour"; });
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 
 #include <string>
@@ -384,6 +386,8 @@ TEST_F(WindowTest, TypedCharactersArriveAsWindows1252Bytes) {
   SetFocus(h);
   Drain();
   for (const auto& c : kCp1252) {
+    Drain();
+    SetFocus(h);
     g_log.clear();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(c.ch)));
     QCoreApplication::sendEvent(winui::WidgetOf(h), &press);
@@ -433,6 +437,117 @@ TEST_F(WindowTest, QueueRefusesWhatItCannotDeliver) {
   Drain();
   EXPECT_EQ(Messages(keep, {WM_USER + 6, WM_USER + 7, WM_CHAR}), (std::vector<UINT>{WM_USER + 6, WM_USER + 7}));
   DestroyWindow(keep);
+}
+
+}  // namespace
+
+namespace {
+
+// The region Qt is asked to repaint.
+class PaintSpy : public QObject {
+ public:
+  QRegion painted;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+    return false;
+  }
+};
+
+// Paints the whole client area whatever the update region is.
+LRESULT CALLBACK FullPainter(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT all;
+    GetClientRect(h, &all);
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    MoveToEx(dc, 0, 0, nullptr);
+    LineTo(dc, all.right, all.bottom);
+    RECT label{0, 0, all.right, 20};
+    DrawTextA(dc, "label", -1, &label, DT_SINGLELINE);
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(WindowPaint, OnlyWhatTheClipLetsThroughIsShownAgain) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = FullPainter;
+  wc.lpszClassName = "WinTestFullPainter";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_TRUE(h);
+  UpdateWindow(h);
+  winui::ProcessQtEvents();
+  PaintSpy spy;
+  winui::WidgetOf(h)->installEventFilter(&spy);
+  // A paint pass for a small rectangle shows that rectangle, though its
+  // handler draws everything.
+  RECT small{100, 50, 120, 70};
+  InvalidateRect(h, &small, FALSE);
+  UpdateWindow(h);
+  winui::ProcessQtEvents();
+  EXPECT_FALSE(spy.painted.isEmpty());
+  EXPECT_TRUE((spy.painted - QRegion(100, 50, 20, 20)).isEmpty()) << spy.painted.boundingRect().width();
+  // Drawing clipped away entirely shows nothing.
+  spy.painted = QRegion();
+  HDC dc = GetDC(h);
+  IntersectClipRect(dc, 0, 0, 10, 10);
+  PatBlt(dc, 50, 50, 40, 40, BLACKNESS);
+  MoveToEx(dc, 50, 50, nullptr);
+  LineTo(dc, 90, 90);
+  ReleaseDC(h, dc);
+  winui::ProcessQtEvents();
+  EXPECT_TRUE(spy.painted.isEmpty());
+  winui::WidgetOf(h)->removeEventFilter(&spy);
+  DestroyWindow(h);
+}
+
+// Text, fills and lines of a paint pass (one painter for its text) leave
+// the pixels the general paths leave.
+LRESULT CALLBACK LabelPainter(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    RECT all;
+    GetClientRect(h, &all);
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SetBkMode(dc, TRANSPARENT);
+    for (int i = 0; i < 12; ++i) {
+      RECT r{i * 7, i * 15, i * 7 + 90, i * 15 + 14};
+      UINT fmt = DT_SINGLELINE | (i % 3 == 1 ? DT_CENTER : i % 3 == 2 ? DT_RIGHT : DT_LEFT);
+      DrawTextA(dc, "Block \x80 label", -1, &r, fmt);
+      if (i == 6) SetBkMode(dc, OPAQUE);
+      TextOutA(dc, 150, i * 15, "x\x8Cy", 3);
+      MoveToEx(dc, 0, i * 15, nullptr);
+      LineTo(dc, 299, 199 - i * 15);
+    }
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+TEST(WindowPaint, PaintPassDrawsTheGeneralPathsPixels) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = LabelPainter;
+  wc.lpszClassName = "WinTestLabelPainter";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                           nullptr, nullptr);
+  ASSERT_TRUE(h);
+  QImage shown[2];
+  for (int fast : {0, 1}) {
+    winui::SetFastDrawing(fast != 0);
+    InvalidateRect(h, nullptr, FALSE);
+    UpdateWindow(h);
+    shown[fast] = winui::ClientImage(h)->copy();
+  }
+  winui::SetFastDrawing(true);
+  EXPECT_EQ(shown[0], shown[1]);
+  DestroyWindow(h);
 }
 
 }  // namespace

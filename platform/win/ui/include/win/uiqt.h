@@ -25,6 +25,10 @@ BOOL SetClassWidgetFactory(LPCSTR className, WidgetFactory f);
 const QImage* ClientImage(HWND h);
 // The image of a bitmap (RGB32; a 1-bit bitmap holds only black and white).
 const QImage* BitmapImage(HBITMAP h);
+// Tests: true (the default) lets drawing take its row-wise fast paths,
+// false sends everything through the general pixel-by-pixel paths, so the
+// two can be compared; returns the previous setting.
+bool SetFastDrawing(bool on);
 // Runs Qt's pending events once, without waiting.
 void ProcessQtEvents();
 // Image list internals that the Windows calls do not report.
