@@ -122,6 +122,27 @@ int qrbCanIPaste(int what) {
   return (what == 0 && c->ClipType == kClipBlocks) || (what == 1 && c->ClipType == kClipWholePage) ? 1 : 0;
 }
 
+int qrbGetAllNameConflicts(TIListImp<TClipInfo>& list) {
+  list.Flush(TShouldDelete::NoDelete);
+  TQrbClipboard* c = Clip();
+  TProgram* p = ActiveProgram();
+  if (!c || !p) return 0;
+  std::vector<TClipInfo*> found;
+  c->CollectNameConflicts(found, p);
+  for (TClipInfo* item : found) list.Add(item);
+  return static_cast<int>(list.GetItemsInContainer());
+}
+
+TIListImp<TClipInfo>* qrbGetClipboardList(void) {
+  TQrbClipboard* c = Clip();
+  if (!c) return nullptr;
+  // A view of the clipboard's items, made again on every call.
+  static TIListImp<TClipInfo> view;
+  view.Flush(TShouldDelete::NoDelete);
+  for (TClipInfo* item : c->Items()) view.Add(item);
+  return &view;
+}
+
 int qrbResolveNameConflicts(void) {
   TQrbClipboard* c = Clip();
   TProgram* p = ActiveProgram();

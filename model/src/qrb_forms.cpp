@@ -2,6 +2,8 @@
 // a block's parameter data, and showing the data in the controls.
 #include <kxmodel/forms.h>
 
+#include <corvala/cnum.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,12 +36,10 @@ std::string ControlText(const PBV& row) {
 
 bool IsNumberText(const char* t, double* out) {
   if (!*t) return false;
-  char* end = nullptr;
-  // Digits, sign and point only: the C-locale reading never sees a comma.
+  // Digits, sign and point only, read in the C locale whatever the process's.
   for (const char* p = t; *p; ++p)
     if (!(*p >= '0' && *p <= '9') && *p != '-' && *p != '+' && *p != '.') return false;
-  *out = std::strtod(t, &end);
-  return end && *end == '\0';
+  return cnum::ParseDouble(t, *out);
 }
 
 void ReleaseSlot(TProgram* p, SymbolRef* slot) {

@@ -3,6 +3,9 @@
 
 #include <fstream>
 
+#include <kxmodel/program.h>
+#include <kxmodel/symtree.h>
+
 #include "qrb_libs.h"
 
 // The library frame defines the exported variables; these weak ones stand
@@ -23,9 +26,36 @@ void Flag(const ImportLog& l) {
   }
 }
 
+// Empties the list, then adds the names of the live symbols of a tree in
+// post-order; the list points into the symbols.
+void ListLiveNames(Symbol* tree, TIListImp<char>& list) {
+  list.Flush(TShouldDelete::NoDelete);
+  VisitPostOrder(tree, [&](Symbol* s) {
+    if (!s->Deleted) list.Add(s->Name);
+  });
+}
+
 }  // namespace
 
 extern "C" {
+
+void qrbGetRLList(qrbHandleType program, TIListImp<char>& list) {
+  auto* p = static_cast<TProgram*>(program);
+  if (!p) {
+    list.Flush(TShouldDelete::NoDelete);
+    return;
+  }
+  ListLiveNames(p->Libraries, list);
+}
+
+void qrbGetHeaderList(qrbHandleType program, TIListImp<char>& list) {
+  auto* p = static_cast<TProgram*>(program);
+  if (!p) {
+    list.Flush(TShouldDelete::NoDelete);
+    return;
+  }
+  ListLiveNames(p->Headers, list);
+}
 
 char* qrbImportRLL(qrbHandleType program, char* name, std::ofstream* log) {
   auto* p = static_cast<TProgram*>(program);

@@ -62,9 +62,16 @@ TEST_F(ClipboardExports, BlocksPasteIntoAnotherProgramWithTheirGotoAndARenamedVa
   EXPECT_EQ(qrbCopyDazozerorus("B2"), 0);
   EXPECT_EQ(qrbCopyDazozerorus("B3"), 1);
   EXPECT_EQ(qrbCanIPaste(0), 1);
+  TIListImp<TClipInfo>* items = qrbGetClipboardList();
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(items->GetItemsInContainer(), 3u);  // the two blocks and their variable
 
   b = qrbAddProgram(nullptr, 0);
   ASSERT_EQ(qrbAddVariable("v", 6, 20, 0, 1, 0), 0);  // a text of that name
+  TIListImp<TClipInfo> conflicts;
+  EXPECT_EQ(qrbGetAllNameConflicts(conflicts), 1);
+  EXPECT_EQ(conflicts.GetItemsInContainer(), 1u);
+  EXPECT_EQ(qrbGetAllNameConflicts(conflicts), 1) << "the list is emptied first";
   wintest::ExpectDialog("DIALOG_CONFLICTS", [](HWND dlg) {
     ASSERT_EQ(SendDlgItemMessageA(dlg, IDC_CLIP_LIST, LB_GETCOUNT, 0, 0), 1);
     wintest::TypeText(dlg, IDC_CONFLICT_NEWNAME, "w");
@@ -92,6 +99,21 @@ TEST_F(ClipboardExports, BlocksPasteIntoAnotherProgramWithTheirGotoAndARenamedVa
   EXPECT_EQ(qrbGetGotoConnection(b1, 0), b2);
   EXPECT_EQ(Entry(b1), "v");
   EXPECT_EQ(qrbGetNumPBs(), 2);
+}
+
+TEST_F(ClipboardExports, LibraryAndHeaderListsAreEmptiedAndFilledFromTheProgram) {
+  a = qrbAddProgram(nullptr, 0);
+  char stale[] = "stale";
+  TIListImp<char> libs, headers;
+  libs.Add(stale);
+  headers.Add(stale);
+  qrbGetRLList(a, libs);
+  qrbGetHeaderList(a, headers);
+  EXPECT_TRUE(libs.IsEmpty());
+  EXPECT_TRUE(headers.IsEmpty());
+  libs.Add(stale);
+  qrbGetRLList(nullptr, libs);
+  EXPECT_TRUE(libs.IsEmpty());
 }
 
 }  // namespace

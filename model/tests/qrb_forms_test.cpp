@@ -1,4 +1,6 @@
 // Form field transfer and the validators of SpecialRange.
+#include <clocale>
+
 #include <win/controls.h>
 
 #include <kxmodel/forms.h>
@@ -45,6 +47,20 @@ TEST(QrbForms, Validators) {
     r.ScalarType = static_cast<std::int16_t>(c.type);
     EXPECT_EQ(CheckSpecialRange(r, c.text), c.code) << c.validator << " " << c.text;
   }
+}
+
+TEST(QrbForms, NumbersReadTheSameUnderADecimalCommaLocale) {
+  ASSERT_NE(std::setlocale(LC_ALL, "de_DE.UTF-8"), nullptr) << "the de_DE.UTF-8 locale is not installed";
+  PBV r = Row("Field", PBV_EDIT, PBV_CONSTANT, 5);
+  r.MinValRange = 0;
+  r.MaxValRange = 2;
+  const int fraction = CheckSpecialRange(r, "'1.5");
+  const int comma = CheckSpecialRange(r, "'1,5");
+  const int over = CheckSpecialRange(r, "'2.5");
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(fraction, 0);
+  EXPECT_EQ(comma, -134);
+  EXPECT_EQ(over, -146);
 }
 
 class QrbFormTest : public QrbTest {

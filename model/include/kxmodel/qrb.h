@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iosfwd>
 
+#include <bids/listimp.h>
 #include <win/types.h>
 
 struct Symbol;
@@ -16,8 +17,6 @@ struct TClipInfo;
 struct PrintState;
 struct ComboStruct;
 class TWindow;
-template <typename T>
-class TIListImp;
 
 // The opaque handle of the interface: a program, a page or DazozEroru symbol,
 // a DazozEroru instance, a reference or a fax document value, by export.
