@@ -1,0 +1,180 @@
+// Code generation and the build: the source file, block code, event
+// template, the build through the compiler and its error mapping.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <corvala/atomicfile.h>
+#include <corvala/paths.h>
+#include <kxcomp.h>
+#include <kxmodel/build.h>
+#include <kxmodel/catalogue.h>
+#include <kxmodel/entries.h>
+#include <kxmodel/program.h>
+#include <win/testhook.h>
+
+#include "codegen_internal.h"
+#include "test_util.h"
+
+namespace {
+
+std::string Dump(int type) {
+  const PBType* pt = DazozEroruType(type);
+  std::ostringstream o;
+  o << "type " << type << " " << (pt->InternalName ? pt->InternalName : "") << "\n";
+  for (int r = 0; pt->VerifyTable && pt->VerifyTable[r].Name[0]; ++r) {
+    const PBV& v = pt->VerifyTable[r];
+    o << "  " << r << " '" << v.Name << "' ui" << int(v.UIElement) << " rep" << int(v.FieldRepresentation)
+      << " st" << v.ScalarType << " off" << v.FieldOffset << " goto=" << (v.GotoStrs ? v.GotoStrs : "-")
+      << " blank" << int(v.CanFieldBeBlank) << " init=" << (v.InitValue ? v.InitValue : "-") << " nr"
+      << int(v.NumRadioInArray) << " a1=" << std::hex << v.Allowed1 << " a2=" << v.Allowed2 << std::dec << "\n";
+  }
+  o << "  args:";
+  for (const std::int16_t* a = pt->ArgumentLayout; a; a += 2) {
+    o << " (" << a[0] << "," << a[1] << ")";
+    if (a[1] == -101) {
+      o << " | exits:";
+      for (a += 2; a[1] != -101; a += 2) o << " (" << a[0] << "," << a[1] << ")";
+      break;
+    }
+  }
+  o << "\n";
+  return o.str();
+}
+
+TEST(CodegenExplore, Rows) {
+  const char* env = std::getenv("CG_TYPES");
+  if (!env) GTEST_SKIP();
+  std::istringstream in(env);
+  int t;
+  while (in >> t) std::printf("%s", Dump(t).c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// A scratch folder under the test's temporary directory, mapped as drive C.
+struct TempTree {
+  std::string root;
+  TempTree() {
+    char tmpl[] = "/tmp/cgtestXXXXXX";
+    root = mkdtemp(tmpl);
+  }
+  ~TempTree() { std::system(("rm -rf '" + root + "'").c_str()); }
+  std::string Local(const std::string& name) const { return root + "/" + name; }
+};
+
+std::string ReadFile(const std::string& path) {
+  std::string s;
+  cvfs::ReadWholeFile(path, s);
+  return s;
+}
+
+struct CodegenFixture : ::testing::Test {
+  ProgramFixture f;
+  TProgram& p = *f.program;
+  TempTree tmp;
+  Symbol* main_page = nullptr;
+
+  void SetUp() override {
+    codegen::Generator() = codegen::GeneratorState{};
+    codegen::FixedTimeForTests() = "(date)";
+    ASSERT_EQ(p.CreateSymbol(main_page, "Main", TYPE_DIREZEDEVO, 1, 0, 1, 0, 0, 0), 0);
+    p.ScopedLookup = 0;
+  }
+  void TearDown() override {
+    codegen::FixedTimeForTests().clear();
+    EXPECT_EQ(wintest::Verify(), "");
+  }
+
+  PBInstance* Block(const char* name, int type) {
+    PBInstance* b = AddBlock(p, name, type);
+    const PBV* table = DazozEroruVerifyTable(type, b);
+    if (table) ApplyInitValues(b, table, &p);
+    return b;
+  }
+  void Set(PBInstance* b, int row, const char* text) {
+    TDazozEroruEntries e(b, 0, nullptr, 0, &p);
+    ASSERT_EQ(e.SetFromText(row, text), 1) << b->Name << " row " << row << " " << text;
+  }
+  void Join(PBInstance* b, int exit_number, const char* target) {
+    ASSERT_EQ(SetBlockOutput(target, exit_number, b, &p), 0) << b->Name << " exit " << exit_number;
+  }
+  // Generates into the temporary tree; the source's text with LF line ends.
+  std::string Generate(const std::string& base = "DEMO", int library = 0, int* rc_out = nullptr) {
+    const std::string path = tmp.Local(base + ".wkl");
+    const int rc = codegen::WriteBlockScriptSource(&p, path.c_str(), 7, 9, library, nullptr);
+    if (rc_out) *rc_out = rc;
+    else EXPECT_EQ(rc, 0);
+    std::string text = ReadFile(path), lf;
+    for (char c : text)
+      if (c != '\r') lf += c;
+    return lf;
+  }
+  // Compiles the source with the system include files; 0 or the error code,
+  // with its text and location in *message.
+  int Compile(const std::string& base, int library, std::string* message, std::string* out_path = nullptr) {
+    const std::string dir = KXMODEL_INCLUDE_FILES;
+    std::string inc = dir + (library ? "/sysinc.wkl" : "/qembainc.wkl");
+    std::string fun = dir + (library ? "/sysfuncs.wkl" : "/qembafunc.wkl");
+    std::string src = tmp.Local(base + ".wkl");
+    char* list[4] = {inc.data(), src.data(), fun.data(), const_cast<char*>("")};
+    char output[512];
+    std::snprintf(output, sizeof output, "%s", tmp.Local(base + (library ? ".rll" : ".run")).c_str());
+    const int e = KxCompileInto(output, sizeof output, list, 1, 1, 0);
+    if (out_path) *out_path = output;
+    if (e && message) {
+      char fn[64] = "", label[64] = "", text[128] = "";
+      short line = 0, label_line = 0;
+      KxGetErrorLocInfo(fn, &line, label, &label_line);
+      KxUErrorMess(e, text, sizeof text);
+      *message = std::to_string(e) + " " + text + " at line " + std::to_string(line) + " label " + label +
+                 " +" + std::to_string(label_line);
+      char nul[] = "NUL";
+      char* none[1] = {const_cast<char*>("")};
+      KxCompile(nul, const_cast<char*>(""), none, 0, 1, 1, 0);
+    }
+    return e;
+  }
+};
+
+TEST_F(CodegenFixture, SmallProgramCompiles) {
+  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* set = Block("SetCount", 27);
+  Block("Quit", 126);
+  Join(begin, 0, "SetCount");
+  Set(set, 0, "Count");
+  Set(set, 1, "'5");
+  Join(set, 0, "Quit");
+  const std::string text = Generate();
+  if (std::getenv("CG_DUMP")) std::printf("%s", text.c_str());
+  KxInitCompiler();
+  std::string msg;
+  EXPECT_EQ(Compile("DEMO", 0, &msg), 0) << msg;
+}
+
+}  // namespace
+
+namespace {
+// Writes the include files from the generator (CG_WRITE_INCLUDES=folder).
+TEST(CodegenIncludes, Write) {
+  const char* dir = std::getenv("CG_WRITE_INCLUDES");
+  if (!dir) GTEST_SKIP();
+  const std::string d = dir;
+  auto put = [&](const char* n, const std::string& t) { ASSERT_TRUE(cvfs::WriteFileAtomic(d + "/" + n, t)); };
+  put("qembainc.wkl", codegen::SystemIncludeText(0));
+  put("qembafunc.wkl", codegen::SystemFunctionsText(0));
+  put("sysinc.wkl", codegen::SystemIncludeText(1));
+  put("sysfuncs.wkl", codegen::SystemFunctionsText(1));
+  put("sysincst.wkl", codegen::SystemIncludeText(1));
+  put("sysfunst.wkl", codegen::SystemFunctionsText(1));
+}
+}  // namespace
