@@ -10,8 +10,7 @@ namespace {
 // Names: V a value "xy", K kept, D dropped; anything else unknown.
 int Answer(void*, const char* name, int flag, char* out, int room) {
   if (std::strcmp(name, "V") == 0) {
-    if (room < 3) return -1;
-    std::strcpy(out, "xy");
+    if (out && room >= 3) std::strcpy(out, "xy");
     return 2;
   }
   if (std::strcmp(name, "K") == 0) return flag == 0 ? 0 : -1;
