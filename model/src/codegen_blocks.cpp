@@ -306,7 +306,10 @@ bool ArgumentText(BlockContext& c, int code, int r, std::string& out) {
   const int word = c.Word(r);
   if (code >= 0) {
     const PBV* row = c.Valid(r) ? &c.rows[static_cast<std::size_t>(r)] : nullptr;
-    if (c.HasConst(r)) {
+    if (row && (row->UIElement == PBV_CHECKBOX || row->UIElement == PBV_RADIO)) {
+      // A check box or radio group holds a word, not a reference slot.
+      out = std::to_string(word);
+    } else if (c.HasConst(r)) {
       if (row->ScalarType == TYPE_STRING && row->GotoStrs) out = static_cast<const char*>(c.Slot(r)->ConstPtr);
       else out = ConstantText(c.Slot(r), row->ScalarType, false);
     } else if (c.HasRef(r)) {

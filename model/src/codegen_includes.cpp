@@ -111,6 +111,15 @@ std::string SystemIncludeText(int library) {
     for (const StructMember* m = d->FstMem; m; m = m->Next) o += member_decl(m) + " " + m->Name + "\n";
     o += "}\n";
   }
+  // Structure types the run time keeps to itself: an opaque handle.
+  for (int t = 1; t < kBuiltinTypeCount; ++t) {
+    if (!IsStructureType(t) || t == 17 || t == TYPE_FAXDOCUMENT || t == TYPE_VOICESENTENCE ||
+        t == TYPE_VSENTENCEVAR || t == TYPE_DIREZEDEVO || t == TYPE_VERIFICATIONBLOCK || t == TYPE_DAZOZERORU)
+      continue;
+    const char* n = TypeNames[t];
+    if (!IsIdentifier(n) || !structs.insert(n).second) continue;
+    o += std::string(n) + "\n{\ninteger Handle\n}\n";
+  }
   o += "_TemplateStruct\n{\ninteger Handle\ninteger Count\n}\n";
   o += "ChannelParms\n{\n";
   static const char* const kChannel[21] = {

@@ -453,6 +453,11 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
     out += std::string("\t") + s->Name + " := " + QuoteString(fax.c_str()) + "\n";
   });
   out += "\n\nvsentencedefs:\n";
+  // A voice sentence that a block refers to is declared here so that the
+  // reference compiles.
+  InOrder(p->Trees[TYPE_VOICESENTENCE], [&](Symbol* s) {
+    if (Live(s) && s->RefCnt > 0) out += std::string("\t") + s->Name + "\n";
+  });
 
   // Page functions.
   g.MailCount = g.MBMinCount = g.MBMaxCount = 0;

@@ -128,8 +128,8 @@ struct CodegenFixture : ::testing::Test {
     char* list[4] = {inc.data(), src.data(), fun.data(), const_cast<char*>("")};
     char output[512];
     std::snprintf(output, sizeof output, "%s", tmp.Local(base + (library ? ".rll" : ".run")).c_str());
+    if (out_path) *out_path = output;  // the file is made under the path as passed
     const int e = KxCompileInto(output, sizeof output, list, 1, 1, 0);
-    if (out_path) *out_path = output;
     if (e && message) {
       char fn[64] = "", label[64] = "", text[128] = "";
       short line = 0, label_line = 0;
@@ -177,4 +177,116 @@ TEST(CodegenIncludes, Write) {
   put("sysincst.wkl", codegen::SystemIncludeText(1));
   put("sysfunst.wkl", codegen::SystemFunctionsText(1));
 }
+}  // namespace
+
+#include <wkldump.h>
+
+namespace {
+
+// Fills a block's rows that must not stay blank with values its rows
+// accept: exits go to the block "Quit", variables are made as needed.
+struct Filler {
+  TProgram& p;
+  std::string Variable(const PBV& row) {
+    for (int t = 1; t < 64; ++t) {
+      const bool ok = t < 32 ? (row.Allowed1 >> t) & 1 : (row.Allowed2 >> (t - 32)) & 1;
+      if (ok && t == TYPE_VOICESENTENCE) {
+        if (!p.FindSymbol("Sentence1", t)) AddVariable(p, "Sentence1", t);
+        return "Sentence1";
+      }
+      if (!ok || t == TYPE_DAZOZERORU || t == TYPE_DIREZEDEVO || t == TYPE_VERIFICATIONBLOCK || t == 33 ||
+          t == 30 || t == 35 || t == 31 || t == 22 || t == TYPE_LABEL)
+        continue;
+      const std::string name = "Var" + std::to_string(t);
+      if (!p.FindSymbol(name.c_str(), t)) {
+        Symbol* s = AddVariable(p, name.c_str(), t, t == TYPE_STRING ? 40 : 1);
+        if (!s) continue;
+        s->Scope = 3;
+      }
+      return name;
+    }
+    return "";
+  }
+  std::string Constant(const PBV& row) {
+    switch (row.ScalarType) {
+      case 1: return "'a'";
+      case 2: case 3: case 11: case 21: case 23: case 25: case 53: return "1";
+      case 4: case 5: return "1.5";
+      case 19: return "1";
+      case 20: return "19990101120000";
+      case 6: return "x";
+      default: return "";
+    }
+  }
+  void Fill(PBInstance* b) {
+    TDazozEroruEntries e(b, 0, nullptr, 0, &p);
+    for (int r = 0; r < e.RowCount(); ++r) {
+      const PBV& row = e.Table()[r];
+      char now[300] = "";
+      e.GetAsText(r, now, sizeof now);
+      if (row.GotoStrs) {
+        e.SetFromText(r, "Quit");
+        continue;
+      }
+      if (row.UIElement != PBV_EDIT && row.UIElement != PBV_COMBO) continue;
+      if (now[0] || row.CanFieldBeBlank) continue;
+      if (row.UIElement == PBV_COMBO) continue;
+      std::string v;
+      if (row.FieldRepresentation != PBV_VARIABLE) v = Constant(row);
+      if (v.empty() || e.Verify(r, v.c_str(), nullptr) != 1) v = Variable(row);
+      if (!v.empty()) e.SetFromText(r, v.c_str());
+    }
+  }
+};
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::string s = ReadFile(path);
+  return std::vector<std::uint8_t>(s.begin(), s.end());
+}
+
+TEST_F(CodegenFixture, EveryTypeCompiles) {
+  if (!DazozEroruType(7)->VerifyTable) GTEST_SKIP() << "the editor library's tables are not linked";
+  KxInitCompiler();
+  std::vector<std::string> failures;
+  const char* only = std::getenv("CG_ONLY");
+  for (int t = 0; t < kDazozEroruTypeCount; ++t) {
+    if (only && std::atoi(only) != t) continue;
+    if (t == 181) continue;  // End Blocks stand on DirezEdevo pages, below
+    ProgramFixture g;
+    TProgram& q = *g.program;
+    q.ScopedLookup = 0;
+    Symbol* page = nullptr;
+    ASSERT_EQ(q.CreateSymbol(page, "Main", TYPE_DIREZEDEVO, 1, 0, 1, 0, 0, 0), 0);
+    Filler fill{q};
+    PBInstance* begin = AddBlock(q, "Begin", 142);
+    AddBlock(q, "Quit", 126);
+    PBInstance* b = AddBlock(q, "Block", t);
+    const PBV* table = DazozEroruVerifyTable(t, b);
+    if (table) ApplyInitValues(b, table, &q);
+    fill.Fill(b);
+    // Start, End and Continue blocks write no code of their own.
+    const bool silent = t == 142 || t == 396 || t == 401;
+    TDazozEroruEntries(begin, 0, nullptr, 0, &q).SetFromText(0, silent ? "Quit" : "Block");
+    const std::string path = tmp.Local("T" + std::to_string(t) + ".wkl");
+    const int rc = codegen::WriteBlockScriptSource(&q, path.c_str(), 1, 2, 0, nullptr);
+    if (rc) {
+      failures.push_back(std::to_string(t) + ": generation " + std::to_string(rc));
+      continue;
+    }
+    std::string msg, out;
+    std::swap(p.Trees, q.Trees);  // nothing: the compile reads files only
+    std::swap(p.Trees, q.Trees);
+    if (Compile("T" + std::to_string(t), 0, &msg, &out)) {
+      failures.push_back(std::to_string(t) + " " + DazozEroruInternalName(t) + ": " + msg);
+      if (only) std::printf("%s", ReadFile(path).c_str());
+      continue;
+    }
+    const auto result = wkldump::Validate(ReadBytes(out), wkldump::Kind::Run);
+    if (!result.Valid()) failures.push_back(std::to_string(t) + ": run file " + result.Text());
+  }
+  std::string all;
+  for (const std::string& f : failures) all += f + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " types fail:\n" << all;
+}
+
 }  // namespace
