@@ -960,6 +960,14 @@ int WriteBlockCode(TProgram* p, PBInstance* b, Symbol* page, std::string& out) {
       out += "\n";
     }
   }
+  if (t == 45) {
+    // The forward's scratch mail is the one the variables section declared
+    // for this block; a layout without the code that numbers it still
+    // counts it here.
+    bool numbered = false;
+    for (const std::int16_t* a = PageExitMap(t, b); a && a[1] != -101; a += 2) numbered = numbered || a[0] == -271;
+    if (!numbered) ++g.MailCount;
+  }
   std::string code;
   for (int pass = 0; pass < 2; ++pass) {
     const int rc = WriteBlockCall(c, code, pass);

@@ -82,6 +82,7 @@ std::map<std::string, int> GeneratedRoutines() {
 
 std::string SystemIncludeText(int library) {
   EnsureCatalogue();
+  LinkBuiltInStructMembers();
   std::string o;
   o += "# System include file of ";
   o += library ? "library builds" : "application builds";

@@ -195,7 +195,7 @@ struct Filler {
         return "Sentence1";
       }
       if (!ok || t == TYPE_DAZOZERORU || t == TYPE_DIREZEDEVO || t == TYPE_VERIFICATIONBLOCK || t == 33 ||
-          t == 30 || t == 35 || t == 31 || t == 22 || t == TYPE_LABEL)
+          t == 30 || t == 35 || t == TYPE_MAILBOX || t == TYPE_LABEL)
         continue;
       const std::string name = "Var" + std::to_string(t);
       if (!p.FindSymbol(name.c_str(), t)) {
@@ -229,7 +229,7 @@ struct Filler {
         continue;
       }
       if (row.UIElement != PBV_EDIT && row.UIElement != PBV_COMBO) continue;
-      if (now[0] || row.CanFieldBeBlank) continue;
+      if (now[0]) continue;
       if (row.UIElement == PBV_COMBO) continue;
       std::string v;
       if (row.FieldRepresentation != PBV_VARIABLE) v = Constant(row);
