@@ -279,6 +279,8 @@ class SourceWriter {
     } else if (s->ArraySize >= 2) {
       out_ += "\t" + type + " " + s->Name + "[" + std::to_string(s->ArraySize) + "]\n";
     } else if (s->Type == TYPE_VSENTENCEVAR) {
+      // The variable and its template: blocks name both.
+      out_ += std::string("\tvsentence ") + s->Name + "\n";
       out_ += std::string("\tstructure _TemplateStruct _T_") + s->Name + "\n";
     } else {
       out_ += "\t" + type + " " + s->Name + "\n";
