@@ -299,6 +299,12 @@ std::string Unquote(const std::string& v) {
   return v.size() >= 2 ? v.substr(1, v.size() - 2) : std::string();
 }
 
+// Rows that hold a mailbox or database password.
+bool IsSecretRow(int type, const PBV& row) {
+  if (type != 65 && type != 66 && type != 163 && type != 190 && type != 191) return false;
+  return std::strcmp(row.Name, "Password") == 0 || std::strcmp(row.Name, "Password (Optional)") == 0;
+}
+
 // The text of one argument; false when a password could not be encoded.
 bool ArgumentText(BlockContext& c, int code, int r, std::string& out) {
   GeneratorState& g = Generator();
@@ -306,6 +312,11 @@ bool ArgumentText(BlockContext& c, int code, int r, std::string& out) {
   const int word = c.Word(r);
   if (code >= 0) {
     const PBV* row = c.Valid(r) ? &c.rows[static_cast<std::size_t>(r)] : nullptr;
+    if (row && c.HasConst(r) && IsSecretRow(c.b->FuncType, *row)) {
+      // A password typed as a constant goes through the encoding, never in
+      // the clear.
+      return ArgumentText(c, -315, r, out);
+    }
     if (row && (row->UIElement == PBV_CHECKBOX || row->UIElement == PBV_RADIO)) {
       // A check box or radio group holds a word, not a reference slot.
       out = std::to_string(word);
@@ -1015,6 +1026,12 @@ int WritePageFunction(TProgram* p, Symbol* page, std::string& out) {
       out += "    goto UserApp$" + c.Target(0) + "\n\n";
       out += "UserApp$Continue:\n    __PBNAME__ := \"UserApp$Continue\"\n    Error := 0\n    return 100\n\n";
       out += "UserApp$End:\n    __PBNAME__ := \"UserApp$End\"\n    Error := 0\n    return 101\n\n";
+      const float tv = Generator().TargetVersion;
+      if (tv != 0 && tv < 6.07f) {
+        // Releases before 6.07 send rotary callers to the page's rotary
+        // exit; it ends the page as its End does.
+        out += "UserApp$Rotary:\n    __PBNAME__ := \"UserApp$Rotary\"\n    Error := 0\n    return 101\n\n";
+      }
     }
   }
   int rc = 0;

@@ -279,8 +279,6 @@ class SourceWriter {
     } else if (s->ArraySize >= 2) {
       out_ += "\t" + type + " " + s->Name + "[" + std::to_string(s->ArraySize) + "]\n";
     } else if (s->Type == TYPE_VSENTENCEVAR) {
-      // The variable and its template: blocks name both.
-      out_ += std::string("\tvsentence ") + s->Name + "\n";
       out_ += std::string("\tstructure _TemplateStruct _T_") + s->Name + "\n";
     } else {
       out_ += "\t" + type + " " + s->Name + "\n";
@@ -457,8 +455,12 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   out += "\n\nvsentencedefs:\n";
   // A voice sentence that a block refers to is declared here so that the
   // reference compiles.
+  // So is a voice-sentence variable, beside its template structure.
   InOrder(p->Trees[TYPE_VOICESENTENCE], [&](Symbol* s) {
     if (Live(s) && s->RefCnt > 0) out += std::string("\t") + s->Name + "\n";
+  });
+  InOrder(p->Trees[TYPE_VSENTENCEVAR], [&](Symbol* s) {
+    if (Live(s) && (s->Scope == 3 || s->RefCnt > 0)) out += std::string("\t") + s->Name + "\n";
   });
 
   // Page functions.
@@ -474,6 +476,7 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   };
   functions(TYPE_DIREZEDEVO, library);
   if (!rc) functions(TYPE_VERIFICATIONBLOCK, 0);
+  if (rc == kGenEncodeFailed) return rc;  // nothing is written
   if (rc) {
     finish(rc);
     return rc;

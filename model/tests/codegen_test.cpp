@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <corvala/atomicfile.h>
@@ -358,6 +360,181 @@ TEST_F(GoldenFixture, SmallProgramByteForByte) {
   const std::string raw = ReadFile(winpath::ToLocal("C:\\APPS\\DEMO.wkl"));
   EXPECT_NE(raw.find("\r\n"), std::string::npos) << "lines end in CR LF";
   EXPECT_EQ(MaskBuild(text), ReadFile(std::string(KXMODEL_CODEGEN_GOLDEN) + "/demo.wkl"));
+}
+
+}  // namespace
+
+namespace {
+
+std::string Between(const std::string& text, const std::string& from, const std::string& to) {
+  const std::size_t a = text.find(from);
+  if (a == std::string::npos) return "";
+  const std::size_t b = text.find(to, a + from.size());
+  return text.substr(a, b == std::string::npos ? std::string::npos : b - a);
+}
+
+TEST(CodegenQuote, TextConstantsCannotEndTheLiteral) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"plain", "\"plain\""},
+      {"a\"b", "\"a~\"b\""},
+      {"~065", "\"~~065\""},
+      {"c:\\dir\\", "\"c:\\dir\\\""},
+      {"line\r\nnext", "\"line~013~010next\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(codegen::QuoteString(c.in), c.out) << c.in;
+}
+
+TEST_F(CodegenFixture, UserTextWithQuotesCompilesAsOneLiteral) {
+  AddVariable(p, "Name", TYPE_STRING, 40)->Scope = 3;
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* set = Block("SetName", 27);
+  Block("Quit", 126);
+  Join(begin, 0, "SetName");
+  Set(set, 0, "Name");
+  Set(set, 1, "x\") exit_program (\"");
+  Join(set, 0, "Quit");
+  const std::string text = Generate("QUOTE");
+  EXPECT_NE(text.find("    Name := \"x~\") exit_program (~\"\"\n"), std::string::npos) << text;
+  KxInitCompiler();
+  std::string msg;
+  EXPECT_EQ(Compile("QUOTE", 0, &msg), 0) << msg;
+}
+
+// The working copy typed an Assign's constant by the item it is assigned
+// to, and the text "100" was then read as the number of its bytes.
+TEST_F(CodegenFixture, AssignConstantTypedAsTextIsItsNumber) {
+  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+  PBInstance* set = Block("SetCount", 27);
+  PBInstance* cmp = Block("Check", 26);
+  Block("Quit", 126);
+  Set(set, 0, "Count");
+  Set(set, 1, "'100");
+  Join(set, 0, "Check");
+  Set(cmp, 0, "Count");
+  Set(cmp, 1, "'100");
+  for (int e = 0; e < 3; ++e) Join(cmp, e, "Quit");
+  const std::string text = Generate();
+  EXPECT_NE(text.find("    Count := 100\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("3158065"), std::string::npos);
+  EXPECT_NE(text.find("    if(Count = 100) goto UserApp$Quit\n"), std::string::npos);
+}
+
+// Only scope 3 was declared: a global of another scope that a block uses
+// was missing and the source did not compile.
+TEST_F(CodegenFixture, UsedSymbolsOfEveryScopeAreDeclared) {
+  Symbol* other = AddVariable(p, "Total", TYPE_INTEGER);
+  other->Scope = 1;
+  AddVariable(p, "Unused", TYPE_INTEGER)->Scope = 1;
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* set = Block("SetTotal", 27);
+  Block("Quit", 126);
+  Join(begin, 0, "SetTotal");
+  Set(set, 0, "Total");
+  Set(set, 1, "'1");
+  Join(set, 0, "Quit");
+  const std::string text = Generate("SCOPE");
+  EXPECT_NE(text.find("\tinteger Total\n"), std::string::npos);
+  EXPECT_EQ(text.find("Unused"), std::string::npos);
+  EXPECT_EQ(text.find("CurMailbox\n"), std::string::npos) << "the page function's parameters are no variables";
+  KxInitCompiler();
+  std::string msg;
+  EXPECT_EQ(Compile("SCOPE", 0, &msg), 0) << msg;
+}
+
+bool FakeEncrypt(const char* clear, unsigned char out[8]) {
+  std::memset(out, 0, 8);
+  for (int i = 0; clear[i]; ++i) out[i % 8] = static_cast<unsigned char>(out[i % 8] * 31 + clear[i]);
+  out[7] = 0x3F;  // a finite number
+  return true;
+}
+
+TEST_F(CodegenFixture, PasswordsAreEncodedOrTheGenerationStops) {
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* sql = Block("Connect", 163);
+  Block("Quit", 126);
+  Join(begin, 0, "Connect");
+  Filler{p}.Fill(sql);
+  Set(sql, 3, "Secret99");
+  const std::string path = tmp.Local("PWD.wkl");
+  // The stand-in of the client library refuses: nothing is written.
+  codegen::SetEncryptStringHook(nullptr);
+  EXPECT_EQ(codegen::WriteBlockScriptSource(&p, path.c_str(), 0, 0, 0, nullptr), codegen::kGenEncodeFailed);
+  EXPECT_EQ(codegen::EncodeFailedBlock(), "Connect");
+  EXPECT_EQ(ReadFile(path), "");
+  codegen::SetEncryptStringHook(FakeEncrypt);
+  const std::string text = Generate("PWD");
+  codegen::SetEncryptStringHook(nullptr);
+  EXPECT_EQ(text.find("Secret99"), std::string::npos);
+  unsigned char field[8];
+  FakeEncrypt("Secret99", field);
+  double d;
+  std::memcpy(&d, field, 8);
+  char expect[64];
+  std::snprintf(expect, sizeof expect, "%.18e", d);
+  EXPECT_NE(Between(text, "    SQLConnect(", "\n").find(expect), std::string::npos) << text;
+}
+
+TEST_F(CodegenFixture, FaxFilesAreCreatedButNeverTruncated) {
+  Symbol* kept = AddVariable(p, "Cover", TYPE_FAXDOCUMENT);
+  kept->Variable = std::calloc(532, 1);
+  Symbol* fresh = AddVariable(p, "Invoice", TYPE_FAXDOCUMENT);
+  fresh->Variable = std::calloc(532, 1);
+  ASSERT_TRUE(cvfs::WriteFileAtomic(tmp.Local("Cover.ftl"), "user's fax"));
+  Block("Begin", 142);
+  const std::string text = Generate("FAX");
+  EXPECT_EQ(ReadFile(tmp.Local("Cover.ftl")), "user's fax");
+  struct stat st;
+  EXPECT_EQ(stat(tmp.Local("Invoice.ftl").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
+  EXPECT_NE(text.find("\tCover := \"" + tmp.root + "\\Cover.ftl\"\n"), std::string::npos) << text;
+}
+
+TEST_F(CodegenFixture, LabelsThePartsLeftUndefinedExist) {
+  codegen::Generator().TargetVersion = 5.06f;
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* menu = Block("Menu1", 0);
+  PBInstance* cp = Block("Channel", 135);
+  Block("Quit", 126);
+  Join(begin, 0, "Menu1");
+  Filler{p}.Fill(menu);
+  Filler{p}.Fill(cp);
+  const std::string text = Generate("LABELS");
+  codegen::Generator().TargetVersion = 0;
+  // No bare key flags before the menu's call; the rotary jump has its label.
+  const std::string menu_code = Between(text, "UserApp$Menu1:\n", "UserApp$Menu1_$:");
+  EXPECT_EQ(menu_code.find("\n1,"), std::string::npos) << menu_code;
+  if (std::getenv("CG_DUMP")) std::printf("%s", text.c_str());
+  EXPECT_NE(text.find("\nUserApp$Rotary:\n"), std::string::npos);
+  EXPECT_NE(text.find("(HandleErr != 0)) goto UserApp$ERROR$$\n"), std::string::npos);
+  EXPECT_EQ(text.find("goto ERROR\n"), std::string::npos);
+  KxInitCompiler();
+  std::string msg;
+  EXPECT_EQ(Compile("LABELS", 0, &msg), 0) << msg;
+}
+
+TEST(CodegenTemplate, ExpansionsOfThePages) {
+  Symbol main{}, sales{};
+  std::strcpy(main.Name, "Main");
+  std::strcpy(sales.Name, "Sales");
+  codegen::Generator().Options = 5;
+  std::string traced;
+  ASSERT_EQ(codegen::InstantiateEventTemplate(traced, &main), 0);
+  EXPECT_EQ(traced.rfind("UserApp$EVENT$$:\n    __LASTPBNAME__ := __PBNAME__\n    __PBNAME__ := \"UserApp$EVENT$$\"\n"
+                         "    if (__TRACE__ = 1)\n        OTrace(__PBNAME__)\n    if (Error != 0) {\n", 0),
+            0u);
+  EXPECT_NE(traced.find("\nUserApp$HUNGUP$$:\n    return Done\n"), std::string::npos);
+  EXPECT_EQ(traced.find("TOnHook"), std::string::npos) << "the Main handlers are never kept";
+  codegen::Generator().Options = 4;
+  std::string page;
+  ASSERT_EQ(codegen::InstantiateEventTemplate(page, &sales), 0);
+  EXPECT_EQ(page.rfind("Sales$EVENT$$:\n    __LASTPBNAME__ := __PBNAME__\n    __PBNAME__ := \"Sales$EVENT$$\"\n"
+                       "    if (Error != 0) {\n", 0),
+            0u);
+  for (const char* label : {"goto Sales$ERROR$$", "goto Sales$HUNGUP$$", "\nSales$HUNGUP$$:", "\nSales$ERROR$$:"})
+    EXPECT_NE(page.find(label), std::string::npos) << label;
 }
 
 }  // namespace
