@@ -11,10 +11,8 @@
 
 #include <kxcomp.h>
 #include <kxmodel/build.h>
-#include <kxmodel/hooks.h>
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
-#include <kxmodel/qrb.h>
 
 #include "codegen_internal.h"
 
@@ -54,8 +52,7 @@ std::string LibraryIncludeDir() {
 void Report(TProgram* p, std::ofstream* log, const std::string& message) {
   if (log) {
     *log << "ERROR: " << message << "\n";
-    qrbAppErrorExists = 1;
-    qrbClbFailure = 1;
+    if (Editors().SetErrorFlags) Editors().SetErrorFlags();
   } else {
     ModelMessageBox(p->Window, message.c_str(), "Corvala", MB_ICONEXCLAMATION | MB_OK);
   }
@@ -162,9 +159,12 @@ int Build(TProgram* p, const char* path, int customer_id, int application_id, in
   }
   if (type == 1) return end(0);
 
-  char* sources[4] = {paths.Include.data(), paths.Source.data(), paths.Functions.data(), const_cast<char*>("")};
-  char output[300];
-  std::snprintf(output, sizeof output, "%s", paths.Output.c_str());
+  // The compiler opens local paths.
+  std::string include = winpath::ToLocal(paths.Include.c_str()), source = winpath::ToLocal(paths.Source.c_str()),
+              functions = winpath::ToLocal(paths.Functions.c_str());
+  char* sources[4] = {include.data(), source.data(), functions.data(), const_cast<char*>("")};
+  char output[1024];
+  std::snprintf(output, sizeof output, "%s", winpath::ToLocal(paths.Output.c_str()).c_str());
   const int e = KxCompileInto(output, sizeof output, sources, 1, 1, 0);
   if (e == 0) return end(0);
 
@@ -188,14 +188,5 @@ int Build(TProgram* p, const char* path, int customer_id, int application_id, in
   }
   return 1;
 }
-
-namespace {
-int BuildHook(TProgram* p, const char* path, int customer_id, int application_id, int library, int type,
-              std::ofstream* log, int trace, int option, int stub) {
-  return Build(p, path, customer_id, application_id, library, type, log, trace, option, stub);
-}
-}  // namespace
-
-void InstallBuild() { Hooks().Build = BuildHook; }
 
 }  // namespace codegen

@@ -538,3 +538,174 @@ TEST(CodegenTemplate, ExpansionsOfThePages) {
 }
 
 }  // namespace
+
+namespace {
+
+CustomDazozEroruType* AddCustomType(TProgram& p, const char* name, const char* code) {
+  auto* c = new CustomDazozEroruType{};
+  std::strcpy(c->Name, name);
+  c->Code = static_cast<char*>(std::malloc(std::strlen(code) + 1));
+  std::strcpy(c->Code, code);
+  c->Next = p.CustomTypes;
+  p.CustomTypes = c;
+  return c;
+}
+
+TEST_F(CodegenFixture, ErrorMappingOfLabelsAndLines) {
+  AddCustomType(p, "Count", "x := 1");
+  AddCustomType(p, "ERROR", "x := 2");
+  PBInstance* counter = Block("Counter", kCustomDazozEroruType);
+  counter->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(counter->Comment, "Count");
+  PBInstance* err = Block("Handler", kCustomDazozEroruType);
+  err->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(err->Comment, "ERROR");
+  Block("Plain", 126);
+  struct Case {
+    const char* label;
+    int line, label_line, trace;
+    codegen::ErrorMapping::Where where;
+    int expect_line;
+    const char* message;
+  } cases[] = {
+      {"funcdefs:", 40, 3, 0, codegen::ErrorMapping::kDllPrototypes, 2,
+       "Error on Line 2 of DLL Proto Defn: bad. Edit Now?"},
+      {"UserApp$Counter", 80, 10, 0, codegen::ErrorMapping::kCustomCode, 9,
+       "Error on line 9 of Custom DazozEroru \"Count\": bad"},
+      {"UserApp$Counter", 80, 10, 1, codegen::ErrorMapping::kCustomCode, 8,
+       "Error on line 8 of Custom DazozEroru \"Count\": bad"},
+      {"UserApp$Handler", 80, 10, 0, codegen::ErrorMapping::kCustomCode, 7,
+       "Error on line 7 of Custom DazozEroru \"ERROR\": bad"},
+      {"UserApp$Handler", 80, 10, 1, codegen::ErrorMapping::kCustomCode, 6,
+       "Error on line 6 of Custom DazozEroru \"ERROR\": bad"},
+      {"UserApp$Plain", 81, 2, 0, codegen::ErrorMapping::kGenerated, 81, "Error @ 81 in the .WKL file: bad"},
+      {"UserApp$Nobody", 82, 2, 0, codegen::ErrorMapping::kGenerated, 82, "Error @ 82 in the .WKL file: bad"},
+      {"variables:", 5, 1, 0, codegen::ErrorMapping::kGenerated, 5, "Error @ 5 in the .WKL file: bad"},
+  };
+  for (const Case& c : cases) {
+    const codegen::ErrorMapping m = codegen::MapCompileError(&p, c.label, c.line, c.label_line, "bad", c.trace);
+    EXPECT_EQ(m.Place, c.where) << c.label << " " << c.trace;
+    EXPECT_EQ(m.Line, c.expect_line) << c.label << " " << c.trace;
+    EXPECT_EQ(m.Message, c.message);
+  }
+}
+
+struct BuildFixture : GoldenFixture {
+  std::vector<std::pair<std::string, int>> moves;
+  int error_flags = 0;
+  static BuildFixture* self;
+  void SetUp() override {
+    GoldenFixture::SetUp();
+    self = this;
+    codegen::Editors().SetErrorFlags = [] { self->error_flags = 1; };
+    codegen::Editors().ShowDllEditor = [](TProgram*, int line) { self->moves.push_back({"dll", line}); };
+    codegen::Editors().ShowCustomEditor = [](TProgram*, const char* n, int line) {
+      self->moves.push_back({n, line});
+    };
+    // The system include files as first start installs them.
+    const std::string inc = tmp.root + "/include";
+    cvfs::MakeDirs(inc);
+    for (const char* n : {"qembainc.wkl", "qembafunc.wkl", "sysinc.wkl", "sysfuncs.wkl"})
+      cvfs::WriteFileAtomic(inc + "/" + n, ReadFile(std::string(KXMODEL_INCLUDE_FILES) + "/" + n));
+    setenv("KXSCE_INCLUDE", inc.c_str(), 1);
+    KxInitCompiler();
+    Symbol* begin_sym = nullptr;
+    (void)begin_sym;
+    PBInstance* begin = Block("Begin", 142);
+    Block("Quit", 126);
+    Join(begin, 0, "Quit");
+  }
+  void TearDown() override {
+    codegen::Editors() = codegen::EditorHooks{};
+    unsetenv("KXSCE_INCLUDE");
+    GoldenFixture::TearDown();
+  }
+  std::string LogOf(const std::string& path) { return ReadFile(path); }
+};
+BuildFixture* BuildFixture::self = nullptr;
+
+TEST_F(BuildFixture, PathsOfTheSourceList) {
+  codegen::BuildPaths b;
+  setenv("KXSCE_INCLUDE", "D:\\inc\\", 1);
+  ASSERT_TRUE(codegen::MakeBuildPaths("C:\\APPS\\LIB.qrb", 1, 0, b));
+  EXPECT_EQ(b.Include, "D:\\inc\\sysinc.wkl");
+  EXPECT_EQ(b.Functions, "D:\\inc\\sysfuncs.wkl");
+  EXPECT_EQ(b.Source, "C:\\APPS\\LIB.wkl");
+  EXPECT_EQ(b.Output, "C:\\APPS\\LIB.rll");
+  ASSERT_TRUE(codegen::MakeBuildPaths("C:\\APPS\\LIB.qrb", 1, 1, b));
+  EXPECT_EQ(b.Include, "D:\\inc\\sysincst.wkl");
+  EXPECT_EQ(b.Functions, "D:\\inc\\sysfunst.wkl");
+  unsetenv("KXSCE_INCLUDE");
+  ASSERT_TRUE(codegen::MakeBuildPaths("C:\\APPS\\LIB.qrb", 1, 0, b));
+  EXPECT_EQ(b.Include, "\\qrb\\include\\sysinc.wkl");
+  ASSERT_TRUE(codegen::MakeBuildPaths("C:\\APPS\\DEMO.qrb", 0, 0, b));
+  EXPECT_EQ(b.Output, "C:\\APPS\\DEMO.run");
+  EXPECT_NE(b.Include.find("qembainc.wkl"), std::string::npos);
+  EXPECT_FALSE(codegen::MakeBuildPaths("C:\\APPS.D\\NOEXT", 0, 0, b));
+}
+
+TEST_F(BuildFixture, LibraryBuildsGiveALibraryFile) {
+  std::ofstream log(tmp.Local("build.log"));
+  ASSERT_EQ(codegen::Build(&p, "C:\\APPS\\LIB.qrb", 0, 0, 1, 0, &log, 0, 0, 0), 0) << LogOf(tmp.Local("build.log"));
+  const auto bytes = ReadBytes(winpath::ToLocal("C:\\APPS\\LIB.rll"));
+  ASSERT_GT(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 'L');
+  EXPECT_EQ(bytes[1], '#');
+  EXPECT_TRUE(wkldump::Validate(bytes, wkldump::Kind::Library).Valid());
+}
+
+TEST_F(BuildFixture, TypesOneAndTwoDoOneHalf) {
+  std::ofstream log(tmp.Local("build.log"));
+  EXPECT_EQ(codegen::Build(&p, "C:\\APPS\\LIB.qrb", 0, 0, 1, 1, &log, 0, 0, 0), 0);
+  EXPECT_FALSE(ReadFile(winpath::ToLocal("C:\\APPS\\LIB.wkl")).empty());
+  EXPECT_TRUE(ReadFile(winpath::ToLocal("C:\\APPS\\LIB.rll")).empty()) << "type 1 never compiles";
+  // Type 2 compiles what is there: a source changed by hand is compiled as it is.
+  cvfs::WriteFileAtomic(winpath::ToLocal("C:\\APPS\\LIB.wkl"), "functions:\n");
+  EXPECT_EQ(codegen::Build(&p, "C:\\APPS\\LIB.qrb", 0, 0, 1, 2, &log, 0, 0, 0), 0);
+  EXPECT_EQ(ReadFile(winpath::ToLocal("C:\\APPS\\LIB.wkl")), "functions:\n") << "type 2 never generates";
+}
+
+TEST_F(BuildFixture, DllPrototypeErrorsAreLoggedWithTheirLine) {
+  const char* dll = "\tinteger Good1()\n\tinteger Good2()\n\tinteger Bad(nonsense x)\n";
+  p.DllText = static_cast<char*>(std::malloc(std::strlen(dll) + 1));
+  std::strcpy(p.DllText, dll);
+  {
+    std::ofstream log(tmp.Local("build.log"));
+    EXPECT_EQ(codegen::Build(&p, "C:\\APPS\\LIB.qrb", 0, 0, 1, 0, &log, 0, 0, 0), 1);
+  }
+  const std::string text = LogOf(tmp.Local("build.log"));
+  EXPECT_EQ(text.rfind("ERROR: Error on Line ", 0), 0u) << text;
+  EXPECT_NE(text.find(" of DLL Proto Defn: "), std::string::npos) << text;
+  EXPECT_EQ(error_flags, 1);
+  EXPECT_TRUE(moves.empty()) << "a logged build moves no DLL editor";
+  // The compiler was reset: the next build starts clean.
+  std::free(p.DllText);
+  p.DllText = nullptr;
+  std::ofstream log(tmp.Local("build2.log"));
+  EXPECT_EQ(codegen::Build(&p, "C:\\APPS\\LIB.qrb", 0, 0, 1, 0, &log, 0, 0, 0), 0);
+}
+
+TEST_F(BuildFixture, CustomCodeErrorsMoveItsEditorInteractively) {
+  AddCustomType(p, "Count", "this is not code");
+  PBInstance* c = Block("Counter", kCustomDazozEroruType);
+  c->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(c->Comment, "Count");
+  wintest::ExpectBox("Corvala", "", 1);
+  EXPECT_EQ(codegen::Build(&p, "C:\\APPS\\DEMO.qrb", 0, 0, 0, 0, nullptr, 0, 0, 0), 1);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].first, "Count");
+  EXPECT_EQ(moves[0].second, 1) << "the code's first line";
+}
+
+TEST_F(BuildFixture, FailedGenerationLogsOneLine) {
+  PBInstance* end = Block("Stop", 181);  // an End Block whose page has no such exit
+  (void)end;
+  {
+    std::ofstream log(tmp.Local("build.log"));
+    EXPECT_EQ(codegen::Build(&p, "C:\\APPS\\LIB.qrb", 0, 0, 0, 0, &log, 0, 0, 0), 1);
+  }
+  EXPECT_EQ(LogOf(tmp.Local("build.log")), "ERROR: Internal Error #2, contact the technical support staff\n");
+  EXPECT_EQ(error_flags, 1);
+}
+
+}  // namespace

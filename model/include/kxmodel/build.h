@@ -62,7 +62,7 @@ void SetEncryptStringHook(EncryptStringFn fn);
 // The build. library: 1 a library build. Returns 0 or 1.
 int Build(TProgram* program, const char* path, int customer_id, int application_id, int library,
           int type, std::ofstream* log, int trace, int option, int stub);
-// Installs the build into the model's hooks.
+// Installs the build into the model library's hooks (in the library itself).
 void InstallBuild();
 
 // The source list of a build (entries 1 to 3) and the output path; false
@@ -86,6 +86,8 @@ ErrorMapping MapCompileError(TProgram* program, const char* label, int line, int
 struct EditorHooks {
   void (*ShowDllEditor)(TProgram*, int line) = nullptr;
   void (*ShowCustomEditor)(TProgram*, const char* type_name, int line) = nullptr;
+  // A logged build's failure: sets the library's error flags.
+  void (*SetErrorFlags)() = nullptr;
 };
 EditorHooks& Editors();
 
