@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <algorithm>
+#include <map>
 
 #include <sys/stat.h>
 
@@ -322,16 +324,20 @@ std::string MaskBuild(std::string text) {
 }
 
 struct GoldenFixture : CodegenFixture {
-  std::string saved_home;
+  std::string saved_home, saved_config;
   void SetUp() override {
     CodegenFixture::SetUp();
     if (const char* h = std::getenv("XDG_DATA_HOME")) saved_home = h;
+    if (const char* h = std::getenv("XDG_CONFIG_HOME")) saved_config = h;
     setenv("XDG_DATA_HOME", tmp.root.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (tmp.root + "/config").c_str(), 1);  // no registry values
     cvfs::MakeDirs(winpath::ToLocal("C:\\APPS"));
   }
   void TearDown() override {
     if (saved_home.empty()) unsetenv("XDG_DATA_HOME");
     else setenv("XDG_DATA_HOME", saved_home.c_str(), 1);
+    if (saved_config.empty()) unsetenv("XDG_CONFIG_HOME");
+    else setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
     CodegenFixture::TearDown();
   }
   std::string GenerateAt(const char* windows_path, int* rc_out = nullptr) {
@@ -706,6 +712,76 @@ TEST_F(BuildFixture, FailedGenerationLogsOneLine) {
   }
   EXPECT_EQ(LogOf(tmp.Local("build.log")), "ERROR: Internal Error #2, contact the technical support staff\n");
   EXPECT_EQ(error_flags, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The system include files in the tree against what the generator names:
+// a routine missing, or declared with another argument count, fails here
+// rather than in a user's compile.
+TEST(CodegenIncludes, DeclareWhatTheGeneratorNames) {
+  const std::string dir = KXMODEL_INCLUDE_FILES;
+  for (int library : {0, 1}) {
+    const std::string inc = ReadFile(dir + (library ? "/sysinc.wkl" : "/qembainc.wkl"));
+    const std::string fun = ReadFile(dir + (library ? "/sysfuncs.wkl" : "/qembafunc.wkl"));
+    ASSERT_FALSE(inc.empty());
+    std::map<std::string, int> declared;
+    std::istringstream lines(inc.substr(inc.find("\nfuncdefs:\n")));
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t open = line.find('('), close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos) continue;
+      const std::string head = line.substr(0, open);
+      const std::string name = head.substr(head.rfind(' ') + 1);
+      const std::string params = line.substr(open + 1, close - open - 1);
+      declared[name] = params.empty() ? 0 : 1 + static_cast<int>(std::count(params.begin(), params.end(), ','));
+    }
+    for (const auto& [name, count] : codegen::GeneratedRoutines()) {
+      ASSERT_TRUE(declared.count(name)) << name << " is not declared";
+      EXPECT_EQ(declared[name], count) << name;
+      EXPECT_NE(fun.find("\n" + name + "\n{\n"), std::string::npos) << name << " has no body";
+    }
+    for (int t = 1; t < kBuiltinTypeCount; ++t)
+      if (IsStructureType(t) && t != 17 && t != 30 && t != 34 && t != 35 && t != 41 && t != 43 && t != 46 &&
+          !std::strchr(TypeNames[t], ' '))
+        EXPECT_NE(inc.find(std::string("\n") + TypeNames[t] + "\n{\n"), std::string::npos) << TypeNames[t];
+    EXPECT_EQ(inc.find("start ") != std::string::npos, library == 0) << "only applications have a start";
+    // The files are the generator's own list, so that none drifts from it.
+    EXPECT_EQ(inc, codegen::SystemIncludeText(library));
+    EXPECT_EQ(fun, codegen::SystemFunctionsText(library));
+  }
+  EXPECT_EQ(ReadFile(dir + "/sysincst.wkl"), ReadFile(dir + "/sysinc.wkl"));
+  EXPECT_EQ(ReadFile(dir + "/sysfunst.wkl"), ReadFile(dir + "/sysfuncs.wkl"));
+}
+
+}  // namespace
+
+#include <win/setup.h>
+
+namespace {
+
+TEST(CodegenIncludes, FirstStartInstallsThem) {
+  TempTree tmp;
+  std::string saved_data, saved_config;
+  if (const char* v = std::getenv("XDG_DATA_HOME")) saved_data = v;
+  if (const char* v = std::getenv("XDG_CONFIG_HOME")) saved_config = v;
+  setenv("XDG_DATA_HOME", (tmp.root + "/data").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (tmp.root + "/config").c_str(), 1);
+  unsetenv("KXSCE_INCLUDE");
+  unsetenv("QRB");
+  std::string error;
+  EXPECT_TRUE(winsetup::EnsureFirstStart(&error)) << error;
+  for (const char* n : {"qembainc.wkl", "qembafunc.wkl", "sysinc.wkl", "sysfuncs.wkl", "sysincst.wkl", "sysfunst.wkl"})
+    EXPECT_EQ(ReadFile(winpath::IncludeDir() + "/" + n), ReadFile(std::string(KXMODEL_INCLUDE_FILES) + "/" + n)) << n;
+  codegen::BuildPaths b;
+  ASSERT_TRUE(codegen::MakeBuildPaths("C:\\APPS\\DEMO.qrb", 0, 0, b));
+  EXPECT_EQ(ReadFile(b.Include), ReadFile(std::string(KXMODEL_INCLUDE_FILES) + "/qembainc.wkl"))
+      << "the application pair is found through IncludeDir";
+  if (saved_data.empty()) unsetenv("XDG_DATA_HOME");
+  else setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+  if (saved_config.empty()) unsetenv("XDG_CONFIG_HOME");
+  else setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
 }
 
 }  // namespace
