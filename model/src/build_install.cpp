@@ -16,11 +16,6 @@ void SetErrorFlags() {
   qrbClbFailure = 1;
 }
 
-// Installed when the library is loaded.
-struct Installer {
-  Installer() { InstallBuild(); }
-} g_installer;
-
 }  // namespace
 
 void InstallBuild() {
