@@ -785,3 +785,47 @@ TEST(CodegenIncludes, FirstStartInstallsThem) {
 }
 
 }  // namespace
+
+#include <kxmodel/report.h>
+
+namespace {
+
+TEST_F(CodegenFixture, ReportTextsOfTheSampleProgram) {
+  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* set = Block("SetCount", 27);
+  PBInstance* sql = Block("Connect", 163);
+  Block("Quit", 126);
+  Join(begin, 0, "SetCount");
+  Set(set, 0, "Count");
+  Set(set, 1, "'5");
+  Join(set, 0, "Quit");
+  Filler{p}.Fill(sql);
+  Set(sql, 3, "Secret99");
+  const std::vector<std::string> lines = report::BlockInfoReportLines(&p);
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  EXPECT_EQ(all.find("Secret99"), std::string::npos) << all;
+  const std::string start = std::string("Begin [") + DazozEroruDisplayName(142) + "]\nGoto : \tSetCount \tDazozEroru\n"
+                            "REFERENCES: \n";
+  EXPECT_NE(all.find(start), std::string::npos) << all;
+  const std::string assign = std::string("SetCount [") + DazozEroruDisplayName(27) +
+                             "]\nAssign to : \tCount \tinteger\nThe Value of : \t'5 \t*STRING\nGoto : \tQuit \tDazozEroru\n"
+                             "REFERENCES: Begin\n";
+  EXPECT_NE(all.find(assign), std::string::npos) << all;
+  EXPECT_NE(all.find(std::string("Quit [") + DazozEroruDisplayName(126) + "]\nREFERENCES: "), std::string::npos);
+  EXPECT_EQ(lines[0], "DAZOZERORU REPORT");
+
+  report::ReportTables tables;
+  auto fields = report::AppReportFields(&p, "Connect", tables);
+  bool masked = false;
+  for (const auto& [label, value] : fields) {
+    EXPECT_NE(value, "Secret99");
+    masked = masked || (label == "Password" && value == "******");
+  }
+  EXPECT_TRUE(masked);
+  EXPECT_EQ(report::AppReportFields(&p, "Nobody", tables)[0].first, "Unknown");
+  EXPECT_EQ(report::AppReportFields(&p, "Quit", tables)[0].first, "None");
+}
+
+}  // namespace
