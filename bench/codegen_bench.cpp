@@ -40,10 +40,19 @@ void Fill(TProgram& p, PBInstance* b, const std::string& next) {
     if (row.FieldRepresentation != PBV_VARIABLE && (row.ScalarType == 3 || row.ScalarType == 2)) {
       if (e.SetFromText(r, "1") == 1) continue;
     }
+    if ((row.Allowed2 >> (46 - 32)) & 1) {
+      Variable(p, "VarSent", 46, 1);
+      e.SetFromText(r, "VarSent");
+      continue;
+    }
     for (int t = 1; t < 64; ++t) {
       const bool ok = t < 32 ? (row.Allowed1 >> t) & 1 : (row.Allowed2 >> (t - 32)) & 1;
-      if (!ok || t == 21 || t == 22 || t == 30 || t == 33 || t == 34 || t == 35 || t == 41 || t == 43 || t == 46)
-        continue;
+      if (ok && t == 35) {
+        Variable(p, "Sentence1", 35, 1);
+        e.SetFromText(r, "Sentence1");
+        break;
+      }
+      if (!ok || t == 21 || t == 30 || t == 33 || t == 34 || t == 41 || t == 43) continue;
       const std::string name = "Var" + std::to_string(t);
       Variable(p, name.c_str(), t, t == 6 ? 40 : 1);
       e.SetFromText(r, name.c_str());
@@ -76,7 +85,7 @@ struct Program {
     for (int i = 0; i < kBlocks; ++i) {
       // Every block type in turn but those that write no code of their own.
       do type = (type + 1) % kDazozEroruTypeCount;
-      while (type == 142 || type == 181 || type == 391 || type == 396 || type == 401 || type == 409);
+      while (type == 142 || type == 181 || type == 261 || type == 391 || type == 396 || type == 401 || type == 409);
       PBInstance* b = add("B" + std::to_string(i), type);
       Fill(*p, b, i + 1 < kBlocks ? "B" + std::to_string(i + 1) : "Quit");
     }
@@ -84,7 +93,7 @@ struct Program {
   }
   ~Program() {
     delete p;
-    std::system(("rm -rf '" + dir + "'").c_str());
+    if (!std::getenv("CODEGEN_BENCH_KEEP")) std::system(("rm -rf '" + dir + "'").c_str());
   }
   std::string Source() const { return dir + "/BENCH.wkl"; }
 };
@@ -118,8 +127,14 @@ void BM_Compile(benchmark::State& state) {
     char* list[4] = {inc.data(), src.data(), fun.data(), const_cast<char*>("")};
     char out[512];
     std::snprintf(out, sizeof out, "%s/BENCH.run", prog.dir.c_str());
-    if (KxCompileInto(out, sizeof out, list, 1, 1, 0) != 0) {
-      state.SkipWithError("compile failed");
+    if (const int e = KxCompileInto(out, sizeof out, list, 1, 1, 0); e != 0) {
+      char fn[64] = "", label[64] = "", text[128] = "";
+      short line = 0, label_line = 0;
+      KxGetErrorLocInfo(fn, &line, label, &label_line);
+      KxUErrorMess(e, text, sizeof text);
+      static std::string why;
+      why = std::string("compile failed: ") + text + " at line " + std::to_string(line) + " after " + label;
+      state.SkipWithError(why.c_str());
       char nul[] = "NUL";
       char* none[1] = {const_cast<char*>("")};
       KxCompile(nul, const_cast<char*>(""), none, 0, 1, 1, 0);

@@ -486,13 +486,13 @@ void MenuChoices(BlockContext& c, std::string& code) {
       "D_MENUSTAR",    "D_MENUNUMBER",  "D_MENUTIMEOUT", "D_MENUINVALID"};
   for (int i = 0; i < 14; ++i) {
     const std::string v = c.Value(i);
-    if (v != "!VALUE!") code += std::string("    if(Done = ") + kChoices[i] + ") goto UserApp$" + v + "\n";
+    if (v != "!VALUE!" && !v.empty()) code += std::string("    if(Done = ") + kChoices[i] + ") goto UserApp$" + v + "\n";
   }
   const float tv = Generator().TargetVersion;
   if (tv == 0 || tv >= 8.02f) {
-    if (c.Value(23) != "!VALUE!") code += "    if(Done = D_MENUROTARY) goto UserApp$" + c.Value(23) + "\n";
+    if (c.Value(23) != "!VALUE!" && !c.Value(23).empty()) code += "    if(Done = D_MENUROTARY) goto UserApp$" + c.Value(23) + "\n";
   } else if (tv >= 6.07f) {
-    if (c.Value(21) != "!VALUE!") code += "    if(Done = D_MENUROTARY) goto UserApp$" + c.Value(21) + "\n";
+    if (c.Value(21) != "!VALUE!" && !c.Value(21).empty()) code += "    if(Done = D_MENUROTARY) goto UserApp$" + c.Value(21) + "\n";
   } else {
     code += "    if(Done = D_MENUROTARY) goto UserApp$Rotary\n";
   }
@@ -531,6 +531,7 @@ void Exits(BlockContext& c, const std::int16_t* exits, std::string& code) {
     } else {
       if (c.Valid(r) && c.rows[static_cast<std::size_t>(r)].CanFieldBeBlank) continue;
       if (!c.HasConst(r) && !c.HasRef(r)) continue;
+      if (c.Target(r).empty()) continue;  // an exit cleared to an empty text leads nowhere
       code += std::string("    if(Done = ") + DoneName(cd) + ") goto UserApp$" + c.Target(r) + "\n";
     }
   }
@@ -710,6 +711,8 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
 // failure code.
 int WriteBlockCall(BlockContext& c, std::string& code, int pass) {
   const int t = c.b->FuncType;
+  // Only the assignment types write a second call.
+  if (pass == 1 && t != 45 && t != 46 && t != 48 && t != 65 && t != 66 && t != 74 && t != 75) return 1;
   const PBV* table = DazozEroruVerifyTable(t, c.b);
   if (!table) return 1;
   c.rows.clear();

@@ -829,3 +829,28 @@ TEST_F(CodegenFixture, ReportTextsOfTheSampleProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CodegenFixture, AnExitClearedToEmptyTextWritesNoJump) {
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* next = Block("Next", 10);
+  Block("Quit", 126);
+  Join(begin, 0, "Next");
+  Filler{p}.Fill(next);
+  const PBV* table = DazozEroruVerifyTable(10, next);
+  SymbolRef* exit = InstanceSlot(next, table[1].FieldOffset);
+  ASSERT_NE(exit, nullptr);
+  p.CountSymbolRef(exit, 0);
+  ReleaseSymbolRefData(*exit);
+  *exit = SymbolRef{};
+  exit->ConstPtr = std::calloc(1, 1);
+  const std::string text = Generate("EMPTY");
+  EXPECT_EQ(text.find("goto UserApp$\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    if(Done = D_NOTFOUND) goto UserApp$Quit\n"), std::string::npos) << text;
+  KxInitCompiler();
+  std::string msg;
+  EXPECT_EQ(Compile("EMPTY", 0, &msg), 0) << msg;
+}
+
+}  // namespace
