@@ -232,7 +232,12 @@ int CodeHook(BlockContext& c, std::string& code, int pass, bool& has_hook) {
     case 215: {
       // The handler block is passed as its label.
       std::string v1 = c.Value(1);
-      v1 = v1 == "!VALUE!" ? "no_value" : c.Label(v1);
+      if (v1 != "!VALUE!") {
+        code += "    TempAddr := " + c.Label(v1) + "\n";
+        v1 = "TempAddr";
+      } else {
+        v1 = "no_value";
+      }
       int position = -1;
       const std::string event = c.Valid(4) ? ComboValue(c, 4, &position) : "!VALUE!";
       code += "    Error := TOnEvent(SysInfo, " + event + "," + c.Value(0) + "," +
@@ -1004,13 +1009,16 @@ int WritePageFunction(TProgram* p, Symbol* page, std::string& out) {
     Symbol* s = event_block(n);
     if (!s || s->Deleted) continue;
     any = true;
+    // The handler's address goes through the label variable TempAddr: a
+    // label that is defined further down cannot stand as an argument.
     const std::string label = "UserApp$" + e + n;
-    if (std::strcmp(n, "ERROR") == 0) out += "    Error := TOnEvent(SysInfo, EVENT_ERROR, 0, 0, " + label + ")\n";
-    else if (std::strcmp(n, "HUNGUP") == 0) out += "    Error := TOnEvent(SysInfo, EVENT_HUNGUP, 0, 0, " + label + ")\n";
+    const std::string take = "    TempAddr := " + label + "\n";
+    if (std::strcmp(n, "ERROR") == 0) out += take + "    Error := TOnEvent(SysInfo, EVENT_ERROR, 0, 0, TempAddr)\n";
+    else if (std::strcmp(n, "HUNGUP") == 0) out += take + "    Error := TOnEvent(SysInfo, EVENT_HUNGUP, 0, 0, TempAddr)\n";
     else if (std::strcmp(n, "TONE") == 0) {
-      out += "    Error := TOnEvent(SysInfo, EVENT_TONE, 0, 0, " + label + ")\n";
-      out += "    Error := TOnEvent(SysInfo, EVENT_PATTERN, 0, 0, " + label + ")\n";
-      out += "    Error := TOnEvent(SysInfo, EVENT_PCPM, 0, 0, " + label + ")\n";
+      out += take + "    Error := TOnEvent(SysInfo, EVENT_TONE, 0, 0, TempAddr)\n";
+      out += "    Error := TOnEvent(SysInfo, EVENT_PATTERN, 0, 0, TempAddr)\n";
+      out += "    Error := TOnEvent(SysInfo, EVENT_PCPM, 0, 0, TempAddr)\n";
     } else if (std::strcmp(n, "STOPPED") == 0) out += "    _EventHandler[EVENT_STOPPED] := " + label + "\n";
     else out += "    _EventHandler[EVENT_SILENCE] := " + label + "\n";
   }

@@ -854,3 +854,37 @@ TEST_F(CodegenFixture, AnExitClearedToEmptyTextWritesNoJump) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GoldenFixture, EventHandlerAndCustomBlockByteForByte) {
+  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+  AddCustomType(p, "Bump", "Count := Count + 1");
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* counter = Block("Counter", kCustomDazozEroruType);
+  counter->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(counter->Comment, "Bump");
+  Block("ERROR", 126);
+  Block("Quit", 126);
+  Join(begin, 0, "Counter");
+  Join(counter, 0, "Quit");
+  // The custom code names Count: a reference the program counts.
+  ++p.FindSymbol("Count", TYPE_INTEGER)->RefCnt;
+  int rc = -1;
+  const std::string text = GenerateAt("C:\\APPS\\EVT.wkl", &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(MaskBuild(text), ReadFile(std::string(KXMODEL_CODEGEN_GOLDEN) + "/event_custom.wkl"));
+  // And the compiler takes it with the system include files.
+  KxInitCompiler();
+  const std::string dir = KXMODEL_INCLUDE_FILES;
+  std::string inc = dir + "/qembainc.wkl", fun = dir + "/qembafunc.wkl", src = winpath::ToLocal("C:\\APPS\\EVT.wkl");
+  char* list[4] = {inc.data(), src.data(), fun.data(), const_cast<char*>("")};
+  char out[512];
+  std::snprintf(out, sizeof out, "%s", winpath::ToLocal("C:\\APPS\\EVT.run").c_str());
+  const int e = KxCompileInto(out, sizeof out, list, 1, 1, 0);
+  char msg[128] = "";
+  KxUErrorMess(e, msg, sizeof msg);
+  EXPECT_EQ(e, 0) << msg;
+}
+
+}  // namespace
