@@ -81,7 +81,13 @@ bool EnsureFirstStart(std::string* error) {
   for (const std::string& dir : {runtime, include, runtime + "/help", runtime + "/data", work,
                                  work + "Export", work + "Voice", work + "Fax"})
     if (!winimpl::MakeDirs(dir)) return Fail(error, "cannot create the folder " + dir);
-  if (!IncludeSource().empty() && !CopyIncludes(IncludeSource(), include, error)) return false;
+  // Without a folder set by the designer: the system include files
+  // installed beside the program (share/corvala/include).
+  std::string source = IncludeSource();
+  struct stat beside;
+  if (source.empty() && stat((winimpl::ProgramDir() + "/../share/corvala/include").c_str(), &beside) == 0)
+    source = winimpl::ProgramDir() + "/../share/corvala/include";
+  if (!source.empty() && !CopyIncludes(source, include, error)) return false;
 
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, CORVALA_REGISTRY_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,

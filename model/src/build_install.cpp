@@ -1,0 +1,26 @@
+// The build plugged into the model library's exports.
+#include <kxmodel/build.h>
+#include <kxmodel/hooks.h>
+#include <kxmodel/qrb.h>
+
+namespace codegen {
+namespace {
+
+int BuildHook(TProgram* p, const char* path, int customer_id, int application_id, int library, int type,
+              std::ofstream* log, int trace, int option, int stub) {
+  return Build(p, path, customer_id, application_id, library, type, log, trace, option, stub);
+}
+
+void SetErrorFlags() {
+  qrbAppErrorExists = 1;
+  qrbClbFailure = 1;
+}
+
+}  // namespace
+
+void InstallBuild() {
+  Hooks().Build = BuildHook;
+  Editors().SetErrorFlags = SetErrorFlags;
+}
+
+}  // namespace codegen
