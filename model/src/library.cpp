@@ -1,9 +1,95 @@
-// The model library's load steps that belong to its data core: the
-// catalogue is defined and the reserved words sorted before any program.
+// The model library's load and unload steps and its library-wide state.
+#include <fstream>
+
+#include <owl/module.h>
+#include <win/user.h>
+
+#include <kx/fault.h>
+
 #include <kxmodel/catalogue.h>
+#include <kxmodel/hooks.h>
+#include <kxmodel/messages.h>
+
+#include "qrb_library.h"
+
+std::int32_t qrbUnconditionalBuild = 0;
+std::int32_t qrbAppErrorExists = 0;
+std::int32_t qrbClbFailure = 0;
+std::int32_t qrbIgnoreVoiceSentenceError = 0;
+
+TQrbClipboard::TQrbClipboard(TModule* module) : program_(new TProgram(nullptr, nullptr, module, 0)) {}
+TQrbClipboard::~TQrbClipboard() { delete program_; }
 
 namespace {
-struct LibraryLoad {
-  LibraryLoad() { EnsureCatalogue(); }
+
+void SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record) {
+  if (window) SendMessageA(window, message, code, record);
+}
+
+struct Library {
+  TModule* module = nullptr;
+  TQrbClipboard* clipboard = nullptr;
+  KXFaultHandlerObj* fault = nullptr;
+  TWindow* dialog_parent = nullptr;
+  int status = 0;
+  int back_types = 0;
+
+  Library() {
+    EnsureCatalogue();  // defines the catalogue and sorts the reserved words
+    SetModelNotifySender(SendToWindow);
+    module = new TModule("qrbDLL", GetModuleHandleA("kxmodel"));
+    if (!module->Status()) {
+      delete module;
+      module = nullptr;
+      status = -1;
+    }
+    clipboard = new TQrbClipboard(module);
+    fault = new KXFaultHandlerObj();
+    SetFaultHandler(fault);
+  }
+  ~Library() {
+    delete clipboard;
+    delete module;
+  }
+};
+
+Library& Lib() {
+  static Library lib;
+  return lib;
+}
+
+// The library is set up when it is loaded.
+struct LoadAtStart {
+  LoadAtStart() { Lib(); }
 } g_load;
+
 }  // namespace
+
+ModelHooks& Hooks() {
+  static ModelHooks hooks;
+  return hooks;
+}
+
+namespace qrblib {
+
+TModule* ModelModule() { return Lib().module; }
+int LoadStatus() { return Lib().status; }
+TQrbClipboard* Clipboard() { return Lib().clipboard; }
+TProgram* ClipboardProgram() { return Lib().clipboard ? Lib().clipboard->Program() : nullptr; }
+TProgram* Target(int clipboard) { return clipboard ? ClipboardProgram() : ActiveProgram(); }
+TWindow* DialogParent() { return Lib().dialog_parent; }
+void SetDialogParent(TWindow* parent) { Lib().dialog_parent = parent; }
+int BackTypes() { return Lib().back_types; }
+int ToggleBackTypes() {
+  Library& l = Lib();
+  l.back_types = l.back_types == 1 ? 0 : 1;
+  return l.back_types;
+}
+
+void LogError(std::ofstream* log, const char* text) {
+  if (log) *log << "ERROR: " << text << "\n";
+  qrbAppErrorExists = 1;
+  qrbClbFailure = 1;
+}
+
+}  // namespace qrblib

@@ -197,6 +197,8 @@ Symbol* TProgram::FindSymbolOfKinds(const char* name, const SymbolKindMask& mask
 
 int TProgram::RenameSymbol(Symbol* s, const char* new_name) {
   if (int rc = CheckNewName(new_name, 30, '_')) return rc;
+  // A name the field cannot hold is refused before anything changes.
+  if (std::strlen(new_name) >= sizeof s->Name) return kErrNameTooLong;
   Symbol** root = TreeOf(s->Type);
   if (!root) return kErrInternal1;
   Symbol* other = FindTreeNode(*root, new_name);

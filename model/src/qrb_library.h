@@ -1,0 +1,55 @@
+// Library-wide state of the model library behind the qrb exports.
+#pragma once
+
+#include <string>
+
+#include <kxmodel/program.h>
+#include <kxmodel/qrb.h>
+
+class TModule;
+class TWindow;
+
+// The process's clipboard object: its hidden program and what a copy
+// records.
+class TQrbClipboard {
+ public:
+  explicit TQrbClipboard(TModule* module);
+  ~TQrbClipboard();
+  TQrbClipboard(const TQrbClipboard&) = delete;
+  TQrbClipboard& operator=(const TQrbClipboard&) = delete;
+
+  TProgram* Program() const { return program_; }
+  // The page-to-copy name of a page copy.
+  void SetPageToCopy(const char* name) { page_to_copy_ = name ? name : ""; }
+  const std::string& PageToCopy() const { return page_to_copy_; }
+
+ private:
+  TProgram* program_;
+  std::string page_to_copy_;
+};
+
+namespace qrblib {
+
+// The library's module "qrbDLL" (null when it could not be made) and the
+// result of the load steps (0, or -1 when the module could not be made).
+TModule* ModelModule();
+int LoadStatus();
+TQrbClipboard* Clipboard();
+TProgram* ClipboardProgram();
+// The program an export with a clipboard flag acts on.
+TProgram* Target(int clipboard);
+// The parent of the library's dialogs.
+TWindow* DialogParent();
+void SetDialogParent(TWindow* parent);
+// Whether the structure and variable dialogs offer the 'b' built-in types.
+int BackTypes();
+int ToggleBackTypes();
+
+// Writes "ERROR: " + text + "\n" to the log and sets the two error flags.
+void LogError(std::ofstream* log, const char* text);
+
+inline TProgram* Prog(qrbHandleType h) { return static_cast<TProgram*>(h); }
+inline Symbol* Sym(qrbHandleType h) { return static_cast<Symbol*>(h); }
+inline PBInstance* Inst(qrbHandleType h) { return static_cast<PBInstance*>(h); }
+
+}  // namespace qrblib
