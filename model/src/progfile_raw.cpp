@@ -9,6 +9,7 @@
 
 #include <kxedit/pbv.h>
 #include <kxmodel/catalogue.h>
+#include <kxmodel/convert.h>
 #include <kxmodel/entries.h>
 #include <kxmodel/program.h>
 #include <kxmodel/progfile.h>
@@ -279,6 +280,20 @@ int ReadRawSymbols(Raw& c) {
         value = std::calloc(size, 1);
         if (!value) return kProgOutOfMemory;
         std::memcpy(value, bytes.data(), n);
+        // A value of an older layout is brought into the current one.
+        if (s.Type >= 0 && s.Type < kBuiltinTypeCount && 8.05f - static_cast<float>(c.version) >= 0.001f) {
+          const int cur = StoredSize(s.Type);
+          if (const StructConversion* conv = cur > 0 ? FindStructConversion(s.Type, static_cast<float>(c.version)) : nullptr) {
+            void* converted = std::calloc(cur, 1);
+            if (!converted) {
+              std::free(value);
+              return kProgOutOfMemory;
+            }
+            ApplyStructConversion(conv, static_cast<unsigned char*>(value), size, static_cast<unsigned char*>(converted), cur);
+            std::free(value);
+            value = converted;
+          }
+        }
       }
     }
     Symbol** root = c.p->TreeOf(s.Type);

@@ -305,4 +305,31 @@ TEST(ProgFileRaw, RefusalsAndBounds) {
   EXPECT_EQ(VerifyTableRowCount(rows), 50u);
 }
 
+TEST(ProgFileRaw, OlderStructureValuesAreConverted) {
+  // A bMenuParms value of a 1.4 file has the 1.5 layout's 2-byte timeout in
+  // seconds; it reads as the current 4-byte value in milliseconds. A 3.08
+  // file's value of the same type is taken as stored.
+  struct Case {
+    const char* tag;
+    double version;
+    std::uint32_t timeout;
+  } cases[] = {{"QRBV1.40", 1.4, 20000}, {"QRBV3.08", 3.08, 20}};
+  for (const Case& c : cases) {
+    Image im(c.tag, c.version);
+    im.Symbol_("Menu1", 12);
+    Bytes old(20, 0);
+    le::Put16(old.data() + 6, 20);
+    im.Value(old);
+    im.EndSymbols();
+    im.EndBlocks();
+    RawProg rp;
+    ASSERT_EQ(ReadRaw(rp.p, im.b), 0) << c.tag;
+    Symbol* s = rp.p->FindSymbol("Menu1", 12);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(le::Get32(static_cast<unsigned char*>(s->Variable) + 6) & (c.version < 1.5 ? 0xFFFFFFFFu : 0xFFFFu),
+              c.timeout)
+        << c.tag;
+  }
+}
+
 }  // namespace
