@@ -244,6 +244,7 @@ struct Ctx {
   std::string line;
   bool pushed = false;  // line holds a line to read again
   bool write_failed = false;
+  std::vector<std::pair<Symbol**, Symbol*>> filed;  // symbols read, by tree, in file order
 };
 
 // 1 continue, 0 abort.
@@ -932,7 +933,77 @@ int ReadSymbols(Ctx& c) {
       return kProgOutOfMemory;
     }
     filed->Variable = value;
+    if (root) c.filed.push_back({root, filed});
   }
+}
+
+// Rebuilds the tree whose nodes the file listed in post-order (as the
+// writer lists every tree) in exactly that shape, so that what was read is
+// written again line for line. The nodes stay where they are (references to
+// them keep); only links and balance change, and only when the order is the
+// post-order of a search tree whose shape keeps the balance rule.
+struct Shape {
+  std::vector<Symbol*> nodes;
+  std::vector<Symbol*> left, right;
+  std::vector<int> height, li, ri;
+  std::size_t next = 0;  // consumed from the end
+  // Builds the subtree of names in (low, high); returns the node index or -1.
+  int Build(const char* low, const char* high) {
+    if (next == 0) return -1;
+    Symbol* n = nodes[next - 1];
+    if ((low && NameCompare(n->Name, low) <= 0) || (high && NameCompare(n->Name, high) >= 0)) return -1;
+    const std::size_t i = --next;
+    const int r = Build(n->Name, high);
+    const int l = Build(low, n->Name);
+    right[i] = r < 0 ? nullptr : nodes[r];
+    left[i] = l < 0 ? nullptr : nodes[l];
+    li[i] = l;
+    ri[i] = r;
+    const int hl = l < 0 ? 0 : height[l], hr = r < 0 ? 0 : height[r];
+    height[i] = 1 + (hl > hr ? hl : hr);
+    return static_cast<int>(i);
+  }
+};
+
+void RestoreTreeShape(Symbol** root, const std::vector<Symbol*>& order) {
+  if (order.size() < 2 || TreeNodeCount(*root) != static_cast<int>(order.size())) return;
+  Shape sh;
+  sh.nodes = order;
+  sh.left.assign(order.size(), nullptr);
+  sh.right.assign(order.size(), nullptr);
+  sh.height.assign(order.size(), 0);
+  sh.li.assign(order.size(), -1);
+  sh.ri.assign(order.size(), -1);
+  sh.next = order.size();
+  const int top = sh.Build(nullptr, nullptr);
+  if (top < 0 || sh.next != 0) return;
+  std::vector<int> balance(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    auto h = [&](int k) { return k < 0 ? 0 : sh.height[k]; };
+    const int d = h(sh.ri[i]) - h(sh.li[i]);
+    if (d < -1 || d > 1) return;
+    balance[i] = d < 0 ? kLeftTaller : d == 0 ? kBalanced : kRightTaller;
+  }
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i]->left = sh.left[i];
+    order[i]->right = sh.right[i];
+    SetSymbolBalance(*order[i], balance[i]);
+  }
+  *root = order[top];
+}
+
+void RestoreTreeShapes(Ctx& c) {
+  std::vector<std::pair<Symbol**, std::vector<Symbol*>>> trees;
+  for (const auto& [root, node] : c.filed) {
+    auto it = trees.begin();
+    while (it != trees.end() && it->first != root) ++it;
+    if (it == trees.end()) {
+      trees.push_back({root, {}});
+      it = trees.end() - 1;
+    }
+    it->second.push_back(node);
+  }
+  for (auto& [root, order] : trees) RestoreTreeShape(root, order);
 }
 
 // ---- blocks ----
@@ -1242,7 +1313,10 @@ int ReadProgramContents(TProgram* p, const void* file, ProgLineSource* in, WORD 
       if (!rc && !Next(c)) rc = kProgReadFailure;  // "{Symbols}"
     }
   }
-  if (!rc) rc = ReadSymbols(c);
+  if (!rc) {
+    rc = ReadSymbols(c);
+    if (!rc) RestoreTreeShapes(c);
+  }
   if (!rc) rc = ReadBlocks(c);
   DropBlocklessSymbols(p);
   return rc;

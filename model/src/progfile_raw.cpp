@@ -52,7 +52,7 @@ struct Raw {
     Bytes(b.data(), width);
     std::size_t n = strnlen(reinterpret_cast<const char*>(b.data()), width);
     if (n >= dst_size) n = dst_size - 1;
-    std::memcpy(dst, b.data(), n);
+    if (n) std::memcpy(dst, b.data(), n);
     dst[n] = 0;
   }
   // A counted text into dst (terminated, cut to dst_size - 1).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -220,6 +221,27 @@ TEST(ProgFileNamed, RoundTripGivesIdenticalBytesAndTheSameModel) {
   auto* pc = static_cast<PBInstance*>(p.FindSymbol("CallSub", TYPE_DAZOZERORU)->Variable);
   EXPECT_EQ(FindInstanceSlot(pc, 80 + 18 * 39)->SymbolPtr, p.FindSymbol("Name", TYPE_STRING));
   EXPECT_TRUE(TreeIsValid(p.Trees[TYPE_INTEGER]));
+}
+
+TEST(ProgFileNamed, ReadingKeepsTheShapeOfEveryTree) {
+  // Trees are written children first; read back in that order by plain
+  // insertion a two-node tree would come back mirrored and be written in
+  // the other order. The reader rebuilds each tree's shape instead.
+  for (int n : {2, 5, 24}) {
+    Prog a;
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "V%02d", (i * 7) % n);
+      AddVariable(*a.p, name, TYPE_SMALLNUMBER);
+    }
+    const std::string first = Write(*a.p);
+    Prog b;
+    ASSERT_EQ(Read(*b.p, first), 0);
+    EXPECT_EQ(Write(*b.p), first) << n;
+    EXPECT_TRUE(TreeIsValid(b.p->Trees[TYPE_SMALLNUMBER])) << n;
+    AddVariable(*b.p, "Later", TYPE_SMALLNUMBER);  // insertion still balances
+    EXPECT_TRUE(TreeIsValid(b.p->Trees[TYPE_SMALLNUMBER])) << n;
+  }
 }
 
 TEST(ProgFileNamed, WriterLinesAndTargets) {
