@@ -48,6 +48,8 @@ struct Raw {
   }
   // A fixed text of width bytes into dst (dst_size bytes, terminated).
   void Text(char* dst, std::size_t dst_size, std::size_t width) {
+    dst[0] = 0;
+    if (width == 0) return;
     std::vector<unsigned char> b(width);
     Bytes(b.data(), width);
     std::size_t n = strnlen(reinterpret_cast<const char*>(b.data()), width);
