@@ -273,7 +273,7 @@ int ReadRawSymbols(Raw& c) {
           return rc;
         }
         page->Interface = table;
-      } else if (n) {
+      } else if (n && s.Type != TYPE_DAZOZERORU) {  // a block comes with the blocks
         std::size_t size = n;
         if (s.Type >= 0 && s.Type < kBuiltinTypeCount) {
           const int cur = StoredSize(s.Type);

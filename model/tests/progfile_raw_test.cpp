@@ -259,6 +259,19 @@ TEST(ProgFileRaw, RefusalsAndBounds) {
   bad_type.Value({});
   bad_type.EndSymbols();
   bad_type.BlockHeader("B", 9999);
+  // A block symbol with a stored value of its own: the value is not kept
+  // as the block, so the missing block record fails the read cleanly.
+  Image valued("QRBV3.08", 3.08);
+  valued.Symbol_("B", TYPE_DAZOZERORU);
+  valued.Value(Bytes(8, 0x41));
+  valued.EndSymbols();
+  valued.EndBlocks();
+  {
+    RawProg rp;
+    ASSERT_EQ(ReadRaw(rp.p, valued.b), 0);
+    EXPECT_EQ(FindTreeNode(rp.p->Trees[TYPE_DAZOZERORU], "B")->Variable, nullptr);
+    EXPECT_EQ(rp.p->FindSymbol("B", TYPE_DAZOZERORU), nullptr);  // no block: taken out
+  }
   Case cases[] = {
       {"newer", newer.b, kProgNewerFile},
       {"short value", short_read.b, kProgReadFailure},
