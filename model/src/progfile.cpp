@@ -217,12 +217,32 @@ struct Records {
   SymbolRec symbol_with_const{true};
   SymbolRec symbol_without_const{false};
   std::vector<std::unique_ptr<WordsRec>> words;
+  std::unique_ptr<Rec> consts[7];
+  // The constant-value record of a width kind (0 text .. 6 datestring).
+  Rec& Const(int kind);
   WordsRec& Words(int n) {
     if (static_cast<int>(words.size()) <= n) words.resize(n + 1);
     if (!words[n]) words[n] = std::make_unique<WordsRec>(n);
     return *words[n];
   }
 };
+
+Rec& Records::Const(int kind) {
+  std::unique_ptr<Rec>& r = consts[kind];
+  if (!r) {
+    r = std::make_unique<Rec>(9);
+    switch (kind) {
+      case 1: r->r.Add(new UCHAR_Field("TheField")); break;
+      case 2: r->S("TheField"); break;
+      case 3: r->L("TheField"); break;
+      case 4: r->r.Add(new FLOAT_Field("TheField")); break;
+      case 5: r->r.Add(new DOUBLE_Field("TheField")); break;
+      case 6: r->T("TheField", 15); break;
+      default: r->T("TheField", 256); break;
+    }
+  }
+  return *r;
+}
 
 Records& Recs() {
   static Records r;
@@ -317,30 +337,23 @@ int WriteRef(Ctx& c, SymbolRef* r) {
   if (!has_const) return 0;
   // The constant value in the field class of its type.
   const int kind = ConstWidthKind(r->ConstType);
-  Rec v(kSecConst);
+  Rec& v = Recs().Const(kind);
+  AbstrField* field = v.r.GetField(0);
   const unsigned char* src = static_cast<const unsigned char*>(r->ConstPtr);
-  switch (kind) {
-    case 1: { auto* f = new UCHAR_Field("TheField"); f->SetValue(src); v.r.Add(f); break; }
-    case 2: v.S("TheField")->SetValue(src); break;
-    case 3: v.L("TheField")->SetValue(src); break;
-    case 4: { auto* f = new FLOAT_Field("TheField"); f->SetValue(src); v.r.Add(f); break; }
-    case 5: { auto* f = new DOUBLE_Field("TheField"); f->SetValue(src); v.r.Add(f); break; }
-    case 6: {
-      char t[15];
-      CopyText(t, sizeof t, reinterpret_cast<const char*>(src));
-      v.T("TheField", 15)->SetValue(t);
-      break;
+  if (kind == 6) {
+    char t[15];
+    CopyText(t, sizeof t, reinterpret_cast<const char*>(src));
+    field->SetValue(t);
+  } else if (kind == 0) {
+    const std::size_t limit = r->ConstType == 0 ? kConstType0Size : kConstText + 1;
+    const std::size_t n = strnlen(reinterpret_cast<const char*>(src), limit);
+    if (n > kConstText || (r->ConstType == 0 && n >= kConstType0Size)) {
+      if (!Ask(c, "Illegal String in Block field.\nContinue Saving?", kSecConst)) return kProgUserAbort;
+      return 0;
     }
-    default: {
-      const std::size_t limit = r->ConstType == 0 ? kConstType0Size : kConstText + 1;
-      const std::size_t n = strnlen(reinterpret_cast<const char*>(src), limit);
-      if (n > kConstText || (r->ConstType == 0 && n >= kConstType0Size)) {
-        if (!Ask(c, "Illegal String in Block field.\nContinue Saving?", kSecConst)) return kProgUserAbort;
-        return 0;
-      }
-      v.T("TheField", kConstText)->SetValue(src);
-      break;
-    }
+    field->SetValue(src);
+  } else {
+    field->SetValue(src);
   }
   if (!Put(c, v.Line())) return kProgWriteFailure;
   return 0;
@@ -414,17 +427,9 @@ int ReadRef(Ctx& c, SymbolRef* r) {
   r->ConstType = static_cast<std::int16_t>(const_type);
   if (rec.ConstPtr->Get() != 1) return 0;
   const int kind = ConstWidthKind(const_type);
-  Rec v(kSecConst);
-  std::size_t width = 0;
-  switch (kind) {
-    case 1: v.r.Add(new UCHAR_Field("TheField")); width = 1; break;
-    case 2: v.S("TheField"); width = 2; break;
-    case 3: v.L("TheField"); width = 4; break;
-    case 4: v.r.Add(new FLOAT_Field("TheField")); width = 4; break;
-    case 5: v.r.Add(new DOUBLE_Field("TheField")); width = 8; break;
-    case 6: v.T("TheField", 15); width = 15; break;
-    default: v.T("TheField", kConstText); break;
-  }
+  Rec& v = Recs().Const(kind);
+  static const std::size_t kWidths[7] = {0, 1, 2, 4, 4, 8, 15};
+  std::size_t width = kWidths[kind];
   if (!Next(c) || !v.Parse(c.line)) {
     if (!Ask(c, "Error reading block field.\nContinue Loading?", kSecConst)) return kProgUserAbort;
     return 0;
@@ -1122,7 +1127,7 @@ std::string BlockError(const char* name, const char* tail) { return std::string(
 // 1 the section ended, 0 go on, else a code.
 int ReadBlock(Ctx& c) {
   BlockRec& br = Recs().block;
-  const std::string end_tag = Tag(kSecBlocks, 1);
+  static const std::string end_tag = Tag(kSecBlocks, 1);
   if (!Next(c)) return kProgReadFailure;
   if (c.line == end_tag) return 1;
   if (!br.Parse(c.line) || !KnownBlockType(br.FuncType->Get())) {
