@@ -510,4 +510,32 @@ TEST(ProgFileNamed, FailedSaveKeepsTheOldFile) {
   rmdir(dir.c_str());
 }
 
+TEST(ProgFileNamed, HooksOverTheDesignersOpenFile) {
+  // The named form over the stream after the designer's own lines; no
+  // stream means the raw form from the file handle.
+  Prog a;
+  BuildRich(*a.p);
+  const std::string dir = TempDir();
+  const std::string path = dir + "/hook.ed";
+  FILE* handle = std::fopen(path.c_str(), "w+b");
+  ASSERT_NE(handle, nullptr);
+  {
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+    out << "{FileHeader}\r\n";
+    ASSERT_EQ(ProgramFileWriteHook(a.p, handle, &out, 1), 0);
+    EXPECT_EQ(ProgramFileWriteHook(a.p, nullptr, &out, 1), kProgWriteFailure);
+  }
+  {
+    std::fstream in(path, std::ios::in | std::ios::binary);
+    Prog b;
+    ASSERT_EQ(ProgramFileReadHook(b.p, handle, &in, 1), 0);
+    EXPECT_EQ(b.p->DazozEroruCount, 3);
+  }
+  Prog c;
+  EXPECT_EQ(ProgramFileReadHook(c.p, handle, nullptr, 1), kProgNewerFile);  // text is no raw tag
+  std::fclose(handle);
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+}
+
 }  // namespace
