@@ -408,12 +408,11 @@ int CheckPathText(const char* text, int is_directory) {
         dot = static_cast<int>(i);
       }
     }
-    if (dot >= 0) {
-      if (dot > 8 || len - dot - 1 < 1 || len - dot - 1 > 3) return kErrBadPath;
-    } else if (len > 8) {
-      return kErrBadPath;
-    }
+    if (dot >= 0 && (dot > 8 || len - dot - 1 < 1 || len - dot - 1 > 3)) return kErrBadPath;
+    // A name without a dot is too long past 12 characters, and not of the
+    // 8.3 form past 8.
     if (len > 12) return kErrPathTooLong;
+    if (dot < 0 && len > 8) return kErrBadPath;
     if (!end) return 0;
     p = end + 1;
   }

@@ -19,6 +19,7 @@ std::int32_t qrbIgnoreVoiceSentenceError = 0;
 
 TQrbClipboard::TQrbClipboard(TModule* module) : program_(new TProgram(nullptr, nullptr, module, 0)) {}
 TQrbClipboard::~TQrbClipboard() { delete program_; }
+void TQrbClipboard::RenamePageItems(const char*, const char*) {}
 
 namespace {
 

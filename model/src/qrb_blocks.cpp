@@ -81,6 +81,32 @@ char* CopyComment(const char* text) {
   return c;
 }
 
+// Connects every output of the program that names the new block as text,
+// and tells the window about each block whose outputs changed.
+void RelinkGotoOutputs(TProgram* p, PBInstance* created) {
+  const int saved = p->ScopedLookup;
+  p->ScopedLookup = 0;
+  VisitPostOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
+    auto* block = static_cast<PBInstance*>(s->Variable);
+    if (s->Deleted || !block) return;
+    const PBV* table = DazozEroruVerifyTable(block->FuncType, block);
+    bool changed = false;
+    for (int i = 0, n = 0; table && table[i].Name[0]; ++i) {
+      if (!table[i].GotoStrs) continue;
+      const int output = n++;
+      const SymbolRef* slot = FindInstanceSlot(block, table[i].FieldOffset);
+      if (!slot || slot->SymbolPtr || !slot->ConstPtr) continue;
+      if (std::strcmp(static_cast<const char*>(slot->ConstPtr), created->Name) != 0) continue;
+      changed |= SetBlockOutput(created->Name, output, block, p) == 0;
+    }
+    if (!changed) return;
+    Retest(block, p);
+    qrbBlockNotice notice{p, block};
+    SendModelNotification(p->Window, qrbNotifyBlockChanged, &notice);
+  });
+  p->ScopedLookup = saved;
+}
+
 bool RowUsesName(const char* text, const char* var) {
   if (std::strcmp(text, var) == 0) return true;
   const std::size_t n = std::strlen(var);
@@ -188,7 +214,10 @@ qrbHandleType qrbCreateDazozEroru(int type, const char* name, int& failed, const
       return nullptr;
     }
   }
-  if (auto relink = Hooks().RelinkGotoOutputs) relink(p, inst);
+  if (auto relink = Hooks().RelinkGotoOutputs)
+    relink(p, inst);
+  else
+    RelinkGotoOutputs(p, inst);
   if (!ApplyInitValues(inst, DazozEroruVerifyTable(type, inst), p))
     Box(p, "Out of memory", nullptr, MB_ICONEXCLAMATION);
   Retest(inst, p);
@@ -421,9 +450,14 @@ int qrbIsPBUseVariable(qrbHandleType symbol, const char* variable) {
   TDazozEroruEntries e(inst, 0, nullptr, 0, p);
   const PBV* table = e.Table();
   for (int r = 0; table && table[r].Name[0] && table[r].UIElement == PBV_EDIT; ++r) {
-    if (table[r].ScalarType == TYPE_VOICESENTENCE) continue;
     char text[256] = {};
     e.GetAsText(r, text, sizeof text);
+    if (table[r].ScalarType == TYPE_VOICESENTENCE) {
+      auto uses = Hooks().SentenceUsesSymbol;
+      Symbol* sentence = text[0] ? p->FindSymbol(text, TYPE_VOICESENTENCE) : nullptr;
+      if (uses && sentence && uses(p, sentence, variable)) return 1;
+      continue;
+    }
     if (RowUsesName(text, variable)) return 1;
   }
   return 0;

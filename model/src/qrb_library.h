@@ -22,6 +22,9 @@ class TQrbClipboard {
   // The page-to-copy name of a page copy.
   void SetPageToCopy(const char* name) { page_to_copy_ = name ? name : ""; }
   const std::string& PageToCopy() const { return page_to_copy_; }
+  // After a page of the clipboard program is renamed: the copied items
+  // local to it take the new page name.
+  void RenamePageItems(const char* old_page, const char* new_page);
 
  private:
   TProgram* program_;

@@ -214,6 +214,7 @@ void qrbRenamePage(qrbHandleType page_handle, const char* new_name, int kind_cod
   qrbPageKindNotice notice{p, kind_code};
   SendModelNotification(p->Window, qrbNotifyPagesChanged, &notice);
   p->SetCurrentPage(remembered);
+  if (clipboard) qrblib::Clipboard()->RenamePageItems(old_name.c_str(), new_name);
 }
 
 void qrbRemovePage(qrbHandleType page_handle, int clipboard) {

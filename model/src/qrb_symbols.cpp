@@ -304,7 +304,12 @@ int qrbGetTreeSize(short kind) {
   return n;
 }
 
-int qrbIsTextInVSentence(qrbHandleType, const char*) { return 0; }
+int qrbIsTextInVSentence(qrbHandleType sentence, const char* text) {
+  auto contains = Hooks().SentenceCommentContains;
+  Symbol* s = Sym(sentence);
+  if (!ActiveProgram() || !s || !text || !contains) return 0;
+  return contains(s, text) ? 1 : 0;
+}
 
 SymbolRef* qrbSelectVariable(const char* text, int flags, long mask, long mask2, HWND window) {
   TProgram* p = ActiveProgram();
@@ -367,22 +372,6 @@ void qrbPrintVoiceSentenceCommand(void) {
 void qrbPrintPBInfoCommand(void) {
   TProgram* p = ActiveProgram();
   if (auto run = Hooks().PrintBlockReport; p && run) run(p);
-}
-
-// Build: the generator and the compiler run through the installed build.
-int qrbBuildProgram(const char* path, int customer_id, int application_id, int type, std::ofstream* log,
-                    int trace, int option, int stub) {
-  TProgram* p = ActiveProgram();
-  auto build = Hooks().Build;
-  if (!p || !build || !path) return 1;
-  return build(p, path, customer_id, application_id, 0, type, log, trace, option, stub);
-}
-
-int qrbBuildLibrary(const char* path, int type, std::ofstream* log, int trace, int option, int stub) {
-  TProgram* p = ActiveProgram();
-  auto build = Hooks().Build;
-  if (!p || !build || !path) return 1;
-  return build(p, path, 0, 0, 1, type, log, trace, option, stub);
 }
 
 }  // extern "C"

@@ -193,7 +193,8 @@ TEST(Constants, PathTexts) {
       {"\\QRB\\PRMT\\", 1, 0},
       {"", 0, 0},
       {"C:\\VOICE\\", 0, -130},
-      {"ABCDEFGHIJKLM\\", 1, -124},
+      // A name of 13 characters without a dot is too long.
+      {"ABCDEFGHIJKLM\\", 1, -121},
       {"C:\\A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\L\\M\\N\\O\\P\\Q\\R\\S\\T\\", 1, 0},
       {"C:\\A\\B\\C\\D\\E\\F\\G\\H\\I\\J\\K\\L\\M\\N\\O\\P\\Q\\R\\S\\T\\U\\V\\W\\", 1, -121},
       // 47 characters are the limit; one more is too long.
@@ -201,6 +202,8 @@ TEST(Constants, PathTexts) {
       {"C:\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\ABCDEFGH\\", 1, -121},
       {"ABCDEFGH.TXT", 0, 0},
       {"ABCDEFGH.TEXT", 0, -124},
+      {"ABCDEFGH.TEX", 0, 0},
+      {"ABCDEFGHI.TX", 0, -124},
       {"A.B.C", 0, -124},
       {"ABC.WAVE", 0, -124},
       {"A|B\\", 1, -124},

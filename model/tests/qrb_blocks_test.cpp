@@ -78,6 +78,24 @@ TEST_F(QrbWindowTest, CreationTellsTheWindow) {
   EXPECT_EQ(Notices()[0].code, 0u);
 }
 
+TEST_F(QrbWindowTest, OutputsNamingABlockConnectWhenItIsCreated) {
+  qrbCreatePage("Main", 1, 0);
+  qrbHandleType from = Block(kGotoOnly, "From");
+  ASSERT_EQ(qrbSetDazozEroruEntry(from, "Goto", const_cast<char*>("Later")), 0);
+  EXPECT_EQ(qrbGetGotoConnection(from, 0), nullptr);
+  Notices().clear();
+  qrbHandleType later = Block(kHangup, "Later");
+  EXPECT_EQ(qrbGetGotoConnection(from, 0), later);
+  ASSERT_EQ(Notices().size(), 2u);
+  EXPECT_EQ(Notices()[0].message, qrbtest::kNotifyMessage);
+  EXPECT_EQ(Notices()[0].code, static_cast<WPARAM>(qrbNotifyBlockChanged));
+  EXPECT_EQ(Notices()[1].message, UM_MODELCHANGED);
+  // A block of another name connects nothing.
+  Notices().clear();
+  Block(kHangup, "Other");
+  EXPECT_EQ(Notices().size(), 1u);
+}
+
 TEST_F(QrbTest, BlocksOnAPageCarryItsName) {
   qrbCreatePage("Main", 1, 0);
   qrbHandleType sales = qrbCreatePage("Sales", 1, 0);

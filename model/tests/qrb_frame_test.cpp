@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <functional>
+#include <string>
 
 #include "qrb_fixture.h"
 
@@ -49,12 +50,16 @@ TEST(QrbFrame, ClipboardProgramOutlivesRemove) {
   EXPECT_EQ(qrbAddProgram(nullptr, 1), clip);
   EXPECT_EQ(qrbRemoveProgram(clip), 0);
   EXPECT_EQ(qrbAddProgram(nullptr, 1), clip);
-  qrbHandleType page = qrbCreatePage("ClipPage", 1, 1);
+  // The clipboard program lives for the process: each run uses new names.
+  static int run = 0;
+  ++run;
+  const std::string name = "ClipPage" + std::to_string(run);
+  const std::string renamed = name + "x";
+  qrbHandleType page = qrbCreatePage(name.c_str(), 1, 1);
   ASSERT_NE(page, nullptr);
-  EXPECT_STREQ(qrbGetSymbolName(page), "ClipPage");
-  qrbHandleType renamed = page;
-  qrbRenamePage(renamed, "ClipPage2", 1, 1);
-  EXPECT_STREQ(qrbGetSymbolName(page), "ClipPage2");
+  EXPECT_STREQ(qrbGetSymbolName(page), name.c_str());
+  qrbRenamePage(page, renamed.c_str(), 1, 1);
+  EXPECT_STREQ(qrbGetSymbolName(page), renamed.c_str());
 }
 
 TEST_F(QrbTest, ReservedNames) {
@@ -74,9 +79,10 @@ TEST(QrbFrame, NoProgramValues) {
   qrbHandleType page = qrbCreatePage("Main", 1, 0);
   qrbHandleType block = qrbCreateDazozEroru(5, "B1", failed, nullptr);
   ASSERT_NE(block, nullptr);
+  qrbHandleType syms[4] = {};
+  ASSERT_EQ(qrbGetAllPBSymbols(syms, 4), 1);
   qrbActivateProgram(nullptr);
   char* names[4] = {};
-  qrbHandleType syms[4] = {};
   char text[32] = {};
   DazozEroruInfo info{};
   const struct {
@@ -128,14 +134,37 @@ TEST(QrbFrame, NoProgramValues) {
       {"qrbGetTreeSize", [] { return qrbGetTreeSize(34); }, 0},
       {"qrbIsNameInUse", [] { return qrbIsNameInUse("while"); }, 0},
       {"qrbFindSymbol", [] { return (long long)(qrbFindSymbol("B1") != nullptr); }, 0},
+      {"qrbVerifyDazozEroruEntry", [&] { return qrbVerifyDazozEroruEntry(block, "Goto", "B1", nullptr); }, 0},
+      {"qrbVerifyPBEntries", [&] { return qrbVerifyPBEntries(block); }, 0},
+      {"qrbGetSBName", [&] { return (long long)(qrbGetSBName(syms[0]) != nullptr); }, 0},
+      {"qrbGetPBType", [&] { return qrbGetPBType(syms[0]); }, 0},
+      {"qrbIsPBComplete", [&] { return qrbIsPBComplete(syms[0]); }, 0},
+      {"qrbIsPBUseVariable", [&] { return qrbIsPBUseVariable(syms[0], "B1"); }, 0},
+      {"qrbIsPBUseVSentence", [&] { return qrbIsPBUseVSentence(syms[0], "B1"); }, 0},
+      {"qrbIsPBInPage", [&] { return qrbIsPBInPage(syms[0], nullptr); }, 0},
+      {"qrbPrintAppPB", [&] { int y = 0, pg = 0; return qrbPrintAppPB("B1", nullptr, nullptr, y, pg); }, -3},
   };
   for (const auto& r : rows) EXPECT_EQ(r.call(), r.none) << r.what;
+  // Exports without a result change nothing.
+  qrbRenamePage(page, "Renamed", 1, 0);
+  qrbRemovePage(page, 0);
+  qrbActivatePage(nullptr);
+  qrbModifyDazozEroru(block);
+  qrbDeleteGoto(block, "Goto");
+  qrbSDOSetIconFinished(block, 1);
+  qrbSDOSetOutputDataRequired(5, 0, block, 1);
+  qrbReferenceVariable("B1", -1);
+  qrbDefineStructureCommand();
   // Nothing above changed the program.
   qrbActivateProgram(p);
   EXPECT_EQ(qrbFindDazozEroru("B1", 1, 0), block);
   EXPECT_EQ(qrbGetNumPBs(), 1);
   EXPECT_EQ(qrbFindSymbol("V"), nullptr);
-  (void)page;
+  EXPECT_STREQ(qrbGetSymbolName(page), "Main");
+  EXPECT_EQ(qrbFindPage("Main"), page);
+  EXPECT_EQ(qrbIsDazozEroruFinished(block), 0);
+  EXPECT_EQ(qrbUsesDefaultDazozEroruInfo(block), 1);
+  EXPECT_EQ(qrbGetVariableInfoText("B1", 0)->RefCnt, 0);
   qrbRemoveProgram(p);
 }
 

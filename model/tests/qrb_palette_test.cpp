@@ -61,6 +61,37 @@ TEST(QrbPalette, GroupsNamesCountsAndOrder) {
   EXPECT_TRUE(found);
 }
 
+// Every item's outputs: an implicit group entry before the first output of
+// its group, real outputs numbered from 5 in table order.
+TEST(QrbPalette, OutputEntriesFollowTheirRules) {
+  Groups g;
+  ASSERT_EQ(qrbGetDazozEroruList(g.table, 0, 0, 0, 0, 0, 0), 0);
+  int outputs = 0;
+  for (int i = 0; i < g.Count(); ++i) {
+    for (int k = 0; k < Items(g.table[i]); ++k) {
+      const DazozEroruInfo& item = g.table[i]->Items[k];
+      ASSERT_LE(item.OutputCount, qrbMaxOutputs);
+      int next = 5;
+      bool opened[3] = {true, false, false};
+      for (int o = 0; o < item.OutputCount; ++o) {
+        const DazozEroruOutput& out = item.Outputs[o];
+        ASSERT_NE(out.Label, nullptr);
+        ASSERT_LE(out.ExitGroup, 2);
+        ++outputs;
+        if (out.Flags & 1) {
+          EXPECT_EQ(out.Ordinal, out.ExitGroup) << item.Name;
+          EXPECT_FALSE(opened[out.ExitGroup]) << item.Name;
+          opened[out.ExitGroup] = true;
+          continue;
+        }
+        EXPECT_TRUE(opened[out.ExitGroup]) << item.Name << " " << out.Label;
+        EXPECT_EQ(out.Ordinal, next++) << item.Name << " " << out.Label;
+      }
+    }
+  }
+  EXPECT_GT(outputs, 0);
+}
+
 TEST(QrbPalette, SetOneIsEmpty) {
   Groups g;
   g.table[0] = nullptr;

@@ -195,3 +195,34 @@ TEST_F(QrbTest, PageInUse) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QrbWindowTest, RenameAndRemoveTellTheWindow) {
+  qrbHandleType main = qrbCreatePage("Main", 1, 0);
+  qrbHandleType sub = qrbCreatePage("Sub", 1, 0);
+  qrbHandleType check = qrbCreatePage("Check", 2, 0);
+  qrbActivatePage(main);
+  Notices().clear();
+  qrbRenamePage(sub, "Sub2", 1, 0);
+  qrbRenamePage(check, "Check2", 2, 0);
+  // A refused rename sends nothing.
+  qrbRenamePage(sub, "Check2", 1, 0);
+  qrbRemovePage(check, 0);
+  qrbRemovePage(main, 0);  // Invisible: no notice
+  ASSERT_EQ(NoticeCodes(), (std::vector<int>{6, 6, 6}));
+  EXPECT_EQ(Notices()[0].page_kind, 1);
+  EXPECT_EQ(Notices()[1].page_kind, 2);
+  EXPECT_EQ(Notices()[2].page_kind, 2);
+}
+
+TEST_F(QrbWindowTest, NotificationMessageZeroIsStillSent) {
+  qrbSetNotificationMessage(0);
+  qrbCreatePage("Sub", 1, 0);
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_EQ(Notices()[0].message, 0u);
+  EXPECT_EQ(Notices()[0].code, 6u);
+  qrbSetNotificationMessage(qrbtest::kNotifyMessage);
+}
+
+}  // namespace

@@ -43,8 +43,14 @@ struct ModelHooks {
   int (*RenamePageInterfaceRow)(TProgram*, Symbol* page, const char* old_name, const char* new_name) = nullptr;
   // Number of exit rows of a page's interface.
   int (*CountPageExits)(TProgram*, Symbol* page) = nullptr;
-  // Connects every block whose output names the new block as text.
+  // Connects every block whose output names the new block as text (the
+  // library's own relinking when none is installed).
   void (*RelinkGotoOutputs)(TProgram*, PBInstance*) = nullptr;
+
+  // Voice sentence components: whether one refers to a symbol of that exact
+  // name, and whether one's comment contains the text (without regard to case).
+  int (*SentenceUsesSymbol)(TProgram*, Symbol* sentence, const char* name) = nullptr;
+  int (*SentenceCommentContains)(Symbol* sentence, const char* text) = nullptr;
 
   // Property forms: 1 when the form ended with OK.
   int (*RunBlockForm)(TProgram*, PBInstance*, const PBType*, HWND owner) = nullptr;
