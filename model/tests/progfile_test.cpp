@@ -25,6 +25,16 @@
 
 namespace {
 
+// The load/save log is written to the current folder: run in the test's own.
+struct InWorkFolder : ::testing::Environment {
+  void SetUp() override {
+    if (const char* work = std::getenv("CORVALA_TEST_WORK")) {
+      if (chdir(work) != 0) std::perror("chdir");
+    }
+  }
+};
+const auto* const g_work_folder = ::testing::AddGlobalTestEnvironment(new InWorkFolder);
+
 void ReleaseProgramValues(TProgram& p) {
   FreeSentenceValues(&p);
   VisitPostOrder(p.Trees[TYPE_DAZOZERORU], [](Symbol* s) {
