@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <kxmodel/hooks.h>
 
 #include "qrb_fixture.h"
 
@@ -36,6 +37,19 @@ TEST(QrbPrograms, AddActivateRemove) {
 // Without the program file code the reader and writer fail as a failed
 // file does: reported once, in a box or in the log.
 TEST_F(QrbTest, ReadAndWriteFailWithoutProgramFileCode) {
+  // The library installs the program file code at load; take it out here.
+  const auto read_hook = Hooks().ReadProgramContents;
+  const auto write_hook = Hooks().WriteProgramContents;
+  Hooks().ReadProgramContents = nullptr;
+  Hooks().WriteProgramContents = nullptr;
+  struct Restore {
+    decltype(ModelHooks::ReadProgramContents) r;
+    decltype(ModelHooks::WriteProgramContents) w;
+    ~Restore() {
+      Hooks().ReadProgramContents = r;
+      Hooks().WriteProgramContents = w;
+    }
+  } restore{read_hook, write_hook};
   wintest::ExpectBox("", "Error reading file", IDOK);
   EXPECT_EQ(qrbReadProgram(nullptr, nullptr, 0, nullptr), qrbFileError);
   EXPECT_EQ(qrbAppErrorExists, 0);

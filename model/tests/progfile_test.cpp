@@ -1,0 +1,551 @@
+// The named-field model part: round trip, the reader's refusals and the
+// mends for outside input, the prompts and the atomic save.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <corvala/atomicfile.h>
+#include <corvala/bytes.h>
+#include <kx/records.h>
+#include <kxedit/pbv.h>
+#include <kxmodel/catalogue.h>
+#include <kxmodel/program.h>
+#include <kxmodel/progfile.h>
+#include <kxmodel/symtree.h>
+#include <kxmodel/types.h>
+
+#include "test_util.h"
+
+namespace {
+
+// The load/save log is written to the current folder: run in the test's own.
+struct InWorkFolder : ::testing::Environment {
+  void SetUp() override {
+    if (const char* work = std::getenv("CORVALA_TEST_WORK")) {
+      if (chdir(work) != 0) std::perror("chdir");
+    }
+  }
+};
+const auto* const g_work_folder = ::testing::AddGlobalTestEnvironment(new InWorkFolder);
+
+void ReleaseProgramValues(TProgram& p) {
+  FreeSentenceValues(&p);
+  VisitPostOrder(p.Trees[TYPE_DAZOZERORU], [](Symbol* s) {
+    if (auto* inst = static_cast<PBInstance*>(s->Variable))
+      for (int i = 0; i < inst->SlotCount; ++i) ReleaseSymbolRefData(inst->Slots[i].Ref);
+  });
+}
+
+struct Prog {
+  TProgram* p = new TProgram(nullptr, nullptr, nullptr, 0);
+  Prog() { p->Version = 0; }
+  ~Prog() {
+    ReleaseProgramValues(*p);
+    delete p;
+  }
+};
+
+template <typename T>
+void* Value(T v) {
+  void* b = std::calloc(1, sizeof(T) < 8 ? 8 : sizeof(T));
+  std::memcpy(b, &v, sizeof v);
+  return b;
+}
+void* TextValue(const char* s, std::size_t size) {
+  char* b = static_cast<char*>(std::calloc(size, 1));
+  std::strncpy(b, s, size - 1);
+  return b;
+}
+
+// The first reference slot offset of a type's layout.
+int SlotStart(int type) {
+  const std::int16_t* l = InstanceLayoutOf(type);
+  for (; l && l[0]; l += 3)
+    if (l[0] == 2) return l[1];
+  return -1;
+}
+
+// A program with every value kind, user structures, arrays, sentences,
+// permissions, libraries, headers and blocks of several kinds.
+void BuildRich(TProgram& p) {
+  StructDef* d = p.CreateStructDef("Caller", 0, 0, 0);
+  p.AppendStructMember(d, "Number", TYPE_INTEGER, 1);
+  StructMember* m = p.AppendStructMember(d, "Label", TYPE_STRING, 40);
+  m->Comment = strdup("who, with a comma");
+  StructDef* d2 = p.CreateStructDef("Route", 1, 0, 0);
+  p.AppendStructMember(d2, "Hops", TYPE_SMALLINTEGER, 1);
+
+  AddVariable(p, "Count", TYPE_INTEGER);
+  AddVariable(p, "Name", TYPE_STRING, 64);
+  AddVariable(p, "Digits", TYPE_STRING, 16, 10);
+  AddVariable(p, "Rate", TYPE_NUMBER);
+  AddVariable(p, "Who", d->TypeNum);
+  AddVariable(p, "Path", d2->TypeNum, 1, 4);
+  Symbol* k = AddVariable(p, "Limit", TYPE_INTEGER);
+  k->IsConst = 2;
+  k->Scope = 3;
+  Symbol* perm = AddVariable(p, "Perm", TYPE_MAILBOX);
+  perm->Variable = std::calloc(8, 1);
+  le::Put32(static_cast<unsigned char*>(perm->Variable), 4711);
+  le::Put32(static_cast<unsigned char*>(perm->Variable) + 4, 3);
+
+  Symbol* vs = AddVariable(p, "Greeting", TYPE_VOICESENTENCE);
+  auto* e1 = static_cast<SentenceElement*>(std::calloc(1, sizeof(SentenceElement)));
+  e1->Type = 7;
+  e1->Media = 1;
+  std::strcpy(e1->PathText, "C:\\VOICE\\HELLO.VOX");
+  e1->Comment = strdup("first, then more");
+  auto* pt = static_cast<SentencePart*>(std::calloc(1, sizeof(SentencePart)));
+  pt->ItemVar = 1;
+  pt->ItemRef.SymbolPtr = p.FindSymbol("Count", TYPE_INTEGER);
+  pt->Off = 12;
+  pt->OffVar = 1;
+  std::strcpy(pt->LenName, "Count");
+  e1->Parts = pt;
+  auto* pt2 = static_cast<SentencePart*>(std::calloc(1, sizeof(SentencePart)));
+  std::strcpy(pt2->ItemText, "ITEM 2");
+  pt2->Off = 5;
+  pt2->Len = 9;
+  pt->Next = pt2;
+  auto* e2 = static_cast<SentenceElement*>(std::calloc(1, sizeof(SentenceElement)));
+  e2->Type = 2;
+  e2->PathVar = 1;
+  e2->PathRef.SymbolPtr = p.FindSymbol("Name", TYPE_STRING);
+  e1->Next = e2;
+  vs->Variable = e1;
+
+  Symbol lib;
+  SymbolInit(&lib, "tools.lib", 1, kLibraryKind, 1, 0, 0, 0, 0);
+  p.InsertSymbol(lib, kLibraryKind, 0);
+  Symbol hdr;
+  SymbolInit(&hdr, "defs.h", 1, kHeaderKind, 1, 0, 0, 0, 0);
+  p.InsertSymbol(hdr, kHeaderKind, 0);
+
+  // A block of type 0 with a reference of every kind in its slots.
+  PBInstance* b = AddBlock(p, "Welcome", 0);
+  b->X = 10;
+  b->Y = -20;
+  b->Finished = 1;
+  b->Selected = 1;
+  b->NumGotos = 3;
+  b->Comment = static_cast<char*>(TextValue("greets, the caller", kCommentSize));
+  WriteInstanceWord(b, 0, 0x1234);
+  WriteInstanceWord(b, 2, -2);
+  const int base = SlotStart(0);
+  int slot = 0;
+  auto ref = [&](Symbol* s, int member, int ctype, void* value) {
+    SymbolRef* r = InstanceSlot(b, base + 18 * slot++);
+    r->SymbolPtr = s;
+    r->StructMemNum = static_cast<std::int16_t>(member);
+    r->ConstType = static_cast<std::int16_t>(ctype);
+    r->ConstPtr = value;
+  };
+  ref(p.FindSymbol("Count", TYPE_INTEGER), 0, 0, nullptr);
+  ref(p.FindSymbol("Who", d->TypeNum), 2, 0, nullptr);
+  ref(nullptr, 0, 1, Value<char>('x'));
+  ref(nullptr, 0, 2, Value<std::int16_t>(-7));
+  ref(nullptr, 0, 3, Value<std::int32_t>(123456));
+  ref(nullptr, 0, 4, Value<float>(2.5f));
+  ref(nullptr, 0, 5, Value<double>(-0.125));
+  ref(nullptr, 0, 20, TextValue("12/31/99", 15));
+  ref(nullptr, 0, 6, TextValue("a text, with ~ and ^", 40));
+  ref(nullptr, 0, 0, TextValue("short", 48));
+  ref(nullptr, 0, 53, Value<std::int16_t>(1));
+
+  PBInstance* c = AddBlock(p, "Custom1", kCustomDazozEroruType);
+  WriteInstanceWord(c, 0, 77);
+  WriteInstanceWord(c, 474, 5);
+  InstanceSlot(c, 24)->SymbolPtr = p.FindSymbol("Rate", TYPE_NUMBER);
+  PBInstance* pc = AddBlock(p, "CallSub", kPageCallType);
+  pc->Comment = static_cast<char*>(TextValue("SubPage", kCommentSize));
+  InstanceSlot(pc, 80 + 18 * 39)->SymbolPtr = p.FindSymbol("Name", TYPE_STRING);
+}
+
+std::string Write(TProgram& p, WORD warn = 1) {
+  std::string out;
+  StringLineSink sink(out);
+  EXPECT_EQ(WriteProgramContents(&p, &sink, &sink, warn), 0);
+  return out;
+}
+
+int Read(TProgram& p, const std::string& text, WORD warn = 1) {
+  StringLineSource src(text);
+  return ReadProgramContents(&p, &src, &src, warn);
+}
+
+TEST(ProgFileNamed, RoundTripGivesIdenticalBytesAndTheSameModel) {
+  SetWriterTarget(0, 1);
+  Prog a;
+  BuildRich(*a.p);
+  const std::string first = Write(*a.p);
+  Prog b;
+  ASSERT_EQ(Read(*b.p, "designer's own line\r\n" + first), 0);
+  const std::string second = Write(*b.p);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(b.p->Version, 8.05);
+  EXPECT_EQ(b.p->DazozEroruCount, 3);
+
+  TProgram& p = *b.p;
+  StructDef* d = p.FindStructDefByName("Caller");
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->FstMem, nullptr);
+  EXPECT_STREQ(d->FstMem->Next->Name, "Label");
+  EXPECT_STREQ(d->FstMem->Next->Comment, "who, with a comma");
+  EXPECT_EQ(d->FstMem->Next->Size, 40);
+  Symbol* who = p.FindSymbol("Who", d->TypeNum);
+  ASSERT_NE(who, nullptr);
+  EXPECT_EQ(p.FindSymbol("Digits", TYPE_STRING)->ArraySize, 10);
+  EXPECT_EQ(p.FindSymbol("Limit", TYPE_INTEGER)->IsConst, 2);
+  EXPECT_EQ(le::Get32(static_cast<unsigned char*>(p.FindSymbol("Perm", TYPE_MAILBOX)->Variable)), 4711u);
+
+  auto* e = static_cast<SentenceElement*>(p.FindSymbol("Greeting", TYPE_VOICESENTENCE)->Variable);
+  ASSERT_NE(e, nullptr);
+  EXPECT_STREQ(e->PathText, "C:\\VOICE\\HELLO.VOX");
+  EXPECT_STREQ(e->Comment, "first, then more");
+  ASSERT_NE(e->Parts, nullptr);
+  EXPECT_EQ(e->Parts->ItemRef.SymbolPtr, p.FindSymbol("Count", TYPE_INTEGER));
+  EXPECT_STREQ(e->Parts->LenName, "Count");
+  EXPECT_EQ(e->Parts->Next->Len, 9);
+  ASSERT_NE(e->Next, nullptr);
+  EXPECT_EQ(e->Next->PathRef.SymbolPtr, p.FindSymbol("Name", TYPE_STRING));
+
+  auto* w = static_cast<PBInstance*>(p.FindSymbol("Welcome", TYPE_DAZOZERORU)->Variable);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Selected, 0);
+  EXPECT_EQ(w->Y, -20);
+  EXPECT_STREQ(w->Comment, "greets, the caller");
+  EXPECT_EQ(ReadInstanceWord(w, 0), 0x1234);
+  const int base = SlotStart(0);
+  EXPECT_EQ(FindInstanceSlot(w, base)->SymbolPtr, p.FindSymbol("Count", TYPE_INTEGER));
+  EXPECT_EQ(FindInstanceSlot(w, base + 18)->SymbolPtr, who);
+  EXPECT_EQ(FindInstanceSlot(w, base + 18)->StructMemNum, 2);
+  EXPECT_EQ(*static_cast<double*>(FindInstanceSlot(w, base + 18 * 6)->ConstPtr), -0.125);
+  EXPECT_STREQ(static_cast<char*>(FindInstanceSlot(w, base + 18 * 8)->ConstPtr), "a text, with ~ and ^");
+  auto* pc = static_cast<PBInstance*>(p.FindSymbol("CallSub", TYPE_DAZOZERORU)->Variable);
+  EXPECT_EQ(FindInstanceSlot(pc, 80 + 18 * 39)->SymbolPtr, p.FindSymbol("Name", TYPE_STRING));
+  EXPECT_TRUE(TreeIsValid(p.Trees[TYPE_INTEGER]));
+}
+
+TEST(ProgFileNamed, ReadingKeepsTheShapeOfEveryTree) {
+  // Trees are written children first; read back in that order by plain
+  // insertion a two-node tree would come back mirrored and be written in
+  // the other order. The reader rebuilds each tree's shape instead.
+  for (int n : {2, 5, 24}) {
+    Prog a;
+    for (int i = 0; i < n; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "V%02d", (i * 7) % n);
+      AddVariable(*a.p, name, TYPE_SMALLNUMBER);
+    }
+    const std::string first = Write(*a.p);
+    Prog b;
+    ASSERT_EQ(Read(*b.p, first), 0);
+    EXPECT_EQ(Write(*b.p), first) << n;
+    EXPECT_TRUE(TreeIsValid(b.p->Trees[TYPE_SMALLNUMBER])) << n;
+    AddVariable(*b.p, "Later", TYPE_SMALLNUMBER);  // insertion still balances
+    EXPECT_TRUE(TreeIsValid(b.p->Trees[TYPE_SMALLNUMBER])) << n;
+  }
+}
+
+TEST(ProgFileNamed, WriterLinesAndTargets) {
+  Prog a;
+  Symbol* s = AddVariable(*a.p, "Plain", TYPE_INTEGER);
+  s->Header = 0x403C;
+  s->IsConst = 1;
+  struct Case {
+    float target;
+    const char* tag;
+  } cases[] = {{0, "[QRBV8.05,]"}, {8.05f, "[QRBV8.05,]"}, {6.07f, "[QRBV6.07,]"},
+               {5.0f, "[QRBV5.06,]"}, {8.03f, "[QRBV8.03,]"}, {7.0f, "[QRBV8.03,]"}};
+  for (const Case& c : cases) {
+    SetWriterTarget(c.target, 1);
+    const std::string out = Write(*a.p);
+    EXPECT_EQ(out.substr(0, out.find("{Symbols}")), std::string("{VERSION}\r\n") + c.tag + "\r\n{EndofVersion}\r\n")
+        << c.target;
+  }
+  SetWriterTarget(0, 1);
+  const std::string out = Write(*a.p);
+  // Header 0x403C is written as 61; IsConst 1 is written 2 and stays 2.
+  EXPECT_NE(out.find("[61,Plain,1,3,0,0,1,0,0,0,0,0,0,2,]"), std::string::npos) << out;
+  EXPECT_EQ(s->IsConst, 2);
+  EXPECT_EQ(WriteProgramContents(a.p, nullptr, nullptr, 1), kProgWriteFailure);
+}
+
+TEST(ProgFileNamed, VersionTagsAndLayouts) {
+  struct Case {
+    const char* tag;
+    int rc;
+    int symbol, ref, table, sentence, blockref;
+  } cases[] = {
+      {"QRBV2.0A", 0, 2, 1, 1, 2, 1}, {"QRBV1.40", 0, 1, 1, 1, 1, 1}, {"QRBV3.08", 0, 4, 3, 3, 4, 1},
+      {"QRBV3.07", 0, 3, 3, 3, 4, 1}, {"QRBV4.05", 0, 4, 3, 3, 4, 2}, {"QRBV8.05", 0, 4, 3, 3, 4, 3},
+      {"QRBV8.06", kProgNewerFile, 0, 0, 0, 0, 0}, {"XRBV1.00", kProgNewerFile, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Prog a;
+    a.p->Version = 1.234;
+    SetLayouts(VersionLayouts{});
+    const std::string text = std::string("{VERSION}\r\n[") + c.tag + ",]\r\n{EndofVersion}\r\n{Symbols}\r\n"
+                             "{EndofSymbols}\r\n{DazozErorus}\r\n{EndofDazozErorus}\r\n";
+    EXPECT_EQ(Read(*a.p, text), c.rc) << c.tag;
+    if (c.rc) {
+      // A refused tag changes nothing.
+      EXPECT_EQ(a.p->Version, 1.234) << c.tag;
+      EXPECT_EQ(CurrentLayouts().SymbolLayout, 4) << c.tag;
+      continue;
+    }
+    const VersionLayouts& l = CurrentLayouts();
+    EXPECT_EQ(l.SymbolLayout, c.symbol) << c.tag;
+    EXPECT_EQ(l.RefLayout, c.ref) << c.tag;
+    EXPECT_EQ(l.TableLayout, c.table) << c.tag;
+    EXPECT_EQ(l.SentenceLayout, c.sentence) << c.tag;
+    EXPECT_EQ(l.BlockRefLayout, c.blockref) << c.tag;
+  }
+  EXPECT_DOUBLE_EQ(VersionTagNumber("QRBV2.0A"), 2.001);
+}
+
+std::string Part(const std::string& symbols, const std::string& blocks, const char* tag = "QRBV8.05") {
+  return std::string("{VERSION}\r\n[") + tag + ",]\r\n{EndofVersion}\r\n{Symbols}\r\n" + symbols +
+         "{EndofSymbols}\r\n{DazozErorus}\r\n" + blocks + "{EndofDazozErorus}\r\n";
+}
+
+std::string SymbolLine(const char* name, int type, int variable = 0) {
+  return "[61," + std::string(name) + ",1," + std::to_string(type) + ",0,0,1,0,0,0," + std::to_string(variable) +
+         ",0,1,0,]\r\n";
+}
+
+std::string RefLine(int symbol, int member, int constptr, int ctype, int t2, const char* value) {
+  return "<" + std::to_string(symbol) + "," + std::to_string(member) + "," + std::to_string(constptr) + "," +
+         std::to_string(ctype) + ",0," + std::to_string(t2) + "," + value + ",>\r\n";
+}
+
+std::string CustomBlock(const char* name, const std::string& refs) {
+  std::string words12 = "(";
+  for (int i = 0; i < 12; ++i) words12 += "0,";
+  std::string words6 = "(";
+  for (int i = 0; i < 6; ++i) words6 += "0,";
+  return "[" + std::string(name) + ",-100,0,0,0,0,0,0,0,,0,0,0,0,]\r\n" + words12 + ")\r\n" + refs + words6 +
+         ")\r\n";
+}
+
+std::string EmptyRefs(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += RefLine(2, 0, 0, 0, 0, "");
+  return s;
+}
+
+TEST(ProgFileNamed, TextConstantsAreBoundedByTheirValue) {
+  Prog a;
+  const std::string long_text(200, 'q');
+  // A type-0 text constant longer than its 48-byte value is cut to it.
+  std::string refs = RefLine(2, 0, 1, 0, 0, "") + "<" + long_text + ",>\r\n" + EmptyRefs(24);
+  const std::string text = Part(SymbolLine("B1", 34), CustomBlock("B1", refs));
+  ASSERT_EQ(Read(*a.p, text), 0);
+  auto* inst = static_cast<PBInstance*>(a.p->FindSymbol("B1", TYPE_DAZOZERORU)->Variable);
+  ASSERT_NE(inst, nullptr);
+  const char* v = static_cast<const char*>(FindInstanceSlot(inst, 24)->ConstPtr);
+  EXPECT_EQ(std::strlen(v), 47u);
+  // Under Abort the over-long text stops the read.
+  Prog b;
+  EXPECT_EQ(Read(*b.p, text, 3), kProgUserAbort);
+}
+
+TEST(ProgFileNamed, BadBlocksAreSkippedAloneAndLeaveNoBarSymbol) {
+  Prog a;
+  const std::string symbols = SymbolLine("Good1", 34) + SymbolLine("Bad", 34) + SymbolLine("Good2", 34) +
+                              SymbolLine("Orphan", 34);
+  const std::string bad = "[Bad,-100,zz,]\r\n(0,0,)\r\n" + EmptyRefs(3);
+  const std::string blocks = CustomBlock("Good1", EmptyRefs(25)) + bad + CustomBlock("Good2", EmptyRefs(25)) +
+                             "[Unknown,9999,0,0,0,0,0,0,0,,0,0,0,0,]\r\n";
+  ASSERT_EQ(Read(*a.p, Part(symbols, blocks)), 0);
+  EXPECT_NE(a.p->FindSymbol("Good1", TYPE_DAZOZERORU), nullptr);
+  EXPECT_NE(a.p->FindSymbol("Good2", TYPE_DAZOZERORU), nullptr);
+  // Dropped blocks take their symbols along: none is left without its block.
+  EXPECT_EQ(a.p->FindSymbol("Bad", TYPE_DAZOZERORU), nullptr);
+  EXPECT_EQ(a.p->FindSymbol("Orphan", TYPE_DAZOZERORU), nullptr);
+  EXPECT_EQ(a.p->DazozEroruCount, 2);
+  // A second block of one name is dropped, not put over the first.
+  Prog b;
+  ASSERT_EQ(Read(*b.p, Part(SymbolLine("Twice", 34), CustomBlock("Twice", EmptyRefs(25)) +
+                                                        CustomBlock("Twice", EmptyRefs(25)))),
+            0);
+  EXPECT_EQ(b.p->DazozEroruCount, 1);
+}
+
+TEST(ProgFileNamed, ReferenceSlotsStayInsideTheParameterArea) {
+  // A page call names 40 slots from offset 80: the last ends at 800. A
+  // custom block's 25 from 24. Neither may reach past 1,020 bytes whatever
+  // the layout says; the block type decides the layout, so a block that
+  // holds more references than fit is read without writing past the area.
+  Prog a;
+  std::string refs;
+  for (int i = 0; i < 25; ++i) refs += RefLine(1, 0, 0, 0, TYPE_INTEGER, "N");
+  const std::string text = Part(SymbolLine("N", TYPE_INTEGER) + SymbolLine("B", 34), CustomBlock("B", refs));
+  ASSERT_EQ(Read(*a.p, text), 0);
+  auto* inst = static_cast<PBInstance*>(a.p->FindSymbol("B", TYPE_DAZOZERORU)->Variable);
+  EXPECT_EQ(inst->SlotCount, 25);
+  EXPECT_EQ(FindInstanceSlot(inst, 24 + 18 * 24)->SymbolPtr, a.p->FindSymbol("N", TYPE_INTEGER));
+}
+
+TEST(ProgFileNamed, OldFileReferenceRules) {
+  struct Case {
+    const char* tag;
+    int type;
+    const char* text;
+    bool resolved;
+  } cases[] = {
+      {"QRBV4.07", 62, "Call.CallID", false},
+      {"QRBV4.08", 62, "Call.CallID", true},
+      {"QRBV4.02", 55, "Addr.PrimaryDN", false},
+      {"QRBV4.03", 55, "Addr.PrimaryDN", true},
+  };
+  for (const Case& c : cases) {
+    Prog a;
+    const char* var = c.type == 62 ? "Call" : "Addr";
+    const std::string refs = RefLine(1, 1, 0, 0, c.type, c.text) + EmptyRefs(24);
+    std::string symbols = "[61," + std::string(var) + ",1," + std::to_string(c.type) + ",1,0,1,0,0,0,0,0,1,0,]\r\n" +
+                          SymbolLine("B", 34);
+    ASSERT_EQ(Read(*a.p, Part(symbols, CustomBlock("B", refs), c.tag)), 0) << c.tag;
+    auto* inst = static_cast<PBInstance*>(a.p->FindSymbol("B", TYPE_DAZOZERORU)->Variable);
+    ASSERT_NE(inst, nullptr) << c.tag;
+    const SymbolRef* r = FindInstanceSlot(inst, 24);
+    EXPECT_EQ(r && r->SymbolPtr != nullptr, c.resolved) << c.tag << " " << c.text;
+  }
+  // "CallState" of a file before 4.08 is an integer.
+  Prog b;
+  ASSERT_EQ(Read(*b.p, Part(SymbolLine("CallState", 2), "", "QRBV4.07")), 0);
+  EXPECT_NE(b.p->FindSymbol("CallState", TYPE_INTEGER), nullptr);
+}
+
+TEST(ProgFileNamed, SaveRenamesRefileTheSymbol) {
+  Prog a;
+  TProgram& p = *a.p;
+  for (const char* n : {"Alpha", "DefAddrParm", "Zulu", "Mike", "Oscar", "Bravo"}) AddVariable(p, n, 55);
+  Symbol* s = p.FindSymbol("DefAddrParm", 55);
+  s->RefCnt = 4;
+  s->NotInCode = 9;
+  s->CanDelete = 0;
+  Write(p);
+  EXPECT_EQ(p.FindSymbol("DefAddrParm", 55), nullptr);
+  Symbol* n = p.FindSymbol("NewAddress", 55);
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->RefCnt, 0);
+  EXPECT_EQ(n->CanDelete, 1);
+  EXPECT_EQ(n->NotInCode, 0);
+  EXPECT_TRUE(TreeIsValid(p.Trees[55]));
+}
+
+TEST(ProgFileNamed, UserStructureVariablesNeedTheirDefinitions) {
+  // Without the structures section a user structure variable has no tree:
+  // the read ends with -102 as before. With it the variable reads back.
+  Prog a;
+  const std::string var = "[61,Who,1,100,1,0,1,0,0,0,0,0,1,0,]\r\n";
+  EXPECT_EQ(Read(*a.p, Part(var, "")), kProgOutOfMemory);
+  Prog b;
+  const std::string with = "{VERSION}\r\n[QRBV8.05,]\r\n{EndofVersion}\r\n{Structures}\r\n"
+                           "[Caller,100,0,0,2,0,1,1,0,8,0,0,0,0,0,0,0,]\r\n{Members}\r\n"
+                           "<Number,1,3,1,0,,0,>\r\n{LastMember}\r\n{EndofStructures}\r\n{Symbols}\r\n" +
+                           var + "{EndofSymbols}\r\n{DazozErorus}\r\n{EndofDazozErorus}\r\n";
+  ASSERT_EQ(Read(*b.p, with), 0);
+  EXPECT_NE(b.p->FindSymbol("Who", 100), nullptr);
+  EXPECT_EQ(b.p->Structures->NextType, 101);
+  // A definition that reuses a number or has a built-in one is refused.
+  Prog c;
+  const std::string dup = "{VERSION}\r\n[QRBV8.05,]\r\n{EndofVersion}\r\n{Structures}\r\n"
+                          "[A,100,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,]\r\n{Members}\r\n{LastMember}\r\n"
+                          "[B,100,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,]\r\n{Members}\r\n{LastMember}\r\n"
+                          "[C,12,0,0,1,0,0,0,0,0,0,0,0,0,0,0,0,]\r\n{Members}\r\n{LastMember}\r\n"
+                          "{EndofStructures}\r\n{Symbols}\r\n{EndofSymbols}\r\n{DazozErorus}\r\n"
+                          "{EndofDazozErorus}\r\n";
+  ASSERT_EQ(Read(*c.p, dup), 0);
+  EXPECT_NE(c.p->FindStructDefByName("A"), nullptr);
+  EXPECT_EQ(c.p->FindStructDefByName("B"), nullptr);
+  EXPECT_EQ(c.p->FindStructDefByName("C"), nullptr);
+}
+
+TEST(ProgFileNamed, PromptsContinueOrAbort) {
+  const std::string text = Part("[garbage\r\n" + SymbolLine("After", TYPE_INTEGER), "");
+  Prog a;
+  EXPECT_EQ(Read(*a.p, text, 1), 0);
+  EXPECT_NE(a.p->FindSymbol("After", TYPE_INTEGER), nullptr);
+  Prog b;
+  EXPECT_EQ(Read(*b.p, text, 3), kProgUserAbort);
+  // A stream that ends early is a read failure.
+  Prog c;
+  EXPECT_EQ(Read(*c.p, "{VERSION}\r\n[QRBV8.05,]\r\n{EndofVersion}\r\n{Symbols}\r\n"), kProgReadFailure);
+  Prog d;
+  StringLineSource src("");
+  EXPECT_EQ(ReadProgramContents(d.p, nullptr, &src, 1), kProgReadFailure);
+}
+
+std::string TempDir() {
+  char tmpl[] = "/tmp/progfileXXXXXX";
+  return mkdtemp(tmpl);
+}
+
+TEST(ProgFileNamed, FailedSaveKeepsTheOldFile) {
+  Prog a;
+  BuildRich(*a.p);
+  const std::string dir = TempDir();
+  const std::string path = dir + "/app.ed";
+  ASSERT_TRUE(cvfs::WriteFileAtomic(path, "old contents\r\n"));
+  // A file-size limit below what the save needs makes its writes fail.
+  struct rlimit old_limit;
+  getrlimit(RLIMIT_FSIZE, &old_limit);
+  auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 512;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const int rc = SaveModelPart(a.p, path, "{FileHeader}\r\n", 1);
+  setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(rc, kProgWriteFailure);
+  std::string now;
+  ASSERT_TRUE(cvfs::ReadWholeFile(path, now));
+  EXPECT_EQ(now, "old contents\r\n");
+  // A save that works replaces it, and the file reads back.
+  ASSERT_EQ(SaveModelPart(a.p, path, "{FileHeader}\r\n", 1), 0);
+  ASSERT_TRUE(cvfs::ReadWholeFile(path, now));
+  Prog b;
+  EXPECT_EQ(Read(*b.p, now), 0);
+  EXPECT_EQ(b.p->DazozEroruCount, 3);
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+}
+
+TEST(ProgFileNamed, HooksOverTheDesignersOpenFile) {
+  // The named form over the stream after the designer's own lines; no
+  // stream means the raw form from the file handle.
+  Prog a;
+  BuildRich(*a.p);
+  const std::string dir = TempDir();
+  const std::string path = dir + "/hook.ed";
+  FILE* handle = std::fopen(path.c_str(), "w+b");
+  ASSERT_NE(handle, nullptr);
+  {
+    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
+    out << "{FileHeader}\r\n";
+    ASSERT_EQ(ProgramFileWriteHook(a.p, handle, &out, 1), 0);
+    EXPECT_EQ(ProgramFileWriteHook(a.p, nullptr, &out, 1), kProgWriteFailure);
+  }
+  {
+    std::fstream in(path, std::ios::in | std::ios::binary);
+    Prog b;
+    ASSERT_EQ(ProgramFileReadHook(b.p, handle, &in, 1), 0);
+    EXPECT_EQ(b.p->DazozEroruCount, 3);
+  }
+  Prog c;
+  EXPECT_EQ(ProgramFileReadHook(c.p, handle, nullptr, 1), kProgNewerFile);  // text is no raw tag
+  std::fclose(handle);
+  std::remove(path.c_str());
+  rmdir(dir.c_str());
+}
+
+}  // namespace
