@@ -24,3 +24,10 @@ void InstallBuild() {
 }
 
 }  // namespace codegen
+
+namespace {
+// The build is part of the library from its load on.
+struct InstallAtLoad {
+  InstallAtLoad() { codegen::InstallBuild(); }
+} g_install_build;
+}  // namespace
