@@ -436,7 +436,7 @@ const char* BytePool::Add(const void* bytes, size_t len) {
     used_ = kBlock;  // the next bytes start a new block
     return blocks_.back().get();
   }
-  if (used_ + len > kBlock) {
+  if (blocks_.empty() || used_ + len > kBlock) {  // an empty constant may come first
     blocks_.emplace_back(new char[kBlock]);
     used_ = 0;
   }

@@ -830,6 +830,16 @@ TEST_F(CompilerTest, NumbersUnderADecimalCommaLocale) {
   EXPECT_TRUE(has(Cat({Words({14}), F64(0.5)})));
 }
 
+// An empty string as the program's first constant (the constant pool had no
+// block yet and was read past its end).
+TEST_F(CompilerTest, AnEmptyStringAsTheFirstConstant) {
+  Result r = Compile(
+      "variables:\n  string(10) s\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  s := \"\"\n"
+      "  return 0\n}\n");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_FALSE(r.run.empty());
+}
+
 // Nested parentheses, conditions and statement bodies stop at the nesting
 // limit with their own error, never with the stack.
 TEST_F(CompilerTest, NestingLimit) {

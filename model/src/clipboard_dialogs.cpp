@@ -249,7 +249,7 @@ std::string ContentsLine(TQrbClipboard& clip, const TClipInfo* item) {
 INT_PTR RunNameConflicts(HWND parent, TProgram* target, int page_mode, char* name_buffer, int size) {
   TQrbClipboard* clip = ModelClipboard();
   if (!clip || !target) return IDCANCEL;
-  Conflicts state{clip, target, page_mode, name_buffer, size};
+  Conflicts state{clip, target, page_mode, name_buffer, size, 0, {}, {}, nullptr};
   if (page_mode && name_buffer) std::snprintf(state.new_name, sizeof state.new_name, "%s", name_buffer);
   return DialogBoxParamA(ModelDialogModule(), "DIALOG_CONFLICTS", parent, ConflictsProc,
                          reinterpret_cast<LPARAM>(&state));

@@ -279,6 +279,9 @@ int ReadRawSymbols(Raw& c) {
           const int cur = StoredSize(s.Type);
           if (cur > 0 && static_cast<std::size_t>(cur) > size) size = cur;
         }
+        // A permission record is two 32-bit words (id and count), however
+        // short the stored value.
+        if (s.Type == TYPE_MAILBOX && size < 8) size = 8;
         value = std::calloc(size, 1);
         if (!value) return kProgOutOfMemory;
         std::memcpy(value, bytes.data(), n);

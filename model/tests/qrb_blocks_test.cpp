@@ -12,7 +12,6 @@ using qrbtest::QrbWindowTest;
 constexpr int kDigits = 2;       // outputs Valid, Wrong Answer, Abort, No Answer
 constexpr int kGotoOnly = 5;     // one output "Goto"
 constexpr int kHangup = 6;
-constexpr int kFound = 10;       // outputs Found, Not Found
 constexpr int kContinue = 401;
 constexpr int kEndBlock = 181;
 constexpr int kReturnEvent = 247;

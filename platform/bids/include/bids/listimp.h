@@ -1,5 +1,8 @@
 // Indirect lists: a list of pointers to items it does not own unless told to
-// delete them when flushed. Items keep the order they were added in.
+// delete them when flushed. Items keep the order they were added in. The
+// item type may stay incomplete until OwnsElements(true) is called: only
+// then is its destructor needed, and only a list that owns its elements
+// deletes (Flush and Detach with Delete or DefDelete).
 #pragma once
 #include <algorithm>
 #include <cstddef>
@@ -19,7 +22,7 @@ class TIListImp {
   TIListImp() = default;
   TIListImp(const TIListImp&) = delete;
   TIListImp& operator=(const TIListImp&) = delete;
-  ~TIListImp() { Flush(owns_ ? TShouldDelete::Delete : TShouldDelete::NoDelete); }
+  ~TIListImp() { Flush(TShouldDelete::DefDelete); }
 
   // Adds at the end; false for a null item.
   bool Add(T* item) {
@@ -38,12 +41,12 @@ class TIListImp {
     auto it = std::find(items_.begin(), items_.end(), item);
     if (it == items_.end()) return false;
     items_.erase(it);
-    if (Deletes(dt)) delete item;
+    if (Deletes(dt)) deleter_(item);
     return true;
   }
   void Flush(TShouldDelete::DeleteType dt = TShouldDelete::DefDelete) {
     if (Deletes(dt))
-      for (T* p : items_) delete p;
+      for (T* p : items_) deleter_(p);
     items_.clear();
   }
   T* PeekHead() const { return items_.empty() ? nullptr : items_.front(); }
@@ -58,16 +61,21 @@ class TIListImp {
     for (T* p : items_) f(*p);
   }
   // With OwnsElements(true), DefDelete (and destruction) delete the items.
-  void OwnsElements(bool owns) { owns_ = owns; }
+  void OwnsElements(bool owns) {
+    owns_ = owns;
+    if (owns) deleter_ = &DeleteItem;
+  }
   bool OwnsElements() const { return owns_; }
 
  private:
   friend class TIListIteratorImp<T>;
   bool Deletes(TShouldDelete::DeleteType dt) const {
-    return dt == TShouldDelete::Delete || (dt == TShouldDelete::DefDelete && owns_);
+    return owns_ && deleter_ && dt != TShouldDelete::NoDelete;
   }
+  static void DeleteItem(T* p) { delete p; }
   std::vector<T*> items_;
   bool owns_ = false;
+  void (*deleter_)(T*) = nullptr;
 };
 
 // Walks a list from its head: `while (it) { T* p = it.Current(); ++it; }`.
