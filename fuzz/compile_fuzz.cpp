@@ -118,24 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::abort();
     }
     auto debug = wkldump::Validate(first.dbg, wkldump::Kind::Debug);
-    // The compiler writes a structure member's record with its name, place,
-    // kind, size and structure only, so member arrays carry no element count
-    // there; the reader asks for one. That one disagreement is let through.
-    std::size_t listFirst = 0, listEnd = 0;
-    if (first.dbg.size() >= 33) {
-      std::size_t names = first.dbg[31] | (first.dbg[32] << 8);
-      listFirst = 33 + names * 96 + 13 + 2;
-      if (listFirst <= first.dbg.size())
-        listEnd = listFirst + (first.dbg[listFirst - 2] | (first.dbg[listFirst - 1] << 8)) * std::size_t(96);
-    }
-    for (const wkldump::Error& err : debug.errors) {
-      const std::string tail = "of no elements";
-      bool memberCount = err.offset >= listFirst && err.offset < listEnd && err.message.size() >= tail.size() &&
-                         err.message.compare(err.message.size() - tail.size(), tail.size(), tail) == 0;
-      if (!memberCount) {
-        std::fprintf(stderr, "invalid debug file:\n%s\n", debug.Text().c_str());
-        std::abort();
-      }
+    if (!debug.Valid()) {
+      std::fprintf(stderr, "invalid debug file:\n%s\n", debug.Text().c_str());
+      std::abort();
     }
 #endif
   } else {

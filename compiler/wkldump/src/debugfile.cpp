@@ -120,9 +120,12 @@ class DebugDecoder {
                                " does not name the definition of " + r.structName);
   }
 
-  void CheckKindFields(const DebugRecord& r) {
+  // A structure member's record carries its name, place, kind, size and
+  // structure only: no element count, so only variables are held to one.
+  void CheckKindFields(const DebugRecord& r, bool member = false) {
     if (r.kind == 24) CheckStructIndex(r, r.field51);
     if (r.kind == 20) CheckStructIndex(r, r.field53);
+    if (member) return;
     if (r.kind == 2 && r.field49 == 0)
       in_.Fail(r.fileOffset, r.name + ": array of no elements");
     if (r.kind == 20 && r.field51 == 0)
@@ -167,7 +170,7 @@ class DebugDecoder {
           in_.Fail(r.fileOffset, def.name + "." + r.name + " at offset " +
                                      std::to_string(r.offset) + ", expected " + std::to_string(total));
         total += r.size;
-        CheckKindFields(r);
+        CheckKindFields(r, true);
       }
       if (total != def.size)
         in_.Fail(def.fileOffset, def.name + ": members take " + std::to_string(total) +

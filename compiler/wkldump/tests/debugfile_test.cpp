@@ -86,6 +86,11 @@ TEST(DebugFile, SampleAndEmptyTablesAreValid) {
     wkldump::Result r = Validate(bytes, Kind::Debug);
     EXPECT_TRUE(r.Valid()) << r.Text();
   }
+  // A member array carries no element count in the structure list.
+  DbgLayout member = Sample();
+  member.structs[1].kind = 2;
+  wkldump::Result m = Validate(Build(member), Kind::Debug);
+  EXPECT_TRUE(m.Valid()) << m.Text();
   std::string text = wkldump::Dump(Build(Sample()), Kind::Debug);
   EXPECT_NE(text.find("structure 0 \"S\""), std::string::npos) << text;
   EXPECT_NE(text.find("FFFE:FFEC"), std::string::npos) << text;
