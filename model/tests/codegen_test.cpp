@@ -81,6 +81,13 @@ std::string ReadFile(const std::string& path) {
   return s;
 }
 
+std::string WithoutCr(const std::string& text) {
+  std::string lf;
+  for (char c : text)
+    if (c != '\r') lf += c;
+  return lf;
+}
+
 struct CodegenFixture : ::testing::Test {
   ProgramFixture f;
   TProgram& p = *f.program;
@@ -111,16 +118,24 @@ struct CodegenFixture : ::testing::Test {
   void Join(PBInstance* b, int exit_number, const char* target) {
     ASSERT_EQ(SetBlockOutput(target, exit_number, b, &p), 0) << b->Name << " exit " << exit_number;
   }
+  // Begin -> SetCount (Count := 5) -> Quit, Count a global.
+  void MakeSmallProgram() {
+    AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+    PBInstance* begin = Block("Begin", 142);
+    PBInstance* set = Block("SetCount", 27);
+    Block("Quit", 126);
+    Join(begin, 0, "SetCount");
+    Set(set, 0, "Count");
+    Set(set, 1, "'5");
+    Join(set, 0, "Quit");
+  }
   // Generates into the temporary tree; the source's text with LF line ends.
   std::string Generate(const std::string& base = "DEMO", int library = 0, int* rc_out = nullptr) {
     const std::string path = tmp.Local(base + ".wkl");
     const int rc = codegen::WriteBlockScriptSource(&p, path.c_str(), 7, 9, library, nullptr);
     if (rc_out) *rc_out = rc;
     else EXPECT_EQ(rc, 0);
-    std::string text = ReadFile(path), lf;
-    for (char c : text)
-      if (c != '\r') lf += c;
-    return lf;
+    return WithoutCr(ReadFile(path));
   }
   // Compiles the source with the system include files; 0 or the error code,
   // with its text and location in *message.
@@ -150,14 +165,7 @@ struct CodegenFixture : ::testing::Test {
 };
 
 TEST_F(CodegenFixture, SmallProgramCompiles) {
-  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
-  PBInstance* begin = Block("Begin", 142);
-  PBInstance* set = Block("SetCount", 27);
-  Block("Quit", 126);
-  Join(begin, 0, "SetCount");
-  Set(set, 0, "Count");
-  Set(set, 1, "'5");
-  Join(set, 0, "Quit");
+  MakeSmallProgram();
   const std::string text = Generate();
   if (std::getenv("CG_DUMP")) std::printf("%s", text.c_str());
   KxInitCompiler();
@@ -293,8 +301,6 @@ TEST_F(CodegenFixture, EveryTypeCompiles) {
       continue;
     }
     std::string msg, out;
-    std::swap(p.Trees, q.Trees);  // nothing: the compile reads files only
-    std::swap(p.Trees, q.Trees);
     if (Compile("T" + std::to_string(t), 0, &msg, &out)) {
       failures.push_back(std::to_string(t) + " " + DazozEroruInternalName(t) + ": " + msg);
       if (only) std::printf("%s", ReadFile(path).c_str());
@@ -343,23 +349,12 @@ struct GoldenFixture : CodegenFixture {
   std::string GenerateAt(const char* windows_path, int* rc_out = nullptr) {
     const int rc = codegen::WriteBlockScriptSource(&p, windows_path, 7, 9, 0, nullptr);
     if (rc_out) *rc_out = rc;
-    std::string raw = ReadFile(winpath::ToLocal(windows_path));
-    std::string lf;
-    for (char c : raw)
-      if (c != '\r') lf += c;
-    return lf;
+    return WithoutCr(ReadFile(winpath::ToLocal(windows_path)));
   }
 };
 
 TEST_F(GoldenFixture, SmallProgramByteForByte) {
-  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
-  PBInstance* begin = Block("Begin", 142);
-  PBInstance* set = Block("SetCount", 27);
-  Block("Quit", 126);
-  Join(begin, 0, "SetCount");
-  Set(set, 0, "Count");
-  Set(set, 1, "'5");
-  Join(set, 0, "Quit");
+  MakeSmallProgram();
   int rc = -1;
   const std::string text = GenerateAt("C:\\APPS\\DEMO.wkl", &rc);
   ASSERT_EQ(rc, 0);
