@@ -1,6 +1,7 @@
 // Soft data objects: loading and building every definition the designer
 // carries, and reading and writing every field of a 10,000-record array.
 #include <benchmark/benchmark.h>
+#include <softdlg/host_stub.h>
 #include <softdlg/softrec.h>
 
 #include <memory>
@@ -8,38 +9,7 @@
 
 namespace {
 
-class Host : public KXSoftHost {
- public:
-  HINSTANCE GetModuleInstance() override { return GetModuleHandleA(nullptr); }
-  BOOL IsLocalMode() override { return TRUE; }
-  bool GetMinPasswordLength(int& n) override { n = 0; return true; }
-  void GetRecordSet(WORD, KXFieldValue&) override {}
-  KXSoftRec* CreateItemRecord(WORD id) override { return new KXSoftRecMem(id); }
-  int RunSoftDlg(WORD, KXSoftRec*, WORD) override { return 1; }
-  int RunPropertySheet(WORD, KXSoftRec*) override { return 1; }
-  int RecordVoiceItem(KXSoftRec*) override { return 0; }
-  int ImportVoiceItem(KXSoftRec*) override { return 0; }
-  int ImportFaxItem(KXSoftRec*) override { return 0; }
-  int RecordFaxConfirmation(KXSoftRec*) override { return 0; }
-  int ImportFaxConfirmation(KXSoftRec*) override { return 0; }
-  int RecordSpokenName(KXSoftRec*) override { return 0; }
-  int ImportSpokenName(KXSoftRec*) override { return 0; }
-  int DeleteFaxConfirmation(KXSoftRec*) override { return 0; }
-  void ReleaseServerRec() override {}
-  KXListLookup FindResPermList(long) override { return KXListLookup::NotLoaded; }
-  KXListLookup FindLanguage(int) override { return KXListLookup::NotLoaded; }
-  void AddVoiceItemRef(short) override {}
-  void ReleaseVoiceItemRef(short) override {}
-  void AddFaxItemRef(short) override {}
-  void ReleaseFaxItemRef(short) override {}
-  int AddResPermRef(long) override { return 0; }
-  int ReleaseResPermRef(long) override { return 0; }
-  int UpdateResPermUsage() override { return 0; }
-  void VerifyLanguages() override {}
-  int CopyVoiceItemIdToClipboard(short, int, int) override { return 0; }
-  int CopyFaxItemIdToClipboard(short, int, int) override { return 0; }
-  int CopyResPermListToClipboard(long, int) override { return 0; }
-};
+using Host = KXSoftHostStub;
 
 Host g_host;
 struct Init {

@@ -2,6 +2,7 @@
 // fields of the catalogue's records and read back in every type, through
 // month-and-day and time checks, verification and commit. Nothing may
 // crash; misuse gives a clear error.
+#include <softdlg/host_stub.h>
 #include <softdlg/softrec.h>
 
 #include <cstdint>
@@ -14,40 +15,16 @@
 namespace {
 
 // The application object, as far as records ask it.
-class Host : public KXSoftHost {
+class Host : public KXSoftHostStub {
  public:
-  HINSTANCE GetModuleInstance() override { return GetModuleHandleA(nullptr); }
   BOOL IsLocalMode() override { return FALSE; }
   bool GetMinPasswordLength(int& n) override {
     n = 4;
     return true;
   }
   void GetRecordSet(WORD, KXFieldValue& out) override { out.SetSoftRec(list.get()).SetFieldID(25251); }
-  KXSoftRec* CreateItemRecord(WORD id) override { return new KXSoftRecMem(id); }
-  int RunSoftDlg(WORD, KXSoftRec*, WORD) override { return 1; }
-  int RunPropertySheet(WORD, KXSoftRec*) override { return 1; }
-  int RecordVoiceItem(KXSoftRec*) override { return 0; }
-  int ImportVoiceItem(KXSoftRec*) override { return 0; }
-  int ImportFaxItem(KXSoftRec*) override { return 0; }
-  int RecordFaxConfirmation(KXSoftRec*) override { return 0; }
-  int ImportFaxConfirmation(KXSoftRec*) override { return 0; }
-  int RecordSpokenName(KXSoftRec*) override { return 0; }
-  int ImportSpokenName(KXSoftRec*) override { return 0; }
-  int DeleteFaxConfirmation(KXSoftRec*) override { return 0; }
-  void ReleaseServerRec() override {}
   KXListLookup FindResPermList(long) override { return KXListLookup::Absent; }
   KXListLookup FindLanguage(int) override { return KXListLookup::Absent; }
-  void AddVoiceItemRef(short) override {}
-  void ReleaseVoiceItemRef(short) override {}
-  void AddFaxItemRef(short) override {}
-  void ReleaseFaxItemRef(short) override {}
-  int AddResPermRef(long) override { return 0; }
-  int ReleaseResPermRef(long) override { return 0; }
-  int UpdateResPermUsage() override { return 0; }
-  void VerifyLanguages() override {}
-  int CopyVoiceItemIdToClipboard(short, int, int) override { return 0; }
-  int CopyFaxItemIdToClipboard(short, int, int) override { return 0; }
-  int CopyResPermListToClipboard(long, int) override { return 0; }
   std::unique_ptr<KXSoftRecMem> list;
 };
 
