@@ -15,7 +15,10 @@
 #include "../../platform/resources/kxdlg/kxdlg_ids.h"
 
 HINSTANCE ModelDialogModule() {
-  static HINSTANCE module = LoadLibraryA("kxdlg");
+  static HINSTANCE module = [] {
+    HINSTANCE loaded = GetModuleHandleA("kxdlg");
+    return loaded ? loaded : LoadLibraryA("kxdlg");
+  }();
   return module;
 }
 

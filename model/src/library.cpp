@@ -2,6 +2,9 @@
 #include <fstream>
 
 #include <owl/module.h>
+#include <win/controls.h>
+#include <win/module.h>
+#include <win/msgbox.h>
 #include <win/user.h>
 
 #include <kx/fault.h>
@@ -10,6 +13,7 @@
 #include <kxmodel/hooks.h>
 #include <kxmodel/messages.h>
 
+#include "clipboard_dialogs.h"
 #include "qrb_library.h"
 
 std::int32_t qrbUnconditionalBuild = 0;
@@ -23,6 +27,20 @@ void SendToWindow(HWND window, UINT message, WPARAM code, LPARAM record) {
   if (window) SendMessageA(window, message, code, record);
 }
 
+// Each program's object for the dialog resource module, which stays loaded
+// for the life of the process.
+void* MakeDialogModule() {
+  HINSTANCE inst = ModelDialogModule();
+  if (!inst) {
+    MessageBoxA(nullptr, "Unable to load application dialog module", "Corvala", MB_ICONSTOP);
+    return nullptr;
+  }
+  winctl::RegisterControlClasses();
+  return new TModule("kxdlg.dll", inst);
+}
+
+void FreeDialogModule(void* module) { delete static_cast<TModule*>(module); }
+
 struct Library {
   TModule* module = nullptr;
   TQrbClipboard* clipboard = nullptr;
@@ -34,6 +52,8 @@ struct Library {
   Library() {
     EnsureCatalogue();  // defines the catalogue and sorts the reserved words
     SetModelNotifySender(SendToWindow);
+    winctl::RegisterControlClasses();
+    SetDialogModuleHooks(MakeDialogModule, FreeDialogModule);
     module = new TModule("qrbDLL", GetModuleHandleA("kxmodel"));
     if (!module->Status()) {
       delete module;
@@ -46,6 +66,7 @@ struct Library {
   }
   ~Library() {
     DestroyModelClipboard();
+    SetDialogModuleHooks(nullptr, nullptr);
     delete module;
   }
 };

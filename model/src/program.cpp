@@ -15,6 +15,8 @@
 
 #include <corvala/bytes.h>
 
+#include <kxcomp.h>
+
 namespace {
 
 TProgram* g_active = nullptr;
@@ -70,8 +72,19 @@ int SymbolValueSize(const Symbol* s) { return s->Type == TYPE_STRING ? s->Size :
 int MemberValueSize(const StructMember* m) { return m->Type == TYPE_STRING ? m->Size : ValueSize(m->Type); }
 
 // Construction and destruction.
+namespace {
+DialogModuleMakerFn g_make_dialog_module = nullptr;
+DialogModuleFreeFn g_free_dialog_module = nullptr;
+}  // namespace
+
+void SetDialogModuleHooks(DialogModuleMakerFn make, DialogModuleFreeFn free) {
+  g_make_dialog_module = make;
+  g_free_dialog_module = free;
+}
+
 TProgram::TProgram(void* parent, HWND window, void* model_module, int quiet) {
   CustomTypes = nullptr;
+  if (g_make_dialog_module) DialogModule = g_make_dialog_module();
   Parent = parent;
   Window = parent ? window : nullptr;
   ModelModule = model_module;
@@ -91,6 +104,8 @@ TProgram::TProgram(void* parent, HWND window, void* model_module, int quiet) {
     ConstructionStatus = CreateSystemVariables();
     if (ConstructionStatus)
       ModelMessageBox(Window, ModelErrorText(ConstructionStatus), "Corvala", MB_ICONEXCLAMATION);
+    else
+      KxInitCompiler();
   }
 }
 
@@ -103,6 +118,7 @@ TProgram::~TProgram() {
   std::free(CustomGroup);
   for (void* g : PageGroups) std::free(g);
   delete Structures;
+  if (DialogModule && g_free_dialog_module) g_free_dialog_module(DialogModule);
 }
 
 void TProgram::SetCurrentPage(Symbol* page) {

@@ -180,6 +180,39 @@ TEST(ProgramObject, ConstructionState) {
   EXPECT_EQ(LiveSymbols(quiet), 0);
 }
 
+// Every program, quiet or not, makes its own dialog module object through
+// the installed maker and frees it when it is destroyed; a failed load
+// leaves the program without one.
+TEST(ProgramObject, EachProgramOwnsItsDialogModuleObject) {
+  static int live = 0;
+  static bool fail = false;
+  live = 0;
+  fail = false;
+  SetDialogModuleHooks(
+      []() -> void* {
+        if (fail) return nullptr;
+        ++live;
+        return new int(live);
+      },
+      [](void* m) {
+        --live;
+        delete static_cast<int*>(m);
+      });
+  {
+    TProgram loud(nullptr, nullptr, nullptr, 0);
+    TProgram quiet(nullptr, nullptr, nullptr, 1);
+    EXPECT_NE(loud.DialogModule, nullptr);
+    EXPECT_NE(quiet.DialogModule, nullptr);
+    EXPECT_NE(loud.DialogModule, quiet.DialogModule);
+    EXPECT_EQ(live, 2);
+    fail = true;
+    TProgram without(nullptr, nullptr, nullptr, 1);
+    EXPECT_EQ(without.DialogModule, nullptr);
+  }
+  EXPECT_EQ(live, 0);
+  SetDialogModuleHooks(nullptr, nullptr);
+}
+
 TEST(ProgramObject, ClearFreesEverything) {
   ProgramFixture f;
   TProgram& p = *f.program;

@@ -207,3 +207,10 @@ void SetPageInterfaceHook(PageInterfaceFn fn);
 // The hook that builds the exit map of a called page; null until installed.
 using PageExitMapFn = const std::int16_t* (*)(const char* page_name);
 void SetPageExitMapHook(PageExitMapFn fn);
+
+// The dialog resource module object each program makes: the window half
+// installs the maker (it loads the module once per process and shows the
+// failure itself, returning null) and the matching free. None until then.
+using DialogModuleMakerFn = void* (*)();
+using DialogModuleFreeFn = void (*)(void* module);
+void SetDialogModuleHooks(DialogModuleMakerFn make, DialogModuleFreeFn free);
