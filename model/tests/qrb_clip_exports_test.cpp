@@ -101,6 +101,85 @@ TEST_F(ClipboardExports, BlocksPasteIntoAnotherProgramWithTheirGotoAndARenamedVa
   EXPECT_EQ(qrbGetNumPBs(), 2);
 }
 
+// Each answer of the conflicts dialog, through the exports alone: the source
+// has B1 -> B2 on one page, both using the integer v; the target holds one
+// clashing name.
+struct ConflictCase {
+  const char* what;
+  bool target_block;    // the target holds a block B1, else an integer v
+  int button;           // the answer for the one conflict, or IDCANCEL
+  int resolve;          // qrbResolveNameConflicts
+  int blocks_after;     // blocks in the target after the paste
+  const char* first;    // the pasted block that B2's predecessor became
+  const char* variable; // the name the pasted blocks use
+};
+
+TEST_F(ClipboardExports, EachConflictAnswerPastesWhatItSays) {
+  const ConflictCase cases[] = {
+      {"use the target's equal variable", false, IDC_CONFLICT_EXISTING, 0, 2, "B1", "v"},
+      {"leave the clashing block out", true, IDC_CONFLICT_SKIP, 0, 2, nullptr, "v"},
+      {"rename the clashing block", true, IDC_CONFLICT_RENAME, 0, 3, "B9", "v"},
+      {"cancel", true, IDCANCEL, 1, 1, nullptr, nullptr},
+  };
+  for (const ConflictCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    a = qrbAddProgram(nullptr, 0);
+    ASSERT_NE(qrbCreatePage("Sales", 1, 0), nullptr);
+    ASSERT_EQ(qrbAddVariable("v", 3, 1, 0, 1, 0), 0);
+    qrbHandleType b1 = Block("B1", "v");
+    qrbHandleType b2 = Block("B2", "v");
+    ASSERT_EQ(qrbCreateGoto(b1, b2, 0), 0);
+    qrbEmptyClipboard();
+    ASSERT_EQ(qrbSetClipType(1), 0);
+    ASSERT_EQ(qrbCopyDazozerorus("B1"), 0);
+    ASSERT_EQ(qrbCopyDazozerorus("B2"), 0);
+
+    b = qrbAddProgram(nullptr, 0);
+    if (c.target_block) {
+      ASSERT_EQ(qrbAddVariable("other", 3, 1, 0, 1, 0), 0);
+      Block("B1", "other");
+    } else {
+      ASSERT_EQ(qrbAddVariable("v", 3, 1, 0, 1, 0), 0);
+    }
+    const int integers_before = qrbGetTreeSize(3);
+    const int button = c.button;
+    wintest::ExpectDialog("DIALOG_CONFLICTS", [button](HWND dlg) {
+      ASSERT_EQ(SendDlgItemMessageA(dlg, IDC_CLIP_LIST, LB_GETCOUNT, 0, 0), 1);
+      if (button == IDC_CONFLICT_RENAME) wintest::TypeText(dlg, IDC_CONFLICT_NEWNAME, "B9");
+      wintest::PressButton(dlg, button);
+      if (button != IDCANCEL) wintest::PressButton(dlg, IDOK);
+    });
+    EXPECT_EQ(qrbResolveNameConflicts(), c.resolve);
+    if (c.resolve == 0) EXPECT_EQ(qrbPasteDazozerorus(0, 0), 0);
+
+    EXPECT_EQ(qrbGetNumPBs(), c.blocks_after);
+    if (c.variable) {
+      qrbHandleType pasted_b2 = qrbFindDazozEroru("B2", 1, 0);
+      ASSERT_NE(pasted_b2, nullptr);
+      EXPECT_EQ(Entry(pasted_b2), c.variable);
+      if (c.first) {
+        qrbHandleType first = qrbFindDazozEroru(c.first, 1, 0);
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(qrbGetGotoConnection(first, 0), pasted_b2);
+        EXPECT_EQ(Entry(first), c.variable);
+      }
+      // The equal variable is used, never filed a second time.
+      if (!c.target_block) EXPECT_EQ(qrbGetTreeSize(3), integers_before);
+    }
+    if (c.target_block) {
+      // The target's own B1 is untouched.
+      qrbHandleType own = qrbFindDazozEroru("B1", 1, 0);
+      ASSERT_NE(own, nullptr);
+      EXPECT_EQ(Entry(own), "other");
+    }
+    qrbEmptyClipboard();
+    qrbRemoveProgram(b);
+    qrbRemoveProgram(a);
+    a = b = nullptr;
+    EXPECT_EQ(wintest::VerifyDialogs(), "");
+  }
+}
+
 TEST_F(ClipboardExports, LibraryAndHeaderListsAreEmptiedAndFilledFromTheProgram) {
   a = qrbAddProgram(nullptr, 0);
   char stale[] = "stale";
