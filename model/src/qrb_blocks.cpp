@@ -83,12 +83,26 @@ char* CopyComment(const char* text) {
 
 // Connects every output of the program that names the new block as text,
 // and tells the window about each block whose outputs changed.
+// Whether any reference slot of the block holds the name as unresolved
+// text: a cheap test before the block's rows are looked at. Only text
+// constants are compared; other constants are not terminated.
+bool HoldsUnresolvedText(const PBInstance* block, const char* name) {
+  for (int i = 0; i < block->SlotCount; ++i) {
+    const SymbolRef& r = block->Slots[i].Ref;
+    if (r.SymbolPtr || !r.ConstPtr || (r.ConstType != 0 && r.ConstType != TYPE_STRING)) continue;
+    const char* text = static_cast<const char*>(r.ConstPtr);
+    if (text[0] == name[0] && std::strcmp(text, name) == 0) return true;
+  }
+  return false;
+}
+
 void RelinkGotoOutputs(TProgram* p, PBInstance* created) {
+  if (!AnyInstanceHoldsUnresolvedText(created->Name)) return;
   const int saved = p->ScopedLookup;
   p->ScopedLookup = 0;
   VisitPostOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
     auto* block = static_cast<PBInstance*>(s->Variable);
-    if (s->Deleted || !block) return;
+    if (s->Deleted || !block || !HoldsUnresolvedText(block, created->Name)) return;
     const PBV* table = DazozEroruVerifyTable(block->FuncType, block);
     bool changed = false;
     for (int i = 0, n = 0; table && table[i].Name[0]; ++i) {

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include <corvala/bytes.h>
 #include <kxedit/param_layout.h>
@@ -179,8 +183,73 @@ StructMember* FindStructMember(const StructDef* def, int number) {
 }
 
 // Instances.
+namespace {
+
+// Which instances hold which names as unresolved text, so that creating a
+// block need not look at every other block. Every change to a slot goes
+// through InstanceSlot, which marks the instance; marked instances are
+// looked at again before the next question.
+struct UnresolvedTextIndex {
+  std::unordered_set<PBInstance*> touched;
+  PBInstance* last = nullptr;  // the last one marked, to skip repeats cheaply
+  std::unordered_map<PBInstance*, std::vector<std::string>> names_of;
+  std::unordered_map<std::string, int> count_of;
+
+  void Touch(PBInstance* inst) {
+    if (inst == last) return;
+    touched.insert(inst);
+    last = inst;
+  }
+  void Unindex(PBInstance* inst) {
+    auto it = names_of.find(inst);
+    if (it == names_of.end()) return;
+    for (const std::string& n : it->second)
+      if (auto c = count_of.find(n); c != count_of.end() && --c->second == 0) count_of.erase(c);
+    names_of.erase(it);
+  }
+  void Forget(PBInstance* inst) {
+    touched.erase(inst);
+    if (last == inst) last = nullptr;
+    Unindex(inst);
+  }
+  void Refresh() {
+    for (PBInstance* inst : touched) {
+      Unindex(inst);
+      std::vector<std::string> names;
+      for (int i = 0; i < inst->SlotCount && i < kMaxInstanceSlots; ++i) {
+        const SymbolRef& r = inst->Slots[i].Ref;
+        if (r.SymbolPtr || !r.ConstPtr || (r.ConstType != 0 && r.ConstType != TYPE_STRING)) continue;
+        const char* text = static_cast<const char*>(r.ConstPtr);
+        const std::size_t n = strnlen(text, kSymbolNameSize);
+        if (n == 0 || n == static_cast<std::size_t>(kSymbolNameSize)) continue;
+        names.emplace_back(text, n);
+        ++count_of[names.back()];
+      }
+      if (!names.empty()) names_of.emplace(inst, std::move(names));
+    }
+    touched.clear();
+    last = nullptr;
+  }
+};
+
+// Never destroyed: instances are still deleted while the library unloads.
+UnresolvedTextIndex& TextIndex() {
+  static auto* index = new UnresolvedTextIndex;
+  return *index;
+}
+
+}  // namespace
+
+bool AnyInstanceHoldsUnresolvedText(const char* name) {
+  if (!name || !name[0]) return false;
+  UnresolvedTextIndex& index = TextIndex();
+  index.Refresh();
+  return index.count_of.count(name) != 0;
+}
+
 SymbolRef* InstanceSlot(PBInstance* inst, int offset) {
   if (!inst || offset < 0 || offset + kSymbolRefImageSize > kParamDataSize) return nullptr;
+  TextIndex().Touch(inst);
   for (int i = 0; i < inst->SlotCount; ++i)
     if (inst->Slots[i].Offset == offset) return &inst->Slots[i].Ref;
   if (inst->SlotCount >= kMaxInstanceSlots) return nullptr;
@@ -220,6 +289,7 @@ PBInstance* NewInstance() {
 
 void DeleteInstance(PBInstance* inst) {
   if (!inst) return;
+  TextIndex().Forget(inst);
   for (int i = 0; i < inst->SlotCount && i < kMaxInstanceSlots; ++i) ReleaseSymbolRefData(inst->Slots[i].Ref);
   std::free(inst->Comment);
   DeletePrivateTable(inst->Tab);

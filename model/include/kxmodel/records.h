@@ -182,6 +182,9 @@ struct PBInstance {
 // FindInstanceSlot never makes one.
 SymbolRef* InstanceSlot(PBInstance* inst, int offset);
 const SymbolRef* FindInstanceSlot(const PBInstance* inst, int offset);
+// Whether any live instance may hold the name as unresolved text in one of
+// its slots (text constants only); false means none does.
+bool AnyInstanceHoldsUnresolvedText(const char* name);
 // Address of the bytes at offset in the plain parameter data (null when a
 // 16-bit word would not fit).
 unsigned char* InstanceWord(PBInstance* inst, int offset);

@@ -73,7 +73,7 @@ struct Tables {
   }
 };
 
-const Tables& T() {
+[[gnu::always_inline]] inline const Tables& T() {
   static const Tables t;
   return t;
 }
@@ -90,6 +90,8 @@ int Compare(const unsigned char* a, const unsigned char* b, bool ignoreCase) {
   const unsigned char* pa = a;
   const unsigned char* pb = b;
   for (;; ++pa, ++pb) {
+    // The same byte weighs the same; only an ignorable needs skipping.
+    if (*pa == *pb && *pa && t.key[*pa].primary) continue;
     skip(pa);
     skip(pb);
     if (!*pa || !*pb) {
@@ -99,6 +101,8 @@ int Compare(const unsigned char* a, const unsigned char* b, bool ignoreCase) {
     uint16_t wa = t.key[ch(pa)].primary, wb = t.key[ch(pb)].primary;
     if (wa != wb) return Sign(wa - wb);
   }
+  // Equal texts are equal in every further pass.
+  if (std::strcmp(reinterpret_cast<const char*>(a), reinterpret_cast<const char*>(b)) == 0) return 0;
   // Passes 2 and 3: accents, then case (both texts have the same length
   // once the ignorables are left out).
   for (int pass = 2; pass <= 3; ++pass) {
