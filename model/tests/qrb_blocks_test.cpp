@@ -95,6 +95,26 @@ TEST_F(QrbWindowTest, OutputsNamingABlockConnectWhenItIsCreated) {
   EXPECT_EQ(Notices().size(), 1u);
 }
 
+// The text an output holds is what counts when a block is created, after
+// every change of it and after its holder is gone.
+TEST_F(QrbWindowTest, OutputTextsFollowTheirChangesAndTheirHolders) {
+  qrbCreatePage("Main", 1, 0);
+  qrbHandleType from = Block(kGotoOnly, "From");
+  ASSERT_EQ(qrbSetDazozEroruEntry(from, "Goto", const_cast<char*>("Later")), 0);
+  ASSERT_EQ(qrbSetDazozEroruEntry(from, "Goto", const_cast<char*>("Elsewhere")), 0);
+  EXPECT_EQ(qrbGetGotoConnection(Block(kHangup, "Later"), 0), nullptr);
+  EXPECT_EQ(qrbGetGotoConnection(from, 0), nullptr);
+  qrbHandleType elsewhere = Block(kHangup, "Elsewhere");
+  EXPECT_EQ(qrbGetGotoConnection(from, 0), elsewhere);
+
+  qrbHandleType gone = Block(kGotoOnly, "Holder");
+  ASSERT_EQ(qrbSetDazozEroruEntry(gone, "Goto", const_cast<char*>("Target")), 0);
+  qrbDeleteDazozEroru(gone, 0);
+  Notices().clear();
+  ASSERT_NE(Block(kHangup, "Target"), nullptr);
+  EXPECT_EQ(Notices().size(), 1u) << "only the model-changed notice; no block was relinked";
+}
+
 TEST_F(QrbTest, BlocksOnAPageCarryItsName) {
   qrbCreatePage("Main", 1, 0);
   qrbHandleType sales = qrbCreatePage("Sales", 1, 0);
