@@ -97,7 +97,6 @@ bool HoldsUnresolvedText(const PBInstance* block, const char* name) {
 }
 
 void RelinkGotoOutputs(TProgram* p, PBInstance* created) {
-  if (!AnyInstanceHoldsUnresolvedText(created->Name)) return;
   const int saved = p->ScopedLookup;
   p->ScopedLookup = 0;
   VisitPostOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
@@ -228,10 +227,14 @@ qrbHandleType qrbCreateDazozEroru(int type, const char* name, int& failed, const
       return nullptr;
     }
   }
-  if (auto relink = Hooks().RelinkGotoOutputs)
-    relink(p, inst);
-  else
-    RelinkGotoOutputs(p, inst);
+  // Only when some output holds the new name as text is there anything to
+  // connect.
+  if (AnyInstanceHoldsUnresolvedText(inst->Name)) {
+    if (auto relink = Hooks().RelinkGotoOutputs)
+      relink(p, inst);
+    else
+      RelinkGotoOutputs(p, inst);
+  }
   if (!ApplyInitValues(inst, DazozEroruVerifyTable(type, inst), p))
     Box(p, "Out of memory", nullptr, MB_ICONEXCLAMATION);
   Retest(inst, p);
