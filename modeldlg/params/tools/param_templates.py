@@ -1,0 +1,247 @@
+#!/usr/bin/env python3
+"""Lays out the parameter forms' dialog templates and writes them into the
+dialog module's resource script, between the params group's markers.
+
+Rules: 7-unit margins; labels left of their fields; related controls boxed;
+Done, Cancel and Help in a row at the bottom right (50 x 14, 4 apart); key
+grids with one column per key under its key name and one row per action
+with the action's text on the left.
+
+Usage: param_templates.py path/to/kxdlg.rc
+"""
+import sys
+
+BEGIN = "// params group: parameter forms (laid out by modeldlg/params/tools/param_templates.py)"
+END = "// params group: end of parameter forms"
+
+KEYS16 = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "*", "#", "A", "B", "C", "D"]
+KEYS12 = KEYS16[:12]
+KEYMAP = ["1", "2", "3", "4", "5", "6", "7", "8", "9", "*", "0", "#", "A", "B", "C", "D"] + \
+    ["SK%d" % i for i in range(1, 13)]
+
+
+def q(text):
+    return '"' + text.replace('"', '""') + '"'
+
+
+class Dialog:
+    def __init__(self, name, caption, width, height):
+        self.name, self.caption, self.width, self.height = name, caption, width, height
+        self.lines = []
+
+    def add(self, line):
+        self.lines.append("  " + line)
+
+    def ltext(self, text, x, y, w, h=8, id=-1):
+        self.add("LTEXT %s, %d, %d, %d, %d, %d" % (q(text), id, x, y, w, h))
+
+    def ctext(self, text, x, y, w, h=8, id=-1):
+        self.add("CTEXT %s, %d, %d, %d, %d, %d" % (q(text), id, x, y, w, h))
+
+    def edit(self, id, x, y, w, h=12, extra=""):
+        self.add("EDITTEXT %d, %d, %d, %d, %d, ES_AUTOHSCROLL | WS_TABSTOP%s" % (id, x, y, w, h, extra))
+
+    def check(self, text, id, x, y, w, h=10, extra=""):
+        self.add("AUTOCHECKBOX %s, %d, %d, %d, %d, %d, WS_TABSTOP%s" % (q(text), id, x, y, w, h, extra))
+
+    def radio(self, text, id, x, y, w, h=10, group=False):
+        self.add("AUTORADIOBUTTON %s, %d, %d, %d, %d, %d%s" % (q(text), id, x, y, w, h,
+                                                             ", WS_TABSTOP | WS_GROUP" if group else ""))
+
+    def button(self, text, id, x, y, w=50, h=14):
+        self.add("PUSHBUTTON %s, %d, %d, %d, %d, %d, WS_TABSTOP" % (q(text), id, x, y, w, h))
+
+    def group(self, text, x, y, w, h, id=-1):
+        self.add("GROUPBOX %s, %d, %d, %d, %d, %d" % (q(text), id, x, y, w, h))
+
+    def buttons(self, help=True):
+        y = self.height - 21
+        names = [("Done", 1, True), ("Cancel", 2, False)] + ([("Help", 9, False)] if help else [])
+        x = self.width - 7 - len(names) * 50 - (len(names) - 1) * 4
+        for text, id, default in names:
+            kind = "DEFPUSHBUTTON" if default else "PUSHBUTTON"
+            self.add("%s %s, %d, %d, %d, 50, 14, WS_TABSTOP%s" % (kind, q(text), id, x, y,
+                                                                 " | WS_GROUP" if default else ""))
+            x += 54
+
+    def text(self):
+        out = ["%s DIALOG 20, 20, %d, %d" % (self.name, self.width, self.height),
+               "STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU",
+               "CAPTION %s" % q(self.caption), 'FONT 8, "MS Sans Serif"', "BEGIN"]
+        return "\n".join(out + self.lines + ["END", ""])
+
+
+def rows_form(name, caption, edits, checks, label_w=110, width=None):
+    """Labelled numeric edits, then check boxes, in one box."""
+    width = width or 7 + 6 + label_w + 4 + 60 + 6 + 7
+    inner = len(edits) * 16 + len(checks) * 14 + 16
+    d = Dialog(name, caption, width, inner + 7 + 7 + 28)
+    d.group("Parameters", 7, 7, width - 14, inner)
+    y = 20
+    for label, id in edits:
+        d.ltext(label, 13, y + 2, label_w)
+        d.edit(id, 13 + label_w + 4, y, 60)
+        y += 16
+    for label, id in checks:
+        d.check(label, id, 13, y, width - 26)
+        y += 14
+    d.buttons()
+    return d
+
+
+def key_grid(d, x, y, keys, rows, label_w, ids, header=True, group_by_key=True, checks=False):
+    """rows: texts; ids(r, k): control id. One column (12 units) a key."""
+    col = 12
+    if header:
+        for k, key in enumerate(keys):
+            d.ctext(key, x + label_w + k * col, y, col, 8)
+        y += 10
+    for r, text in enumerate(rows):
+        d.ltext(text, x, y + 1 + r * 12, label_w - 2)
+    # Column by column, so that the buttons of one key form one group.
+    for k in range(len(keys)):
+        for r in range(len(rows)):
+            cx, cy = x + label_w + k * col + 2, y + r * 12
+            if checks:
+                d.check("", ids(r, k), cx, cy, 10, 10)
+            else:
+                d.radio("", ids(r, k), cx, cy, 10, 10, group=(r == 0))
+    return y + len(rows) * 12
+
+
+def build():
+    out = []
+    out.append(rows_form("DIALOG_VRECPARMS", "VREntry Parameters",
+                         [("No Ans Repeat:", 601), ("Time To Wait (msecs):", 602), ("Wrong Ans Repeat:", 603)],
+                         [("Wrong Ans Resets No Ans", 441), ("Ignore File Errors", 442),
+                          ("Dont Repeat Main Prompt", 443)]))
+    out.append(rows_form("DIALOG_MENUPARMS_NA2", "Menu Parameters",
+                         [("No Ans Repeat:", 471), ("Time Between Prompt:", 472), ("Wrong Ans Repeat:", 474)],
+                         [("Wrong Ans Resets No Ans", 475), ("Ignore Previous Type-Ahead", 476),
+                          ("Ignore File Errors", 477), ("Interrupt Main Prompt", 478), ("Interrupt Err Msgs", 479),
+                          ("Don't Repeat Prompt on Error", 480)]))
+
+    d = Dialog("RZ_VCE_PLYVCE_PARM", "Play Parameters", 208, 136)
+    d.group("Long Skip (msecs)", 7, 7, 194, 44)
+    d.ltext("Forward:", 13, 21, 60); d.edit(601, 77, 19, 60)
+    d.ltext("Backward:", 13, 35, 60); d.edit(602, 77, 33, 60)
+    d.group("Short Skip (msecs)", 7, 55, 194, 44)
+    d.ltext("Forward:", 13, 69, 60); d.edit(603, 77, 67, 60)
+    d.ltext("Backward:", 13, 83, 60); d.edit(604, 77, 81, 60)
+    d.check("Ignore File Errors", 441, 7, 103, 120)
+    d.buttons()
+    out.append(d)
+
+    d = Dialog("RZ_VCE_PLYVCE_SPARM", "Speech Play Parameters", 230, 232)
+    d.group("Recognition", 7, 7, 216, 76)
+    labels = [("Confidence Threshold:", 601), ("Minimum Confidence:", 602), ("Vocabulary ID:", 603),
+              ("Subvocabulary ID:", 604)]
+    y = 20
+    for text, id in labels:
+        d.ltext(text, 13, y + 2, 110); d.edit(id, 127, y, 60); y += 15
+    d.group("Commands", 7, 87, 216, 90)
+    y = 100
+    for text, id in [("Command to Top:", 606), ("Command to Forward Long:", 607),
+                     ("Command to Backward Long:", 605), ("Command to Forward Short:", 608),
+                     ("Command to Backward Short:", 609)]:
+        d.ltext(text, 13, y + 2, 110); d.edit(id, 127, y, 60); y += 15
+    d.group("Recognition Mode", 7, 181, 216, 24, id=10)
+    d.radio("Continuous", 701, 13, 191, 80, group=True)
+    d.radio("Discrete", 702, 110, 191, 80)
+    d.buttons()
+    out.append(d)
+
+    d = Dialog("RZ_ADL_RESADR_PARM", "Filter Type", 276, 170)
+    d.check("All Address Types", 441, 7, 7, 120)
+    d.group("Address Types", 7, 21, 262, 122)
+    names = ["Local", "AMIS", "Enterprise Network", "Digital Network", "Loopback", "Phone", "Local Broadcast",
+             "Customer Distribution List", "Personal Distribution List", "System", "Phone On Network",
+             "Network Broadcast", "Unknown", "Network Location Broadcast", "Local Location Broadcast"]
+    for i, text in enumerate(names):
+        x = 13 if i < 8 else 141
+        y = 33 + (i if i < 8 else i - 8) * 13
+        d.check(text, 442 + i, x, y, 122)
+    d.buttons()
+    out.append(d)
+
+    # Key grids.
+    d = Dialog("DIALOG_GETTONEPARMS_NA2", "Tone Parameters", 7 + 6 + 110 + 16 * 12 + 6 + 7, 130)
+    d.group("Keys", 7, 7, d.width - 14, 76)
+    key_grid(d, 13, 19, KEYS16, ["Keys to Accept", "Keys to Ignore", "Keys to Terminate Entry",
+                                 "Keys to Terminate && Save"], 110,
+             lambda r, k: 401 + 16 * r + k)
+    d.check("Clear Previous Type-Ahead", 465, 7, 89, 140)
+    d.buttons()
+    out.append(d)
+
+    width = 7 + 6 + 110 + 12 * 12 + 6 + 7
+    d = Dialog("DIALOG_RECPARMS", "Record Parameters", width, 250)
+    d.group("Record Information", 7, 7, width - 14, 90)
+    d.ltext("Min Record Length to Keep:", 13, 21, 110); d.edit(571, 127, 19, 60)
+    d.check("Clear Previous Type-Ahead", 484, 13, 36, 140)
+    d.check("Play Tone Before Record", 485, 13, 50, 140)
+    key_grid(d, 13, 64, KEYS12, ["Keys to Terminate Recording"], 110, lambda r, k: 486 + k, checks=True)
+    d.group("Menu Supervision", 7, 101, width - 14, 120)
+    d.ltext("Times to Play Menu; -1=Infinite:", 13, 115, 110); d.edit(572, 127, 113, 60)
+    ids = [401, 417, 433, 449, 501, 467]
+    key_grid(d, 13, 131, KEYS12, ["Keys to Accept", "Keys to Listen", "Keys to Re-record",
+                                  "Keys to Continue Recording", "Keys to Abort", "Keys to Ignore"], 110,
+             lambda r, k: ids[r] + k)
+    d.buttons()
+    out.append(d)
+
+    rows = ["Keys to Repeat", "Keys to Repeat (With Intro)", "Keys for Next Message", "Keys for Previous Message",
+            "Keys to Delete", "Keys to Delete/Get Next Msg", "Keys to Exit", "Keys to Continue ",
+            "Keys for User Define 1", "Keys for User Define 2", "Ignore"]
+    width = 7 + 6 + 110 + 12 * 12 + 6 + 7
+    d = Dialog("DIALOG_MULS", "Multi-Message Parameters", width, 330)
+    d.ltext("Number of Messages to Play:", 7, 9, 100); d.edit(571, 111, 7, 50)
+    d.ltext("(-1 = Infinite)", 165, 9, 60)
+    d.group("Keys", 7, 23, width - 14, 158)
+    key_grid(d, 13, 35, KEYS12, rows, 110, lambda r, k: 601 + 12 * r + k)
+    d.check("Clear Previous Type-Ahead", 484, 7, 187, 140)
+    d.check("Go back to Beginning After End", 485, 7, 201, 140)
+    d.group("Playing Order", 7, 215, width - 14, 92)
+    orders = ["Get First then Next Sequential", "Get Last then Previous Sequential",
+              "User Get First then Next Sequential", "User Get Last then Previous Sequential",
+              "Get Random then Next Sequential", "Get Random then Previous Sequential", "Get All Random"]
+    for i, text in enumerate(orders):
+        d.radio(text, 733 + i, 13, 227 + i * 11, 200, group=(i == 0))
+    d.buttons()
+    out.append(d)
+
+    d = Dialog("DIALOG_MSGPARM", "Message Parameters", 240, 168)
+    d.check("Clear Previous Type Ahead", 195, 7, 7, 140)
+    d.check("Ignore 'File Not Found' Errors", 196, 7, 21, 140)
+    d.group("Terminate Message on the Following Keys:", 7, 35, 226, 104)
+    d.radio("All", 191, 13, 47, 60, group=True)
+    d.radio("None", 192, 13, 59, 60)
+    d.radio("Selected", 193, 13, 71, 60)
+    d.radio("All - Save Key for Type Ahead", 194, 13, 83, 140)
+    keys = [("1", 198), ("2", 199), ("3", 200), ("4", 201), ("5", 202), ("6", 203), ("7", 204), ("8", 205),
+            ("9", 206), ("*", 207), ("0", 197), ("#", 208)]
+    for i, (text, id) in enumerate(keys):
+        d.check(text, id, 25 + (i % 3) * 30, 97 + (i // 3) * 10, 26, 10, " | WS_GROUP" if i == 0 else "")
+    d.buttons()
+    out.append(d)
+    return out
+
+
+def main(path):
+    with open(path, encoding="cp1252", newline="") as f:
+        text = f.read()
+    eol = "\r\n" if "\r\n" in text else "\n"
+    body = "\n".join([BEGIN, ""] + [d.text() for d in build()] + [END, ""]).replace("\n", eol)
+    if BEGIN in text:
+        head, rest = text.split(BEGIN, 1)
+        tail = rest.split(END, 1)[1]
+        tail = tail[len(eol):] if tail.startswith(eol) else tail
+        text = head + body + tail
+    else:
+        text = text.rstrip("\r\n") + eol + eol + body
+    with open(path, "w", encoding="cp1252", newline="") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1])
