@@ -224,6 +224,64 @@ def build():
         d.check(text, id, 25 + (i % 3) * 30, 97 + (i // 3) * 10, 26, 10, " | WS_GROUP" if i == 0 else "")
     d.buttons()
     out.append(d)
+
+    # Keyboard map and the forms that use it.
+    d = Dialog("RZ_VCE_KEYMAP_PARM", "Keyboard Map", 262, 150)
+    d.group("Keys", 7, 7, 248, 114, id=10)
+    for i in range(12):
+        d.check(KEYMAP[i], 441 + i, 13 + (i % 3) * 30, 19 + (i // 3) * 12, 28)
+    for i in range(4):
+        d.check(KEYMAP[12 + i], 453 + i, 109, 19 + i * 12, 28)
+    for i in range(12):
+        d.check(KEYMAP[16 + i], 457 + i, 151 + (i % 3) * 34, 19 + (i // 3) * 12, 32)
+    d.check("All Dial Keys", 469, 13, 103, 80)
+    d.check("A - D", 470, 109, 103, 40)
+    d.check("All Soft Keys", 471, 151, 103, 80)
+    d.buttons()
+    out.append(d)
+
+    d = Dialog("RZ_VCE_PLYVCE_KPARM", "Key Play Parameters", 270, 258)
+    d.group("Keys", 7, 7, 256, 170)
+    actions = ["Ignore:", "Skip Forward:", "Skip Backward:", "Speed Up:", "Speed Down:", "Volume Up:",
+               "Volume Down:", "Pause:", "Resume:", "Stop Playback:", "Stop and Save:"]
+    for i, text in enumerate(actions):
+        y = 20 + i * 14
+        d.ltext(text, 13, y + 2, 60)
+        d.edit(601 + i, 77, y, 124, 12, " | ES_READONLY")
+        if i:
+            d.button("Keys...", 401 + i, 205, y - 1, 50, 14)
+    d.check("Clear Previous Type-Ahead", 441, 7, 183, 140)
+    d.check("Enable Semi-Interruptible", 442, 7, 197, 140)
+    d.ltext("Semi-Interrupt Timeout:", 19, 213, 90); d.edit(612, 113, 211, 60)
+    d.buttons()
+    out.append(d)
+
+    d = Dialog("RZ_VCE_RECVCE_PARM", "Record Voice Parameters", 270, 256)
+    d.group("Keys", 7, 7, 256, 52)
+    for i, text in enumerate(["Ignore:", "Terminate:", "Terminate and Save:"]):
+        y = 19 + i * 13
+        d.ltext(text, 13, y + 2, 70)
+        d.edit(604 + i, 87, y, 114, 12, " | ES_READONLY")
+        if i:
+            d.button("Keys...", 401 + i, 205, y - 1, 50, 14)
+    d.group("Recording", 7, 63, 256, 128)
+    d.check("Warning Tone", 444, 13, 75, 70)
+    d.ltext("Threshold (%):", 91, 76, 56, 8, id=501); d.edit(607, 151, 74, 30)
+    d.ltext("Warning Tone Lag:", 25, 90, 110); d.edit(601, 139, 88, 60)
+    d.check("Terminate on Silence", 445, 13, 106, 110)
+    d.ltext("Silence Timeout:", 25, 120, 110, 8, id=502); d.edit(602, 139, 118, 60)
+    d.check("Discard Short Recordings", 446, 13, 136, 110)
+    d.ltext("Minimum Recording Length:", 25, 150, 110, 8, id=503); d.edit(603, 139, 148, 60)
+    d.check("Clear Previous Type-Ahead", 441, 13, 164, 110)
+    d.check("Allow Interrupt of Prompt", 442, 131, 164, 110)
+    d.check("Play Tone", 443, 13, 176, 110)
+    d.check("Ignore File Errors", 447, 131, 176, 110)
+    d.group("Record Position", 7, 195, 256, 24, id=10)
+    d.radio("Overwrite", 702, 13, 205, 70, group=True)
+    d.radio("Insert", 703, 91, 205, 70)
+    d.radio("Append", 704, 169, 205, 70)
+    d.buttons()
+    out.append(d)
     return out
 
 
