@@ -101,6 +101,10 @@ class TParamForm : public TGenericForm {
   void SetupWindow() override;
   bool CanClose() override;
   bool Find(TEventInfo& ev) override;
+  // Puts back the value as it was when the form opened: forms that change
+  // it while open (set-up normalising masks, members written before a
+  // refused Done) leave nothing behind.
+  void CmCancel() override;
 
   unsigned char* Value;
   int ValueBytes;
@@ -133,6 +137,9 @@ class TParamForm : public TGenericForm {
   void Put32(int offset, std::uint32_t v);
 
   std::vector<int> RowControls;
+
+ private:
+  std::vector<unsigned char> opened_with_;
 };
 
 // Voice-recognition entry supervision (VRecParm).

@@ -121,6 +121,7 @@ void TParamForm::SetupWindow() {
   BindRows();
   if (ReadOnly) EnableItem(IDOK, false);
   if (Value) {
+    opened_with_.assign(Value, Value + ValueBytes);
     ShowRows();
     ShowOwn();
   }
@@ -193,6 +194,12 @@ bool TParamForm::CanClose() {
   if (!ValidateRows()) return false;
   DoneSteps();
   return true;
+}
+
+void TParamForm::CmCancel() {
+  if (Value && opened_with_.size() == static_cast<std::size_t>(ValueBytes))
+    std::memcpy(Value, opened_with_.data(), opened_with_.size());
+  TGenericForm::CmCancel();
 }
 
 bool TParamForm::Find(TEventInfo& ev) {

@@ -140,6 +140,26 @@ TEST_F(KeyMapTest, CancellingTheMapStillSharesOutTheIgnoreSet) {
   EXPECT_EQ(D(20), 250u);
 }
 
+TEST_F(KeyMapTest, RefusedDoneThenCancelLeavesTheValueAsItWas) {
+  le::Put32(value + 8, Key(0));
+  unsigned char before[64];
+  std::memcpy(before, value, sizeof value);
+  TPlayKParm form(nullptr, "RZ_VCE_PLYVCE_KPARM", value);
+  wintest::ExpectBox("", "", IDOK);
+  wintest::ExpectDialog("RZ_VCE_PLYVCE_KPARM", [&](HWND dlg) {
+    wintest::PressButton(dlg, 441);
+    wintest::PressButton(dlg, 442);
+    wintest::TypeText(dlg, 612, "-5");
+    wintest::PressButton(dlg, IDOK);  // the masks and switches are written, the timeout refused
+    EXPECT_EQ(le::GetS16(value + 32), 1);
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  EXPECT_EQ(form.Execute(), IDCANCEL);
+  EXPECT_EQ(std::memcmp(before, value, sizeof value), 0);
+  ASSERT_EQ(wintest::BoxesSeen().size(), 1u);
+  EXPECT_NE(wintest::BoxesSeen()[0].text.find("Field: SemiIntTimeout"), std::string::npos);
+}
+
 TEST_F(KeyMapTest, RecordVoiceOptions) {
   struct Case {
     const char* what;

@@ -282,6 +282,48 @@ def build():
     d.radio("Append", 704, 169, 205, 70)
     d.buttons()
     out.append(d)
+
+    # Record-edit parameters.
+    d = Dialog("DIALOG_VCRPARM", "RecordEdit Parameters", 340, 297)
+    d.group("Parameters", 7, 7, 180, 155)
+    labels = [("Max Times To Play Menu:", 545), ("Max No Answer:", 546), ("Max Wrong Answer:", 547),
+              ("Time to Wait (mSeconds):", 548), ("Terminate on Silence Timeout:", 549),
+              ("Silence Supression Timeout:", 550), ("Wait for Sound Timeout:", 551),
+              ("Minimum Record Time/Bytes:", 552), ("Warning Tone Lag Time:", 553)]
+    for i, (text, id) in enumerate(labels):
+        y = 19 + i * 14
+        d.ltext(text, 13, y + 2, 114)
+        d.edit(id, 131, y, 50)
+    d.ltext("Minimum Record in:", 13, 148, 70)
+    d.radio("Bytes", 401, 87, 147, 40, group=True)
+    d.radio("mSeconds", 402, 131, 147, 50)
+    d.group("Options", 193, 7, 140, 155)
+    options = [("Ignore File Errors", 578), ("Clear Previous Type Ahead", 579), ("Allow Interrupt on Prompts", 580),
+               ("Wrong Answer Resets No Answer Count", 581), ("Allow Interrupt on Errors", 582),
+               ("Terminate on Silence", 583), ("Silence Supression", 584), ("Wait For Sound", 585),
+               ("Use Talk Down Tone", 586), ("Use Automatic Gain Control", 587), ("Play Tone Before Record", 588),
+               ("Warning Tone", 606), ("Don't Repeat Main Prompt On Errors", 607)]
+    for i, (text, id) in enumerate(options):
+        d.check(text, id, 199, 18 + i * 11, 130, 10, " | WS_GROUP" if i == 0 else "")
+    d.group("Termination Keys", 7, 166, 326, 102)
+    y = key_grid(d, 13, 177, KEYS16, ["Ignore", "Terminate", "Terminate and Save"], 110,
+                 lambda r, k: [610, 626, 642][r] + k)
+    d.ltext("Keys to Terminate Recording", 13, y + 12, 108)
+    for k, key in enumerate(KEYS16):
+        d.ctext(key, 123 + k * 12, y + 2, 12, 8, id=554 + k)
+        d.check("", 589 + k, 125 + k * 12, y + 11, 10, 10, " | WS_GROUP" if k == 0 else "")
+    d.check("Terminate On All - Apply Key to Menu", 605, 13, y + 24, 200)
+    d.button("Menu Keys...", 608, 7, 276, 60)
+    d.button("Play Keys...", 609, 71, 276, 60)
+    d.buttons()
+    out.append(d)
+
+    d = Dialog("DIALOG_VCRPARM1", "Key Definition For Use in Menu", 7 + 6 + 110 + 16 * 12 + 6 + 7, 140)
+    d.group("Key Definition For Use in Menu", 7, 7, d.width - 14, 100)
+    key_grid(d, 13, 19, KEYS16, ["Keys to Listen", "Keys to Accept", "Keys to Re-record", "Keys to Append",
+                                 "Keys to Abort", "Keys to Ignore"], 110, lambda r, k: 401 + 16 * r + k)
+    d.buttons()
+    out.append(d)
     return out
 
 
