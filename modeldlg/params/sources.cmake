@@ -6,7 +6,8 @@ list(APPEND MODELDLG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/paramform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/keygrid.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/keymap.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/vcrform.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/vcrform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/promptdlg.cpp)
 
 corvala_add_gtest(modeldlg_params_tests LABEL modeldlg
   SOURCES
@@ -16,6 +17,7 @@ corvala_add_gtest(modeldlg_params_tests LABEL modeldlg
     ${CMAKE_CURRENT_LIST_DIR}/tests/paramform_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/keymap_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/vcrform_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/promptdlg_test.cpp
   LIBS kxmodel win_ui win_ctl owl)
 target_include_directories(modeldlg_params_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include
                                                  ${CMAKE_SOURCE_DIR}/model/src)

@@ -324,6 +324,17 @@ def build():
                                  "Keys to Abort", "Keys to Ignore"], 110, lambda r, k: 401 + 16 * r + k)
     d.buttons()
     out.append(d)
+
+    d = Dialog("DIALOG_PRDBS", "Setup Prompt Databases", 262, 232)
+    d.group("Prompt Directories", 7, 7, 248, 190)
+    names = ["System", "User"] + ["Database %d" % i for i in range(1, 10)]
+    for i, text in enumerate(names):
+        y = 19 + i * 16
+        d.ltext(text + ":", 13, y + 2, 50)
+        d.edit(405 + 2 * i, 67, y, 128)
+        d.button("Browse...", 404 + 2 * i, 199, y - 1, 50, 14)
+    d.buttons()
+    out.append(d)
     return out
 
 
