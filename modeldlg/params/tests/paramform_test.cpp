@@ -365,4 +365,33 @@ TEST_F(ParamFormTest, MessageTerminationKeys) {
   EXPECT_EQ(rc, IDCANCEL);
 }
 
+TEST_F(ParamFormTest, EveryCatalogueTypeOpensItsFormOnItsTemplate) {
+  for (int i = 0; i < ParamFormCount(); ++i) {
+    const ParamFormInfo& f = ParamFormAt(i);
+    SCOPED_TRACE(f.TypeName);
+    std::memset(value, 0, sizeof value);
+    InitParamValue(f.Type, value, sizeof value);
+    TGenericForm owner(nullptr, "FAKE");
+    TVarPick picker(nullptr, "DIALOG_VAR", &owner, 1, 0);
+    Symbol var{};
+    std::strcpy(var.Name, "V");
+    var.Variable = value;
+    picker.SetupSymbol = &var;
+    std::unique_ptr<TGenericForm> form(MakeParamForm(f.Type, f.Type == 13 ? &picker : nullptr, value, 0));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->TemplateFound());
+    unsigned char before[160];
+    std::memcpy(before, value, sizeof value);
+    wintest::ExpectDialog(f.Resource, [&](HWND dlg) { wintest::PressButton(dlg, IDOK); });
+    EXPECT_EQ(form->Execute(), IDOK);
+    // Done on what a new value shows stores it back unchanged, apart from
+    // the tone masks' bits above the sixteen keys, the record-edit
+    // termination masks and the voice-recording threshold (100 when off).
+    if (f.Type == 54) le::Put32(value + 2, le::Get32(value + 2) | 0xFFFF0000u);
+    if (f.Type == 50) EXPECT_EQ(le::GetS16(value + 20), 100);
+    if (f.Type != 47 && f.Type != 50) EXPECT_EQ(std::memcmp(before, value, sizeof value), 0);
+  }
+  EXPECT_EQ(MakeParamForm(3, nullptr, value, 0), nullptr);
+}
+
 }  // namespace
