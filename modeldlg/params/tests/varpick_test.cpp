@@ -309,6 +309,35 @@ TEST_F(VarPickTest, PreviousChoiceIsSelectedOnOpening) {
   EXPECT_EQ(owner.PickedRef.Index, nullptr);
 }
 
+TEST_F(VarPickTest, ListIsInTheListBoxOrder) {
+  for (const char* n : {"beta", "Alpha", "alpha2", "Zed", "a_b", "AB", "ab1", "B"}) AddVariable(program, n, TYPE_INTEGER);
+  AddVariable(program, "Table", TYPE_INTEGER, 1, 3);
+  TGenericForm owner(nullptr, "FAKE");
+  owner.PickFilter = PickFilterRecord{kInts, 0, 0, 0, 0, 0};
+  TVarPick picker(nullptr, "DIALOG_VAR", &owner, 1, 0);
+  wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+    const int n = static_cast<int>(SendDlgItemMessageA(dlg, kVarPickList, LB_GETCOUNT, 0, 0));
+    ASSERT_EQ(n, 9);
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; ++i) {
+      char buf[80] = {};
+      SendDlgItemMessageA(dlg, kVarPickList, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
+      texts.emplace_back(buf);
+      // Each line keeps its own symbol.
+      auto* s = reinterpret_cast<Symbol*>(SendDlgItemMessageA(dlg, kVarPickList, LB_GETITEMDATA, i, 0));
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(texts.back().rfind(s->Name, 0), 0u);
+    }
+    for (int i = 1; i < n; ++i) EXPECT_LE(lstrcmpiA(texts[i - 1].c_str(), texts[i].c_str()), 0) << texts[i];
+    // A line added later by a command goes to its sorted place.
+    const LRESULT at = SendDlgItemMessageA(dlg, kVarPickList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Beta0 \t\t"));
+    EXPECT_GT(at, 0);
+    EXPECT_LT(at, n);
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  picker.Execute();
+}
+
 TEST_F(VarPickTest, FormsGetThisPicker) {
   EXPECT_NE(TGenericForm::GetPickerMaker(), nullptr);
   TGenericForm owner(nullptr, "FAKE");
