@@ -338,6 +338,101 @@ TEST_F(VarPickTest, ListIsInTheListBoxOrder) {
   picker.Execute();
 }
 
+// A form's field: the form runs the picker; a member chosen in the member
+// dialog ends the picker through UM_CLOSEPICKER to the form, and the field
+// shows the member reference.
+TEST_F(VarPickTest, MemberPickedForAFormFieldClosesThePickerThroughTheForm) {
+  RecordVariable("Order");
+  PBV rows[2] = {};
+  std::strcpy(rows[0].Name, "Amount");
+  rows[0].UIElement = 3;
+  rows[0].FieldRepresentation = 2;
+  rows[0].Allowed1 = kInts;
+  TGenericForm form(nullptr, "DIALOG_VRECPARMS");
+  form.Rows = rows;
+  std::string field;
+  wintest::ExpectDialog("DIALOG_VRECPARMS", [&](HWND dlg) {
+    HWND edit = GetDlgItem(dlg, 601);
+    form.PickField(0, edit, 1);
+    field = Text(dlg, 601);
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+    wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "@Order"));
+    DoubleClick(dlg, kVarPickList);
+  });
+  wintest::ExpectDialog("DIALOG_MEM", [&](HWND dlg) {
+    wintest::ChooseItem(dlg, kStructMemList, 0);
+    wintest::PressButton(dlg, IDOK);
+  });
+  form.Execute();
+  form.Rows = nullptr;
+  EXPECT_EQ(field, "Order.Count");
+}
+
+TEST_F(VarPickTest, IndexButtonPicksANumberVariable) {
+  AddVariable(program, "Table", TYPE_INTEGER, 1, 5);
+  AddVariable(program, "Pos", TYPE_SMALLINTEGER);
+  AddVariable(program, "Name", TYPE_STRING, 20);
+  AddVariable(program, "Many", TYPE_INTEGER, 1, 4);
+  TGenericForm owner(nullptr, "FAKE");
+  owner.PickFilter = PickFilterRecord{kInts, 0, 0, 0, 2, 0};
+  TVarPick picker(nullptr, "DIALOG_VAR", &owner, 1, 0);
+  wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+    wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "Table["));
+    wintest::PressButton(dlg, kVarPickIndexButton);
+    EXPECT_EQ(Text(dlg, kVarPickIndexEdit), "Pos");
+    wintest::PressButton(dlg, IDOK);
+  });
+  wintest::ExpectDialog("DIALOG_INDEX", [&](HWND dlg) {
+    // Numbers only, no arrays, no strings.
+    EXPECT_EQ(SendDlgItemMessageA(dlg, kVarPickList, LB_GETCOUNT, 0, 0), 1);
+    char caption[64] = {};
+    GetWindowTextA(dlg, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Select Array Index");
+    wintest::PressButton(dlg, kVarPickIndexButton);  // nothing in index mode
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(picker.Execute(), IDOK);
+  ASSERT_NE(owner.PickedRef.Index, nullptr);
+  EXPECT_STREQ(owner.PickedRef.Index->SymbolPtr->Name, "Pos");
+}
+
+// The managing setting: the parent is the program's own window.
+std::vector<int> g_commands;
+void RecordCommand(TBaseDialog*, int command) { g_commands.push_back(command); }
+
+TEST_F(VarPickTest, ManagingSettingSetsUpOnDoubleClickAndRefusesStructuredArrays) {
+  AddVariable(program, "Count", TYPE_INTEGER);
+  RecordVariable("Orders", 3);
+  HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  program.Window = window;
+  TWindow parent(window);
+  TGenericForm owner(&parent, "FAKE");
+  owner.PickFilter = PickFilterRecord{kInts, 0, -1, 0, 0, 0};
+  TVarPick::SetCommandHandler(RecordCommand);
+  g_commands.clear();
+  {
+    TVarPick picker(&parent, "DIALOG_VAR", &owner, 1, 0);
+    EXPECT_TRUE(picker.Managing());
+    wintest::ExpectBox("", "You can not set up an array or a member of an array", IDOK);
+    wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+      wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "Count "));
+      DoubleClick(dlg, kVarPickList);
+      EXPECT_TRUE(IsWindow(dlg));
+      wintest::PressButton(dlg, kVarPickRename);
+      wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "@Orders"));
+      DoubleClick(dlg, kVarPickList);
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    picker.Execute();
+  }
+  EXPECT_EQ(g_commands, (std::vector<int>{kVarPickSetup, kVarPickRename}));
+  TVarPick::SetCommandHandler(nullptr);
+  program.Window = nullptr;
+  DestroyWindow(window);
+}
+
 TEST_F(VarPickTest, FormsGetThisPicker) {
   EXPECT_NE(TGenericForm::GetPickerMaker(), nullptr);
   TGenericForm owner(nullptr, "FAKE");
