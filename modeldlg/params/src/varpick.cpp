@@ -178,8 +178,6 @@ TVarPick::TVarPick(TWindow* parent, const char* name, TGenericForm* owner, int c
   SetHelpID("Select Variable");
 }
 
-TVarPick::~TVarPick() { std::free(element_value_); }
-
 TProgram* TVarPick::Program() const { return ActiveProgram(); }
 
 bool TVarPick::Managing() const {

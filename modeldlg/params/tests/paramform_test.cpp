@@ -21,35 +21,21 @@
 #include <modeldlg/paramform.h>
 #include <modeldlg/varpick.h>
 
+#include "params_fixture.h"
+
 namespace {
 
-struct ParamFormTest : ::testing::Test {
-  TProgram* made = new TProgram(nullptr, nullptr, nullptr, 1);
+struct ParamFormTest : paramstest::DialogTest {
   unsigned char value[160] = {};
   void SetUp() override {
-    wintest::Reset();
-    wintest::ResetDialogs();
+    DialogTest::SetUp();
     winhelp::ClearRequests();
-    SetActiveProgram(made);
-  }
-  void TearDown() override {
-    SetActiveProgram(nullptr);
-    delete made;
-    EXPECT_EQ(wintest::Verify(), "");
-    EXPECT_EQ(wintest::VerifyDialogs(), "");
   }
   // Runs a form on its template, the filler acting on the dialog.
   int Run(TDialog& form, const char* name, std::function<void(HWND)> fill) {
     wintest::ExpectDialog(name, [&](HWND dlg) { fill(dlg); });
     return form.Execute();
   }
-  static std::string Text(HWND dlg, int id) {
-    char buf[256] = {};
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
-  }
-  static bool On(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
-  static bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != 0; }
   // A bMessageParms variable without a value yet.
   Symbol* AddVariableFor() {
     Symbol proto;

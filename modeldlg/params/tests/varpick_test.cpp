@@ -19,26 +19,17 @@
 #include <modeldlg/varpick.h>
 
 #include "../../../model/tests/test_util.h"
+#include "params_fixture.h"
 
 namespace {
 
-struct VarPickTest : ::testing::Test {
-  // Without the system variables, so that the lists hold only what a test
-  // makes.
-  TProgram* made = new TProgram(nullptr, nullptr, nullptr, 1);
-  TProgram& program = *made;
+// Without the system variables, so that the lists hold only what a test
+// makes.
+struct VarPickTest : paramstest::DialogTest {
   Symbol page{};
-  ~VarPickTest() override { delete made; }
-  void SetUp() override {
-    wintest::Reset();
-    wintest::ResetDialogs();
-    SetActiveProgram(&program);
-  }
   void TearDown() override {
     program.SetCurrentPage(nullptr);
-    SetActiveProgram(nullptr);
-    EXPECT_EQ(wintest::Verify(), "");
-    EXPECT_EQ(wintest::VerifyDialogs(), "");
+    DialogTest::TearDown();
   }
   std::vector<std::string> Lines(const PickFilterRecord& f, int value_kind = 0) {
     std::vector<VarPickLine> lines;
@@ -73,11 +64,6 @@ struct VarPickTest : ::testing::Test {
     SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(list, LBN_DBLCLK), reinterpret_cast<LPARAM>(GetDlgItem(dlg, list)));
   }
   static bool Shown(HWND dlg, int id) { return (GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE) & WS_VISIBLE) != 0; }
-  static std::string Text(HWND dlg, int id) {
-    char buf[256] = {};
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
-  }
 };
 
 constexpr std::uint32_t kInts = 1u << TYPE_INTEGER;
