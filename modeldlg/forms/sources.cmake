@@ -4,11 +4,13 @@ list(APPEND MODELDLG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/genform.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/forms_install.cpp)
 
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
 corvala_add_gtest(modeldlg_forms_tests LABEL modeldlg
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/tests/basedlg_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/blockforms_test.cpp
-  LIBS kxmodel win_ui win_ctl owl)
+    ${CMAKE_CURRENT_LIST_DIR}/tests/formshots_test.cpp
+  LIBS kxmodel win_ui win_ctl owl Qt6::Widgets)
 target_include_directories(modeldlg_forms_tests PRIVATE ${CMAKE_SOURCE_DIR}/modeldlg/include
                                                         ${CMAKE_SOURCE_DIR}/model/src)
 if(TARGET kxdlg)
