@@ -150,6 +150,9 @@ int Build(TProgram* p, const char* path, int customer_id, int application_id, in
       if (rc == kGenEncodeFailed)
         Report(p, log, "The password of dazozeroru " + EncodeFailedBlock() +
                            " cannot be encoded; it is not written in the clear.");
+      else if (rc == kGenNoCalledPage)
+        Report(p, log, "The dazozeroru " + EncodeFailedBlock() + " calls the page " + MissingCalledPage() +
+                           ", which the program does not have.");
       else if (rc == 1)
         Report(p, log, "The build path has no extension.");
       else

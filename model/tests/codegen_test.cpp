@@ -9,6 +9,7 @@
 #include <vector>
 #include <algorithm>
 #include <map>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -423,6 +424,29 @@ TEST_F(CodegenFixture, AssignConstantTypedAsTextIsItsNumber) {
   EXPECT_NE(text.find("    if(Count = 100) goto UserApp$Quit\n"), std::string::npos);
 }
 
+// A name that named no variable is kept as its text; its bytes were read as
+// the row's number, past the end of the text.
+TEST_F(CodegenFixture, UnresolvedNamesAreWrittenAsNamesNeverAsNumbers) {
+  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+  struct Case {
+    const char* block;
+    const char* typed;
+    const char* line;
+  } cases[] = {
+      {"Set1", "Lx", "    Count := Lx\n"},
+      {"Set2", "x) exit_program (", "    Count := !VALUE!\n"},
+  };
+  for (const Case& c : cases) {
+    PBInstance* set = Block(c.block, 27);
+    Set(set, 0, "Count");
+    Set(set, 1, c.typed);
+  }
+  const std::string text = Generate("NAMES");
+  for (const Case& c : cases)
+    EXPECT_NE(Between(text, std::string("UserApp$") + c.block + ":", "\n\n").find(c.line), std::string::npos)
+        << c.typed << "\n" << text;
+}
+
 // Only scope 3 was declared: a global of another scope that a block uses
 // was missing and the source did not compile.
 TEST_F(CodegenFixture, UsedSymbolsOfEveryScopeAreDeclared) {
@@ -514,6 +538,166 @@ TEST_F(CodegenFixture, LabelsThePartsLeftUndefinedExist) {
   KxInitCompiler();
   std::string msg;
   EXPECT_EQ(Compile("LABELS", 0, &msg), 0) << msg;
+}
+
+// A called page: its interface table as the page interface code keeps it
+// (parameters first, then exits, each group in name order; an exit row's
+// goto text is its own name).
+struct PageInterface {
+  std::vector<PBV> rows;
+  void Parameter(const char* name, int type, int size = 0) {
+    PBV r{};
+    std::snprintf(r.Name, sizeof r.Name, "%s", name);
+    r.UIElement = PBV_EDIT;
+    r.FieldRepresentation = PBV_EITHER;
+    r.ScalarType = static_cast<std::int16_t>(type);
+    r.StrSize = static_cast<std::int16_t>(size);
+    r.NumRadioInArray = type == TYPE_VOICESENTENCE ? 1 : 0;
+    if (type == TYPE_INTEGER) r.Allowed1 = 0x8003E;
+    else if (type == TYPE_STRING) r.Allowed1 = 0x100040;
+    else if (type < 32) r.Allowed1 = 1u << type;
+    else r.Allowed2 = 1u << (type - 32);
+    rows.push_back(r);
+  }
+  void Exit(const char* name) {
+    PBV r{};
+    std::snprintf(r.Name, sizeof r.Name, "%s", name);
+    r.UIElement = PBV_EDIT;
+    r.FieldRepresentation = PBV_VARIABLE;
+    r.ScalarType = 3;
+    r.Allowed2 = 4;
+    rows.push_back(r);
+  }
+  // The end row, offsets and goto texts; call once all rows are in.
+  const PBV* Finish() {
+    rows.push_back(PBV{});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      rows[i].FieldOffset = static_cast<std::int16_t>(80 + 18 * i);
+      if (rows[i].Allowed2 == 4 && rows[i].Name[0]) rows[i].GotoStrs = rows[i].Name;
+    }
+    return rows.data();
+  }
+};
+
+struct PageCallFixture : CodegenFixture {
+  PageInterface iface;
+  Symbol* sales = nullptr;
+  void TearDown() override {
+    if (sales) static_cast<PageRecord*>(sales->Variable)->Interface = EmptyInterfaceTable();
+    CodegenFixture::TearDown();
+  }
+  // Page Sales takes an integer Amount, a string Who and a voice sentence
+  // Greet; its End Blocks Done and Failed are its exits. Main calls it with
+  // a constant, a variable and a sentence and goes on at Quit or Again.
+  void MakeProgram() {
+    ASSERT_EQ(p.CreateSymbol(sales, "Sales", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 1), 0);
+    for (auto [name, type, size] : {std::tuple{"Sales$Amount", TYPE_INTEGER, 1},
+                                    std::tuple{"Sales$Who", TYPE_STRING, 20},
+                                    std::tuple{"Sales$Greet", TYPE_VOICESENTENCE, 1}}) {
+      Symbol* s = AddVariable(p, name, type, size);
+      ASSERT_NE(s, nullptr);
+      s->Scope = 2;
+      s->RefCnt = 1;
+    }
+    iface.Parameter("Amount", TYPE_INTEGER);
+    iface.Parameter("Greet", TYPE_VOICESENTENCE);
+    iface.Parameter("Who", TYPE_STRING, 20);
+    iface.Exit("Done");
+    iface.Exit("Failed");
+    static_cast<PageRecord*>(sales->Variable)->Interface = iface.Finish();
+    AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+    AddVariable(p, "Caller", TYPE_STRING, 20)->Scope = 3;
+    AddVariable(p, "Hello", TYPE_VOICESENTENCE);
+
+    PBInstance* begin = Block("Sales$Begin", 142);
+    PBInstance* add = Block("Sales$Add", 27);
+    PBInstance* cmp = Block("Sales$Check", 26);
+    for (const char* n : {"Done", "Failed"}) {
+      PBInstance* end = Block((std::string("Sales$") + n).c_str(), 181);
+      end->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+      std::strcpy(end->Comment, n);
+    }
+    Set(begin, 0, "Sales$Add");
+    Set(add, 0, "Count");
+    Set(add, 1, "Sales$Amount");
+    Join(add, 0, "Sales$Check");
+    Set(cmp, 0, "Sales$Amount");
+    Set(cmp, 1, "'10");
+    Join(cmp, 0, "Sales$Done");
+    Join(cmp, 1, "Sales$Failed");
+    Join(cmp, 2, "Sales$Done");
+
+    PBInstance* main_begin = Block("Begin", 142);
+    PBInstance* call = AddBlock(p, "Order", kPageCallType);
+    call->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+    std::strcpy(call->Comment, "Sales");
+    Block("Quit", 126);
+    Block("Again", 126);
+    Join(main_begin, 0, "Order");
+    TDazozEroruEntries e(call, 0, iface.rows.data(), 0, &p);
+    ASSERT_EQ(e.SetFromText(0, "'5"), 1);
+    ASSERT_EQ(e.SetFromText(1, "Hello"), 1);
+    ASSERT_EQ(e.SetFromText(2, "Caller"), 1);
+    ASSERT_EQ(e.SetFromText(3, "Quit"), 1);
+    ASSERT_EQ(e.SetFromText(4, "Again"), 1);
+  }
+};
+
+TEST_F(PageCallFixture, CalledPageIsAFunctionWithItsParameters) {
+  MakeProgram();
+  const std::string text = Generate("CALLS");
+  // The page's function is declared with its parameters, and they are no
+  // global variables.
+  EXPECT_NE(text.find("\tinteger Sales(structure MbxStruct CurMailbox, structure  MsgStruct CurMessage, "
+                      "structure AddrParm CurAddress, structure BodyStruct CurBody, integer Sales$Amount, "
+                      "vsentence Sales$Greet, structure _TemplateStruct _T_Sales$Greet, string(21) Sales$Who)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\tinteger Sales$Amount\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\tSales$Greet\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("import $$_Sales"), std::string::npos) << text;
+  // The call passes the four, then each argument; a sentence with its template.
+  EXPECT_NE(text.find("UserApp$Order:\n    __PBNAME__ := \"UserApp$Order\"\n"
+                      "    Done := Sales(CurMailbox,CurMessage,CurAddress,CurBody , 5, Hello, _T_Hello, Caller )\n"
+                      "UserApp$Order_$:\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("    if(Done = D_TDL_SUCCESS) goto UserApp$Quit\n"
+                      "    if(Done = D_TDL_CANCEL) goto UserApp$Again\n"),
+            std::string::npos)
+      << text;
+  // The page's own function with labels of its own; its End Blocks return
+  // their exits' codes.
+  const std::string body = Between(text, "Sales {\n", "\n}\n");
+  ASSERT_FALSE(body.empty()) << text;
+  EXPECT_NE(body.find("UserApp$Sales$Begin:\n    goto UserApp$Sales$Add\n"), std::string::npos) << body;
+  EXPECT_NE(body.find("UserApp$Sales$End:\n    __PBNAME__ := \"UserApp$Sales$End\"\n    Error := 0\n    return 101\n"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("UserApp$Sales$Failed:\n    __PBNAME__ := \"UserApp$Sales$Failed\"\n    Error := 0\n    return 101\n"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("    Count := Sales$Amount\n"), std::string::npos) << body;
+  EXPECT_NE(body.find("\nSales$EVENT$$:\n"), std::string::npos) << body;
+  EXPECT_EQ(body.find("InitVoiceDBAddrs"), std::string::npos) << body;
+
+  KxInitCompiler();
+  std::string msg, out;
+  ASSERT_EQ(Compile("CALLS", 0, &msg, &out), 0) << msg << "\n" << text;
+  const auto result = wkldump::Validate(ReadBytes(out), wkldump::Kind::Run);
+  EXPECT_TRUE(result.Valid()) << result.Text();
+}
+
+TEST_F(PageCallFixture, ACallOfAMissingPageStopsTheGeneration) {
+  MakeProgram();
+  Symbol* call = p.FindSymbol("Order", TYPE_DAZOZERORU);
+  ASSERT_NE(call, nullptr);
+  std::strcpy(static_cast<PBInstance*>(call->Variable)->Comment, "Gone");
+  int rc = 0;
+  Generate("GONE", 0, &rc);
+  EXPECT_EQ(rc, codegen::kGenNoCalledPage);
+  EXPECT_EQ(codegen::EncodeFailedBlock(), "Order");
+  EXPECT_EQ(codegen::MissingCalledPage(), "Gone");
 }
 
 TEST(CodegenTemplate, ExpansionsOfThePages) {
