@@ -269,10 +269,6 @@ TEST_F(CodegenFixture, EveryTypeCompiles) {
   for (int t = 0; t < kDazozEroruTypeCount; ++t) {
     if (only && std::atoi(only) != t) continue;
     if (t == 181) continue;  // End Blocks stand on DirezEdevo pages
-    // Still open: the Assign VSentVar rows accept no voice-sentence variable,
-    // and an imported application's library is named in upper case by the
-    // compiler.
-    if (t == 391 || t == 409) continue;
     ProgramFixture g;
     TProgram& q = *g.program;
     q.ScopedLookup = 0;
