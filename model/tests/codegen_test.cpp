@@ -261,6 +261,45 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   return std::vector<std::uint8_t>(s.begin(), s.end());
 }
 
+// A called page: its interface table as the page interface code keeps it
+// (parameters first, then exits, each group in name order; an exit row's
+// goto text is its own name).
+struct PageInterface {
+  std::vector<PBV> rows;
+  void Parameter(const char* name, int type, int size = 0) {
+    PBV r{};
+    std::snprintf(r.Name, sizeof r.Name, "%s", name);
+    r.UIElement = PBV_EDIT;
+    r.FieldRepresentation = PBV_EITHER;
+    r.ScalarType = static_cast<std::int16_t>(type);
+    r.StrSize = static_cast<std::int16_t>(size);
+    r.NumRadioInArray = type == TYPE_VOICESENTENCE ? 1 : 0;
+    if (type == TYPE_INTEGER) r.Allowed1 = 0x8003E;
+    else if (type == TYPE_STRING) r.Allowed1 = 0x100040;
+    else if (type < 32) r.Allowed1 = 1u << type;
+    else r.Allowed2 = 1u << (type - 32);
+    rows.push_back(r);
+  }
+  void Exit(const char* name) {
+    PBV r{};
+    std::snprintf(r.Name, sizeof r.Name, "%s", name);
+    r.UIElement = PBV_EDIT;
+    r.FieldRepresentation = PBV_VARIABLE;
+    r.ScalarType = 3;
+    r.Allowed2 = 4;
+    rows.push_back(r);
+  }
+  // The end row, offsets and goto texts; call once all rows are in.
+  const PBV* Finish() {
+    rows.push_back(PBV{});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      rows[i].FieldOffset = static_cast<std::int16_t>(80 + 18 * i);
+      if (rows[i].Allowed2 == 4 && rows[i].Name[0]) rows[i].GotoStrs = rows[i].Name;
+    }
+    return rows.data();
+  }
+};
+
 TEST_F(CodegenFixture, EveryTypeCompiles) {
   if (!DazozEroruType(7)->VerifyTable) GTEST_SKIP() << "the editor library's tables are not linked";
   KxInitCompiler();
@@ -268,7 +307,6 @@ TEST_F(CodegenFixture, EveryTypeCompiles) {
   const char* only = std::getenv("CG_ONLY");
   for (int t = 0; t < kDazozEroruTypeCount; ++t) {
     if (only && std::atoi(only) != t) continue;
-    if (t == 181) continue;  // End Blocks stand on DirezEdevo pages
     ProgramFixture g;
     TProgram& q = *g.program;
     q.ScopedLookup = 0;
@@ -277,7 +315,30 @@ TEST_F(CodegenFixture, EveryTypeCompiles) {
     Filler fill{q};
     PBInstance* begin = AddBlock(q, "Begin", 142);
     AddBlock(q, "Quit", 126);
-    PBInstance* b = AddBlock(q, "Block", t);
+    // An End Block stands on a called page, whose exit it is.
+    PageInterface iface;
+    Symbol* sub = nullptr;
+    struct Unhook {
+      Symbol*& page;
+      ~Unhook() {
+        if (page) static_cast<PageRecord*>(page->Variable)->Interface = EmptyInterfaceTable();
+      }
+    } unhook{sub};
+    if (t == 181) {
+      ASSERT_EQ(q.CreateSymbol(sub, "Sub", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 1), 0);
+      iface.Exit("Out");
+      static_cast<PageRecord*>(sub->Variable)->Interface = iface.Finish();
+      TDazozEroruEntries(AddBlock(q, "Sub$Begin", 142), 0, nullptr, 0, &q).SetFromText(0, "Sub$Block");
+    }
+    PBInstance* b = AddBlock(q, t == 181 ? "Sub$Block" : "Block", t);
+    if (t == 181) {
+      b->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+      std::strcpy(b->Comment, "Out");
+      PBInstance* call = AddBlock(q, "Block", kPageCallType);
+      call->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+      std::strcpy(call->Comment, "Sub");
+      TDazozEroruEntries(call, 0, iface.rows.data(), 0, &q).SetFromText(0, "Quit");
+    }
     if (t == 409) {
       // An imported application: its library page and the block's reference.
       Symbol* lib = nullptr;
@@ -535,45 +596,6 @@ TEST_F(CodegenFixture, LabelsThePartsLeftUndefinedExist) {
   std::string msg;
   EXPECT_EQ(Compile("LABELS", 0, &msg), 0) << msg;
 }
-
-// A called page: its interface table as the page interface code keeps it
-// (parameters first, then exits, each group in name order; an exit row's
-// goto text is its own name).
-struct PageInterface {
-  std::vector<PBV> rows;
-  void Parameter(const char* name, int type, int size = 0) {
-    PBV r{};
-    std::snprintf(r.Name, sizeof r.Name, "%s", name);
-    r.UIElement = PBV_EDIT;
-    r.FieldRepresentation = PBV_EITHER;
-    r.ScalarType = static_cast<std::int16_t>(type);
-    r.StrSize = static_cast<std::int16_t>(size);
-    r.NumRadioInArray = type == TYPE_VOICESENTENCE ? 1 : 0;
-    if (type == TYPE_INTEGER) r.Allowed1 = 0x8003E;
-    else if (type == TYPE_STRING) r.Allowed1 = 0x100040;
-    else if (type < 32) r.Allowed1 = 1u << type;
-    else r.Allowed2 = 1u << (type - 32);
-    rows.push_back(r);
-  }
-  void Exit(const char* name) {
-    PBV r{};
-    std::snprintf(r.Name, sizeof r.Name, "%s", name);
-    r.UIElement = PBV_EDIT;
-    r.FieldRepresentation = PBV_VARIABLE;
-    r.ScalarType = 3;
-    r.Allowed2 = 4;
-    rows.push_back(r);
-  }
-  // The end row, offsets and goto texts; call once all rows are in.
-  const PBV* Finish() {
-    rows.push_back(PBV{});
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      rows[i].FieldOffset = static_cast<std::int16_t>(80 + 18 * i);
-      if (rows[i].Allowed2 == 4 && rows[i].Name[0]) rows[i].GotoStrs = rows[i].Name;
-    }
-    return rows.data();
-  }
-};
 
 struct PageCallFixture : CodegenFixture {
   PageInterface iface;
