@@ -1085,3 +1085,74 @@ TEST_F(GoldenFixture, EventHandlerAndCustomBlockByteForByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// Main: Begin -> Menu1 (keys 1 and 2, the sentence Hello as its menu
+// prompt) -> Order, a call of page Sales with the constant 5 and Hello ->
+// Quit. Sales: Begin -> Add (Count := its parameter Amount) -> its End Block
+// Done. The expected text is worked out from the rules by hand.
+TEST_F(GoldenFixture, MenuCalledPageAndSentenceByteForByte) {
+  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+  AddVariable(p, "Hello", TYPE_VOICESENTENCE);
+  Symbol* sales = nullptr;
+  ASSERT_EQ(p.CreateSymbol(sales, "Sales", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 1), 0);
+  for (auto [name, type] : {std::pair{"Sales$Amount", TYPE_INTEGER}, std::pair{"Sales$Greet", TYPE_VOICESENTENCE}})
+    AddVariable(p, name, type)->Scope = 2;
+  PageInterface iface;
+  iface.Parameter("Amount", TYPE_INTEGER);
+  iface.Parameter("Greet", TYPE_VOICESENTENCE);
+  iface.Exit("Done");
+  static_cast<PageRecord*>(sales->Variable)->Interface = iface.Finish();
+  struct Unhook {
+    Symbol* page;
+    ~Unhook() { static_cast<PageRecord*>(page->Variable)->Interface = EmptyInterfaceTable(); }
+  } unhook{sales};
+
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* menu = Block("Menu1", 402);
+  PBInstance* order = AddBlock(p, "Order", kPageCallType);
+  order->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(order->Comment, "Sales");
+  Block("Quit", 126);
+  Join(begin, 0, "Menu1");
+  Set(menu, 0, "Order");
+  Set(menu, 1, "Quit");
+  Set(menu, 14, "Hello");
+  Set(menu, 17, "'3");
+  Set(menu, 18, "'2");
+  TDazozEroruEntries call(order, 0, iface.rows.data(), 0, &p);
+  ASSERT_EQ(call.SetFromText(0, "'5"), 1);
+  ASSERT_EQ(call.SetFromText(1, "Hello"), 1);
+  ASSERT_EQ(call.SetFromText(2, "Quit"), 1);
+
+  PBInstance* sub_begin = Block("Sales$Begin", 142);
+  PBInstance* add = Block("Sales$Add", 27);
+  PBInstance* done = Block("Sales$Done", 181);
+  done->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(done->Comment, "Done");
+  Set(sub_begin, 0, "Sales$Add");
+  Set(add, 0, "Count");
+  Set(add, 1, "Sales$Amount");
+  Join(add, 0, "Sales$Done");
+
+  int rc = -1;
+  const std::string text = GenerateAt("C:\\APPS\\MENU.wkl", &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(MaskBuild(text), ReadFile(std::string(KXMODEL_CODEGEN_GOLDEN) + "/menu_call.wkl"));
+  KxInitCompiler();
+  const std::string dir = KXMODEL_INCLUDE_FILES;
+  std::string inc = dir + "/qembainc.wkl", fun = dir + "/qembafunc.wkl", src = winpath::ToLocal("C:\\APPS\\MENU.wkl");
+  char* list[4] = {inc.data(), src.data(), fun.data(), const_cast<char*>("")};
+  char out[512];
+  const std::string run = winpath::ToLocal("C:\\APPS\\MENU.run");
+  std::snprintf(out, sizeof out, "%s", run.c_str());
+  const int e = KxCompileInto(out, sizeof out, list, 1, 1, 0);
+  char msg[128] = "";
+  KxUErrorMess(e, msg, sizeof msg);
+  EXPECT_EQ(e, 0) << msg;
+  const auto result = wkldump::Validate(ReadBytes(run), wkldump::Kind::Run);
+  EXPECT_TRUE(result.Valid()) << out << ": " << result.Text();
+}
+
+}  // namespace
