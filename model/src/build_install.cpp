@@ -21,6 +21,10 @@ void SetErrorFlags() {
 void InstallBuild() {
   Hooks().Build = BuildHook;
   Editors().SetErrorFlags = SetErrorFlags;
+  const EditorHooks editors = EditorWindowHooks();
+  Editors().CopyBackEditors = editors.CopyBackEditors;
+  Editors().ShowDllEditor = editors.ShowDllEditor;
+  Editors().ShowCustomEditor = editors.ShowCustomEditor;
 }
 
 }  // namespace codegen

@@ -9,6 +9,7 @@
 #include <vector>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include <win/testhook.h>
 
 #include "codegen_internal.h"
+#include "qrb_custom.h"
 #include "test_util.h"
 
 namespace {
@@ -898,6 +900,107 @@ TEST_F(BuildFixture, CustomCodeErrorsMoveItsEditorInteractively) {
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_EQ(moves[0].first, "Count");
   EXPECT_EQ(moves[0].second, 1) << "the code's first line";
+}
+
+// The editor windows of the program's texts, as the editor library keeps
+// them: the window holds the caller's buffer and writes the typed text back
+// into it when asked.
+struct FakeEditors {
+  struct Window {
+    char** buffer;
+    std::string typed;
+    int line = -1;
+    int shown = 0;
+  };
+  static std::vector<std::unique_ptr<Window>>& All() {
+    static std::vector<std::unique_ptr<Window>> w;
+    return w;
+  }
+  static int Make(HWND, const char*, char** buffer, std::int32_t*, void** window, int line) {
+    All().push_back(std::make_unique<Window>(Window{buffer, "", line}));
+    *window = All().back().get();
+    return 1;
+  }
+  static void Update(void* window) {
+    Window* w = static_cast<Window*>(window);
+    char* copy = static_cast<char*>(std::malloc(w->typed.size() + 1));
+    std::memcpy(copy, w->typed.c_str(), w->typed.size() + 1);
+    std::free(*w->buffer);
+    *w->buffer = copy;
+  }
+  static void Move(void* window, int line) { static_cast<Window*>(window)->line = line; }
+  static void Show(void* window) { ++static_cast<Window*>(window)->shown; }
+  FakeEditors() {
+    SetEditorWindowMaker(Make);
+    SetEditorBufferUpdater(Update);
+    SetEditorLineMover(Move);
+    SetEditorWindowShower(Show);
+  }
+  ~FakeEditors() {
+    SetEditorWindowMaker(nullptr);
+    SetEditorBufferUpdater(nullptr);
+    SetEditorLineMover(nullptr);
+    SetEditorWindowShower(nullptr);
+    SetCustomTypeBeingEdited(nullptr);
+    All().clear();
+  }
+};
+
+TEST_F(BuildFixture, OpenEditorsTextIsWhatTheBuildCompiles) {
+  FakeEditors editors;
+  codegen::Editors() = codegen::EditorWindowHooks();
+  AddCustomType(p, "Bump", "old code");
+  PBInstance* c = Block("Counter", kCustomDazozEroruType);
+  c->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(c->Comment, "Bump");
+  ASSERT_EQ(OpenDllEditor(&p, 0), 1);
+  SetCustomTypeBeingEdited(FindCustomDazozEroruType(p.CustomTypes, "Bump"));
+  ASSERT_EQ(OpenCustomDazozEroruEditor(&p, 0), 1);
+  ASSERT_EQ(FakeEditors::All().size(), 2u);
+  FakeEditors::All()[0]->typed = "\tinteger Typed()\n";
+  FakeEditors::All()[1]->typed = "Error := 0";
+  std::ofstream log(tmp.Local("build.log"));
+  ASSERT_EQ(codegen::Build(&p, "C:\\APPS\\DEMO.qrb", 0, 0, 0, 1, &log, 0, 0, 0), 0);
+  const std::string text = ReadFile(winpath::ToLocal("C:\\APPS\\DEMO.wkl"));
+  EXPECT_NE(text.find("\tinteger Typed()\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    Error := 0\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("old code"), std::string::npos);
+}
+
+TEST_F(BuildFixture, ErrorsMoveTheEditorsOfTheirText) {
+  FakeEditors editors;
+  codegen::Editors() = codegen::EditorWindowHooks();
+  AddCustomType(p, "Bump", "this is not code");
+  AddCustomType(p, "Other", "Error := 0");
+  PBInstance* c = Block("Counter", kCustomDazozEroruType);
+  c->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(c->Comment, "Bump");
+  auto build = [&] {
+    wintest::ExpectBox("Corvala", "", 1);
+    EXPECT_EQ(codegen::Build(&p, "C:\\APPS\\DEMO.qrb", 0, 0, 0, 0, nullptr, 0, 0, 0), 1);
+  };
+  // Open on another type: brought to the front, left where it is.
+  SetCustomTypeBeingEdited(FindCustomDazozEroruType(p.CustomTypes, "Other"));
+  ASSERT_EQ(OpenCustomDazozEroruEditor(&p, 0), 1);
+  FakeEditors::All()[0]->typed = "Error := 0";
+  build();
+  ASSERT_EQ(FakeEditors::All().size(), 1u);
+  EXPECT_EQ(FakeEditors::All()[0]->shown, 1);
+  EXPECT_EQ(FakeEditors::All()[0]->line, 0);
+  // Closed: the editor opens on the erring type at the line.
+  p.CustomEditorOpen = 0;
+  build();
+  ASSERT_EQ(FakeEditors::All().size(), 2u);
+  EXPECT_EQ(FakeEditors::All()[1]->line, 1);
+  EXPECT_STREQ(CustomTypeBeingEdited()->Name, "Bump");
+  // Open on that type: brought to the front and moved to the line.
+  FakeEditors::All()[1]->typed = "still not code";
+  FakeEditors::All()[1]->line = -1;
+  build();
+  EXPECT_EQ(FakeEditors::All().size(), 2u);
+  EXPECT_EQ(FakeEditors::All()[1]->shown, 1);
+  EXPECT_EQ(FakeEditors::All()[1]->line, 1);
+  p.CustomEditorOpen = 0;
 }
 
 TEST_F(BuildFixture, FailedGenerationLogsOneLine) {
