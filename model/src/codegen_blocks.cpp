@@ -6,10 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <set>
 #include <vector>
 
 #include <corvala/cnum.h>
 
+#include <kx/fault.h>
 #include <kxbuf/template.h>
 #include <kxmodel/build.h>
 #include <kxmodel/catalogue.h>
@@ -960,6 +962,27 @@ std::string RowValueText(TProgram* p, const PBInstance* block, const PBV* table,
   return c.Value(row, quote_numbers != 0);
 }
 
+namespace {
+
+// The blocks whose truncated structure member was reported in this
+// generation: one report for each.
+std::set<const PBInstance*>& TruncatedReported() {
+  static std::set<const PBInstance*> s;
+  return s;
+}
+
+void ReportTruncatedMember(const PBInstance* block) {
+  if (!TruncatedReported().insert(block).second) return;
+  KXFaultHandlerObj* fault = GetFaultHandler();
+  if (!fault) return;
+  KXArgList message(8052, block->Name);
+  fault->Report(256, KXSEV_WARNING, KXBTN_OK, KXANS_OK, &message, nullptr, 0, __FILE__, __LINE__);
+}
+
+}  // namespace
+
+void StartGenerationReports() { TruncatedReported().clear(); }
+
 int RowValueType(TProgram* p, const PBInstance* block, const PBV* table, int row) {
   if (!table || row < 0 || static_cast<std::size_t>(row) >= VerifyTableRowCount(table)) return 0;
   const SymbolRef* s = FindInstanceSlot(block, table[row].FieldOffset);
@@ -974,6 +997,7 @@ int RowValueType(TProgram* p, const PBInstance* block, const PBV* table, int row
     const StructDef* inner = p->FindStructDef(m->Type);
     m = inner ? FindStructMember(inner, s->Struct2MemNum) : nullptr;
   }
+  if (!m) ReportTruncatedMember(block);
   return m ? m->Type : TYPE_STRING;
 }
 

@@ -27,6 +27,9 @@ inline constexpr int kGenEncodeFailed = -1315;
 // EncodeFailedBlock() and the page's name in MissingCalledPage().
 inline constexpr int kGenNoCalledPage = -1316;
 std::string& MissingCalledPage();
+// Forgets what the last generation reported (a structure member that is no
+// longer there is reported once for each block).
+void StartGenerationReports();
 
 // Called pages. A page is one of the program's DirezEdevo or Verification
 // Block pages (looked up by exact name); its interface is the table its

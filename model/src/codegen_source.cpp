@@ -340,6 +340,7 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
                            int library, std::ostream*) {
   GeneratorState& g = Generator();
   if (!p) return kGenWriteFailed;
+  StartGenerationReports();
   const std::string source = path ? path : "";
   std::string out;
   const std::size_t dot = source.rfind('.');

@@ -23,6 +23,7 @@
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
 #include <kxmodel/program.h>
+#include <kx/fault.h>
 #include <win/testhook.h>
 
 #include "codegen_internal.h"
@@ -504,6 +505,32 @@ TEST_F(CodegenFixture, UnresolvedNamesAreWrittenAsNamesNeverAsNumbers) {
   for (const Case& c : cases)
     EXPECT_NE(Between(text, std::string("UserApp$") + c.block + ":", "\n\n").find(c.line), std::string::npos)
         << c.typed << "\n" << text;
+}
+
+// A reference to a member its structure no longer has is reported once
+// for its block, and the row is taken as text.
+TEST_F(CodegenFixture, AMissingStructureMemberIsReported) {
+  KXFaultHandlerObj fault;
+  KXFaultHandlerObj* saved = GetFaultHandler();
+  SetFaultHandler(&fault);
+  Symbol* rec = AddVariable(p, "Rec", 12);
+  ASSERT_NE(rec, nullptr);
+  rec->Scope = 3;
+  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+  PBInstance* set = Block("SetRec", 27);
+  Set(set, 0, "Count");
+  Set(set, 1, "'5");
+  SymbolRef* slot = InstanceSlot(set, DazozEroruVerifyTable(27, set)[0].FieldOffset);
+  p.CountSymbolRef(slot, 0);
+  slot->SymbolPtr = rec;
+  slot->StructMemNum = 99;
+  p.CountSymbolRef(slot, 1);
+  wintest::ExpectBox("Corvala",
+                     "The dazozeroru 'SetRec' contains a structure whose member has been truncated.\n"
+                     "Codegeneration will not be completed properly.\nPlease fix this block and rebuild.",
+                     IDOK);
+  Generate("MEMBER");
+  SetFaultHandler(saved);
 }
 
 // Only scope 3 was declared: a global of another scope that a block uses
