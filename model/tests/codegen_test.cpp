@@ -32,42 +32,6 @@
 
 namespace {
 
-std::string Dump(int type) {
-  const PBType* pt = DazozEroruType(type);
-  std::ostringstream o;
-  o << "type " << type << " " << (pt->InternalName ? pt->InternalName : "") << "\n";
-  for (int r = 0; pt->VerifyTable && pt->VerifyTable[r].Name[0]; ++r) {
-    const PBV& v = pt->VerifyTable[r];
-    o << "  " << r << " '" << v.Name << "' ui" << int(v.UIElement) << " rep" << int(v.FieldRepresentation)
-      << " st" << v.ScalarType << " off" << v.FieldOffset << " goto=" << (v.GotoStrs ? v.GotoStrs : "-")
-      << " blank" << int(v.CanFieldBeBlank) << " init=" << (v.InitValue ? v.InitValue : "-") << " nr"
-      << int(v.NumRadioInArray) << " a1=" << std::hex << v.Allowed1 << " a2=" << v.Allowed2 << std::dec << "\n";
-  }
-  o << "  args:";
-  for (const std::int16_t* a = pt->ArgumentLayout; a; a += 2) {
-    o << " (" << a[0] << "," << a[1] << ")";
-    if (a[1] == -101) {
-      o << " | exits:";
-      for (a += 2; a[1] != -101; a += 2) o << " (" << a[0] << "," << a[1] << ")";
-      break;
-    }
-  }
-  o << "\n";
-  return o.str();
-}
-
-TEST(CodegenExplore, Rows) {
-  const char* env = std::getenv("CG_TYPES");
-  if (!env) GTEST_SKIP();
-  std::istringstream in(env);
-  int t;
-  while (in >> t) std::printf("%s", Dump(t).c_str());
-}
-
-}  // namespace
-
-namespace {
-
 // A scratch folder under the test's temporary directory, mapped as drive C.
 struct TempTree {
   std::string root;
@@ -179,21 +143,6 @@ TEST_F(CodegenFixture, SmallProgramCompiles) {
 
 }  // namespace
 
-namespace {
-// Writes the include files from the generator (CG_WRITE_INCLUDES=folder).
-TEST(CodegenIncludes, Write) {
-  const char* dir = std::getenv("CG_WRITE_INCLUDES");
-  if (!dir) GTEST_SKIP();
-  const std::string d = dir;
-  auto put = [&](const char* n, const std::string& t) { ASSERT_TRUE(cvfs::WriteFileAtomic(d + "/" + n, t)); };
-  put("qembainc.wkl", codegen::SystemIncludeText(0));
-  put("qembafunc.wkl", codegen::SystemFunctionsText(0));
-  put("sysinc.wkl", codegen::SystemIncludeText(1));
-  put("sysfuncs.wkl", codegen::SystemFunctionsText(1));
-  put("sysincst.wkl", codegen::SystemIncludeText(1));
-  put("sysfunst.wkl", codegen::SystemFunctionsText(1));
-}
-}  // namespace
 
 #include <wkldump.h>
 
