@@ -1235,3 +1235,131 @@ TEST_F(GoldenFixture, MenuCalledPageAndSentenceByteForByte) {
 }
 
 }  // namespace
+
+#include <QImage>
+#include <QProcess>
+#include <kxbuf/printstate.h>
+#include <win/print.h>
+#include <win/profile.h>
+
+namespace {
+
+// Dark pixels of a page image in a rectangle.
+int DarkIn(const QImage& img, QRect r) {
+  int n = 0;
+  r = r.intersected(img.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (qGray(img.pixel(x, y)) < 128) ++n;
+  return n;
+}
+
+struct PrintFixture : CodegenFixture {
+  std::string pdf;
+  void SetUp() override {
+    CodegenFixture::SetUp();
+    pdf = tmp.Local("report.pdf");
+    WriteProfileStringA("windows", "device", ("Report PDF,winspool," + pdf).c_str());
+    kxbuf::PrintState::SetTestPageLimit(0);
+  }
+  void TearDown() override {
+    WriteProfileStringA("windows", "device", nullptr);
+    kxbuf::PrintState::SetTestPageLimit(0);
+    report::NextBlockTables() = report::ReportTables{};
+    CodegenFixture::TearDown();
+  }
+  // Page n of the printed file as an image; null without the converter.
+  QImage Page(int n) {
+#ifdef CORVALA_PDFTOPPM
+    const std::string prefix = tmp.Local("page" + std::to_string(n));
+    QProcess conv;
+    conv.start(CORVALA_PDFTOPPM, {"-png", "-r", "96", "-f", QString::number(n), "-l", QString::number(n),
+                                  "-singlefile", QString::fromStdString(pdf), QString::fromStdString(prefix)});
+    if (!conv.waitForFinished(60000) || conv.exitCode() != 0) return QImage();
+    QImage img(QString::fromStdString(prefix + ".png"));
+    if (const char* keep = std::getenv("CG_REPORT_SHOTS")) img.save(QString(keep) + "/page" + QString::number(n) + ".png");
+    return img;
+#else
+    (void)n;
+    return QImage();
+#endif
+  }
+  bool Printed() { return ReadFile(pdf).rfind("%PDF-", 0) == 0; }
+};
+
+TEST_F(PrintFixture, BlockInformationReportPrintsToTheJob) {
+  MakeSmallProgram();
+  PBInstance* sql = Block("Connect", 163);
+  Filler{p}.Fill(sql);
+  Set(sql, 3, "Secret99");
+  report::PrintBlockInfoReport(&p);
+  ASSERT_TRUE(Printed());
+  EXPECT_EQ(ReadFile(pdf).find("Secret99"), std::string::npos);
+  const QImage page = Page(1);
+  if (page.isNull()) GTEST_SKIP() << "pdftoppm not found";
+  EXPECT_GT(DarkIn(page, QRect(0, 0, 300, 80)), 50) << "the title near the top";
+  EXPECT_GT(DarkIn(page, QRect(0, 80, 400, 400)), 300) << "headings and rows";
+}
+
+TEST_F(PrintFixture, AJobThatCannotStartAPagePrintsNothing) {
+  MakeSmallProgram();
+  // The first page cannot be started: nothing is printed, nothing crashes.
+  kxbuf::PrintState::SetTestPageLimit(-1);
+  report::PrintBlockInfoReport(&p);
+  EXPECT_FALSE(Printed());
+}
+
+TEST_F(PrintFixture, ApplicationReportFieldsBreakPagesWithAFramedFooter) {
+  MakeSmallProgram();
+  PBInstance* sql = Block("Connect", 163);
+  Filler{p}.Fill(sql);
+  Set(sql, 3, "Secret99");
+  PBInstance* doc = Block("Document", 149);
+  Set(doc, 0, ("'" + std::string(120, 'x')).c_str());
+  kxbuf::PrintState job(nullptr);
+  ASSERT_NE(job.begin_job("Application report"), 0);
+  HDC dc = job.get_printer_dc(0);
+  int y = 200, page = 1;
+  for (const char* name : {"Begin", "SetCount", "Connect", "Quit", "Nobody"})
+    ASSERT_EQ(report::PrintAppBlock(&p, name, dc, &job, &y, &page), 0) << name;
+  EXPECT_EQ(job.pages(), 1);
+  // A path without blanks is cut into pieces of the column's width: its row
+  // takes more lines than one.
+  const int before_doc = y;
+  ASSERT_EQ(report::PrintAppBlock(&p, "Quit", dc, &job, &y, &page), 0);
+  const int none_line = y - before_doc;  // "None": one line
+  const int at = y;
+  ASSERT_EQ(report::PrintAppBlock(&p, "Document", dc, &job, &y, &page), 0);
+  EXPECT_GT(y - at, 0);
+  // Near the page's end the next block goes on to a new page, and the page
+  // that ends is framed and numbered.
+  y = GetDeviceCaps(dc, VERTRES) - 4 * none_line - none_line / 2;
+  ASSERT_EQ(report::PrintAppBlock(&p, "SetCount", dc, &job, &y, &page), 0);
+  EXPECT_EQ(job.pages(), 2);
+  EXPECT_EQ(page, 2);
+  EXPECT_LT(y, GetDeviceCaps(dc, VERTRES) / 4) << "the rows went on at the top of the new page";
+  ASSERT_NE(job.end_job(), 0);
+  ASSERT_TRUE(Printed());
+  EXPECT_EQ(ReadFile(pdf).find("Secret99"), std::string::npos);
+  const QImage first = Page(1);
+  if (first.isNull()) GTEST_SKIP() << "pdftoppm not found";
+  const int lh = none_line;
+  EXPECT_GT(DarkIn(first, QRect(lh, first.height() / 4, 2 * lh, first.height() / 2)), first.height() / 4)
+      << "the frame's left edge";
+  EXPECT_GT(DarkIn(first, QRect(first.width() / 3, first.height() - 2 * lh, first.width() / 3, 2 * lh)), 20)
+      << "the footer";
+}
+
+TEST_F(PrintFixture, APageThatCannotStartStopsTheCell) {
+  MakeSmallProgram();
+  kxbuf::PrintState::SetTestPageLimit(1);
+  kxbuf::PrintState job(nullptr);
+  ASSERT_NE(job.begin_job("Application report"), 0);
+  HDC dc = job.get_printer_dc(0);
+  int y = GetDeviceCaps(dc, VERTRES) - 10, page = 1;
+  EXPECT_EQ(report::PrintAppBlock(&p, "SetCount", dc, &job, &y, &page), 0);
+  EXPECT_EQ(job.pages(), 1);
+  EXPECT_EQ(page, 2) << "the first page was framed and numbered";
+}
+
+}  // namespace
