@@ -1108,6 +1108,44 @@ TEST_F(CodegenFixture, ReportTextsOfTheSampleProgram) {
 
 namespace {
 
+// The application report's coded values and secrets, by the block kind
+// the designer sets up.
+TEST_F(CodegenFixture, ApplicationReportValuesOfTheKinds) {
+  PBInstance* menu = Block("Menu1", 402);
+  PBInstance* check = Block("Check", 411);
+  Set(menu, 15, "0");
+  Set(menu, 16, "5000");
+  Set(check, 1, "'abc");
+  static const report::ComboStruct voices[] = {{7, "Welcome"}, {report::kComboEnd, nullptr}};
+  Set(menu, 14, "7");
+  struct Case {
+    const char* block;
+    int kind;
+    const char* label;
+    const char* value;
+  } cases[] = {
+      {"Menu1", 4, "Menu choices", "Welcome"},
+      {"Menu1", 4, "No response", "None Selected"},
+      {"Menu1", 4, "Invalid choice", "Default Prompt"},
+      {"Menu1", 4, "Max no responses", "Disabled"},
+      {"Check", 5, "Password Entry 1", "******"},
+      {"Check", 5, "Confirmation Entry 1", ""},
+      {"Menu1", 0, "Invalid choice", "5000"},
+  };
+  for (const Case& c : cases) {
+    report::ReportTables tables;
+    tables.Kind = c.kind;
+    tables.VoiceItems = voices;
+    bool found = false;
+    for (const auto& [label, value] : report::AppReportFields(&p, c.block, tables)) {
+      if (label != c.label) continue;
+      found = true;
+      EXPECT_EQ(value, c.value) << c.block << " " << c.label << " kind " << c.kind;
+    }
+    EXPECT_TRUE(found) << c.label;
+  }
+}
+
 TEST_F(CodegenFixture, AnExitClearedToEmptyTextWritesNoJump) {
   PBInstance* begin = Block("Begin", 142);
   PBInstance* next = Block("Next", 10);
