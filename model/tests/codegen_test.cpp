@@ -684,6 +684,20 @@ TEST_F(PageCallFixture, CalledPageIsAFunctionWithItsParameters) {
   EXPECT_TRUE(result.Valid()) << result.Text();
 }
 
+TEST_F(PageCallFixture, ALibraryOfTheCalledPageIsALibraryFile) {
+  MakeProgram();
+  Generate("CALLLIB", 1);
+  KxInitCompiler();
+  std::string msg, out;
+  ASSERT_EQ(Compile("CALLLIB", 1, &msg, &out), 0) << msg;
+  const auto bytes = ReadBytes(tmp.Local("CALLLIB.rll"));
+  ASSERT_GT(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 'L');
+  EXPECT_EQ(bytes[1], '#');
+  const auto result = wkldump::Validate(bytes, wkldump::Kind::Library);
+  EXPECT_TRUE(result.Valid()) << result.Text();
+}
+
 TEST_F(PageCallFixture, ACallOfAMissingPageStopsTheGeneration) {
   MakeProgram();
   Symbol* call = p.FindSymbol("Order", TYPE_DAZOZERORU);
