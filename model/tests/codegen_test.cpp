@@ -356,6 +356,27 @@ struct GoldenFixture : CodegenFixture {
     else setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
     CodegenFixture::TearDown();
   }
+  // Compiles C:\APPS\<base>.wkl with the system include files: "" when the
+  // compiler takes it and its run file is valid, else what went wrong.
+  std::string CompileAt(const std::string& base) {
+    KxInitCompiler();
+    const std::string dir = KXMODEL_INCLUDE_FILES;
+    std::string inc = dir + "/qembainc.wkl", fun = dir + "/qembafunc.wkl";
+    std::string src = winpath::ToLocal(("C:\\APPS\\" + base + ".wkl").c_str());
+    char* list[4] = {inc.data(), src.data(), fun.data(), const_cast<char*>("")};
+    const std::string run = winpath::ToLocal(("C:\\APPS\\" + base + ".run").c_str());
+    char out[512];
+    std::snprintf(out, sizeof out, "%s", run.c_str());
+    if (const int e = KxCompileInto(out, sizeof out, list, 1, 1, 0); e != 0) {
+      char msg[128] = "";
+      KxUErrorMess(e, msg, sizeof msg);
+      return std::to_string(e) + " " + msg;
+    }
+    std::string data;
+    cvfs::ReadWholeFile(run, data);
+    const auto result = wkldump::Validate(std::vector<std::uint8_t>(data.begin(), data.end()), wkldump::Kind::Run);
+    return result.Valid() ? "" : result.Text();
+  }
   std::string GenerateAt(const char* windows_path, int* rc_out = nullptr) {
     const int rc = codegen::WriteBlockScriptSource(&p, windows_path, 7, 9, 0, nullptr);
     if (rc_out) *rc_out = rc;
@@ -1203,16 +1224,7 @@ TEST_F(GoldenFixture, EventHandlerAndCustomBlockByteForByte) {
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(MaskBuild(text), ReadFile(std::string(KXMODEL_CODEGEN_GOLDEN) + "/event_custom.wkl"));
   // And the compiler takes it with the system include files.
-  KxInitCompiler();
-  const std::string dir = KXMODEL_INCLUDE_FILES;
-  std::string inc = dir + "/qembainc.wkl", fun = dir + "/qembafunc.wkl", src = winpath::ToLocal("C:\\APPS\\EVT.wkl");
-  char* list[4] = {inc.data(), src.data(), fun.data(), const_cast<char*>("")};
-  char out[512];
-  std::snprintf(out, sizeof out, "%s", winpath::ToLocal("C:\\APPS\\EVT.run").c_str());
-  const int e = KxCompileInto(out, sizeof out, list, 1, 1, 0);
-  char msg[128] = "";
-  KxUErrorMess(e, msg, sizeof msg);
-  EXPECT_EQ(e, 0) << msg;
+  EXPECT_EQ(CompileAt("EVT"), "");
 }
 
 }  // namespace
@@ -1271,19 +1283,7 @@ TEST_F(GoldenFixture, MenuCalledPageAndSentenceByteForByte) {
   const std::string text = GenerateAt("C:\\APPS\\MENU.wkl", &rc);
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(MaskBuild(text), ReadFile(std::string(KXMODEL_CODEGEN_GOLDEN) + "/menu_call.wkl"));
-  KxInitCompiler();
-  const std::string dir = KXMODEL_INCLUDE_FILES;
-  std::string inc = dir + "/qembainc.wkl", fun = dir + "/qembafunc.wkl", src = winpath::ToLocal("C:\\APPS\\MENU.wkl");
-  char* list[4] = {inc.data(), src.data(), fun.data(), const_cast<char*>("")};
-  char out[512];
-  const std::string run = winpath::ToLocal("C:\\APPS\\MENU.run");
-  std::snprintf(out, sizeof out, "%s", run.c_str());
-  const int e = KxCompileInto(out, sizeof out, list, 1, 1, 0);
-  char msg[128] = "";
-  KxUErrorMess(e, msg, sizeof msg);
-  EXPECT_EQ(e, 0) << msg;
-  const auto result = wkldump::Validate(ReadBytes(run), wkldump::Kind::Run);
-  EXPECT_TRUE(result.Valid()) << out << ": " << result.Text();
+  EXPECT_EQ(CompileAt("MENU"), "");
 }
 
 }  // namespace
