@@ -85,7 +85,7 @@ struct Program {
     for (int i = 0; i < kBlocks; ++i) {
       // Every block type in turn but those that write no code of their own.
       do type = (type + 1) % kDazozEroruTypeCount;
-      while (type == 142 || type == 181 || type == 261 || type == 391 || type == 396 || type == 401 || type == 409);
+      while (type == 142 || type == 181 || type == 261 || type == 396 || type == 401 || type == 409);
       PBInstance* b = add("B" + std::to_string(i), type);
       Fill(*p, b, i + 1 < kBlocks ? "B" + std::to_string(i + 1) : "Quit");
     }

@@ -159,7 +159,13 @@ int LookupName(std::string_view name, Entry** out) {
   if (r != E_IdentifierNotFound) return r;
   Entry* root;
   if (DictFind("dll", &root) != 0) return E_IdentifierNotFound;
-  return FindMember(root->list, name, out);
+  if (FindMember(root->list, name, out) == 0) return 0;
+  // A library is entered under its name in upper case and named as written.
+  std::string upper(name);
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  if (upper != name && FindMember(root->list, upper, out) == 0 && (*out)->kind == K_LIBRARY) return 0;
+  return E_IdentifierNotFound;
 }
 
 namespace {

@@ -201,6 +201,9 @@ int ParseOperandSizeof(int* kind) {
 }
 
 int ParseLibraryAccess(Entry* libSym, int* retKind) {
+  // The import names its function by the library as written; the library
+  // entry itself is kept in upper case.
+  const std::string written(StripPrefix(g.lx.text));
   KX_TRY(NextToken());
   if (Tok() != T_POINT) return E_ExpectedBeforeRLLFunctionName;
   KX_TRY(NextToken());
@@ -208,6 +211,8 @@ int ParseLibraryAccess(Entry* libSym, int* retKind) {
   if (libSym->name.size() + 1 + g.lx.text.size() > (size_t)kMaxCombinedName) return E_VariableNameTooLong;
   std::string name = libSym->name + "." + g.lx.text;
   Entry* f;
+  if (libSym->kind == K_LIBRARY && written != libSym->name && DictFind(written + "." + g.lx.text, &f) == 0)
+    name = written + "." + g.lx.text;
   KX_TRY(DictFind(name, &f));
   if (f->kind != K_IMPORT) return E_IdentifierNotFound;
   *retKind = f->retKind;

@@ -1132,6 +1132,20 @@ TEST_F(CompilerTest, NumberIntoByReferenceString) {
                        Words({8, 13}), Addr(2, 468), Words({175}), Addr(0xFFFE, 0xFFEC), Words({3, 80})}));
 }
 
+// A library entry is kept in upper case; its functions are called through
+// the library's name as the import wrote it, in any case.
+TEST_F(CompilerTest, ImportedFunctionsCalledByTheLibraryAsWritten) {
+  for (const char* lib : {"Sales", "SALES", "$$_Sales"}) {
+    const std::string src = std::string("funcdefs:\n  import ") + lib + " integer " + lib +
+                            ".Run(integer n)\n  integer f()\nfunctions:\nf\n{\n  return " + lib + ".Run(1)\n}\n";
+    Result r = Compile(src);
+    EXPECT_EQ(r.code, 0) << lib;
+    if (r.code == 0) EXPECT_EQ(Validate(r.run), "") << lib;
+  }
+  Result wrong = Compile("funcdefs:\n  import Sales integer Sales.Run()\n  integer f()\nfunctions:\nf\n{\n  return Sales.Stop()\n}\n");
+  EXPECT_NE(wrong.code, 0) << "a function the library does not import";
+}
+
 TEST_F(CompilerTest, ParametersHideGlobals) {
   Result r = Compile("variables:\n  integer x\nfuncdefs:\n  integer f(integer x)\nfunctions:\nf\n{\n  return x\n}\n");
   ASSERT_EQ(r.code, 0);

@@ -15,6 +15,7 @@
 #include <kxmodel/program.h>
 
 #include "codegen_internal.h"
+#include "qrb_custom.h"
 
 namespace codegen {
 
@@ -65,7 +66,48 @@ std::string Format(const char* f, int n, const char* a, const char* b = nullptr)
   return buf;
 }
 
+// The editors of the program's texts, through the editor windows the
+// model opens.
+void CopyBackEditors(TProgram* p) {
+  if (p->DllEditorOpen) UpdateEditorBuffer(p->DllEditor);
+  if (p->CustomEditorOpen) UpdateEditorBuffer(CustomEditorWindow());
+}
+
+// An error in the DLL definitions: the open editor comes to the front at
+// the line, a closed one opens there.
+void ShowDllEditor(TProgram* p, int line) {
+  if (p->DllEditorOpen) {
+    ShowEditorWindow(p->DllEditor);
+    MoveEditorToLine(p->DllEditor, line);
+  } else {
+    OpenDllEditor(p, line);
+  }
+}
+
+// An error in a custom type's code: the open editor comes to the front and
+// moves when it shows that type; a closed one opens on the type at the line.
+void ShowCustomEditor(TProgram* p, const char* type_name, int line) {
+  if (p->CustomEditorOpen) {
+    ShowEditorWindow(CustomEditorWindow());
+    const CustomDazozEroruType* shown = CustomTypeBeingEdited();
+    if (shown && std::strcmp(shown->Name, type_name) == 0) MoveEditorToLine(CustomEditorWindow(), line);
+    return;
+  }
+  CustomDazozEroruType* t = FindCustomDazozEroruType(p->CustomTypes, type_name);
+  if (!t) return;
+  SetCustomTypeBeingEdited(t);
+  OpenCustomDazozEroruEditor(p, line);
+}
+
 }  // namespace
+
+EditorHooks EditorWindowHooks() {
+  EditorHooks h;
+  h.CopyBackEditors = CopyBackEditors;
+  h.ShowDllEditor = ShowDllEditor;
+  h.ShowCustomEditor = ShowCustomEditor;
+  return h;
+}
 
 bool MakeBuildPaths(const char* path, int library, int stub, BuildPaths& out) {
   const std::string p = path ? path : "";
@@ -132,8 +174,8 @@ int Build(TProgram* p, const char* path, int customer_id, int application_id, in
   g.Options = 4 | (trace ? 1 : 0) | (option ? 2 : 0);
   BuildPaths paths;
   const bool have_paths = MakeBuildPaths(path, library, stub, paths);
-  // Open editors' texts are copied back by the editor code before a build
-  // through the close hook's flush; nothing to do without editors.
+  // What the user is typing in an open editor is what the build uses.
+  if (Editors().CopyBackEditors) Editors().CopyBackEditors(p);
   SendModelNotification(p->Window, 3, nullptr);
   auto end = [&](int rc) {
     SendModelNotification(p->Window, 4, nullptr);
@@ -150,6 +192,9 @@ int Build(TProgram* p, const char* path, int customer_id, int application_id, in
       if (rc == kGenEncodeFailed)
         Report(p, log, "The password of dazozeroru " + EncodeFailedBlock() +
                            " cannot be encoded; it is not written in the clear.");
+      else if (rc == kGenNoCalledPage)
+        Report(p, log, "The dazozeroru " + EncodeFailedBlock() + " calls the page " + MissingCalledPage() +
+                           ", which the program does not have.");
       else if (rc == 1)
         Report(p, log, "The build path has no extension.");
       else

@@ -1,7 +1,9 @@
 // The build plugged into the model library's exports.
 #include <kxmodel/build.h>
 #include <kxmodel/hooks.h>
+#include <kxmodel/program.h>
 #include <kxmodel/qrb.h>
+#include <kxmodel/report.h>
 
 namespace codegen {
 namespace {
@@ -16,11 +18,22 @@ void SetErrorFlags() {
   qrbClbFailure = 1;
 }
 
+int PrintAppBlockHook(const char* name, HDC dc, kxbuf::PrintState* state, int* y, int* page) {
+  return report::PrintAppBlock(ActiveProgram(), name, dc, state, y, page);
+}
+
 }  // namespace
 
 void InstallBuild() {
   Hooks().Build = BuildHook;
   Editors().SetErrorFlags = SetErrorFlags;
+  const EditorHooks editors = EditorWindowHooks();
+  Editors().CopyBackEditors = editors.CopyBackEditors;
+  Editors().ShowDllEditor = editors.ShowDllEditor;
+  Editors().ShowCustomEditor = editors.ShowCustomEditor;
+  Hooks().PrintAppBlock = PrintAppBlockHook;
+  Hooks().PrintBlockReport = report::PrintBlockInfoReport;
+  Hooks().SetupComboStrings = report::SetupComboTables;
 }
 
 }  // namespace codegen

@@ -1,14 +1,17 @@
 // Page functions and the code of each block: the call of its run-time
 // routine, the event check, the exits, the code hooks and the special writers.
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <set>
 #include <vector>
 
 #include <corvala/cnum.h>
 
+#include <kx/fault.h>
 #include <kxbuf/template.h>
 #include <kxmodel/build.h>
 #include <kxmodel/catalogue.h>
@@ -82,6 +85,18 @@ std::string ConstantText(const SymbolRef* slot, int type, bool quote_numbers) {
   const void* v = slot->ConstPtr;
   const int stored = slot->ConstType;
   const char* q = quote_numbers ? "'" : "";
+  if (stored == 0 && IsNumericType(type)) {
+    // A name that named no symbol when it was typed, kept as its text (its
+    // bytes are no number): it is written as the name it is, which the
+    // compiler then reports; a text that is no name is never written into
+    // the code.
+    const char* t = static_cast<const char*>(v);
+    bool name = *t != 0;
+    for (const char* c = t; *c; ++c)
+      name = name && (std::isalnum(static_cast<unsigned char>(*c)) || *c == '_' || *c == '$' || *c == '.' ||
+                      *c == '[' || *c == ']');
+    return name ? t : "!VALUE!";
+  }
   const bool text_stored = stored == TYPE_STRING || stored == TYPE_DATESTRING || stored == 35;
   if (IsNumericType(type) && text_stored) {
     const char* t = static_cast<const char*>(v);
@@ -119,6 +134,13 @@ std::string ConstantText(const SymbolRef* slot, int type, bool quote_numbers) {
     case 35: return static_cast<const char*>(v);
     default: return "";
   }
+}
+
+// "UserApp$End" on Main; a called page's function has labels of its own,
+// "UserApp$<page>$End", as labels are common to the whole source.
+std::string PageLabelOf(const Symbol* page, const char* what) {
+  if (!page || std::strcmp(page->Name, "Main") == 0) return std::string("UserApp$") + what;
+  return std::string("UserApp$") + page->Name + "$" + what;
 }
 
 struct BlockContext {
@@ -164,6 +186,8 @@ struct BlockContext {
   }
   // A block name as the label it stands for.
   std::string Label(const std::string& name) const { return name == "!VALUE!" ? name : "UserApp$" + name; }
+  // The page's own End, Continue and Rotary labels.
+  std::string PageLabel(const char* what) const { return PageLabelOf(page, what); }
   int Type(int r) const { return RowValueType(p, b, Table(), r); }
 };
 
@@ -499,9 +523,9 @@ void MenuChoices(BlockContext& c, std::string& code) {
   } else if (tv >= 6.07f) {
     if (c.Value(21) != "!VALUE!" && !c.Value(21).empty()) code += "    if(Done = D_MENUROTARY) goto UserApp$" + c.Value(21) + "\n";
   } else {
-    code += "    if(Done = D_MENUROTARY) goto UserApp$Rotary\n";
+    code += "    if(Done = D_MENUROTARY) goto " + c.PageLabel("Rotary") + "\n";
   }
-  code += "    if(Done = D_MENUEND) goto UserApp$End\n";
+  code += "    if(Done = D_MENUEND) goto " + c.PageLabel("End") + "\n";
 }
 
 bool IsEndCode(int c) {
@@ -530,9 +554,9 @@ void Exits(BlockContext& c, const std::int16_t* exits, std::string& code) {
       // Nothing for the other negative codes.
     } else if ((cd == 103 || cd == 114 || cd == 155) && Generator().TargetVersion != 0 &&
                Generator().TargetVersion < 6.07f) {
-      code += std::string("    if(Done = ") + DoneName(cd) + ") goto UserApp$Rotary\n";
+      code += std::string("    if(Done = ") + DoneName(cd) + ") goto " + c.PageLabel("Rotary") + "\n";
     } else if (IsEndCode(cd)) {
-      code += std::string("    if(Done = ") + DoneName(cd) + ") goto UserApp$End\n";
+      code += std::string("    if(Done = ") + DoneName(cd) + ") goto " + c.PageLabel("End") + "\n";
     } else {
       if (c.Valid(r) && c.rows[static_cast<std::size_t>(r)].CanFieldBeBlank) continue;
       if (!c.HasConst(r) && !c.HasRef(r)) continue;
@@ -704,7 +728,7 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
       const char* d = std::strrchr(cm, '.');
       code += std::string("    Done := $$_") + (d ? d + 1 : cm) + ".AppManager(CurMailbox,CurMessage,CurAddress,CurBody)\n";
       code += "    if(Done = D_QEMBA_CONTINUE) goto UserApp$" + r(1) + "\n";
-      code += "    if(Done = D_QEMBA_END) goto UserApp$End\n\n";
+      code += "    if(Done = D_QEMBA_END) goto " + c.PageLabel("End") + "\n\n";
       return true;
     }
     default:
@@ -718,11 +742,16 @@ int WriteBlockCall(BlockContext& c, std::string& code, int pass) {
   const int t = c.b->FuncType;
   // Only the assignment types write a second call.
   if (pass == 1 && t != 45 && t != 46 && t != 48 && t != 65 && t != 66 && t != 74 && t != 75) return 1;
-  const PBV* table = DazozEroruVerifyTable(t, c.b);
+  const PBV* table = t == kPageCallType ? PageCallTable(c.p, c.b) : DazozEroruVerifyTable(t, c.b);
+  if (!table && t == kPageCallType && !FindPage(c.p, c.b->Comment)) {
+    EncodeFailedBlock() = c.b->Name;
+    MissingCalledPage() = c.b->Comment ? c.b->Comment : "";
+    return kGenNoCalledPage;
+  }
   if (!table) return 1;
   c.rows.clear();
   MakeWorkingCopy(c, table);
-  c.layout = PageExitMap(t, c.b);
+  c.layout = t == kPageCallType ? PageCallExitMap(c.p, c.b) : PageExitMap(t, c.b);
   code.clear();
   bool has_hook = false;
   const int flags = CodeHook(c, code, pass, has_hook);
@@ -933,6 +962,27 @@ std::string RowValueText(TProgram* p, const PBInstance* block, const PBV* table,
   return c.Value(row, quote_numbers != 0);
 }
 
+namespace {
+
+// The blocks whose truncated structure member was reported in this
+// generation: one report for each.
+std::set<const PBInstance*>& TruncatedReported() {
+  static std::set<const PBInstance*> s;
+  return s;
+}
+
+void ReportTruncatedMember(const PBInstance* block) {
+  if (!TruncatedReported().insert(block).second) return;
+  KXFaultHandlerObj* fault = GetFaultHandler();
+  if (!fault) return;
+  KXArgList message(8052, block->Name);
+  fault->Report(256, KXSEV_WARNING, KXBTN_OK, KXANS_OK, &message, nullptr, 0, __FILE__, __LINE__);
+}
+
+}  // namespace
+
+void StartGenerationReports() { TruncatedReported().clear(); }
+
 int RowValueType(TProgram* p, const PBInstance* block, const PBV* table, int row) {
   if (!table || row < 0 || static_cast<std::size_t>(row) >= VerifyTableRowCount(table)) return 0;
   const SymbolRef* s = FindInstanceSlot(block, table[row].FieldOffset);
@@ -947,6 +997,7 @@ int RowValueType(TProgram* p, const PBInstance* block, const PBV* table, int row
     const StructDef* inner = p->FindStructDef(m->Type);
     m = inner ? FindStructMember(inner, s->Struct2MemNum) : nullptr;
   }
+  if (!m) ReportTruncatedMember(block);
   return m ? m->Type : TYPE_STRING;
 }
 
@@ -996,10 +1047,113 @@ int WriteBlockCode(TProgram* p, PBInstance* b, Symbol* page, std::string& out) {
   return 0;
 }
 
+std::string& MissingCalledPage() {
+  static std::string s;
+  return s;
+}
+
+Symbol* FindPage(TProgram* p, const char* name) {
+  if (!p || !name || !name[0]) return nullptr;
+  const int saved = p->ScopedLookup;
+  p->ScopedLookup = 0;
+  Symbol* s = p->FindSymbol(name, TYPE_DIREZEDEVO);
+  if (!s) s = p->FindSymbol(name, TYPE_VERIFICATIONBLOCK);
+  p->ScopedLookup = saved;
+  return s;
+}
+
+const PBV* PageInterfaceOf(const Symbol* page) {
+  const PageRecord* r = page ? static_cast<const PageRecord*>(page->Variable) : nullptr;
+  return r ? static_cast<const PBV*>(r->Interface) : nullptr;
+}
+
+const PBV* PageCallTable(TProgram* p, const PBInstance* call) {
+  if (const PBV* t = DazozEroruVerifyTable(kPageCallType, call)) return t;
+  return call ? PageInterfaceOf(FindPage(p, call->Comment)) : nullptr;
+}
+
+const std::int16_t* PageCallExitMap(TProgram* p, const PBInstance* call) {
+  if (const std::int16_t* m = PageExitMap(kPageCallType, call)) return m;
+  // The map of calls to the page: no arguments of its own, one exit per
+  // exit row of the interface, then the shared exits.
+  static std::vector<std::int16_t> map;
+  map.assign({0, -101});
+  const Symbol* page = call ? FindPage(p, call->Comment) : nullptr;
+  const PBV* rows = PageInterfaceOf(page);
+  const bool verify = page && page->Type == TYPE_VERIFICATIONBLOCK;
+  const bool imported = call && call->Comment && std::strchr(call->Comment, '.');
+  int code = 100;
+  bool first = true;
+  for (int r = 0; rows && rows[r].Name[0]; ++r) {
+    if (!rows[r].GotoStrs) continue;
+    if (verify) {
+      code = std::strcmp(rows[r].Name, "Success") == 0 ? 100 : std::strcmp(rows[r].Name, "Failure") == 0 ? 101 : 102;
+    } else if (!first) {
+      code = imported ? rows[r].StrSize : code + 1;
+    }
+    first = false;
+    map.push_back(static_cast<std::int16_t>(code));
+    map.push_back(static_cast<std::int16_t>(r));
+  }
+  for (std::int16_t c : {-1, -3, -2, -10, -30, -31, -278}) {
+    map.push_back(c);
+    map.push_back(0);
+  }
+  map.push_back(0);
+  map.push_back(-101);
+  return map.data();
+}
+
+bool IsFunctionPage(const Symbol* page) {
+  return page && !page->Deleted && !page->Invisible && std::strcmp(page->Name, "Main") != 0;
+}
+
+namespace {
+
+// The parameter variable of an interface row: the page's name, '$' and the
+// row's name, of the row's type.
+Symbol* ParameterSymbol(TProgram* p, const Symbol* page, const PBV& row) {
+  const std::string name = std::string(page->Name) + "$" + row.Name;
+  const int saved = p->ScopedLookup;
+  p->ScopedLookup = 0;
+  Symbol* s = p->FindSymbol(name.c_str(), row.AddStructs ? row.StructNum : row.ScalarType);
+  p->ScopedLookup = saved;
+  return s;
+}
+
+}  // namespace
+
+std::string PageParameterList(TProgram* p, const Symbol* page) {
+  std::string list;
+  const PBV* rows = PageInterfaceOf(page);
+  for (int r = 0; rows && rows[r].Name[0] && !rows[r].GotoStrs; ++r) {
+    const PBV& row = rows[r];
+    const std::string name = std::string(page->Name) + "$" + row.Name;
+    const Symbol* s = ParameterSymbol(p, page, row);
+    const int type = s ? s->Type : row.AddStructs ? row.StructNum : row.ScalarType;
+    const int size = s ? s->Size : row.StrSize;
+    list += ", " + TypeDeclText(p, type, size, false) + " " + name;
+    if (type == TYPE_VOICESENTENCE || type == TYPE_VSENTENCEVAR) list += ", structure _TemplateStruct _T_" + name;
+  }
+  return list;
+}
+
+bool IsPageParameter(TProgram* p, const Symbol* s) {
+  const char* d = s ? std::strchr(s->Name, '$') : nullptr;
+  if (!d) return false;
+  const std::string page_name(s->Name, d);
+  const Symbol* page = FindPage(p, page_name.c_str());
+  if (!IsFunctionPage(page)) return false;
+  const PBV* rows = PageInterfaceOf(page);
+  for (int r = 0; rows && rows[r].Name[0] && !rows[r].GotoStrs; ++r)
+    if (std::strcmp(rows[r].Name, d + 1) == 0) return true;
+  return false;
+}
+
 int WritePageFunction(TProgram* p, Symbol* page, std::string& out) {
   const bool main = std::strcmp(page->Name, "Main") == 0;
   const std::string e = main ? "" : std::string(page->Name) + "$";
-  out += "UserApp {\n\n";
+  out += (main ? std::string("UserApp") : std::string(page->Name)) + " {\n\n";
   out += "    __TRACE__ := KXsle_TracingEnabled()\n";
   bool any = false;
   auto event_block = [&](const char* n) -> Symbol* { return p->FindSymbol((e + n).c_str(), TYPE_DAZOZERORU); };
@@ -1035,13 +1189,17 @@ int WritePageFunction(TProgram* p, Symbol* page, std::string& out) {
       c.rows.push_back(PBV{});
       out += "UserApp$" + std::string(begin->Name) + ":\n";
       out += "    goto UserApp$" + c.Target(0) + "\n\n";
-      out += "UserApp$Continue:\n    __PBNAME__ := \"UserApp$Continue\"\n    Error := 0\n    return 100\n\n";
-      out += "UserApp$End:\n    __PBNAME__ := \"UserApp$End\"\n    Error := 0\n    return 101\n\n";
+      auto ending = [&](const char* what, int value) {
+        const std::string label = PageLabelOf(page, what);
+        out += label + ":\n    __PBNAME__ := \"" + label + "\"\n    Error := 0\n    return " + std::to_string(value) + "\n\n";
+      };
+      ending("Continue", 100);
+      ending("End", 101);
       const float tv = Generator().TargetVersion;
       if (tv != 0 && tv < 6.07f) {
         // Releases before 6.07 send rotary callers to the page's rotary
         // exit; it ends the page as its End does.
-        out += "UserApp$Rotary:\n    __PBNAME__ := \"UserApp$Rotary\"\n    Error := 0\n    return 101\n\n";
+        ending("Rotary", 101);
       }
     }
   }

@@ -1,12 +1,16 @@
 // Shared pieces of the generator's source files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include <kxmodel/build.h>
 
 class TProgram;
 struct StructDef;
+struct PBV;
+struct PBInstance;
+struct Symbol;
 
 namespace codegen {
 
@@ -19,6 +23,31 @@ std::string& FixedTimeForTests();
 // The block whose password could not be encoded in the last generation.
 std::string& EncodeFailedBlock();
 inline constexpr int kGenEncodeFailed = -1315;
+// A page call whose page the program does not have; the block's name is in
+// EncodeFailedBlock() and the page's name in MissingCalledPage().
+inline constexpr int kGenNoCalledPage = -1316;
+std::string& MissingCalledPage();
+// Forgets what the last generation reported (a structure member that is no
+// longer there is reported once for each block).
+void StartGenerationReports();
+
+// Called pages. A page is one of the program's DirezEdevo or Verification
+// Block pages (looked up by exact name); its interface is the table its
+// value holds.
+Symbol* FindPage(TProgram* p, const char* name);
+const PBV* PageInterfaceOf(const Symbol* page);
+// A page call's rows and exit map: the installed hooks' answer, else built
+// from the called page's own interface table.
+const PBV* PageCallTable(TProgram* p, const PBInstance* call);
+const std::int16_t* PageCallExitMap(TProgram* p, const PBInstance* call);
+// Whether a page is written as a function of its own (not "Main", not
+// hidden).
+bool IsFunctionPage(const Symbol* page);
+// ", <type> <page>$<name>" for each parameter row of a page's interface;
+// a voice sentence also passes its template structure.
+std::string PageParameterList(TProgram* p, const Symbol* page);
+// Whether a symbol is a parameter of a page that is written as a function.
+bool IsPageParameter(TProgram* p, const Symbol* s);
 
 }  // namespace codegen
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <string>
 
 #include <corvala/atomicfile.h>
@@ -292,6 +293,7 @@ class SourceWriter {
   void Variables() {
     auto visit = [&](Symbol* s) {
       if (!Live(s)) return;
+      if (IsPageParameter(p_, s)) return;  // declared with its page's function
       if (s->Scope != 3) {
         if (s->RefCnt <= 0) return;
         for (const char* param : {"CurMailbox", "CurMessage", "CurAddress", "CurBody"})
@@ -338,6 +340,7 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
                            int library, std::ostream*) {
   GeneratorState& g = Generator();
   if (!p) return kGenWriteFailed;
+  StartGenerationReports();
   const std::string source = path ? path : "";
   std::string out;
   const std::size_t dot = source.rfind('.');
@@ -413,6 +416,24 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
     }
   });
 
+  // A voice sentence passed to a called page goes with its template
+  // structure, which nothing else declares.
+  {
+    std::set<std::string> templates;
+    InOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
+      const PBInstance* b = static_cast<const PBInstance*>(s->Variable);
+      if (!b || s->Deleted || b->FuncType != kPageCallType) return;
+      const PBV* rows = PageCallTable(p, b);
+      for (int r = 0; rows && rows[r].Name[0] && !rows[r].GotoStrs; ++r) {
+        const SymbolRef* slot = FindInstanceSlot(b, rows[r].FieldOffset);
+        if (slot && slot->SymbolPtr && slot->SymbolPtr->Type == TYPE_VOICESENTENCE &&
+            !IsPageParameter(p, slot->SymbolPtr))
+          templates.insert(slot->SymbolPtr->Name);
+      }
+    });
+    for (const std::string& t : templates) out += "\tstructure _TemplateStruct _T_" + t + "\n";
+  }
+
   // Function declarations.
   g.MailCount = g.MBMinCount = g.MBMaxCount = 0;
   out += "\n\nfuncdefs:\n";
@@ -424,6 +445,13 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
       if (main) {
         out += "\tinteger UserApp(structure MbxStruct CurMailbox, structure  MsgStruct CurMessage, "
                "structure AddrParm CurAddress, structure BodyStruct CurBody)\n";
+      } else if (IsFunctionPage(s)) {
+        // A page of the program is a function of its own; its interface's
+        // parameters follow the four of every page.
+        out += std::string("\tinteger ") + s->Name +
+               "(structure MbxStruct CurMailbox, structure  MsgStruct CurMessage, "
+               "structure AddrParm CurAddress, structure BodyStruct CurBody" +
+               PageParameterList(p, s) + ")\n";
       } else {
         const char* n = AfterLastDot(s->Name);
         out += std::string("\timport $$_") + n + " integer $$_" + n +
@@ -457,10 +485,10 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   // reference compiles.
   // So is a voice-sentence variable, beside its template structure.
   InOrder(p->Trees[TYPE_VOICESENTENCE], [&](Symbol* s) {
-    if (Live(s) && s->RefCnt > 0) out += std::string("\t") + s->Name + "\n";
+    if (Live(s) && s->RefCnt > 0 && !IsPageParameter(p, s)) out += std::string("\t") + s->Name + "\n";
   });
   InOrder(p->Trees[TYPE_VSENTENCEVAR], [&](Symbol* s) {
-    if (Live(s) && (s->Scope == 3 || s->RefCnt > 0)) out += std::string("\t") + s->Name + "\n";
+    if (Live(s) && (s->Scope == 3 || s->RefCnt > 0) && !IsPageParameter(p, s)) out += std::string("\t") + s->Name + "\n";
   });
 
   // Page functions.
@@ -476,7 +504,7 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   };
   functions(TYPE_DIREZEDEVO, library);
   if (!rc) functions(TYPE_VERIFICATIONBLOCK, 0);
-  if (rc == kGenEncodeFailed) return rc;  // nothing is written
+  if (rc == kGenEncodeFailed || rc == kGenNoCalledPage) return rc;  // nothing is written
   if (rc) {
     finish(rc);
     return rc;

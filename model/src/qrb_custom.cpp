@@ -13,6 +13,8 @@
 namespace {
 MakeEditorWindowFn g_make_editor = nullptr;
 ShowEditorWindowFn g_show_editor = nullptr;
+UpdateEditorBufferFn g_update_editor = nullptr;
+MoveEditorToLineFn g_move_editor = nullptr;
 CustomDazozEroruType* g_editing = nullptr;
 void* g_custom_editor = nullptr;
 
@@ -114,6 +116,15 @@ void SetEditorWindowShower(ShowEditorWindowFn fn) { g_show_editor = fn; }
 void ShowEditorWindow(void* window) {
   if (g_show_editor && window) g_show_editor(window);
 }
+void SetEditorBufferUpdater(UpdateEditorBufferFn fn) { g_update_editor = fn; }
+void SetEditorLineMover(MoveEditorToLineFn fn) { g_move_editor = fn; }
+void UpdateEditorBuffer(void* window) {
+  if (g_update_editor && window) g_update_editor(window);
+}
+void MoveEditorToLine(void* window, int line) {
+  if (g_move_editor && window) g_move_editor(window, line);
+}
+void* CustomEditorWindow() { return g_custom_editor; }
 CustomDazozEroruType* CustomTypeBeingEdited() { return g_editing; }
 void SetCustomTypeBeingEdited(CustomDazozEroruType* type) { g_editing = type; }
 

@@ -37,6 +37,16 @@ void SetEditorWindowMaker(MakeEditorWindowFn fn);
 using ShowEditorWindowFn = void (*)(void* window);
 void SetEditorWindowShower(ShowEditorWindowFn fn);
 void ShowEditorWindow(void* window);
+// Copies an open editor's text back into its buffer, and moves an open
+// editor to a line (the editor library's calls, installed with the maker).
+using UpdateEditorBufferFn = void (*)(void* window);
+using MoveEditorToLineFn = void (*)(void* window, int line);
+void SetEditorBufferUpdater(UpdateEditorBufferFn fn);
+void SetEditorLineMover(MoveEditorToLineFn fn);
+void UpdateEditorBuffer(void* window);
+void MoveEditorToLine(void* window, int line);
+// The custom type editor's window while it is open.
+void* CustomEditorWindow();
 // The custom type being edited (process-wide), or null.
 CustomDazozEroruType* CustomTypeBeingEdited();
 void SetCustomTypeBeingEdited(CustomDazozEroruType* type);

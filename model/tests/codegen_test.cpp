@@ -9,6 +9,8 @@
 #include <vector>
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <tuple>
 
 #include <sys/stat.h>
 
@@ -21,46 +23,12 @@
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
 #include <kxmodel/program.h>
+#include <kx/fault.h>
 #include <win/testhook.h>
 
 #include "codegen_internal.h"
+#include "qrb_custom.h"
 #include "test_util.h"
-
-namespace {
-
-std::string Dump(int type) {
-  const PBType* pt = DazozEroruType(type);
-  std::ostringstream o;
-  o << "type " << type << " " << (pt->InternalName ? pt->InternalName : "") << "\n";
-  for (int r = 0; pt->VerifyTable && pt->VerifyTable[r].Name[0]; ++r) {
-    const PBV& v = pt->VerifyTable[r];
-    o << "  " << r << " '" << v.Name << "' ui" << int(v.UIElement) << " rep" << int(v.FieldRepresentation)
-      << " st" << v.ScalarType << " off" << v.FieldOffset << " goto=" << (v.GotoStrs ? v.GotoStrs : "-")
-      << " blank" << int(v.CanFieldBeBlank) << " init=" << (v.InitValue ? v.InitValue : "-") << " nr"
-      << int(v.NumRadioInArray) << " a1=" << std::hex << v.Allowed1 << " a2=" << v.Allowed2 << std::dec << "\n";
-  }
-  o << "  args:";
-  for (const std::int16_t* a = pt->ArgumentLayout; a; a += 2) {
-    o << " (" << a[0] << "," << a[1] << ")";
-    if (a[1] == -101) {
-      o << " | exits:";
-      for (a += 2; a[1] != -101; a += 2) o << " (" << a[0] << "," << a[1] << ")";
-      break;
-    }
-  }
-  o << "\n";
-  return o.str();
-}
-
-TEST(CodegenExplore, Rows) {
-  const char* env = std::getenv("CG_TYPES");
-  if (!env) GTEST_SKIP();
-  std::istringstream in(env);
-  int t;
-  while (in >> t) std::printf("%s", Dump(t).c_str());
-}
-
-}  // namespace
 
 namespace {
 
@@ -175,21 +143,6 @@ TEST_F(CodegenFixture, SmallProgramCompiles) {
 
 }  // namespace
 
-namespace {
-// Writes the include files from the generator (CG_WRITE_INCLUDES=folder).
-TEST(CodegenIncludes, Write) {
-  const char* dir = std::getenv("CG_WRITE_INCLUDES");
-  if (!dir) GTEST_SKIP();
-  const std::string d = dir;
-  auto put = [&](const char* n, const std::string& t) { ASSERT_TRUE(cvfs::WriteFileAtomic(d + "/" + n, t)); };
-  put("qembainc.wkl", codegen::SystemIncludeText(0));
-  put("qembafunc.wkl", codegen::SystemFunctionsText(0));
-  put("sysinc.wkl", codegen::SystemIncludeText(1));
-  put("sysfuncs.wkl", codegen::SystemFunctionsText(1));
-  put("sysincst.wkl", codegen::SystemIncludeText(1));
-  put("sysfunst.wkl", codegen::SystemFunctionsText(1));
-}
-}  // namespace
 
 #include <wkldump.h>
 
@@ -260,6 +213,45 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   return std::vector<std::uint8_t>(s.begin(), s.end());
 }
 
+// A called page: its interface table as the page interface code keeps it
+// (parameters first, then exits, each group in name order; an exit row's
+// goto text is its own name).
+struct PageInterface {
+  std::vector<PBV> rows;
+  void Parameter(const char* name, int type, int size = 0) {
+    PBV r{};
+    std::snprintf(r.Name, sizeof r.Name, "%s", name);
+    r.UIElement = PBV_EDIT;
+    r.FieldRepresentation = PBV_EITHER;
+    r.ScalarType = static_cast<std::int16_t>(type);
+    r.StrSize = static_cast<std::int16_t>(size);
+    r.NumRadioInArray = type == TYPE_VOICESENTENCE ? 1 : 0;
+    if (type == TYPE_INTEGER) r.Allowed1 = 0x8003E;
+    else if (type == TYPE_STRING) r.Allowed1 = 0x100040;
+    else if (type < 32) r.Allowed1 = 1u << type;
+    else r.Allowed2 = 1u << (type - 32);
+    rows.push_back(r);
+  }
+  void Exit(const char* name) {
+    PBV r{};
+    std::snprintf(r.Name, sizeof r.Name, "%s", name);
+    r.UIElement = PBV_EDIT;
+    r.FieldRepresentation = PBV_VARIABLE;
+    r.ScalarType = 3;
+    r.Allowed2 = 4;
+    rows.push_back(r);
+  }
+  // The end row, offsets and goto texts; call once all rows are in.
+  const PBV* Finish() {
+    rows.push_back(PBV{});
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      rows[i].FieldOffset = static_cast<std::int16_t>(80 + 18 * i);
+      if (rows[i].Allowed2 == 4 && rows[i].Name[0]) rows[i].GotoStrs = rows[i].Name;
+    }
+    return rows.data();
+  }
+};
+
 TEST_F(CodegenFixture, EveryTypeCompiles) {
   if (!DazozEroruType(7)->VerifyTable) GTEST_SKIP() << "the editor library's tables are not linked";
   KxInitCompiler();
@@ -267,11 +259,6 @@ TEST_F(CodegenFixture, EveryTypeCompiles) {
   const char* only = std::getenv("CG_ONLY");
   for (int t = 0; t < kDazozEroruTypeCount; ++t) {
     if (only && std::atoi(only) != t) continue;
-    if (t == 181) continue;  // End Blocks stand on DirezEdevo pages
-    // Still open: the Assign VSentVar rows accept no voice-sentence variable,
-    // and an imported application's library is named in upper case by the
-    // compiler.
-    if (t == 391 || t == 409) continue;
     ProgramFixture g;
     TProgram& q = *g.program;
     q.ScopedLookup = 0;
@@ -280,7 +267,30 @@ TEST_F(CodegenFixture, EveryTypeCompiles) {
     Filler fill{q};
     PBInstance* begin = AddBlock(q, "Begin", 142);
     AddBlock(q, "Quit", 126);
-    PBInstance* b = AddBlock(q, "Block", t);
+    // An End Block stands on a called page, whose exit it is.
+    PageInterface iface;
+    Symbol* sub = nullptr;
+    struct Unhook {
+      Symbol*& page;
+      ~Unhook() {
+        if (page) static_cast<PageRecord*>(page->Variable)->Interface = EmptyInterfaceTable();
+      }
+    } unhook{sub};
+    if (t == 181) {
+      ASSERT_EQ(q.CreateSymbol(sub, "Sub", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 1), 0);
+      iface.Exit("Out");
+      static_cast<PageRecord*>(sub->Variable)->Interface = iface.Finish();
+      TDazozEroruEntries(AddBlock(q, "Sub$Begin", 142), 0, nullptr, 0, &q).SetFromText(0, "Sub$Block");
+    }
+    PBInstance* b = AddBlock(q, t == 181 ? "Sub$Block" : "Block", t);
+    if (t == 181) {
+      b->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+      std::strcpy(b->Comment, "Out");
+      PBInstance* call = AddBlock(q, "Block", kPageCallType);
+      call->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+      std::strcpy(call->Comment, "Sub");
+      TDazozEroruEntries(call, 0, iface.rows.data(), 0, &q).SetFromText(0, "Quit");
+    }
     if (t == 409) {
       // An imported application: its library page and the block's reference.
       Symbol* lib = nullptr;
@@ -345,6 +355,27 @@ struct GoldenFixture : CodegenFixture {
     if (saved_config.empty()) unsetenv("XDG_CONFIG_HOME");
     else setenv("XDG_CONFIG_HOME", saved_config.c_str(), 1);
     CodegenFixture::TearDown();
+  }
+  // Compiles C:\APPS\<base>.wkl with the system include files: "" when the
+  // compiler takes it and its run file is valid, else what went wrong.
+  std::string CompileAt(const std::string& base) {
+    KxInitCompiler();
+    const std::string dir = KXMODEL_INCLUDE_FILES;
+    std::string inc = dir + "/qembainc.wkl", fun = dir + "/qembafunc.wkl";
+    std::string src = winpath::ToLocal(("C:\\APPS\\" + base + ".wkl").c_str());
+    char* list[4] = {inc.data(), src.data(), fun.data(), const_cast<char*>("")};
+    const std::string run = winpath::ToLocal(("C:\\APPS\\" + base + ".run").c_str());
+    char out[512];
+    std::snprintf(out, sizeof out, "%s", run.c_str());
+    if (const int e = KxCompileInto(out, sizeof out, list, 1, 1, 0); e != 0) {
+      char msg[128] = "";
+      KxUErrorMess(e, msg, sizeof msg);
+      return std::to_string(e) + " " + msg;
+    }
+    std::string data;
+    cvfs::ReadWholeFile(run, data);
+    const auto result = wkldump::Validate(std::vector<std::uint8_t>(data.begin(), data.end()), wkldump::Kind::Run);
+    return result.Valid() ? "" : result.Text();
   }
   std::string GenerateAt(const char* windows_path, int* rc_out = nullptr) {
     const int rc = codegen::WriteBlockScriptSource(&p, windows_path, 7, 9, 0, nullptr);
@@ -421,6 +452,55 @@ TEST_F(CodegenFixture, AssignConstantTypedAsTextIsItsNumber) {
   EXPECT_NE(text.find("    Count := 100\n"), std::string::npos) << text;
   EXPECT_EQ(text.find("3158065"), std::string::npos);
   EXPECT_NE(text.find("    if(Count = 100) goto UserApp$Quit\n"), std::string::npos);
+}
+
+// A name that named no variable is kept as its text; its bytes were read as
+// the row's number, past the end of the text.
+TEST_F(CodegenFixture, UnresolvedNamesAreWrittenAsNamesNeverAsNumbers) {
+  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+  struct Case {
+    const char* block;
+    const char* typed;
+    const char* line;
+  } cases[] = {
+      {"Set1", "Lx", "    Count := Lx\n"},
+      {"Set2", "x) exit_program (", "    Count := !VALUE!\n"},
+  };
+  for (const Case& c : cases) {
+    PBInstance* set = Block(c.block, 27);
+    Set(set, 0, "Count");
+    Set(set, 1, c.typed);
+  }
+  const std::string text = Generate("NAMES");
+  for (const Case& c : cases)
+    EXPECT_NE(Between(text, std::string("UserApp$") + c.block + ":", "\n\n").find(c.line), std::string::npos)
+        << c.typed << "\n" << text;
+}
+
+// A reference to a member its structure no longer has is reported once
+// for its block, and the row is taken as text.
+TEST_F(CodegenFixture, AMissingStructureMemberIsReported) {
+  KXFaultHandlerObj fault;
+  KXFaultHandlerObj* saved = GetFaultHandler();
+  SetFaultHandler(&fault);
+  Symbol* rec = AddVariable(p, "Rec", 12);
+  ASSERT_NE(rec, nullptr);
+  rec->Scope = 3;
+  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+  PBInstance* set = Block("SetRec", 27);
+  Set(set, 0, "Count");
+  Set(set, 1, "'5");
+  SymbolRef* slot = InstanceSlot(set, DazozEroruVerifyTable(27, set)[0].FieldOffset);
+  p.CountSymbolRef(slot, 0);
+  slot->SymbolPtr = rec;
+  slot->StructMemNum = 99;
+  p.CountSymbolRef(slot, 1);
+  wintest::ExpectBox("Corvala",
+                     "The dazozeroru 'SetRec' contains a structure whose member has been truncated.\n"
+                     "Codegeneration will not be completed properly.\nPlease fix this block and rebuild.",
+                     IDOK);
+  Generate("MEMBER");
+  SetFaultHandler(saved);
 }
 
 // Only scope 3 was declared: a global of another scope that a block uses
@@ -514,6 +594,141 @@ TEST_F(CodegenFixture, LabelsThePartsLeftUndefinedExist) {
   KxInitCompiler();
   std::string msg;
   EXPECT_EQ(Compile("LABELS", 0, &msg), 0) << msg;
+}
+
+struct PageCallFixture : CodegenFixture {
+  PageInterface iface;
+  Symbol* sales = nullptr;
+  void TearDown() override {
+    if (sales) static_cast<PageRecord*>(sales->Variable)->Interface = EmptyInterfaceTable();
+    CodegenFixture::TearDown();
+  }
+  // Page Sales takes an integer Amount, a string Who and a voice sentence
+  // Greet; its End Blocks Done and Failed are its exits. Main calls it with
+  // a constant, a variable and a sentence and goes on at Quit or Again.
+  void MakeProgram() {
+    ASSERT_EQ(p.CreateSymbol(sales, "Sales", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 1), 0);
+    for (auto [name, type, size] : {std::tuple{"Sales$Amount", TYPE_INTEGER, 1},
+                                    std::tuple{"Sales$Who", TYPE_STRING, 20},
+                                    std::tuple{"Sales$Greet", TYPE_VOICESENTENCE, 1}}) {
+      Symbol* s = AddVariable(p, name, type, size);
+      ASSERT_NE(s, nullptr);
+      s->Scope = 2;
+      s->RefCnt = 1;
+    }
+    iface.Parameter("Amount", TYPE_INTEGER);
+    iface.Parameter("Greet", TYPE_VOICESENTENCE);
+    iface.Parameter("Who", TYPE_STRING, 20);
+    iface.Exit("Done");
+    iface.Exit("Failed");
+    static_cast<PageRecord*>(sales->Variable)->Interface = iface.Finish();
+    AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+    AddVariable(p, "Caller", TYPE_STRING, 20)->Scope = 3;
+    AddVariable(p, "Hello", TYPE_VOICESENTENCE);
+
+    PBInstance* begin = Block("Sales$Begin", 142);
+    PBInstance* add = Block("Sales$Add", 27);
+    PBInstance* cmp = Block("Sales$Check", 26);
+    for (const char* n : {"Done", "Failed"}) {
+      PBInstance* end = Block((std::string("Sales$") + n).c_str(), 181);
+      end->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+      std::strcpy(end->Comment, n);
+    }
+    Set(begin, 0, "Sales$Add");
+    Set(add, 0, "Count");
+    Set(add, 1, "Sales$Amount");
+    Join(add, 0, "Sales$Check");
+    Set(cmp, 0, "Sales$Amount");
+    Set(cmp, 1, "'10");
+    Join(cmp, 0, "Sales$Done");
+    Join(cmp, 1, "Sales$Failed");
+    Join(cmp, 2, "Sales$Done");
+
+    PBInstance* main_begin = Block("Begin", 142);
+    PBInstance* call = AddBlock(p, "Order", kPageCallType);
+    call->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+    std::strcpy(call->Comment, "Sales");
+    Block("Quit", 126);
+    Block("Again", 126);
+    Join(main_begin, 0, "Order");
+    TDazozEroruEntries e(call, 0, iface.rows.data(), 0, &p);
+    ASSERT_EQ(e.SetFromText(0, "'5"), 1);
+    ASSERT_EQ(e.SetFromText(1, "Hello"), 1);
+    ASSERT_EQ(e.SetFromText(2, "Caller"), 1);
+    ASSERT_EQ(e.SetFromText(3, "Quit"), 1);
+    ASSERT_EQ(e.SetFromText(4, "Again"), 1);
+  }
+};
+
+TEST_F(PageCallFixture, CalledPageIsAFunctionWithItsParameters) {
+  MakeProgram();
+  const std::string text = Generate("CALLS");
+  // The page's function is declared with its parameters, and they are no
+  // global variables.
+  EXPECT_NE(text.find("\tinteger Sales(structure MbxStruct CurMailbox, structure  MsgStruct CurMessage, "
+                      "structure AddrParm CurAddress, structure BodyStruct CurBody, integer Sales$Amount, "
+                      "vsentence Sales$Greet, structure _TemplateStruct _T_Sales$Greet, string(21) Sales$Who)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("\tinteger Sales$Amount\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\tSales$Greet\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("import $$_Sales"), std::string::npos) << text;
+  // The call passes the four, then each argument; a sentence with its template.
+  EXPECT_NE(text.find("UserApp$Order:\n    __PBNAME__ := \"UserApp$Order\"\n"
+                      "    Done := Sales(CurMailbox,CurMessage,CurAddress,CurBody , 5, Hello, _T_Hello, Caller )\n"
+                      "UserApp$Order_$:\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("    if(Done = D_TDL_SUCCESS) goto UserApp$Quit\n"
+                      "    if(Done = D_TDL_CANCEL) goto UserApp$Again\n"),
+            std::string::npos)
+      << text;
+  // The page's own function with labels of its own; its End Blocks return
+  // their exits' codes.
+  const std::string body = Between(text, "Sales {\n", "\n}\n");
+  ASSERT_FALSE(body.empty()) << text;
+  EXPECT_NE(body.find("UserApp$Sales$Begin:\n    goto UserApp$Sales$Add\n"), std::string::npos) << body;
+  EXPECT_NE(body.find("UserApp$Sales$End:\n    __PBNAME__ := \"UserApp$Sales$End\"\n    Error := 0\n    return 101\n"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("UserApp$Sales$Failed:\n    __PBNAME__ := \"UserApp$Sales$Failed\"\n    Error := 0\n    return 101\n"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("    Count := Sales$Amount\n"), std::string::npos) << body;
+  EXPECT_NE(body.find("\nSales$EVENT$$:\n"), std::string::npos) << body;
+  EXPECT_EQ(body.find("InitVoiceDBAddrs"), std::string::npos) << body;
+
+  KxInitCompiler();
+  std::string msg, out;
+  ASSERT_EQ(Compile("CALLS", 0, &msg, &out), 0) << msg << "\n" << text;
+  const auto result = wkldump::Validate(ReadBytes(out), wkldump::Kind::Run);
+  EXPECT_TRUE(result.Valid()) << result.Text();
+}
+
+TEST_F(PageCallFixture, ALibraryOfTheCalledPageIsALibraryFile) {
+  MakeProgram();
+  Generate("CALLLIB", 1);
+  KxInitCompiler();
+  std::string msg, out;
+  ASSERT_EQ(Compile("CALLLIB", 1, &msg, &out), 0) << msg;
+  const auto bytes = ReadBytes(tmp.Local("CALLLIB.rll"));
+  ASSERT_GT(bytes.size(), 2u);
+  EXPECT_EQ(bytes[0], 'L');
+  EXPECT_EQ(bytes[1], '#');
+  const auto result = wkldump::Validate(bytes, wkldump::Kind::Library);
+  EXPECT_TRUE(result.Valid()) << result.Text();
+}
+
+TEST_F(PageCallFixture, ACallOfAMissingPageStopsTheGeneration) {
+  MakeProgram();
+  Symbol* call = p.FindSymbol("Order", TYPE_DAZOZERORU);
+  ASSERT_NE(call, nullptr);
+  std::strcpy(static_cast<PBInstance*>(call->Variable)->Comment, "Gone");
+  int rc = 0;
+  Generate("GONE", 0, &rc);
+  EXPECT_EQ(rc, codegen::kGenNoCalledPage);
+  EXPECT_EQ(codegen::EncodeFailedBlock(), "Order");
+  EXPECT_EQ(codegen::MissingCalledPage(), "Gone");
 }
 
 TEST(CodegenTemplate, ExpansionsOfThePages) {
@@ -698,6 +913,107 @@ TEST_F(BuildFixture, CustomCodeErrorsMoveItsEditorInteractively) {
   EXPECT_EQ(moves[0].second, 1) << "the code's first line";
 }
 
+// The editor windows of the program's texts, as the editor library keeps
+// them: the window holds the caller's buffer and writes the typed text back
+// into it when asked.
+struct FakeEditors {
+  struct Window {
+    char** buffer;
+    std::string typed;
+    int line = -1;
+    int shown = 0;
+  };
+  static std::vector<std::unique_ptr<Window>>& All() {
+    static std::vector<std::unique_ptr<Window>> w;
+    return w;
+  }
+  static int Make(HWND, const char*, char** buffer, std::int32_t*, void** window, int line) {
+    All().push_back(std::make_unique<Window>(Window{buffer, "", line}));
+    *window = All().back().get();
+    return 1;
+  }
+  static void Update(void* window) {
+    Window* w = static_cast<Window*>(window);
+    char* copy = static_cast<char*>(std::malloc(w->typed.size() + 1));
+    std::memcpy(copy, w->typed.c_str(), w->typed.size() + 1);
+    std::free(*w->buffer);
+    *w->buffer = copy;
+  }
+  static void Move(void* window, int line) { static_cast<Window*>(window)->line = line; }
+  static void Show(void* window) { ++static_cast<Window*>(window)->shown; }
+  FakeEditors() {
+    SetEditorWindowMaker(Make);
+    SetEditorBufferUpdater(Update);
+    SetEditorLineMover(Move);
+    SetEditorWindowShower(Show);
+  }
+  ~FakeEditors() {
+    SetEditorWindowMaker(nullptr);
+    SetEditorBufferUpdater(nullptr);
+    SetEditorLineMover(nullptr);
+    SetEditorWindowShower(nullptr);
+    SetCustomTypeBeingEdited(nullptr);
+    All().clear();
+  }
+};
+
+TEST_F(BuildFixture, OpenEditorsTextIsWhatTheBuildCompiles) {
+  FakeEditors editors;
+  codegen::Editors() = codegen::EditorWindowHooks();
+  AddCustomType(p, "Bump", "old code");
+  PBInstance* c = Block("Counter", kCustomDazozEroruType);
+  c->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(c->Comment, "Bump");
+  ASSERT_EQ(OpenDllEditor(&p, 0), 1);
+  SetCustomTypeBeingEdited(FindCustomDazozEroruType(p.CustomTypes, "Bump"));
+  ASSERT_EQ(OpenCustomDazozEroruEditor(&p, 0), 1);
+  ASSERT_EQ(FakeEditors::All().size(), 2u);
+  FakeEditors::All()[0]->typed = "\tinteger Typed()\n";
+  FakeEditors::All()[1]->typed = "Error := 0";
+  std::ofstream log(tmp.Local("build.log"));
+  ASSERT_EQ(codegen::Build(&p, "C:\\APPS\\DEMO.qrb", 0, 0, 0, 1, &log, 0, 0, 0), 0);
+  const std::string text = ReadFile(winpath::ToLocal("C:\\APPS\\DEMO.wkl"));
+  EXPECT_NE(text.find("\tinteger Typed()\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("    Error := 0\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("old code"), std::string::npos);
+}
+
+TEST_F(BuildFixture, ErrorsMoveTheEditorsOfTheirText) {
+  FakeEditors editors;
+  codegen::Editors() = codegen::EditorWindowHooks();
+  AddCustomType(p, "Bump", "this is not code");
+  AddCustomType(p, "Other", "Error := 0");
+  PBInstance* c = Block("Counter", kCustomDazozEroruType);
+  c->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(c->Comment, "Bump");
+  auto build = [&] {
+    wintest::ExpectBox("Corvala", "", 1);
+    EXPECT_EQ(codegen::Build(&p, "C:\\APPS\\DEMO.qrb", 0, 0, 0, 0, nullptr, 0, 0, 0), 1);
+  };
+  // Open on another type: brought to the front, left where it is.
+  SetCustomTypeBeingEdited(FindCustomDazozEroruType(p.CustomTypes, "Other"));
+  ASSERT_EQ(OpenCustomDazozEroruEditor(&p, 0), 1);
+  FakeEditors::All()[0]->typed = "Error := 0";
+  build();
+  ASSERT_EQ(FakeEditors::All().size(), 1u);
+  EXPECT_EQ(FakeEditors::All()[0]->shown, 1);
+  EXPECT_EQ(FakeEditors::All()[0]->line, 0);
+  // Closed: the editor opens on the erring type at the line.
+  p.CustomEditorOpen = 0;
+  build();
+  ASSERT_EQ(FakeEditors::All().size(), 2u);
+  EXPECT_EQ(FakeEditors::All()[1]->line, 1);
+  EXPECT_STREQ(CustomTypeBeingEdited()->Name, "Bump");
+  // Open on that type: brought to the front and moved to the line.
+  FakeEditors::All()[1]->typed = "still not code";
+  FakeEditors::All()[1]->line = -1;
+  build();
+  EXPECT_EQ(FakeEditors::All().size(), 2u);
+  EXPECT_EQ(FakeEditors::All()[1]->shown, 1);
+  EXPECT_EQ(FakeEditors::All()[1]->line, 1);
+  p.CustomEditorOpen = 0;
+}
+
 TEST_F(BuildFixture, FailedGenerationLogsOneLine) {
   PBInstance* end = Block("Stop", 181);  // an End Block whose page has no such exit
   (void)end;
@@ -827,6 +1143,44 @@ TEST_F(CodegenFixture, ReportTextsOfTheSampleProgram) {
 
 namespace {
 
+// The application report's coded values and secrets, by the block kind
+// the designer sets up.
+TEST_F(CodegenFixture, ApplicationReportValuesOfTheKinds) {
+  PBInstance* menu = Block("Menu1", 402);
+  PBInstance* check = Block("Check", 411);
+  Set(menu, 15, "0");
+  Set(menu, 16, "5000");
+  Set(check, 1, "'abc");
+  static const report::ComboStruct voices[] = {{7, "Welcome"}, {report::kComboEnd, nullptr}};
+  Set(menu, 14, "7");
+  struct Case {
+    const char* block;
+    int kind;
+    const char* label;
+    const char* value;
+  } cases[] = {
+      {"Menu1", 4, "Menu choices", "Welcome"},
+      {"Menu1", 4, "No response", "None Selected"},
+      {"Menu1", 4, "Invalid choice", "Default Prompt"},
+      {"Menu1", 4, "Max no responses", "Disabled"},
+      {"Check", 5, "Password Entry 1", "******"},
+      {"Check", 5, "Confirmation Entry 1", ""},
+      {"Menu1", 0, "Invalid choice", "5000"},
+  };
+  for (const Case& c : cases) {
+    report::ReportTables tables;
+    tables.Kind = c.kind;
+    tables.VoiceItems = voices;
+    bool found = false;
+    for (const auto& [label, value] : report::AppReportFields(&p, c.block, tables)) {
+      if (label != c.label) continue;
+      found = true;
+      EXPECT_EQ(value, c.value) << c.block << " " << c.label << " kind " << c.kind;
+    }
+    EXPECT_TRUE(found) << c.label;
+  }
+}
+
 TEST_F(CodegenFixture, AnExitClearedToEmptyTextWritesNoJump) {
   PBInstance* begin = Block("Begin", 142);
   PBInstance* next = Block("Next", 10);
@@ -870,16 +1224,194 @@ TEST_F(GoldenFixture, EventHandlerAndCustomBlockByteForByte) {
   ASSERT_EQ(rc, 0);
   EXPECT_EQ(MaskBuild(text), ReadFile(std::string(KXMODEL_CODEGEN_GOLDEN) + "/event_custom.wkl"));
   // And the compiler takes it with the system include files.
-  KxInitCompiler();
-  const std::string dir = KXMODEL_INCLUDE_FILES;
-  std::string inc = dir + "/qembainc.wkl", fun = dir + "/qembafunc.wkl", src = winpath::ToLocal("C:\\APPS\\EVT.wkl");
-  char* list[4] = {inc.data(), src.data(), fun.data(), const_cast<char*>("")};
-  char out[512];
-  std::snprintf(out, sizeof out, "%s", winpath::ToLocal("C:\\APPS\\EVT.run").c_str());
-  const int e = KxCompileInto(out, sizeof out, list, 1, 1, 0);
-  char msg[128] = "";
-  KxUErrorMess(e, msg, sizeof msg);
-  EXPECT_EQ(e, 0) << msg;
+  EXPECT_EQ(CompileAt("EVT"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Main: Begin -> Menu1 (keys 1 and 2, the sentence Hello as its menu
+// prompt) -> Order, a call of page Sales with the constant 5 and Hello ->
+// Quit. Sales: Begin -> Add (Count := its parameter Amount) -> its End Block
+// Done. The expected text is worked out from the rules by hand.
+TEST_F(GoldenFixture, MenuCalledPageAndSentenceByteForByte) {
+  AddVariable(p, "Count", TYPE_INTEGER)->Scope = 3;
+  AddVariable(p, "Hello", TYPE_VOICESENTENCE);
+  Symbol* sales = nullptr;
+  ASSERT_EQ(p.CreateSymbol(sales, "Sales", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 1), 0);
+  for (auto [name, type] : {std::pair{"Sales$Amount", TYPE_INTEGER}, std::pair{"Sales$Greet", TYPE_VOICESENTENCE}})
+    AddVariable(p, name, type)->Scope = 2;
+  PageInterface iface;
+  iface.Parameter("Amount", TYPE_INTEGER);
+  iface.Parameter("Greet", TYPE_VOICESENTENCE);
+  iface.Exit("Done");
+  static_cast<PageRecord*>(sales->Variable)->Interface = iface.Finish();
+  struct Unhook {
+    Symbol* page;
+    ~Unhook() { static_cast<PageRecord*>(page->Variable)->Interface = EmptyInterfaceTable(); }
+  } unhook{sales};
+
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* menu = Block("Menu1", 402);
+  PBInstance* order = AddBlock(p, "Order", kPageCallType);
+  order->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(order->Comment, "Sales");
+  Block("Quit", 126);
+  Join(begin, 0, "Menu1");
+  Set(menu, 0, "Order");
+  Set(menu, 1, "Quit");
+  Set(menu, 14, "Hello");
+  Set(menu, 17, "'3");
+  Set(menu, 18, "'2");
+  TDazozEroruEntries call(order, 0, iface.rows.data(), 0, &p);
+  ASSERT_EQ(call.SetFromText(0, "'5"), 1);
+  ASSERT_EQ(call.SetFromText(1, "Hello"), 1);
+  ASSERT_EQ(call.SetFromText(2, "Quit"), 1);
+
+  PBInstance* sub_begin = Block("Sales$Begin", 142);
+  PBInstance* add = Block("Sales$Add", 27);
+  PBInstance* done = Block("Sales$Done", 181);
+  done->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(done->Comment, "Done");
+  Set(sub_begin, 0, "Sales$Add");
+  Set(add, 0, "Count");
+  Set(add, 1, "Sales$Amount");
+  Join(add, 0, "Sales$Done");
+
+  int rc = -1;
+  const std::string text = GenerateAt("C:\\APPS\\MENU.wkl", &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_EQ(MaskBuild(text), ReadFile(std::string(KXMODEL_CODEGEN_GOLDEN) + "/menu_call.wkl"));
+  EXPECT_EQ(CompileAt("MENU"), "");
+}
+
+}  // namespace
+
+#include <QImage>
+#include <QProcess>
+#include <kxbuf/printstate.h>
+#include <win/print.h>
+#include <win/profile.h>
+
+namespace {
+
+// Dark pixels of a page image in a rectangle.
+int DarkIn(const QImage& img, QRect r) {
+  int n = 0;
+  r = r.intersected(img.rect());
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    for (int x = r.left(); x <= r.right(); ++x)
+      if (qGray(img.pixel(x, y)) < 128) ++n;
+  return n;
+}
+
+struct PrintFixture : CodegenFixture {
+  std::string pdf;
+  void SetUp() override {
+    CodegenFixture::SetUp();
+    pdf = tmp.Local("report.pdf");
+    WriteProfileStringA("windows", "device", ("Report PDF,winspool," + pdf).c_str());
+    kxbuf::PrintState::SetTestPageLimit(0);
+  }
+  void TearDown() override {
+    WriteProfileStringA("windows", "device", nullptr);
+    kxbuf::PrintState::SetTestPageLimit(0);
+    report::NextBlockTables() = report::ReportTables{};
+    CodegenFixture::TearDown();
+  }
+  // Page n of the printed file as an image; null without the converter.
+  QImage Page(int n) {
+#ifdef CORVALA_PDFTOPPM
+    const std::string prefix = tmp.Local("page" + std::to_string(n));
+    QProcess conv;
+    conv.start(CORVALA_PDFTOPPM, {"-png", "-r", "96", "-f", QString::number(n), "-l", QString::number(n),
+                                  "-singlefile", QString::fromStdString(pdf), QString::fromStdString(prefix)});
+    if (!conv.waitForFinished(60000) || conv.exitCode() != 0) return QImage();
+    QImage img(QString::fromStdString(prefix + ".png"));
+    if (const char* keep = std::getenv("CG_REPORT_SHOTS")) img.save(QString(keep) + "/page" + QString::number(n) + ".png");
+    return img;
+#else
+    (void)n;
+    return QImage();
+#endif
+  }
+  bool Printed() { return ReadFile(pdf).rfind("%PDF-", 0) == 0; }
+};
+
+TEST_F(PrintFixture, BlockInformationReportPrintsToTheJob) {
+  MakeSmallProgram();
+  PBInstance* sql = Block("Connect", 163);
+  Filler{p}.Fill(sql);
+  Set(sql, 3, "Secret99");
+  report::PrintBlockInfoReport(&p);
+  ASSERT_TRUE(Printed());
+  EXPECT_EQ(ReadFile(pdf).find("Secret99"), std::string::npos);
+  const QImage page = Page(1);
+  if (page.isNull()) GTEST_SKIP() << "pdftoppm not found";
+  EXPECT_GT(DarkIn(page, QRect(0, 0, 300, 80)), 50) << "the title near the top";
+  EXPECT_GT(DarkIn(page, QRect(0, 80, 400, 400)), 300) << "headings and rows";
+}
+
+TEST_F(PrintFixture, AJobThatCannotStartAPagePrintsNothing) {
+  MakeSmallProgram();
+  // The first page cannot be started: nothing is printed, nothing crashes.
+  kxbuf::PrintState::SetTestPageLimit(-1);
+  report::PrintBlockInfoReport(&p);
+  EXPECT_FALSE(Printed());
+}
+
+TEST_F(PrintFixture, ApplicationReportFieldsBreakPagesWithAFramedFooter) {
+  MakeSmallProgram();
+  PBInstance* sql = Block("Connect", 163);
+  Filler{p}.Fill(sql);
+  Set(sql, 3, "Secret99");
+  PBInstance* doc = Block("Document", 149);
+  Set(doc, 0, ("'" + std::string(120, 'x')).c_str());
+  kxbuf::PrintState job(nullptr);
+  ASSERT_NE(job.begin_job("Application report"), 0);
+  HDC dc = job.get_printer_dc(0);
+  int y = 200, page = 1;
+  for (const char* name : {"Begin", "SetCount", "Connect", "Quit", "Nobody"})
+    ASSERT_EQ(report::PrintAppBlock(&p, name, dc, &job, &y, &page), 0) << name;
+  EXPECT_EQ(job.pages(), 1);
+  // A path without blanks is cut into pieces of the column's width: its row
+  // takes more lines than one.
+  const int before_doc = y;
+  ASSERT_EQ(report::PrintAppBlock(&p, "Quit", dc, &job, &y, &page), 0);
+  const int none_line = y - before_doc;  // "None": one line
+  const int at = y;
+  ASSERT_EQ(report::PrintAppBlock(&p, "Document", dc, &job, &y, &page), 0);
+  EXPECT_GT(y - at, 0);
+  // Near the page's end the next block goes on to a new page, and the page
+  // that ends is framed and numbered.
+  y = GetDeviceCaps(dc, VERTRES) - 4 * none_line - none_line / 2;
+  ASSERT_EQ(report::PrintAppBlock(&p, "SetCount", dc, &job, &y, &page), 0);
+  EXPECT_EQ(job.pages(), 2);
+  EXPECT_EQ(page, 2);
+  EXPECT_LT(y, GetDeviceCaps(dc, VERTRES) / 4) << "the rows went on at the top of the new page";
+  ASSERT_NE(job.end_job(), 0);
+  ASSERT_TRUE(Printed());
+  EXPECT_EQ(ReadFile(pdf).find("Secret99"), std::string::npos);
+  const QImage first = Page(1);
+  if (first.isNull()) GTEST_SKIP() << "pdftoppm not found";
+  const int lh = none_line;
+  EXPECT_GT(DarkIn(first, QRect(lh, first.height() / 4, 2 * lh, first.height() / 2)), first.height() / 4)
+      << "the frame's left edge";
+  EXPECT_GT(DarkIn(first, QRect(first.width() / 3, first.height() - 2 * lh, first.width() / 3, 2 * lh)), 20)
+      << "the footer";
+}
+
+TEST_F(PrintFixture, APageThatCannotStartStopsTheCell) {
+  MakeSmallProgram();
+  kxbuf::PrintState::SetTestPageLimit(1);
+  kxbuf::PrintState job(nullptr);
+  ASSERT_NE(job.begin_job("Application report"), 0);
+  HDC dc = job.get_printer_dc(0);
+  int y = GetDeviceCaps(dc, VERTRES) - 10, page = 1;
+  EXPECT_EQ(report::PrintAppBlock(&p, "SetCount", dc, &job, &y, &page), 0);
+  EXPECT_EQ(job.pages(), 1);
+  EXPECT_EQ(page, 2) << "the first page was framed and numbered";
 }
 
 }  // namespace

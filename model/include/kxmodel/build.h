@@ -88,7 +88,12 @@ struct EditorHooks {
   void (*ShowCustomEditor)(TProgram*, const char* type_name, int line) = nullptr;
   // A logged build's failure: sets the library's error flags.
   void (*SetErrorFlags)() = nullptr;
+  // Copies the texts of the program's open editors back before a build.
+  void (*CopyBackEditors)(TProgram*) = nullptr;
 };
 EditorHooks& Editors();
+// The copy-back and the editor moves over the model's editor windows (the
+// error flags are the library's own).
+EditorHooks EditorWindowHooks();
 
 }  // namespace codegen

@@ -16,6 +16,9 @@ struct Symbol;
 struct SymbolRef;
 struct SymbolKindMask;
 class TWindow;
+namespace kxbuf {
+class PrintState;
+}
 
 struct ModelHooks {
   // Program file: 0, 9754 when the user stopped, or a library code.
@@ -62,7 +65,7 @@ struct ModelHooks {
   Symbol* (*RunVoiceSentenceDialog)(TProgram*, TWindow* parent, const char* name) = nullptr;
   void (*PrintVoiceSentences)(TProgram*) = nullptr;
   void (*PrintBlockReport)(TProgram*) = nullptr;
-  int (*PrintAppBlock)(const char* block_name, HDC, void* state, int* y, int* page) = nullptr;
+  int (*PrintAppBlock)(const char* block_name, HDC, kxbuf::PrintState* state, int* y, int* page) = nullptr;
   int (*SetupComboStrings)(int mode, void* const combos[5]) = nullptr;
 };
 

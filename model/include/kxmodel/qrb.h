@@ -14,8 +14,15 @@ struct Symbol;
 struct SymbolRef;
 struct PBInstance;
 struct TClipInfo;
-struct PrintState;
+namespace kxbuf {
+class PrintState;
+}
+namespace report {
 struct ComboStruct;
+}
+// The print job of the reports and an entry of a report code table.
+using PrintState = kxbuf::PrintState;
+using ComboStruct = report::ComboStruct;
 class TWindow;
 
 // The opaque handle of the interface: a program, a page or DazozEroru symbol,

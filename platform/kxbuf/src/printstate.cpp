@@ -17,8 +17,9 @@ void PrintState::SetTestDC(HDC dc) { g_test_dc = dc; }
 
 PrintState::PrintState(HWND owner) : owner_(owner) {}
 
+// A job that was not ended is abandoned: nothing of it is printed.
 PrintState::~PrintState() {
-  if (in_job_) end_job();
+  if (in_job_ && !g_test_dc) AbortDoc(dc_);
   if (own_dc_ && dc_) DeleteDC(dc_);
 }
 
@@ -38,7 +39,7 @@ int PrintState::begin_job(const char* job_name) {
     if (StartDocA(dc_, &info) <= 0) return 0;
   }
   in_job_ = true;
-  return 1;
+  return new_page();
 }
 
 HDC PrintState::get_printer_dc(int) { return dc_; }
@@ -46,7 +47,7 @@ HDC PrintState::get_printer_dc(int) { return dc_; }
 int PrintState::new_page() {
   if (!in_job_) return 0;
   if (in_page_) end_page();
-  if (g_page_limit > 0 && pages_ >= g_page_limit) return 0;
+  if (g_page_limit != 0 && pages_ >= (g_page_limit > 0 ? g_page_limit : 0)) return 0;
   if (!g_test_dc && StartPage(dc_) <= 0) return 0;
   in_page_ = true;
   ++pages_;

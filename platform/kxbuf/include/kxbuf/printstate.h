@@ -10,14 +10,15 @@ class PrintState {
  public:
   explicit PrintState(HWND owner);
   ~PrintState();
+  // A job that was not ended is abandoned.
   PrintState(const PrintState&) = delete;
   PrintState& operator=(const PrintState&) = delete;
 
-  // Non-zero when the job started.
+  // Non-zero when the job and its first page started.
   int begin_job(const char* job_name);
   // The device context to draw on (0: the printer of the job).
   HDC get_printer_dc(int which);
-  // Non-zero when a new page started.
+  // Ends the current page; non-zero when the next one started.
   int new_page();
   int end_page();
   int end_job();
@@ -25,7 +26,8 @@ class PrintState {
   int pages() const { return pages_; }
   const char* job_name() const { return job_; }
 
-  // Tests: a page limit after which new_page fails (0 none), and a device
+  // Tests: a page limit after which new_page fails (0 none, below 0 not
+  // even the first), and a device
   // context to use instead of the printer's.
   static void SetTestPageLimit(int limit);
   static void SetTestDC(HDC dc);
