@@ -58,6 +58,11 @@ void CAOS::LogComError(const char* module) {
   else
     std::snprintf(line, sizeof line, "AOS COM Error: Code: %s, Text:%s\n", code.c_str(), text.c_str());
   WriteClientLog(1, "%s", line);
+  // A full disk or store that the file area reports counts as pending like
+  // the directory's own errors.
+  int32_t n = LeadingInt(code);
+  if (n == kWdDiskFull || n == kWdDatabaseFull || n == kWdMessageStoreFull || n == kWdApplicationLimit)
+    CLDAP::GetInstance()->RecordError(n, text);
 }
 
 template <class Op>

@@ -385,6 +385,14 @@ void CLDAP::LogDirectoryErrors(const char* module) {
   }
 }
 
+void CLDAP::RecordError(int32_t code, const std::string& text) {
+  DirectoryError e;
+  std::memset(&e, 0, sizeof e);
+  e.code = code;
+  CopyField(e.text1, sizeof e.text1, text);
+  errors_.push_back(e);
+}
+
 bool CLDAP::FindErrorByCode(int32_t code, DirectoryError* out) const {
   if (!out) return false;
   for (const auto& e : errors_)

@@ -52,6 +52,8 @@ class CLDAP {
   bool FindErrorByCode(int32_t code, DirectoryError* out) const;
   bool FindErrorByAttribute(const char* name, DirectoryError* out) const;
   void ClearErrors() { errors_.clear(); }
+  // Adds an error that another service reported (a full disk or store).
+  void RecordError(int32_t code, const std::string& text);
   const std::vector<DirectoryError>& Errors() const { return errors_; }
 
   const std::string& GetContextID() const { return contextId_; }

@@ -11,11 +11,6 @@ KXStateBehaviour* g_behaviour = nullptr;
 
 const char* const kMakeIncomplete = "You are making a complete application incomplete, do you want to continue?";
 
-template <int N>
-int Refuse(const StateEntry&, KXCorvalaApp&, const SaveAsTarget*) {
-  return N;
-}
-
 int SaveIncompletePlain(const StateEntry&, KXCorvalaApp& app, const SaveAsTarget*) {
   return app.realFileSaveIncomplete(0);
 }
@@ -109,43 +104,47 @@ const KXState s1(1, 0, LockedByNone, ImportedAndAssigned), s2(1, 0, LockedByNone
 
 // Columns: save incomplete, save complete, save-as incomplete, save-as
 // complete, export, undo export incomplete, undo export complete.
+#define R(n) StateCell{Handler::Refuse, n}
+#define H(h) StateCell{Handler::h, 0}
 const StateEntry kTable[] = {
     {&s1, "LockedByNone+Imported+Assigned",
-     {Refuse<2>, Refuse<4>, TargetInUse, CopyOverComplete, Refuse<10>, Refuse<12>, Refuse<14>}},
+     {R(2), R(4), H(TargetInUse), H(CopyOverComplete), R(10), R(12), R(14)}},
     {&s2, "LockedByNone+Assigned",
-     {Refuse<2>, Refuse<4>, TargetInUse, CopyOverComplete, Refuse<10>, Refuse<12>, Refuse<14>}},
+     {R(2), R(4), H(TargetInUse), H(CopyOverComplete), R(10), R(12), R(14)}},
     {&s3, "LockedByNone+Imported",
-     {Refuse<2>, Refuse<4>, TargetInUse, CopyOverComplete, Refuse<10>, Refuse<12>, Refuse<14>}},
+     {R(2), R(4), H(TargetInUse), H(CopyOverComplete), R(10), R(12), R(14)}},
     {&s4, "LockedByNone+Complete+NotInUse",
-     {Refuse<2>, Refuse<4>, CopyOverIncompleteFromComplete, CopyOverComplete, Refuse<10>, Refuse<12>, Refuse<14>}},
+     {R(2), R(4), H(CopyOverIncompleteFromComplete), H(CopyOverComplete), R(10), R(12), R(14)}},
     {&s5, "LockedByNone+Incomplete",
-     {Refuse<2>, Refuse<4>, CopyOverIncomplete, CopyOverComplete, Refuse<10>, Refuse<12>, Refuse<14>}},
+     {R(2), R(4), H(CopyOverIncomplete), H(CopyOverComplete), R(10), R(12), R(14)}},
     {&s6, "LockedByOther+Imported+Assigned",
-     {Refuse<2>, Refuse<4>, Refuse<20>, TargetLockedByOther, Refuse<10>, Refuse<12>, Refuse<14>}},
+     {R(2), R(4), R(20), H(TargetLockedByOther), R(10), R(12), R(14)}},
     {&s7, "LockedByOther+Assigned",
-     {Refuse<2>, Refuse<4>, Refuse<20>, TargetLockedByOther, Refuse<10>, Refuse<12>, Refuse<14>}},
+     {R(2), R(4), R(20), H(TargetLockedByOther), R(10), R(12), R(14)}},
     {&s8, "LockedByOther+Imported",
-     {Refuse<2>, Refuse<4>, Refuse<20>, TargetLockedByOther, Refuse<10>, Refuse<12>, Refuse<14>}},
+     {R(2), R(4), R(20), H(TargetLockedByOther), R(10), R(12), R(14)}},
     {&s9, "LockedByOther+Complete+NotInUse",
-     {Refuse<2>, Refuse<4>, Refuse<20>, TargetLockedByOther, Refuse<10>, Refuse<12>, Refuse<14>}},
+     {R(2), R(4), R(20), H(TargetLockedByOther), R(10), R(12), R(14)}},
     {&s10, "LockedByOther+Incomplete",
-     {Refuse<2>, Refuse<4>, Refuse<20>, TargetLockedByOther, Refuse<10>, Refuse<12>, Refuse<14>}},
+     {R(2), R(4), R(20), H(TargetLockedByOther), R(10), R(12), R(14)}},
     {&s11, "LockedByMe+Imported+Assigned",
-     {Refuse<68>, SaveCompletePlain, Refuse<5>, Refuse<7>, ExportSave, Refuse<22>, Refuse<23>}},
+     {R(68), H(SaveCompletePlain), R(5), R(7), H(ExportSave), R(22), R(23)}},
     {&s12, "LockedByMe+Assigned",
-     {Refuse<68>, SaveCompletePlain, Refuse<5>, Refuse<7>, ExportSave, Refuse<22>, UndoExportSaveComplete}},
+     {R(68), H(SaveCompletePlain), R(5), R(7), H(ExportSave), R(22), H(UndoExportSaveComplete)}},
     {&s13, "LockedByMe+Assigned",
-     {Refuse<68>, SaveCompletePlain, Refuse<5>, Refuse<7>, ExportSave, Refuse<22>, Refuse<23>}},
+     {R(68), H(SaveCompletePlain), R(5), R(7), H(ExportSave), R(22), R(23)}},
     {&s14, "LockedByMe+Imported",
-     {Refuse<68>, SaveCompletePlain, Refuse<5>, Refuse<7>, ExportImported, Refuse<22>, Refuse<23>}},
+     {R(68), H(SaveCompletePlain), R(5), R(7), H(ExportImported), R(22), R(23)}},
     {&s15, "LockedByMe+Complete+NotInUse",
-     {SaveIncompleteFromComplete, SaveCompletePlain, Refuse<5>, Refuse<7>, ExportSave, UndoExportToIncomplete,
-      UndoExportSaveComplete}},
+     {H(SaveIncompleteFromComplete), H(SaveCompletePlain), R(5), R(7), H(ExportSave), H(UndoExportToIncomplete),
+      H(UndoExportSaveComplete)}},
     {&s16, "LockedByMe+Incomplete",
-     {SaveIncompletePlain, MakeComplete, Refuse<5>, Refuse<7>, ExportIncomplete, SaveIncompletePlain,
-      UndoExportSaveComplete}},
+     {H(SaveIncompletePlain), H(MakeComplete), R(5), R(7), H(ExportIncomplete), H(SaveIncompletePlain),
+      H(UndoExportSaveComplete)}},
     {nullptr, nullptr, {}},
 };
+#undef R
+#undef H
 
 }  // namespace
 
@@ -171,9 +170,30 @@ const StateEntry* KXStateBehaviour::Lookup(const KXState& state) {
   return current_;
 }
 
+int RunHandler(const StateEntry& e, const StateCell& c, KXCorvalaApp& app, const SaveAsTarget* t) {
+  switch (c.handler) {
+    case Handler::Refuse: return c.code;
+    case Handler::SaveIncompletePlain: return SaveIncompletePlain(e, app, t);
+    case Handler::SaveIncompleteFromComplete: return SaveIncompleteFromComplete(e, app, t);
+    case Handler::SaveCompletePlain: return SaveCompletePlain(e, app, t);
+    case Handler::MakeComplete: return MakeComplete(e, app, t);
+    case Handler::CopyOverIncomplete: return CopyOverIncomplete(e, app, t);
+    case Handler::CopyOverIncompleteFromComplete: return CopyOverIncompleteFromComplete(e, app, t);
+    case Handler::CopyOverComplete: return CopyOverComplete(e, app, t);
+    case Handler::TargetInUse: return TargetInUse(e, app, t);
+    case Handler::TargetLockedByOther: return TargetLockedByOther(e, app, t);
+    case Handler::ExportIncomplete: return ExportIncomplete(e, app, t);
+    case Handler::ExportSave: return ExportSave(e, app, t);
+    case Handler::ExportImported: return ExportImported(e, app, t);
+    case Handler::UndoExportToIncomplete: return UndoExportToIncomplete(e, app, t);
+    case Handler::UndoExportSaveComplete: return UndoExportSaveComplete(e, app, t);
+  }
+  return KX_NO_STATE_RULE;
+}
+
 int KXStateBehaviour::Run(RuleOp op, KXCorvalaApp& app, const SaveAsTarget* target) {
-  if (!current_ || op < 0 || op >= kRuleOps || !current_->ops[op]) return KX_NO_STATE_RULE;
-  return current_->ops[op](*current_, app, target);
+  if (!current_ || op < 0 || op >= kRuleOps) return KX_NO_STATE_RULE;
+  return RunHandler(*current_, current_->ops[op], app, target);
 }
 
 bool AskYesNo(const char* text) { return AfxMessageBox(text, MB_YESNO) == IDYES; }

@@ -65,16 +65,38 @@ struct SaveAsTarget {
   int value = 0;
 };
 
-struct StateEntry;
-// A handler: the entry it was looked up in, the open application, the
-// save-as target (null for the other operations).
-using StateHandler = int (*)(const StateEntry& entry, KXCorvalaApp& app, const SaveAsTarget* target);
+// The handlers a rule can name.
+enum class Handler {
+  Refuse,  // returns the cell's code
+  SaveIncompletePlain,
+  SaveIncompleteFromComplete,
+  SaveCompletePlain,
+  MakeComplete,
+  CopyOverIncomplete,
+  CopyOverIncompleteFromComplete,
+  CopyOverComplete,
+  TargetInUse,
+  TargetLockedByOther,
+  ExportIncomplete,
+  ExportSave,
+  ExportImported,
+  UndoExportToIncomplete,
+  UndoExportSaveComplete,
+};
+
+struct StateCell {
+  Handler handler;
+  int code;  // the refusal code of Refuse
+};
 
 struct StateEntry {
   const KXState* state;  // null ends the table
   const char* name;
-  StateHandler ops[kRuleOps];
+  StateCell ops[kRuleOps];
 };
+
+// Runs one handler for the entry it was looked up in.
+int RunHandler(const StateEntry& entry, const StateCell& cell, KXCorvalaApp& app, const SaveAsTarget* target);
 
 class KXStateBehaviour {
  public:
