@@ -3,6 +3,7 @@
 #include "clientfixture.h"
 #include "media.h"
 
+#include <win/msgbox.h>
 #include <win/testhook.h>
 
 #include <cstring>
@@ -84,6 +85,175 @@ TEST_F(ClientServer, ApplicationLifeThroughTheExports) {
   // Opening it twice in this workspace is refused before the server is asked.
   EXPECT_EQ(KXFileOpen(&req, &again), KX_ALREADY_OPEN);
   EXPECT_EQ(wintest::Verify(), "");
+}
+
+
+TEST_F(ClientServer, ItemsMediaLinksAndSaveAs) {
+  ASSERT_EQ(Start(), 0);
+  KXAppRecord alpha = NewApp(2001, "Alpha");
+  KXAppRecord beta = NewApp(2002, "Beta");
+  ASSERT_NE(alpha.misafilepath[0], 0);
+
+  // Voice and fax items: records on the server's multimedia file.
+  KXItemRecord voice{5, KX_ITEM_VOICE, "Greeting", ""};
+  KXItemRecord fax{7, KX_ITEM_FAX, "Menu", ""};
+  ASSERT_EQ(KXManipulateItem(1, 2001, KX_ITEM_ADD, &voice), 0);
+  ASSERT_EQ(KXManipulateItem(1, 2001, KX_ITEM_ADD, &fax), 0);
+  EXPECT_EQ(KXManipulateItem(1, 2001, KX_ITEM_RENEW_CONFIRMATION, &voice), KX_FAILED);
+  KXItemRecord other{5, 16, "", ""};
+  EXPECT_EQ(KXManipulateItem(1, 2001, KX_ITEM_ADD, &other), KX_NO_STATE_RULE);
+  EXPECT_EQ(KXManipulateItem(1, 2999, KX_ITEM_ADD, &voice), KX_NOT_OPEN);
+
+  std::string wav = prog_ + "tone.wav", tiff = prog_ + "page.tif", junk = prog_ + "junk.wav";
+  ASSERT_TRUE(WriteWav(wav));
+  ASSERT_TRUE(WriteTiff(tiff));
+  WriteFile(junk, "this is not audio");
+  ASSERT_EQ(KXImportVoiceItem(1, 2001, &voice, wav.c_str()), 0);
+  ASSERT_EQ(KXImportFaxItem(1, 2001, &fax, tiff.c_str()), 0);
+  ASSERT_EQ(KXImportVoiceItem(1, 2001, &fax, wav.c_str()), 0);  // the fax item's spoken confirmation
+  EXPECT_EQ(ReadFile(MmfsFile(alpha, "R5.voice")).substr(0, 4), "KXVB");
+  EXPECT_EQ(ReadFile(MmfsFile(alpha, "R10007.fax")).substr(0, 4), "KXFB");
+  EXPECT_EQ(ReadFile(MmfsFile(alpha, "R20007.voice")).substr(0, 4), "KXVB");
+  EXPECT_EQ(KXImportVoiceItem(1, 2001, &voice, junk.c_str()), KX_MEDIA_FORMAT);
+  EXPECT_EQ(KXImportFaxItem(1, 2001, &fax, junk.c_str()), KX_MEDIA_FORMAT);
+
+  // Copy both items to the other application under new ids.
+  KXItemRecord voiceTo{9, KX_ITEM_VOICE, "Greeting", ""}, faxTo{3, KX_ITEM_FAX, "Menu", ""};
+  ASSERT_EQ(KXCutCopyPasteItem(0, 1, 2001, &voice, 1, 2002, &voiceTo), 0);
+  ASSERT_EQ(KXCutCopyPasteItem(0, 1, 2001, &fax, 1, 2002, &faxTo), 0);
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R9.voice")), ReadFile(MmfsFile(alpha, "R5.voice")));
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R10003.fax")), ReadFile(MmfsFile(alpha, "R10007.fax")));
+  EXPECT_EQ(KXCutCopyPasteItem(0, 1, 2001, &voice, 1, 2999, &voiceTo), KX_NOT_OPEN);
+
+  // Delete the fax item: both of its records go.
+  ASSERT_EQ(KXManipulateItem(1, 2001, KX_ITEM_DELETE, &fax), 0);
+  EXPECT_FALSE(Exists(MmfsFile(alpha, "R10007.fax")));
+  EXPECT_FALSE(Exists(MmfsFile(alpha, "R20007.voice")));
+  EXPECT_TRUE(Exists(MmfsFile(alpha, "R5.voice")));
+
+  // Beta imports Alpha, which is not exported yet: the user is told, the
+  // links are written all the same.
+  KXImportLink links[] = {{1, 2001, 1}, {0, 0, 0}};
+  KXImportLinks imp{1, 2002, links, nullptr};
+  wintest::ExpectBox("Corvala", "Some of the imported applications do not exist or not exported", IDOK);
+  ASSERT_EQ(KXGetDataFromCV(&imp), 0);
+  int imported = -1;
+  ASSERT_EQ(KXIsImported(1, 2001, &imported), 0);
+  EXPECT_EQ(imported, 1);
+  ASSERT_EQ(KXIsImported(1, 2002, &imported), 0);
+  EXPECT_EQ(imported, 0);
+  EXPECT_EQ(KXIsImported(1, 2999, &imported), KX_NOT_OPEN);
+
+  // Restriction lists in use by Beta.
+  KXResPermLink rpl[] = {{1, 2002, 1, 6, 2}, {0, 0, 0, 0, 0}};
+  ASSERT_EQ(KXGetResPermDataFromCV(1, 2002, rpl), 0);
+  {
+    ILDAPBean* b = wdtest::LoginBean();
+    ASSERT_NE(b, nullptr);
+    wdtest::Bstr base(""), f("(&(objectClass=APPRPL)(apprplid=2002))"), a("rplid,count"), none(""), ctx("");
+    ASSERT_TRUE(SUCCEEDED(b->Search(base, 2, f, a, 0, none, 0, ctx)));
+    EXPECT_EQ(wdtest::Drain(b), std::vector<std::string>{"6~{value}~2"});
+    b->Release();
+  }
+
+  // An import that is not saved goes back when the application closes.
+  KXImportLink none[] = {{0, 0, 0}};
+  KXImportLinks cleared{1, 2002, none, nullptr};
+  ASSERT_EQ(KXFileImport(&cleared), 0);
+  ASSERT_EQ(KXIsImported(1, 2001, &imported), 0);
+  EXPECT_EQ(imported, 0);
+  WriteFile(prog_ + "Beta.ED", "{FileHeader}\r\nBeta\r\n");
+  Close(2002);
+  ASSERT_EQ(KXIsImported(1, 2001, &imported), 0);
+  EXPECT_EQ(imported, 1);
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+TEST_F(ClientServer, SaveAsOverAnExistingApplicationAsksFirst) {
+  ASSERT_EQ(Start(), 0);
+  KXAppRecord alpha = NewApp(3001, "Alpha");
+  WriteFile(prog_ + "Gamma.ED", "{FileHeader}\r\nGamma as it was\r\n");
+  NewApp(3003, "Gamma");
+  KXAppRecord gamma{};
+  Close(3003);
+
+  // Onto an application open here that is not this one: refused.
+  NewApp(3002, "Beta");
+  EXPECT_EQ(KXFileSaveAs(1, 3001, 0, 1, 3002, "Beta", 1, 0, &alpha), KX_SAVEAS_TARGET_OPEN);
+  // An id and a name of two different applications.
+  EXPECT_EQ(KXFileSaveAs(1, 3001, 0, 1, 3003, "Beta", 1, 0, &alpha), KX_ID_IN_USE);
+
+  // Answered No or Cancel: nothing is written.
+  WriteFile(prog_ + "Gamma.ED", "{FileHeader}\r\nAlpha under the new name\r\n");
+  wintest::ExpectBox("Corvala", "The application 'Gamma' already exists. \nDo you wish to replace it?", IDNO);
+  EXPECT_EQ(KXFileSaveAs(1, 3001, 0, 1, 3003, "Gamma", 1, 0, &alpha), KX_ANSWER_NO);
+  EXPECT_TRUE(Listed(Apps(), 3001));
+  {
+    KXOpenRequest req = Request(3003, "Gamma");
+    ::unlink((prog_ + "Gamma.ED").c_str());
+    ASSERT_EQ(KXFileOpen(&req, &gamma), 0);
+    EXPECT_EQ(ReadFile(prog_ + "Gamma.ED"), "{FileHeader}\r\ndefault design\r\n");
+    Close(3003);
+  }
+
+  // Answered Yes: the session moves to the target, the source is unlocked.
+  WriteFile(prog_ + "Gamma.ED", "{FileHeader}\r\nAlpha under the new name\r\n");
+  wintest::ExpectBox("Corvala", "The application 'Gamma' already exists. \nDo you wish to replace it?", IDYES);
+  KXAppRecord moved{};
+  ASSERT_EQ(KXFileSaveAs(1, 3001, 0, 1, 3003, "Gamma", 1, 0, &moved), 0);
+  EXPECT_EQ(moved.appprofid, 3003);
+  EXPECT_STREQ(moved.appname, "Gamma");
+  open_.erase(std::remove(open_.begin(), open_.end(), 3001), open_.end());
+  open_.push_back(3003);
+  Close(3003);
+  KXOpenRequest req = Request(3003, "Gamma");
+  ::unlink((prog_ + "Gamma.ED").c_str());
+  ASSERT_EQ(KXFileOpen(&req, &gamma), 0);
+  open_.push_back(3003);
+  EXPECT_EQ(ReadFile(prog_ + "Gamma.ED"), "{FileHeader}\r\nAlpha under the new name\r\n");
+  // The source is free again: it opens without a question.
+  KXOpenRequest src = Request(3001, "Alpha");
+  KXAppRecord again{};
+  ASSERT_EQ(KXFileOpen(&src, &again), 0);
+  open_.push_back(3001);
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+TEST_F(ClientServer, DeleteRefusesWhatIsOpenLockedOrImported) {
+  ASSERT_EQ(Start(), 0);
+  KXAppRecord alpha = NewApp(4001, "Alpha");
+  NewApp(4002, "Beta");
+  // Alpha complete: an incomplete application in use has no rule (30).
+  SetFilePaths(4001, alpha, "imported one");
+  WriteBuildFiles(prog_, "Alpha");
+  ASSERT_EQ(KXFileSave(1, 4001, 0, KX_SAVE, &alpha), 0);
+  ASSERT_EQ(KXFileSave(1, 4001, 1, KX_SAVE, &alpha), 0);
+  EXPECT_EQ(KXFileDelete(1, 4001, "Alpha", 0), KX_DELETE_OPEN_HERE);
+  EXPECT_EQ(KXFileDelete(1, 4999, "Nobody", 0), KX_DELETE_NOT_FOUND);
+  KXImportLink links[] = {{1, 4001, 1}, {0, 0, 0}};
+  KXImportLinks imp{1, 4002, links, nullptr};
+  wintest::ExpectBox("Corvala", "Some of the imported applications do not exist or not exported", IDOK);
+  ASSERT_EQ(KXGetDataFromCV(&imp), 0);
+  Close(4001);
+  EXPECT_EQ(KXFileDelete(1, 4001, "Alpha", 0), KX_DELETE_IMPORTED);
+  KXImportLink none[] = {{0, 0, 0}};
+  KXImportLinks cleared{1, 4002, none, nullptr};
+  ASSERT_EQ(KXGetDataFromCV(&cleared), 0);
+  EXPECT_EQ(KXFileDelete(1, 4001, "Alpha", 0), 0);
+  EXPECT_FALSE(Listed(Apps(), 4001));
+  EXPECT_TRUE(Listed(Apps(), 4002));
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+TEST_F(ClientServer, NamesThatCannotBeLocalFilesAreRefused) {
+  ASSERT_EQ(Start(), 0);
+  for (const char* name : {"..", "a/b", "a\\b", "c:x", "*", ""}) {
+    KXOpenRequest req = Request(5001, name);
+    KXAppRecord rec{};
+    EXPECT_EQ(KXFileNew(&req, &rec), KX_FAILED) << name;
+    EXPECT_EQ(KXFileOpen(&req, &rec), KX_FAILED) << name;
+  }
+  EXPECT_TRUE(Apps().empty());
 }
 
 }  // namespace
