@@ -258,3 +258,119 @@ TEST_F(ClientServer, NamesThatCannotBeLocalFilesAreRefused) {
 
 }  // namespace
 }  // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+// Locks held by another process: of another user, of the same user, and left
+// over by a process that was killed.
+class ClientLocks : public ServerTest {
+ protected:
+  void SetUp() override {
+    ServerTest::SetUp();
+    ILDAPBean* admin = wdtest::LoginBean();
+    ASSERT_NE(admin, nullptr);
+    ASSERT_TRUE(wdtest::AddUser(admin, "2001", "other pass"));
+    ASSERT_TRUE(wdtest::AddUser(admin, "sysadmin", "old pass"));
+    admin->Release();
+  }
+  // An application made by this process and closed again.
+  void MakeApp(int id, const char* name) {
+    NewApp(id, name);
+    Close(id);
+  }
+  int Open(int id, const char* name) {
+    KXOpenRequest req = Request(id, name);
+    KXAppRecord rec{};
+    int rc = KXFileOpen(&req, &rec);
+    if (rc == 0) open_.push_back(id);
+    return rc;
+  }
+};
+
+const char* const kOwnLock =
+    "Application is locked. If opened, it can no longer be recovered from another copy. Do you want to open this "
+    "application?";
+const char* const kOldLock =
+    "This application has been locked by the previous version of Corvala. If opened, it can no longer be recovered "
+    "from another copy. Do you want to open this application?";
+
+TEST_F(ClientLocks, AnotherUsersLockIsRefusedWithoutAQuestion) {
+  ASSERT_EQ(Start(), 0);
+  MakeApp(6001, "Alpha");
+  {
+    Holder other("2001", "other pass", 6001, "Alpha");
+    ASSERT_EQ(other.result(), 0);
+    EXPECT_EQ(Open(6001, "Alpha"), KX_OPEN_LOCKED_BY_OTHER);
+    EXPECT_EQ(KXFileDelete(1, 6001, "Alpha", 0), KX_DELETE_LOCKED);
+    other.Release();
+  }
+  EXPECT_EQ(Open(6001, "Alpha"), 0);
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+TEST_F(ClientLocks, ALeftOverLockOfAnotherUserStaysRefused) {
+  ASSERT_EQ(Start(), 0);
+  MakeApp(6002, "Alpha");
+  Holder other("2001", "other pass", 6002, "Alpha");
+  ASSERT_EQ(other.result(), 0);
+  other.Kill();
+  EXPECT_EQ(Open(6002, "Alpha"), KX_OPEN_LOCKED_BY_OTHER);
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+// The previous designer version's lock user asks; the directory still has
+// the last word, and it does not let this user release another's lock.
+TEST_F(ClientLocks, TheOldVersionsLockAsksAndTheDirectoryDecides) {
+  ASSERT_EQ(Start(), 0);
+  MakeApp(6003, "Alpha");
+  Holder old("sysadmin", "old pass", 6003, "Alpha");
+  ASSERT_EQ(old.result(), 0);
+  for (int answer : {IDNO, IDYES}) {
+    wintest::ExpectBox("Corvala", kOldLock, answer);
+    EXPECT_EQ(Open(6003, "Alpha"), KX_OPEN_LOCKED_BY_OTHER) << answer;
+  }
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+struct OwnLockCase {
+  const char* what;
+  bool killFirst;  // the first process is gone, its lock left over
+  int answer;
+  int expected;
+};
+
+class ClientOwnLocks : public ClientLocks, public ::testing::WithParamInterface<OwnLockCase> {};
+
+TEST_P(ClientOwnLocks, TheSameUserIsAskedAndYesTakesTheLockOver) {
+  const OwnLockCase& c = GetParam();
+  ASSERT_EQ(Start(), 0);
+  MakeApp(6004, "Alpha");
+  Holder first(wdtest::kAdmin, wdtest::kPassword, 6004, "Alpha");
+  ASSERT_EQ(first.result(), 0);
+  if (c.killFirst) first.Kill();
+  wintest::ExpectBox("Corvala", kOwnLock, c.answer);
+  EXPECT_EQ(Open(6004, "Alpha"), c.expected);
+  EXPECT_EQ(wintest::Verify(), "");
+  if (c.expected == 0) {
+    // This process holds it now: a save goes through.
+    KXAppRecord rec{};
+    WriteFile(prog_ + "Alpha.ED", "{FileHeader}\r\ntaken over\r\n");
+    EXPECT_EQ(KXFileSave(1, 6004, 0, KX_SAVE, &rec), 0);
+  } else {
+    // No leaves the lock where it was: still asked the next time.
+    wintest::ExpectBox("Corvala", kOwnLock, IDNO);
+    EXPECT_EQ(Open(6004, "Alpha"), KX_OPEN_DECLINED_OWN_LOCK);
+    EXPECT_EQ(wintest::Verify(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ClientOwnLocks,
+                         ::testing::Values(OwnLockCase{"HeldYes", false, IDYES, 0},
+                                           OwnLockCase{"HeldNo", false, IDNO, KX_OPEN_DECLINED_OWN_LOCK},
+                                           OwnLockCase{"LeftOverYes", true, IDYES, 0},
+                                           OwnLockCase{"LeftOverNo", true, IDNO, KX_OPEN_DECLINED_OWN_LOCK}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace kxtest
