@@ -6,6 +6,7 @@
 #include <win/msgbox.h>
 #include <win/testhook.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kxtest {
@@ -371,6 +372,101 @@ INSTANTIATE_TEST_SUITE_P(Answers, ClientOwnLocks,
                                            OwnLockCase{"LeftOverYes", true, IDYES, 0},
                                            OwnLockCase{"LeftOverNo", true, IDNO, KX_OPEN_DECLINED_OWN_LOCK}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+// A server that stops every search at 50 entries.
+class ClientPaging : public ServerTest {
+ protected:
+  ClientPaging() { sizeLimit_ = 50; }
+  void AddProfiles(const std::vector<int>& ids) {
+    ILDAPBean* b = wdtest::LoginBean();
+    ASSERT_NE(b, nullptr);
+    for (int id : ids) {
+      std::string n = std::to_string(id);
+      wdtest::Bstr ctx(""), dn("appprofid=" + n + "+customerid=1+appvernum=1,o=Wendrel"),
+          v("objectClass~{value}~APPPROFILE~{attrib}~appprofid~{value}~" + n +
+            "~{attrib}~customerid~{value}~1~{attrib}~appvernum~{value}~1~{attrib}~appname~{value}~App" + n +
+            "~{attrib}~appdescr~{value}~d~{attrib}~lockingpc~{value}~~{attrib}~lockinguser~{value}~~{attrib}~"
+            "lockingdatetime~{value}~-1~{attrib}~volumeid~{value}~1~{attrib}~importable~{value}~" +
+            std::string(id % 3 == 0 ? "1" : "0") + "~{attrib}~compiledok~{value}~1~{attrib}~visible~{value}~1"),
+          r;
+      ASSERT_TRUE(SUCCEEDED(b->Add(ctx, dn, v, r.out()))) << id;
+    }
+    b->Release();
+  }
+};
+
+TEST_F(ClientPaging, ListsPastTheSizeLimitComeBackWholeInOrder) {
+  ASSERT_EQ(Start(), 0);
+  std::vector<int> ids;
+  for (int i = 0; i < 130; ++i) ids.push_back(1000 + (i * 37) % 130);  // added out of order
+  AddProfiles(ids);
+  struct Case {
+    const char* what;
+    int mode;
+    int appId;
+    size_t count;
+  } cases[] = {{"all", 1, 0, 130}, {"importable but 1002", 4, 1002, 42}, {"pump", -1, 0, 130}};
+  for (const Case& c : cases) {
+    KXAppListEntry* list = nullptr;
+    int rc = c.mode < 0 ? KXFilesToPump(&list, 0) : KXFilesToDisplay(&list, c.mode, 1, c.appId);
+    ASSERT_EQ(rc, 0) << c.what;
+    std::vector<int> got;
+    for (KXAppListEntry* e = list; e->customerid && e->appid; ++e) {
+      got.push_back(e->appid);
+      EXPECT_EQ(std::string(e->appname), "App" + std::to_string(e->appid));
+      // A locking time of -1 reads as the start of 1970 in local time.
+      EXPECT_TRUE(e->lockingdatetime.tm_year == 70 || e->lockingdatetime.tm_year == 69);
+    }
+    KXFreeAllocatedMemory(list);
+    EXPECT_EQ(got.size(), c.count) << c.what;
+    EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << c.what;
+    EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end()) << c.what;
+    if (c.mode == 4) EXPECT_EQ(std::count(got.begin(), got.end(), 1002), 0);
+  }
+}
+
+TEST_F(ClientServer, ServerListsComeBackAsFixedRecords) {
+  ASSERT_EQ(Start(), 0);
+  KXLanguageEntry* langs = nullptr;
+  ASSERT_EQ(KXLanguagesToDisplay(&langs), 0);
+  ASSERT_EQ(langs[0].vpromptlangid, 3);
+  EXPECT_STREQ(langs[0].locallangname, "English");
+  EXPECT_EQ(langs[1].customerid, 0);
+  KXFreeAllocatedMemory(langs);
+  KXVolumeEntry* vols = nullptr;
+  ASSERT_EQ(KXVolumeToDisplay(&vols), 0);
+  EXPECT_EQ(vols[0].volumenum, 1);
+  EXPECT_STREQ(vols[0].volumetext, "1");
+  EXPECT_EQ(vols[1].volumenum, 0);
+  KXFreeAllocatedMemory(vols);
+  KXResPermEntry* rpl = nullptr;
+  ASSERT_EQ(KXResPermToDisplay(&rpl), 0);
+  EXPECT_EQ(rpl[0].rplid, 0);  // none on a new server
+  KXFreeAllocatedMemory(rpl);
+  KXVoiceFormEntry* vf = nullptr;
+  ASSERT_EQ(KXVoiceFormsToDisplay(&vf), 0);
+  EXPECT_EQ(vf[0].vfid[0], 0);
+  KXFreeAllocatedMemory(vf);
+  char version[32] = {};
+  ASSERT_EQ(KXGetServerVersion(0, nullptr, version), 0);
+  EXPECT_NE(version[0], 0);
+  EXPECT_EQ(KXFreeAllocatedMemory(nullptr), 0);
+  unsigned char field[8] = {}, again[8] = {};
+  ASSERT_EQ(KXEncryptString("secret", field), 0);
+  ASSERT_EQ(KXEncryptString("secret", again), 0);
+  EXPECT_EQ(std::memcmp(field, again, 8), 0);
+  // Secrets never reach the log.
+  std::string log = Log();
+  EXPECT_EQ(log.find(ContextOf().substr(0, 5) + ":"), std::string::npos);
+  EXPECT_EQ(log.find("credential"), std::string::npos);
+  EXPECT_NE(log.find("ContextID=(hidden)"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace kxtest
