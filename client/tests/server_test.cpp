@@ -3,6 +3,7 @@
 #include "clientfixture.h"
 #include "media.h"
 
+#include <ldap.h>
 #include <win/msgbox.h>
 #include <win/testhook.h>
 
@@ -466,6 +467,107 @@ TEST_F(ClientServer, ServerListsComeBackAsFixedRecords) {
   EXPECT_EQ(log.find(ContextOf().substr(0, 5) + ":"), std::string::npos);
   EXPECT_EQ(log.find("credential"), std::string::npos);
   EXPECT_NE(log.find("ContextID=(hidden)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+class ClientMends : public ServerTest {
+ protected:
+  int Open(int id, const char* name) {
+    KXOpenRequest req = Request(id, name);
+    KXAppRecord rec{};
+    int rc = KXFileOpen(&req, &rec);
+    if (rc == 0) open_.push_back(id);
+    return rc;
+  }
+};
+
+TEST_F(ClientMends, AFailedNewReleasesItsLock) {
+  ASSERT_EQ(Start(), 0);
+  std::string def = ReadFile(prog_ + "default/default.ed");
+  ::unlink((prog_ + "default/default.ed").c_str());
+  KXOpenRequest req = Request(8001, "Alpha");
+  KXAppRecord rec{};
+  EXPECT_EQ(KXFileNew(&req, &rec), KX_SESSION_MISSING);
+  WriteFile(prog_ + "default/default.ed", def);
+  // Nobody holds it: it opens without a question.
+  EXPECT_EQ(Open(8001, "Alpha"), 0);
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+TEST_F(ClientMends, TheLocalDesignFileIsReplacedOnlyByAWholeTransfer) {
+  ASSERT_EQ(Start(), 0);
+  NewApp(8002, "Alpha");
+  WriteFile(prog_ + "Alpha.ED", "saved design");
+  KXAppRecord rec{};
+  ASSERT_EQ(KXFileSave(1, 8002, 0, KX_SAVE, &rec), 0);
+  Close(8002);
+  // The server's copy goes missing; the local one must survive the failed open.
+  std::string server = root_->path() + "/files/d/tavrin/apps/1_8002_50101.ed";
+  ASSERT_TRUE(Exists(server));
+  ::unlink(server.c_str());
+  WriteFile(prog_ + "Alpha.ED", "local work");
+  EXPECT_EQ(Open(8002, "Alpha"), KX_FAILED);
+  EXPECT_EQ(ReadFile(prog_ + "Alpha.ED"), "local work");
+  // The failed open let the lock go.
+  WriteFile(server, "saved design");
+  EXPECT_EQ(Open(8002, "Alpha"), 0);
+  EXPECT_EQ(ReadFile(prog_ + "Alpha.ED"), "saved design");
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+TEST_F(ClientMends, ServerPathsFromRecordsStayOnTheServersDrives) {
+  ASSERT_EQ(Start(), 0);
+  KXAppRecord rec = NewApp(8003, "Alpha");
+  WriteFile(prog_ + "Alpha.ED", "design");
+  WriteFile(prog_ + "Alpha.RUN", "R#");
+  std::snprintf(rec.runfilepath, sizeof rec.runfilepath, "%s", "d:\\tavrin\\..\\..\\..\\outside.run");
+  ASSERT_EQ(KXFileProperties(&rec), 0);
+  ASSERT_EQ(KXFileSave(1, 8003, 0, KX_SAVE, &rec), 0);
+  EXPECT_EQ(KXFileSave(1, 8003, 1, KX_SAVE, &rec), KX_FAILED);
+  EXPECT_NE(Log().find("refused server path: d:\\tavrin\\..\\..\\..\\outside.run"), std::string::npos);
+  EXPECT_FALSE(Exists(root_->path() + "/outside.run"));
+}
+
+TEST_F(ClientMends, AnEmptyLockUserIsNotThisUser) {
+  ASSERT_EQ(Start(), 0);
+  NewApp(8004, "Alpha");
+  Close(8004);
+  // A lock record with a computer but no user: somebody else's. Written
+  // straight into the directory, as the bean's modify of an application is
+  // its commit.
+  wendrel::RootInfo info = root_->Info();
+  LDAP* ld = nullptr;
+  ASSERT_EQ(ldap_initialize(&ld, ("ldap://127.0.0.1:" + std::to_string(info.ldapPort)).c_str()), LDAP_SUCCESS);
+  int version = 3;
+  ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
+  berval cred{ber_len_t(std::strlen(wdtest::kPassword)), const_cast<char*>(wdtest::kPassword)};
+  int rc = ldap_sasl_bind_s(ld, "userid=1000,o=Wendrel", LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
+  char pc[] = "10.0.0.9";
+  char* vals[] = {pc, nullptr};
+  LDAPMod mod{LDAP_MOD_REPLACE, const_cast<char*>("lockingpc"), {vals}};
+  LDAPMod* mods[] = {&mod, nullptr};
+  if (rc == LDAP_SUCCESS) rc = ldap_modify_ext_s(ld, "appid=8004+customerid=1,o=Wendrel", mods, nullptr, nullptr);
+  ldap_unbind_ext_s(ld, nullptr, nullptr);
+  ASSERT_EQ(rc, LDAP_SUCCESS) << ldap_err2string(rc);
+  EXPECT_EQ(Open(8004, "Alpha"), KX_OPEN_LOCKED_BY_OTHER);
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+TEST_F(ClientMends, AnUnusedIdIsOneNoApplicationHas) {
+  ASSERT_EQ(Start(), 0);
+  NewApp(1001, "Taken");  // the server's first id, taken by hand
+  int id = 0;
+  ASSERT_EQ(KXGetUnusedID(&id), 0);
+  EXPECT_NE(id, 1001);
+  KXOpenRequest req = Request(id, "Fresh");
+  KXAppRecord rec{};
+  EXPECT_EQ(KXFileNew(&req, &rec), 0);
+  open_.push_back(id);
 }
 
 }  // namespace
