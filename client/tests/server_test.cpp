@@ -572,3 +572,69 @@ TEST_F(ClientMends, AnUnusedIdIsOneNoApplicationHas) {
 
 }  // namespace
 }  // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+TEST_F(ClientServer, StartUpWithTheThirdArgumentStillStartsTheSession) {
+  std::string ctx = ContextOf();
+  ASSERT_EQ(KXInitCorvala(0, 1, 1, "credential", "system", "127.0.0.1", 0, wdtest::kAdmin, 2, 0, ctx.c_str(), "2",
+                          636, 0),
+            KX_INIT_INCOMPLETE_FLAG);
+  started_ = true;
+  short minLength = -1;
+  EXPECT_EQ(KXGetCustProf(0, &minLength), 0);
+  NewApp(9001, "Alpha");
+}
+
+TEST_F(ClientServer, SaveRequestsThatNeedNoServer) {
+  ASSERT_EQ(Start(), 0);
+  KXAppRecord rec = NewApp(9002, "Alpha");
+  struct {
+    const char* what;
+    int complete, type, app, expected;
+  } cases[] = {{"export of an incomplete application", 0, KX_SAVE_EXPORT, 9002, KX_EXPORT_INCOMPLETE},
+               {"an unknown save type", 0, 14, 9002, KX_NO_STATE_RULE},
+               {"an application not open here", 0, KX_SAVE, 9099, KX_NOT_OPEN}};
+  for (auto& c : cases) EXPECT_EQ(KXFileSave(1, c.app, c.complete, c.type, &rec), c.expected) << c.what;
+  EXPECT_EQ(KXFileSaveAs(1, 9099, 0, 1, 9100, "X", 1, 0, &rec), KX_NOT_OPEN);
+  // Save-as onto itself is a plain save.
+  WriteFile(prog_ + "Alpha.ED", "design");
+  EXPECT_EQ(KXFileSaveAs(1, 9002, 0, 1, 9002, "Alpha", 1, 0, &rec), 0);
+}
+
+TEST_F(ClientServer, ItemsCopyFromAnApplicationThatIsNotOpen) {
+  ASSERT_EQ(Start(), 0);
+  KXAppRecord alpha = NewApp(9003, "Alpha");
+  KXAppRecord beta = NewApp(9004, "Beta");
+  std::string wav = prog_ + "tone.wav";
+  ASSERT_TRUE(WriteWav(wav));
+  KXItemRecord voice{4, KX_ITEM_VOICE, "", ""}, to{8, KX_ITEM_VOICE, "", ""};
+  ASSERT_EQ(KXManipulateItem(1, 9003, KX_ITEM_ADD, &voice), 0);
+  ASSERT_EQ(KXImportVoiceItem(1, 9003, &voice, wav.c_str()), 0);
+  Close(9003);
+  ASSERT_EQ(KXCutCopyPasteItem(0, 1, 9003, &voice, 1, 9004, &to), 0);
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R8.voice")), ReadFile(MmfsFile(alpha, "R4.voice")));
+  EXPECT_EQ(KXCutCopyPasteItem(0, 1, 9999, &voice, 1, 9004, &to), KX_NOT_OPEN);
+}
+
+TEST_F(ClientServer, RecoveryMakesASessionWithoutAskingTheServer) {
+  ASSERT_EQ(Start(), 0);
+  KXAppRecord rec = NewApp(9005, "Alpha");
+  Close(9005);
+  KXRecoveryRecord r{};
+  std::memcpy(r.saved, &rec, sizeof r.saved);
+  std::memcpy(r.pending, &rec, sizeof r.pending);
+  int links[] = {1, 9006, 1, 1, 9007, 0, 0, 0, 0};
+  r.committedImports = links;
+  r.workingImports = links;
+  ASSERT_EQ(KXFileOpenOnRecovery(&r), 0);
+  open_.push_back(9005);
+  KXOpenRequest req = Request(9005, "Alpha");
+  KXAppRecord again{};
+  EXPECT_EQ(KXFileOpen(&req, &again), KX_ALREADY_OPEN);
+  EXPECT_EQ(KXFileProperties(&rec), 0);
+}
+
+}  // namespace
+}  // namespace kxtest
