@@ -73,7 +73,7 @@ void BM_ListApplications(benchmark::State& state) {
   }
   state.counters["entries/s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ListApplications)->Unit(benchmark::kMillisecond)->MinTime(5.0);
+BENCHMARK(BM_ListApplications)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
 }  // namespace
 
