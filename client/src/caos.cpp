@@ -190,6 +190,25 @@ int LocalAppFile(const char* name, const char* ext, std::string& local) {
   return 0;
 }
 
+// A connected file-transfer object; 0 or 60 with the lines of `method`.
+int CAOS::ConnectTransfer(const char* method, const char* createLine, ComPtr<IFileTransfer>& ft) {
+  if (tag_.empty()) tag_ = std::to_string(32);
+  HRESULT hr = CreateByProgId<IFileTransfer>(L"Wendrel.AOSClient_FileTransfer", IID_IFileTransfer, ft);
+  if (FAILED(hr)) {
+    WriteClientLog(1, createLine, unsigned(hr));
+    return KX_FAILED;
+  }
+  Bstr ctx(contextId_), tag(tag_), svc("wdfilexfer"), share("_WDAOSFile_"), server(server_);
+  hr = ft->Connect(ctx, tag, svc, share, server);
+  if (FAILED(hr)) {
+    LogComError(method);
+    WriteClientLog(1, "%s - file transfer client failed to connect to %s, hr=%x\n", method, server_.c_str(),
+                   unsigned(hr));
+    return KX_FAILED;
+  }
+  return 0;
+}
+
 static std::string SingleBackslashes(const char* path) {
   std::string out;
   for (const char* p = path; *p; ++p) {
@@ -216,23 +235,13 @@ int CAOS::SendFileToServer(const char* key, const char* name, const char* server
     WriteClientLog(1, "CAOS::SendFileToServer, Server name is NULL!\n");
     return KX_FAILED;
   }
-  if (tag_.empty()) tag_ = std::to_string(32);
   ComPtr<IFileTransfer> ft;
-  HRESULT hr = CreateByProgId<IFileTransfer>(L"Wendrel.AOSClient_FileTransfer", IID_IFileTransfer, ft);
-  if (FAILED(hr)) {
-    WriteClientLog(1, "CAOS::SendFileToServer, Failed to created file transfer object hr = 0x%x\n", unsigned(hr));
+  if (ConnectTransfer("CAOS::SendFileToServer",
+                      "CAOS::SendFileToServer, Failed to created file transfer object hr = 0x%x\n", ft))
     return KX_FAILED;
-  }
-  Bstr ctx(contextId_), tag(tag_), svc("wdfilexfer"), share("_WDAOSFile_"), server(server_);
-  hr = ft->Connect(ctx, tag, svc, share, server);
-  if (FAILED(hr)) {
-    LogComError("CAOS::SendFileToServer");
-    WriteClientLog(1, "CAOS::SendFileToServer - file transfer client failed to connect to %s, hr=%x\n",
-                   server_.c_str(), unsigned(hr));
-    return KX_FAILED;
-  }
+  Bstr ctx(contextId_);
   Bstr user(userId_), bl(local), bs(path);
-  hr = ft->SendFileToServer(ctx, user, bl, bs);
+  HRESULT hr = ft->SendFileToServer(ctx, user, bl, bs);
   if (FAILED(hr)) {
     LogComError("CAOS::SendFileToServer");
     return KX_FAILED;
@@ -266,23 +275,13 @@ int CAOS::SendFileToClient(const char* key, const char* name, const char* server
   // replaced only once the whole file has arrived.
   std::string temp = local + ".part";
   ::unlink(temp.c_str());
-  if (tag_.empty()) tag_ = std::to_string(32);
   ComPtr<IFileTransfer> ft;
-  HRESULT hr = CreateByProgId<IFileTransfer>(L"Wendrel.AOSClient_FileTransfer", IID_IFileTransfer, ft);
-  if (FAILED(hr)) {
-    WriteClientLog(1, "CAOS::SendFileToClient, failed to created file transfer object, hr=%x\n", unsigned(hr));
+  if (ConnectTransfer("CAOS::SendFileToClient",
+                      "CAOS::SendFileToClient, failed to created file transfer object, hr=%x\n", ft))
     return KX_FAILED;
-  }
-  Bstr ctx(contextId_), tag(tag_), svc("wdfilexfer"), share("_WDAOSFile_"), server(server_);
-  hr = ft->Connect(ctx, tag, svc, share, server);
-  if (FAILED(hr)) {
-    LogComError("CAOS::SendFileToClient");
-    WriteClientLog(1, "CAOS::SendFileToClient - file transfer client failed to connect to %s, hr=%x\n",
-                   server_.c_str(), unsigned(hr));
-    return KX_FAILED;
-  }
+  Bstr ctx(contextId_);
   Bstr user(userId_), bs(path), bl(temp);
-  hr = ft->SendFileToClient(ctx, user, bs, bl);
+  HRESULT hr = ft->SendFileToClient(ctx, user, bs, bl);
   if (FAILED(hr)) {
     LogComError("CAOS::SendFileToClient");
     ::unlink(temp.c_str());
@@ -302,23 +301,13 @@ int CAOS::SendMMFSRecord(const char* localFile, const char* serverFile, int kind
     WriteClientLog(1, "CAOS::SendMMFSRecord, invalid source or destination path");
     return KX_FAILED;
   }
-  if (tag_.empty()) tag_ = std::to_string(32);
   ComPtr<IFileTransfer> ft;
-  HRESULT hr = CreateByProgId<IFileTransfer>(L"Wendrel.AOSClient_FileTransfer", IID_IFileTransfer, ft);
-  if (FAILED(hr)) {
-    WriteClientLog(1, "CAOS::SendMMFSRecord, Failed to transfer MMFS file hr = 0x%x\n", unsigned(hr));
+  if (ConnectTransfer("CAOS::SendMMFSRecord",
+                      "CAOS::SendMMFSRecord, Failed to transfer MMFS file hr = 0x%x\n", ft))
     return KX_FAILED;
-  }
-  Bstr ctx(contextId_), tag(tag_), svc("wdfilexfer"), share("_WDAOSFile_"), server(server_);
-  hr = ft->Connect(ctx, tag, svc, share, server);
-  if (FAILED(hr)) {
-    LogComError("CAOS::SendMMFSRecord");
-    WriteClientLog(1, "CAOS::SendMMFSRecord - file transfer client failed to connect to %s, hr=%x\n",
-                   server_.c_str(), unsigned(hr));
-    return KX_FAILED;
-  }
+  Bstr ctx(contextId_);
   Bstr user(userId_), bl(localFile), bs(serverFile);
-  hr = ft->SendMMFSRecord(ctx, user, bl, bs, record, kind == 15 ? 2 : 1, 2);
+  HRESULT hr = ft->SendMMFSRecord(ctx, user, bl, bs, record, kind == 15 ? 2 : 1, 2);
   if (FAILED(hr)) {
     LogComError("CAOS::SendMMFSRecord");
     return KX_FAILED;

@@ -2,6 +2,10 @@
 // file-transfer services. Every request runs on a fresh COM object: create,
 // connect, call, release. Results: 0, 49 (no program directory) or 60.
 #pragma once
+#include "comutil.h"
+
+#include <server/wendrel.h>
+
 #include <string>
 
 namespace kxc {
@@ -35,7 +39,7 @@ class CAOS {
   CAOS() = default;
   template <class Op>
   int AdminRequest(const char* method, const std::string& module, bool emptyContext, Op op);
-  int LocalPath(const char* key, const char* name, const char* ext, std::string& local, const char* method);
+  int ConnectTransfer(const char* method, const char* createLine, ComPtr<IFileTransfer>& ft);
 
   std::string server_, contextId_, userId_;
   std::string tag_;

@@ -2,6 +2,7 @@
 
 #include "caos.h"
 #include "clientlog.h"
+#include "profile.h"
 #include "state.h"
 
 #include <win/files.h>
@@ -426,24 +427,6 @@ int HandOut(const std::vector<T>& entries, T** out) {
   return 0;
 }
 
-KXTime ToKXTime(time_t t) {
-  if (t == -1) t = 0;
-  struct tm tmv {};
-  KXTime k{};
-  if (localtime_r(&t, &tmv)) {
-    k.tm_sec = tmv.tm_sec;
-    k.tm_min = tmv.tm_min;
-    k.tm_hour = tmv.tm_hour;
-    k.tm_mday = tmv.tm_mday;
-    k.tm_mon = tmv.tm_mon;
-    k.tm_year = tmv.tm_year;
-    k.tm_wday = tmv.tm_wday;
-    k.tm_yday = tmv.tm_yday;
-    k.tm_isdst = tmv.tm_isdst;
-  }
-  return k;
-}
-
 }  // namespace
 
 int CLDAP::FreeList(void* array) {
@@ -643,7 +626,7 @@ int CLDAP::RetrieveApplicationList(KXAppListEntry** out, int mode, int customerI
         CopyField(e.appdescr, sizeof e.appdescr, descr);
         CopyField(e.lockingpc, sizeof e.lockingpc, pc);
         CopyField(e.lockinguser, sizeof e.lockinguser, user);
-        e.lockingdatetime = ToKXTime(when);
+        e.lockingdatetime = LocalTime(when);
         e.modnum = 0;
         list.push_back(e);
         lastKey = e.appid;
@@ -741,45 +724,42 @@ int CLDAP::RetrieveInUseState(int customerId, int appId, KXState& state) {
   return 0;
 }
 
-int CLDAP::QueryApplicationExists(int customerId, int appId, int& version, const char* name) {
-  int idById = -1, verById = -1, idByName = -1, verByName = -1;
+// One search of the existence query: found, and the id and version taken.
+int CLDAP::FindProfile(const CLdapFilter& filter, const char* module, bool& found, int& id, int& version) {
   CAttrList attrs;
   attrs.Add({"appprofid", "appvernum"});
-  CLdapFilter byId("APPPROFILE");
-  byId.AddCondition("appprofid", appId, kEq);
-  byId.AddCondition("customerid", customerId, kEq);
-  byId.AddCondition("visible", 1, kEq);
-  if (FAILED(Search(byId, attrs, true))) {
-    LogDirectoryErrors("CLDAP::QueryApplicationExists (Id)");
+  if (FAILED(Search(filter, attrs, true))) {
+    LogDirectoryErrors(module);
     return KX_IMPORT_QUERY;
   }
   std::string text;
   if (FAILED(GetNext(text))) return KX_FAILED;
-  bool foundId = !text.empty();
-  if (foundId) {
+  found = !text.empty();
+  if (found) {
     int32_t a = -1, v = -1;
     NextValue(text, a);
     NextValue(text, v);
-    idById = a;
-    verById = v;
+    id = a;
+    version = v;
   }
+  return 0;
+}
+
+int CLDAP::QueryApplicationExists(int customerId, int appId, int& version, const char* name) {
+  int idById = -1, verById = -1, idByName = -1, verByName = -1;
+  bool foundId = false, foundName = false;
+  CLdapFilter byId("APPPROFILE");
+  byId.AddCondition("appprofid", appId, kEq);
+  byId.AddCondition("customerid", customerId, kEq);
+  byId.AddCondition("visible", 1, kEq);
+  int rc = FindProfile(byId, "CLDAP::QueryApplicationExists (Id)", foundId, idById, verById);
+  if (rc) return rc;
   CLdapFilter byName("APPPROFILE");
   byName.AddCondition("customerid", customerId, kEq);
   byName.AddTextCondition("appname", name ? name : "", kEq);
   byName.AddCondition("visible", 1, kEq);
-  if (FAILED(Search(byName, attrs, true))) {
-    LogDirectoryErrors("CLDAP::QueryApplicationExists (Name)");
-    return KX_IMPORT_QUERY;
-  }
-  if (FAILED(GetNext(text))) return KX_FAILED;
-  bool foundName = !text.empty();
-  if (foundName) {
-    int32_t a = -1, v = -1;
-    NextValue(text, a);
-    NextValue(text, v);
-    idByName = a;
-    verByName = v;
-  }
+  rc = FindProfile(byName, "CLDAP::QueryApplicationExists (Name)", foundName, idByName, verByName);
+  if (rc) return rc;
   if (!foundId && !foundName) return KX_NO_APPLICATION;
   if (foundId && !foundName) return KX_ID_IN_USE;
   if (!foundId) return KX_NAME_IN_USE;

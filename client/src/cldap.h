@@ -83,6 +83,7 @@ class CLDAP {
   std::string GetCertDBPath() const;
   template <class Call>
   HRESULT WithRetry(bool retry, Call call);
+  int FindProfile(const CLdapFilter& filter, const char* module, bool& found, int& id, int& version);
 
   ComPtr<ILDAPBean> bean_;
   std::string contextId_, suffix_, server_, userId_, locationId_, version_, clientAddress_;

@@ -9,6 +9,7 @@
 #include <selvo.h>
 #include <traxo.h>
 
+#include <corvala/atomicfile.h>
 #include <corvala/paths.h>
 
 #include <algorithm>
@@ -35,26 +36,8 @@ int SendRecord(const KXPlayerRecord* r, void*) {
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
-  FILE* in = std::fopen(from.c_str(), "rb");
-  if (!in) return false;
-  std::string temp = to + ".part";
-  FILE* out = std::fopen(temp.c_str(), "wb");
-  if (!out) {
-    std::fclose(in);
-    return false;
-  }
-  char buf[65536];
-  size_t n;
-  bool ok = true;
-  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
-    if (std::fwrite(buf, 1, n, out) != n) ok = false;
-  if (std::ferror(in)) ok = false;
-  std::fclose(in);
-  if (std::fflush(out) != 0 || fsync(fileno(out)) != 0) ok = false;
-  if (std::fclose(out) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), to.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  std::string data;
+  return cvfs::ReadWholeFile(from, data) && cvfs::WriteFileAtomic(to, data);
 }
 
 }  // namespace
