@@ -428,7 +428,9 @@ TEST_F(ClientPaging, ListsPastTheSizeLimitComeBackWholeInOrder) {
     EXPECT_EQ(got.size(), c.count) << c.what;
     EXPECT_TRUE(std::is_sorted(got.begin(), got.end())) << c.what;
     EXPECT_EQ(std::adjacent_find(got.begin(), got.end()), got.end()) << c.what;
-    if (c.mode == 4) EXPECT_EQ(std::count(got.begin(), got.end(), 1002), 0);
+    if (c.mode == 4) {
+      EXPECT_EQ(std::count(got.begin(), got.end(), 1002), 0);
+    }
   }
 }
 
@@ -634,6 +636,38 @@ TEST_F(ClientServer, RecoveryMakesASessionWithoutAskingTheServer) {
   KXAppRecord again{};
   EXPECT_EQ(KXFileOpen(&req, &again), KX_ALREADY_OPEN);
   EXPECT_EQ(KXFileProperties(&rec), 0);
+}
+
+}  // namespace
+}  // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+TEST_F(ClientServer, SaveAsANewApplicationMovesTheSession) {
+  ASSERT_EQ(Start(), 0);
+  KXAppRecord rec = NewApp(9101, "Alpha");
+  KXItemRecord voice{2, KX_ITEM_VOICE, "", ""};
+  std::string wav = prog_ + "tone.wav";
+  ASSERT_TRUE(WriteWav(wav));
+  ASSERT_EQ(KXManipulateItem(1, 9101, KX_ITEM_ADD, &voice), 0);
+  ASSERT_EQ(KXImportVoiceItem(1, 9101, &voice, wav.c_str()), 0);
+  WriteFile(prog_ + "Delta.ED", "{FileHeader}\r\nDelta\r\n");
+  KXAppRecord moved{};
+  ASSERT_EQ(KXFileSaveAs(1, 9101, 0, 1, 9102, "Delta", 1, 0, &moved), 0);
+  open_ = {9102};
+  EXPECT_EQ(moved.appprofid, 9102);
+  EXPECT_STREQ(moved.appname, "Delta");
+  // The items went along, and the old application is free and unchanged.
+  EXPECT_EQ(ReadFile(MmfsFile(moved, "R2.voice")), ReadFile(MmfsFile(rec, "R2.voice")));
+  auto apps = Apps();
+  EXPECT_TRUE(Listed(apps, 9101));
+  EXPECT_TRUE(Listed(apps, 9102));
+  KXOpenRequest req = Request(9101, "Alpha");
+  KXAppRecord again{};
+  ASSERT_EQ(KXFileOpen(&req, &again), 0);
+  open_.push_back(9101);
+  EXPECT_EQ(wintest::Verify(), "");
 }
 
 }  // namespace
