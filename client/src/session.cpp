@@ -29,8 +29,9 @@ constexpr int kOldVersionLimit = 50100;
 // The most imported applications the library follows from one application.
 constexpr int kMaxImports = 4096;
 
+// A recording is a voice record, also the spoken confirmation of a fax item.
 int SendRecord(const KXPlayerRecord* r, void*) {
-  return CAOS::GetInstance()->SendMMFSRecord(r->recordFile, r->mmfsPath, r->itemType, r->recordId) == 0
+  return CAOS::GetInstance()->SendMMFSRecord(r->recordFile, r->mmfsPath, KX_ITEM_VOICE, r->recordId) == 0
              ? 0
              : KXPLAYER_SEND_FAILED;
 }

@@ -672,3 +672,27 @@ TEST_F(ClientServer, SaveAsANewApplicationMovesTheSession) {
 
 }  // namespace
 }  // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+TEST_F(ClientServer, RecordingStoresAVoiceRecord) {
+  ASSERT_EQ(Start(), 0);
+  KXAppRecord rec = NewApp(9201, "Alpha");
+  std::string wav = prog_ + "input.wav";
+  ASSERT_TRUE(WriteWav(wav));
+  KXItemRecord voice{3, KX_ITEM_VOICE, "", ""}, fax{7, KX_ITEM_FAX, "", ""};
+  unsetenv("CORVALA_AUDIO_INPUT");
+  EXPECT_NE(KXRecordVoiceItem(1, 9201, &voice), 0);  // no audio input on this machine
+  setenv("CORVALA_AUDIO_INPUT", wav.c_str(), 1);
+  EXPECT_EQ(KXRecordVoiceItem(1, 9201, &voice), 0);
+  EXPECT_EQ(KXRecordVoiceItem(1, 9201, &fax), 0);  // the fax item's spoken confirmation
+  unsetenv("CORVALA_AUDIO_INPUT");
+  EXPECT_EQ(ReadFile(MmfsFile(rec, "R3.voice")).substr(0, 4), "KXVB");
+  EXPECT_EQ(ReadFile(MmfsFile(rec, "R20007.voice")).substr(0, 4), "KXVB");
+  EXPECT_FALSE(Exists(MmfsFile(rec, "R20007.fax")));
+  EXPECT_EQ(KXRecordVoiceItem(1, 9299, &voice), KX_NOT_OPEN);
+}
+
+}  // namespace
+}  // namespace kxtest
