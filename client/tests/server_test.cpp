@@ -696,3 +696,40 @@ TEST_F(ClientServer, RecordingStoresAVoiceRecord) {
 
 }  // namespace
 }  // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+TEST_F(ClientPaging, VoiceFormsPastTheSizeLimitWithoutTheIncompleteOnes) {
+  ASSERT_EQ(Start(), 0);
+  ILDAPBean* b = wdtest::LoginBean();
+  ASSERT_NE(b, nullptr);
+  int added = 0;
+  for (int i = 0; i < 120; ++i) {
+    char id[8];
+    std::snprintf(id, sizeof id, "V%03d", (i * 53) % 120);
+    std::string v = std::string("objectClass~{value}~VFPROFILE~{attrib}~vfid~{value}~") + id +
+                    "~{attrib}~vfcomplete~{value}~1~{attrib}~vfavailable~{value}~1";
+    if ((i * 53) % 120 % 10 != 3) v += std::string("~{attrib}~vftitle~{value}~Title ") + id;  // every tenth: no title
+    if ((i * 53) % 120 % 7 != 0) v += "~{attrib}~vfdescription~{value}~about it";
+    wdtest::Bstr ctx(""), dn(std::string("vfid=") + id + ",o=Wendrel"), val(v), r;
+    if (SUCCEEDED(b->Add(ctx, dn, val, r.out()))) ++added;
+  }
+  b->Release();
+  ASSERT_EQ(added, 120);
+  KXVoiceFormEntry* list = nullptr;
+  ASSERT_EQ(KXVoiceFormsToDisplay(&list), 0);
+  std::vector<std::string> ids;
+  for (KXVoiceFormEntry* e = list; e->vfid[0]; ++e) {
+    ids.push_back(std::string(e->vfid, strnlen(e->vfid, sizeof e->vfid)));
+    EXPECT_EQ(std::string(e->vftitle), "Title " + ids.back());
+  }
+  KXFreeAllocatedMemory(list);
+  EXPECT_EQ(ids.size(), 108u);
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+  EXPECT_NE(Log().find("Some of the Critical Voice Form Profile fields are empty"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kxtest
