@@ -733,3 +733,52 @@ TEST_F(ClientPaging, VoiceFormsPastTheSizeLimitWithoutTheIncompleteOnes) {
 
 }  // namespace
 }  // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+const char* const kReplace = "The application 'Gamma' already exists. \nDo you wish to replace it?";
+
+TEST_F(ClientLocks, SaveAsOverATargetThatOthersUseOrHold) {
+  ASSERT_EQ(Start(), 0);
+  // Gamma: complete, imported by Beta, closed.
+  KXAppRecord gamma = NewApp(6101, "Gamma");
+  SetFilePaths(6101, gamma, "target");
+  WriteBuildFiles(prog_, "Gamma");
+  WriteFile(prog_ + "Gamma.ED", "gamma");
+  ASSERT_EQ(KXFileSave(1, 6101, 0, KX_SAVE, &gamma), 0);
+  ASSERT_EQ(KXFileSave(1, 6101, 1, KX_SAVE, &gamma), 0);
+  NewApp(6102, "Beta");
+  KXImportLink links[] = {{1, 6101, 1}, {0, 0, 0}};
+  KXImportLinks imp{1, 6102, links, nullptr};
+  wintest::ExpectBox("Corvala", "Some of the imported applications do not exist or not exported", IDOK);
+  ASSERT_EQ(KXGetDataFromCV(&imp), 0);
+  Close(6101);
+  KXAppRecord alpha = NewApp(6103, "Alpha");
+  struct {
+    const char* what;
+    int complete, expected;
+  } inUse[] = {{"incomplete over an imported target", 0, KX_TARGET_IMPORTED},
+               {"complete from an application not exported", 1, KX_TARGET_IMPORTED}};
+  for (auto& c : inUse) {
+    wintest::ExpectBox("Corvala", kReplace, IDYES);
+    EXPECT_EQ(KXFileSaveAs(1, 6103, c.complete, 1, 6101, "Gamma", 1, 0, &alpha), c.expected) << c.what;
+  }
+  EXPECT_EQ(wintest::Verify(), "");
+
+  // Held by another user: refused, the complete save-as says so first.
+  Holder other("2001", "other pass", 6101, "Gamma");
+  ASSERT_EQ(other.result(), 0);
+  KXImportLink none[] = {{0, 0, 0}};
+  KXImportLinks cleared{1, 6102, none, nullptr};
+  ASSERT_EQ(KXGetDataFromCV(&cleared), 0);
+  wintest::ExpectBox("Corvala", kReplace, IDYES);
+  EXPECT_EQ(KXFileSaveAs(1, 6103, 0, 1, 6101, "Gamma", 1, 0, &alpha), 20);
+  wintest::ExpectBox("Corvala", kReplace, IDYES);
+  wintest::ExpectBox("Corvala", "YOU MUST DO SAVE AS INSTEAD CUZ THE Target App IS Locked by another PC", IDOK);
+  EXPECT_EQ(KXFileSaveAs(1, 6103, 1, 1, 6101, "Gamma", 1, 0, &alpha), 20);
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+}  // namespace
+}  // namespace kxtest
