@@ -426,7 +426,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (colon == std::string::npos || colon == 0 || ctx.size() - colon - 1 != 32) return false;
     std::string uid = ctx.substr(0, colon);
     if (uid.find_first_of(",+=\"\\<>;#") != std::string::npos) return false;
-    dn = "userid=" + uid + "," + suffix_;
+    dn = "uid=" + uid + "," + suffix_;  // the form the directory gives a stored DN
     secret = ctx.substr(colon + 1);
     return true;
   }

@@ -1,0 +1,126 @@
+// The version and client-address exports and the login log.
+#include <gtest/gtest.h>
+#include <kxlogin/kxlogin.h>
+#include <kxtoolkit/kxtoolkit.h>
+#include <win/process.h>
+#include <win/setup.h>
+
+#include <corvala/paths.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class KeyFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, CORVALA_REGISTRY_KEY, &key_), ERROR_SUCCESS);
+  }
+  void TearDown() override {
+    RegDeleteValueA(key_, "Corvala Version");
+    RegCloseKey(key_);
+  }
+  void SetVersion(const char* v) {
+    ASSERT_EQ(RegSetValueExA(key_, "Corvala Version", 0, REG_SZ, reinterpret_cast<const BYTE*>(v),
+                             static_cast<DWORD>(std::strlen(v) + 1)),
+              ERROR_SUCCESS);
+  }
+  HKEY key_ = nullptr;
+};
+
+struct CopyCase {
+  const char* value;
+  int size;
+  const char* expect;  // bytes expected at the start of the buffer
+  int expectLen;       // how many of them (the zero counted when copied)
+};
+
+TEST_F(KeyFixture, VersionIsCopiedWithAtMostSizeBytes) {
+  const CopyCase cases[] = {
+      {"6.2.1", 16, "6.2.1", 6},                                // fits with its zero
+      {"123456789012345", 16, "123456789012345", 16},          // 15 characters and the zero
+      {"1234567890123456", 16, "1234567890123456", 16},        // fills without a zero
+      {"7.0", 2, "7.", 2},                                      // cut, no zero
+  };
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    SetVersion(c.value);
+    char buf[32];
+    std::memset(buf, '#', sizeof buf);
+    ASSERT_EQ(KXGetCorvalaVersion(buf, c.size), KX_STATUS_OK);
+    EXPECT_EQ(std::string(buf, c.expectLen), std::string(c.expect, c.expectLen));
+    EXPECT_EQ(buf[c.size], '#') << "wrote past the size";
+  }
+}
+
+TEST_F(KeyFixture, VersionNameIsMatchedWithoutCase) {
+  const char* v = "5.1";
+  ASSERT_EQ(RegSetValueExA(key_, "CORVALA VERSION", 0, REG_SZ, reinterpret_cast<const BYTE*>(v), 4),
+            ERROR_SUCCESS);
+  char buf[16] = {};
+  EXPECT_EQ(KXGetCorvalaVersion(buf, sizeof buf), KX_STATUS_OK);
+  EXPECT_STREQ(buf, "5.1");
+}
+
+TEST_F(KeyFixture, MissingVersionFailsAndLeavesTheBuffer) {
+  RegDeleteValueA(key_, "Corvala Version");
+  char buf[16];
+  std::memset(buf, 'x', sizeof buf);
+  EXPECT_EQ(KXGetCorvalaVersion(buf, sizeof buf), KX_STATUS_FAILED);
+  EXPECT_EQ(std::string(buf, sizeof buf), std::string(sizeof buf, 'x'));
+  std::string log = ReadAll(winpath::ConfigDir() + "/kxlogin.log");
+  EXPECT_NE(log.find("CLoginApp::GetCorvalaVersion. Could not read Corvala Version from the registry"),
+            std::string::npos);
+}
+
+TEST(ExportArguments, NullOrEmptyBuffersAreRefused) {
+  EXPECT_EQ(KXGetCorvalaVersion(nullptr, 16), KX_STATUS_FAILED);
+  EXPECT_EQ(KXGetClientIP(nullptr, 16), KX_STATUS_FAILED);
+  char buf[4] = {'a', 'b', 'c', 'd'};
+  EXPECT_EQ(KXGetClientIP(buf, 0), KX_STATUS_FAILED);
+  EXPECT_EQ(KXGetClientIP(buf, -5), KX_STATUS_FAILED);
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+  char out1[64] = "unchanged", out2[64] = "unchanged";
+  EXPECT_EQ(KXCorvalaRelogin(nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr),
+            KX_STATUS_FAILED);
+  EXPECT_STREQ(out1, "unchanged");
+  EXPECT_STREQ(out2, "unchanged");
+}
+
+TEST(ClientAddress, IsThisMachinesDottedAddress) {
+  std::string expect = winproc::ClientAddress();
+  ASSERT_FALSE(expect.empty());
+  char buf[16];
+  std::memset(buf, '#', sizeof buf);
+  ASSERT_EQ(KXGetClientIP(buf, sizeof buf), KX_STATUS_OK);
+  EXPECT_STREQ(buf, expect.c_str());
+  in_addr a{};
+  EXPECT_EQ(inet_pton(AF_INET, buf, &a), 1) << buf;
+  // A size smaller than the text gives the cut text without a zero.
+  char small[3];
+  std::memset(small, '#', sizeof small);
+  ASSERT_EQ(KXGetClientIP(small, 2), KX_STATUS_OK);
+  EXPECT_EQ(std::string(small, 2), expect.substr(0, 2));
+  EXPECT_EQ(small[2], '#');
+}
+
+TEST(LoginLog, AppendsEachTextAsOneLine) {
+  ASSERT_EQ(KXLoginLog("first entry"), KX_STATUS_OK);
+  ASSERT_EQ(KXLoginLog("second\nline"), KX_STATUS_OK);
+  std::string log = ReadAll(winpath::ConfigDir() + "/kxlogin.log");
+  EXPECT_NE(log.find("] first entry\n"), std::string::npos);
+  EXPECT_NE(log.find("] second line\n"), std::string::npos) << "a line break inside an entry splits it";
+  EXPECT_EQ(KXLoginLog(nullptr), KX_STATUS_OK);
+}
+
+}  // namespace

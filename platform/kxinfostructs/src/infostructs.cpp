@@ -1,0 +1,4 @@
+// Login records and the systems store.
+#include <kxinfostructs/kxinfostructs.h>
+
+void InitKXInfoStructs() {}
