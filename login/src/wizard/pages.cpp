@@ -128,6 +128,7 @@ void CPage1::Load(const CSystemInfo& r) {
 
 void CPage1::DoDataExchange(mfc::CDataExchange* dx) {
   CWizardPageBase::DoDataExchange(dx);
+  DDX_Control(dx, IDC_ENTRIES, m_entries);
   DDX_Radio(dx, IDC_LAN, m_choice);
   DDX_CBString(dx, IDC_ENTRIES, m_entry);
 }
@@ -151,8 +152,8 @@ BOOL CPage1::OnInitDialog() {
 }
 
 void CPage1::FillEntries() {
-  auto* list = static_cast<mfc::CComboBox*>(GetDlgItem(IDC_ENTRIES));
-  if (!list) return;
+  mfc::CComboBox* list = &m_entries;
+  if (!list->m_hWnd) return;
   list->ResetContent();
   bool dial = m_choice == 1;
   if (!m_ras.Initialize()) {
@@ -177,8 +178,8 @@ void CPage1::FillEntries() {
 }
 
 void CPage1::RefreshEntries() {
-  auto* list = static_cast<mfc::CComboBox*>(GetDlgItem(IDC_ENTRIES));
-  if (!list) return;
+  mfc::CComboBox* list = &m_entries;
+  if (!list->m_hWnd) return;
   std::vector<std::string> before;
   for (int i = 0; i < list->GetCount(); ++i) {
     mfc::CString s;

@@ -63,6 +63,7 @@ class CPage1 : public CWizardPageBase {
   void FillEntries();
   void RefreshEntries();
   int Check();
+  mfc::CComboBox m_entries;
   CRAS m_ras;
 };
 
