@@ -57,6 +57,10 @@ END_MESSAGE_MAP()
 
 CLoginDlg::CLoginDlg(mfc::CWnd* parent) : CDialog(IDD_LOGIN, parent) {}
 
+CLoginDlg::~CLoginDlg() {
+  if (m_hBitmap) ::DeleteObject(m_hBitmap);
+}
+
 void CLoginDlg::DoDataExchange(mfc::CDataExchange* dx) {
   CDialog::DoDataExchange(dx);
   DDX_Control(dx, IDC_ADD_SYSTEM, m_btnAddEdit);
@@ -76,6 +80,10 @@ BOOL CLoginDlg::OnInitDialog() {
   SetIcon(m_hIcon, TRUE);
   SetIcon(m_hIcon, FALSE);
   EnableToolTips(TRUE);
+  if (!m_hBitmap)
+    m_hBitmap = ::LoadBitmapA(mfc::AfxFindResourceHandle(MAKEINTRESOURCEA(IDB_LOGIN), RT_BITMAP),
+                              MAKEINTRESOURCEA(IDB_LOGIN));
+  if (m_hBitmap) SendDlgItemMessage(IDC_LOGIN_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(m_hBitmap));
   UpdateOKButton();
   std::string version;
   CLoginApp::GetCorvalaVersion(version);

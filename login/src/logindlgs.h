@@ -11,6 +11,7 @@ extern const char* const kNewSystem;
 class CLoginDlg : public mfc::CDialog {
  public:
   explicit CLoginDlg(mfc::CWnd* parent = nullptr);
+  ~CLoginDlg() override;
 
  protected:
   BOOL OnInitDialog() override;
@@ -38,6 +39,7 @@ class CLoginDlg : public mfc::CDialog {
   mfc::CString m_strBuildVersion;
   mfc::CString m_strLocation;
   HICON m_hIcon = nullptr;
+  HBITMAP m_hBitmap = nullptr;
 };
 
 class CReloginDlg : public mfc::CDialog {

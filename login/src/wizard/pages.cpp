@@ -63,6 +63,13 @@ void CWizardPage::DrawBitmap(mfc::CWnd* page, HDC dc, UINT bitmapId, int placeho
 CWizardPageBase::CWizardPageBase(UINT templateId, int placeholder, UINT helpContext, DWORD buttons)
     : CPropertyPage(templateId), placeholder_(placeholder), helpContext_(helpContext), buttons_(buttons) {}
 
+BOOL CWizardPageBase::OnInitDialog() {
+  BOOL r = CPropertyPage::OnInitDialog();
+  // The placeholder only marks where the picture goes.
+  if (HWND ph = ::GetDlgItem(m_hWnd, placeholder_)) ::ShowWindow(ph, SW_HIDE);
+  return r;
+}
+
 CWizardSheet* CWizardPageBase::Sheet() const { return static_cast<CWizardSheet*>(GetSheet()); }
 
 BOOL CWizardPageBase::OnSetActive() {

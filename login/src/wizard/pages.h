@@ -25,6 +25,7 @@ class CWizardSheet;
 class CWizardPageBase : public mfc::CPropertyPage, public CWizardPage {
  public:
   CWizardPageBase(UINT templateId, int placeholder, UINT helpContext, DWORD buttons);
+  BOOL OnInitDialog() override;
   BOOL OnSetActive() override;
   BOOL OnNotify(WPARAM wp, LPARAM lp, LRESULT* result) override;
   BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
