@@ -16,35 +16,18 @@
 #include <win/setup.h>
 
 #include "loginapp.h"
+#include "loginutil.h"
 #include "resource.h"
 #include "serverconn.h"
+
+using kxl::Bstr;
+using kxl::Fmt;
 
 namespace {
 
 constexpr const char* kServerCertPath = "d:\\tavrin\\ssl\\Wendrel.cer";
 constexpr const char* kCertFile = "Wendrel.cer";
 constexpr const char* kPasswordValue = "Certificate Database Password";
-
-std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = mfc::FormatCLocale(fmt, ap);
-  va_end(ap);
-  return s;
-}
-
-class Bstr {
- public:
-  explicit Bstr(const std::string& s) : s_(ComBstrFromAnsi(s.c_str())) {}
-  ~Bstr() { SysFreeString(s_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  operator BSTR() const { return s_; }  // NOLINT
-
- private:
-  BSTR s_ = nullptr;
-};
 
 bool FileExists(const std::string& local) {
   struct stat st{};
@@ -163,6 +146,22 @@ std::string Fingerprint(const std::string& der) {
   return out;
 }
 
+// The server's file-transfer service, made in-process.
+HRESULT CreateFileTransfer(IFileTransfer** out) {
+  *out = nullptr;
+  CLSID clsid;
+  HRESULT hr = CLSIDFromProgID(L"Wendrel.AOSClient_FileTransfer", &clsid);
+  if (SUCCEEDED(hr))
+    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IFileTransfer, reinterpret_cast<void**>(out));
+  if (SUCCEEDED(hr) && !*out) hr = E_FAIL;
+  return hr;
+}
+
+HRESULT ConnectFileTransfer(IFileTransfer* ft, const std::string& serverAddress) {
+  Bstr empty(""), tag("wdfilexfer"), share("_WDAOSFile_"), server(serverAddress);
+  return ft->Connect(empty, empty, tag, share, server);
+}
+
 }  // namespace
 
 std::string CertificateDatabaseDir() {
@@ -278,17 +277,14 @@ int CServerConnection::IsNewerCertificate(const char* systemName) {
   if (!GetCertificatePath(systemName, path)) return 1;
   std::string stamp = StampPath(winpath::ToLocal(path.c_str()));
   IFileTransfer* ft = nullptr;
-  CLSID clsid;
-  HRESULT hr = CLSIDFromProgID(L"Wendrel.AOSClient_FileTransfer", &clsid);
-  if (SUCCEEDED(hr))
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IFileTransfer, reinterpret_cast<void**>(&ft));
-  if (FAILED(hr) || !ft) {
+  HRESULT hr = CreateFileTransfer(&ft);
+  if (FAILED(hr)) {
     WriteLoginLogF("IsNewerCertificate, Failed to created file transfer object hr = 0x%x\n", unsigned(hr));
     return 1;
   }
-  Bstr empty(""), tag("wdfilexfer"), share("_WDAOSFile_"), server(m_system.m_serverAddress);
+  Bstr empty("");
   int newer = 1;
-  hr = ft->Connect(empty, empty, tag, share, server);
+  hr = ConnectFileTransfer(ft, m_system.m_serverAddress);
   if (FAILED(hr)) {
     LogCOMError("IsNewerCertificate(2)");
     WriteLoginLogF("IsNewerCertificate - file transfer client failed to connect to %s, hr=%x\n",
@@ -313,17 +309,14 @@ int CServerConnection::RetrieveSSLCertificate(const char* systemName, const std:
   std::string dir;
   if (!GenerateCertificatePath(systemName, 0, dir)) return 0;
   IFileTransfer* ft = nullptr;
-  CLSID clsid;
-  HRESULT hr = CLSIDFromProgID(L"Wendrel.AOSClient_FileTransfer", &clsid);
-  if (SUCCEEDED(hr))
-    hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IFileTransfer, reinterpret_cast<void**>(&ft));
-  if (FAILED(hr) || !ft) {
+  HRESULT hr = CreateFileTransfer(&ft);
+  if (FAILED(hr)) {
     SetError(Fmt("RetrieveSSLCertificate, Failed to created file transfer object hr = 0x%x\n", unsigned(hr)));
     return 0;
   }
   int ok = 0;
-  Bstr empty(""), tag("wdfilexfer"), share("_WDAOSFile_"), server(m_system.m_serverAddress);
-  hr = ft->Connect(empty, empty, tag, share, server);
+  Bstr empty("");
+  hr = ConnectFileTransfer(ft, m_system.m_serverAddress);
   if (FAILED(hr)) {
     LogCOMError("RetrieveSSLCertificate(3)");
     SetError(Fmt("RetrieveSSLCertificate - file transfer client failed to connect to %s, hr=%x\n",

@@ -7,28 +7,20 @@
 #include <algorithm>
 
 #include "loginapp.h"
+#include "loginutil.h"
 #include "logindlg.h"
 #include "resource.h"
 #include "serverconn.h"
 
 const char* const kNewSystem = "<new system>";
 
+using kxl::LoadText;
+using kxl::Wipe;
+
 namespace {
 
 constexpr UINT kHelpContextLogin = 20000;
 
-void Wipe(mfc::CString& s) {
-  if (s.IsEmpty()) return;
-  char* p = s.GetBuffer(s.GetLength());
-  std::fill(p, p + s.GetLength(), '\0');
-  s.ReleaseBuffer(0);
-}
-
-std::string LoadText(UINT id) {
-  mfc::CString s;
-  s.LoadString(id);
-  return static_cast<const char*>(s);
-}
 
 std::string WindowText(const mfc::CWnd* w, int id) {
   mfc::CString s;

@@ -3,16 +3,10 @@
 
 #include <algorithm>
 
+#include "loginutil.h"
 #include "resource.h"
 
-namespace {
-void Wipe(mfc::CString& s) {
-  if (s.IsEmpty()) return;
-  char* p = s.GetBuffer(s.GetLength());
-  std::fill(p, p + s.GetLength(), '\0');
-  s.ReleaseBuffer(0);
-}
-}  // namespace
+using kxl::Wipe;
 
 CPwdChgDialog::CPwdChgDialog(const char* passwordToConfirm, mfc::CWnd* parent)
     : CDialog(IDD_PWDCHANGE, parent), m_strConfirm(passwordToConfirm ? passwordToConfirm : "") {}

@@ -8,8 +8,13 @@
 #include <cstring>
 
 #include "loginapp.h"
+#include "loginutil.h"
 #include "pwdchgdlg.h"
 #include "resource.h"
+
+using kxl::Bstr;
+using kxl::Fmt;
+using kxl::LoadText;
 
 namespace {
 
@@ -29,28 +34,6 @@ constexpr LONG kPasswordTrivial3 = 54738;
 // rounds.
 constexpr int kMaxLoginRounds = 8;
 
-// A BSTR that frees itself.
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(const std::string& s) : s_(ComBstrFromAnsi(s.c_str())) {}
-  explicit Bstr(const std::wstring& s) : s_(SysAllocString(s.c_str())) {}
-  ~Bstr() { SysFreeString(s_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  operator BSTR() const { return s_; }  // NOLINT
-  BSTR* out() {
-    SysFreeString(s_);
-    s_ = nullptr;
-    return &s_;
-  }
-  std::string str() const { return ComAnsiFromWide(s_); }
-  std::wstring wstr() const { return s_ ? std::wstring(s_, SysStringLen(s_)) : std::wstring(); }
-
- private:
-  BSTR s_ = nullptr;
-};
-
 std::wstring Widen(const std::string& s) { return Bstr(s).wstr(); }
 std::string Narrow(const std::wstring& s) { return ComAnsiFromWide(s.c_str()); }
 
@@ -69,21 +52,6 @@ HRESULT CreateByProgId(const wchar_t* progId, const IID& iid, I** out, bool* noC
 void CopyNarrow(char* dst, size_t size, const std::string& src) {
   std::strncpy(dst, src.c_str(), size - 1);
   dst[size - 1] = 0;
-}
-
-std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::string s = mfc::FormatCLocale(fmt, ap);
-  va_end(ap);
-  return s;
-}
-
-std::string LoadText(UINT id) {
-  mfc::CString s;
-  s.LoadString(id);
-  return static_cast<const char*>(s);
 }
 
 std::string Filter(const char* fmt, std::initializer_list<std::string> values) {
@@ -555,7 +523,7 @@ int CServerConnection::ChangePassword() {
     if (m_system.m_sslLevel > 0) m_bean->SetSSL(1);
     Bstr bdn(dn), bvalue(value), ctx(m_contextId);
     HRESULT hr = m_bean->Modify(bdn, bvalue, ctx);
-    std::fill(value.begin(), value.end(), '\0');
+    kxl::Wipe(value);
     if (SUCCEEDED(hr)) {
       if (m_system.m_sslLevel != 1) m_bean->SetSSL(0);
       m_login.m_password = fresh;
