@@ -26,10 +26,13 @@ struct FailureCase {
   const char* user;
   const char* password;
   const char* message;
+  const char* location = "";
+  const char* system = "Lab";
 };
 
 class LoginFailures : public LoginServer {
  public:
+  using LoginServer::AddSpecialUser;
   using LoginServer::AddUser;
   using LoginServer::SetServerVersion;
   using LoginServer::root_;
@@ -61,16 +64,32 @@ TEST_F(LoginFailures, EachRefusalShowsItsMessage) {
          ASSERT_TRUE(wendrel::StopRoot(static_cast<LoginFailures&>(t).root_->path(), nullptr));
        },
        kUser, kPassword, "Could not connect to AOS server."},
+      {"unknown location", [](LoginServer& t) { static_cast<LoginFailures&>(t).AddUser(kUser, kPassword, true); },
+       kUser, kPassword, "Could not determine a location ID from Location: Nowhere.", "Nowhere"},
+      // Unescaped, the star would match every location.
+      {"location with filter characters",
+       [](LoginServer& t) { static_cast<LoginFailures&>(t).AddUser(kUser, kPassword, true); }, kUser, kPassword,
+       "Could not determine a location ID from Location: *.", "*"},
+      {"special user without the application",
+       [](LoginServer& t) {
+         static_cast<LoginFailures&>(t).AddUser(kUser, kPassword, false);
+         static_cast<LoginFailures&>(t).AddSpecialUser(kUser, "132~{mv}~320");
+       },
+       kUser, kPassword, "Access Denied for User: 2001"},
+      {"dial-up without a dialer",
+       [](LoginServer& t) { static_cast<LoginFailures&>(t).AddUser(kUser, kPassword, true); }, kUser, kPassword,
+       "Error: Dial-up networking is not available on this machine.", "", "Dial"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
     AddSystem("Lab");
+    AddSystem("Dial", 0, 636, CSystemInfo::kDialUp);
     c.prepare(*this);
     wintest::ExpectDialog("#102", [&](HWND dlg) {
       wintest::ExpectBox("", c.message, IDOK);
-      FillLogin(dlg, c.user, c.password, "Lab");
+      FillLogin(dlg, c.user, c.password, c.system, c.location);
       EXPECT_EQ(DlgText(dlg, IDC_PASSWORD), "") << "the password is cleared";
       EXPECT_EQ(DlgText(dlg, IDC_USERID), c.user) << "the user id stays";
       EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, IDC_LOGIN_OK)));
@@ -137,6 +156,37 @@ TEST_F(LoginServer, GoodLoginStartsTheDesignerWithTheSessionOffTheCommandLine) {
   EXPECT_EQ(log.find(contextId), std::string::npos);
 }
 
+// A special user allowed the application, and a user of a location found by
+// its name: each logs in, with the location id on the designer's line.
+TEST_F(LoginServer, SpecialUsersAndNamedLocationsLogIn) {
+  struct Case {
+    const char* what;
+    bool administrator;
+    const char* specialApps;  // null: none
+    const char* locationId;
+    const char* locationName;
+  };
+  const Case cases[] = {
+      {"special user", false, "132~{mv}~32", "2", ""},
+      {"named location", true, nullptr, "7", "North"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    AddSystem("Lab");
+    AddLocation("7", "North");
+    AddUser(kUser, kPassword, c.administrator, 0, c.locationId);
+    if (c.specialApps) AddSpecialUser(kUser, c.specialApps);
+    wintest::ExpectDialog("#102", [&](HWND dlg) { FillLogin(dlg, kUser, kPassword, "Lab", c.locationName); });
+    ASSERT_EQ(KXCorvalaLogin(), KX_STATUS_OK);
+    std::string report = WaitForReport();
+    std::string field13 = std::string("arg *\narg :\narg ") + c.locationId + "\narg :\narg *\n";
+    EXPECT_NE(report.find(field13), std::string::npos) << report;
+  }
+}
+
+// A launch that cannot start the designer is shown; the login still counts.
 TEST_F(LoginServer, AFailedLaunchIsShownAndTheLoginStillCounts) {
   AddUser(kUser, kPassword, true);
   AddSystem("Lab");

@@ -64,14 +64,28 @@ void LoginServer::TearDown() {
   unsetenv("KXDESK_STANDIN_REPORT");
 }
 
-void LoginServer::AddUser(const std::string& user, const std::string& password, bool administrator, int state) {
+void LoginServer::AddUser(const std::string& user, const std::string& password, bool administrator, int state,
+                          const std::string& locationId) {
   std::string suffix = root_->Info().suffix;
-  std::string values = "usermailboxnum~{value}~" + user + "~{attrib}~locationid~{value}~2~{attrib}~isadministrator~{value}~" +
+  std::string values = "usermailboxnum~{value}~" + user + "~{attrib}~locationid~{value}~" + locationId +
+                       "~{attrib}~isadministrator~{value}~" +
                        (administrator ? "1" : "0") + "~{attrib}~mailboxid~{value}~" + user +
                        "~{attrib}~userPassword~{value}~" + password;
   if (state) values += "~{attrib}~wduserstate~{value}~" + std::to_string(state);
   wdtest::Bstr ctx(""), dn("userid=" + user + "," + suffix), v(values), result;
   ASSERT_TRUE(SUCCEEDED(admin_->Add(ctx, dn, v, result.out()))) << "user " << user;
+}
+
+void LoginServer::AddLocation(const std::string& id, const std::string& name) {
+  wdtest::Bstr ctx(""), dn("locationid=" + id + "," + root_->Info().suffix),
+      v("locationname~{value}~" + name), result;
+  ASSERT_TRUE(SUCCEEDED(admin_->Add(ctx, dn, v, result.out()))) << "location " << id;
+}
+
+void LoginServer::AddSpecialUser(const std::string& mailbox, const std::string& appIds) {
+  wdtest::Bstr ctx(""), dn("specialuserid=" + mailbox + "," + root_->Info().suffix),
+      v("wdmappid~{value}~" + appIds), result;
+  ASSERT_TRUE(SUCCEEDED(admin_->Add(ctx, dn, v, result.out()))) << "special user " << mailbox;
 }
 
 void LoginServer::SetAccountState(const std::string& user, int state) {
@@ -83,7 +97,7 @@ void LoginServer::SetServerVersion(const std::string& version) {
   ASSERT_TRUE(AdminModify(admin_, "sysserviceid=3," + root_->Info().suffix, "vernum~{value}~" + version));
 }
 
-void LoginServer::AddSystem(const std::string& name, int sslLevel, int sslPort) {
+void LoginServer::AddSystem(const std::string& name, int sslLevel, int sslPort, int connectionType) {
   CSystemsRepository store(CSystemInfo::kCorvala);
   CSystemInfo s;
   s.m_name = name;
@@ -91,6 +105,8 @@ void LoginServer::AddSystem(const std::string& name, int sslLevel, int sslPort) 
   s.m_location = "Main hall";
   s.m_sslLevel = sslLevel;
   s.m_sslPort = sslPort;
+  s.m_connectionType = connectionType;
+  s.m_phonebookEntry = connectionType == CSystemInfo::kDialUp ? "Office" : "";
   ASSERT_TRUE(store.Set(s)) << store.GetLastErrorText();
   ASSERT_TRUE(store.Write()) << store.GetLastErrorText();
 }
@@ -117,8 +133,9 @@ std::string DlgText(HWND dlg, int id) {
   return buf;
 }
 
-void FillLogin(HWND dlg, const char* user, const char* password, const char* system) {
+void FillLogin(HWND dlg, const char* user, const char* password, const char* system, const char* location) {
   wintest::TypeText(dlg, IDC_USERID, user);
+  wintest::TypeText(dlg, IDC_LOCATION, location);
   wintest::TypeText(dlg, IDC_PASSWORD, password);
   HWND combo = GetDlgItem(dlg, IDC_SYSTEM);
   int at = static_cast<int>(SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(system)));
