@@ -236,6 +236,15 @@ void CLoginDlg::OnLoginOK() {
 
 void CLoginDlg::OnLoginCancel() { EndDialog(IDCANCEL); }
 
+BOOL CLoginDlg::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  if (msg == WM_HELP) {  // F1
+    OnHelpButton();
+    *result = TRUE;
+    return TRUE;
+  }
+  return CDialog::OnWndMsg(msg, wp, lp, result);
+}
+
 void CLoginDlg::OnHelpButton() {
   std::string helpDir;
   if (!ReadDataValue("HelpDir", helpDir)) return;

@@ -24,6 +24,7 @@ class CLoginDlg : public mfc::CDialog {
   void OnLoginOK();
   void OnLoginCancel();
   void OnHelpButton();
+  BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
   DECLARE_MESSAGE_MAP()
 
  private:

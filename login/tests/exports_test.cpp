@@ -7,7 +7,9 @@
 
 #include <corvala/paths.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -121,6 +123,20 @@ TEST(LoginLog, AppendsEachTextAsOneLine) {
   EXPECT_NE(log.find("] first entry\n"), std::string::npos);
   EXPECT_NE(log.find("] second line\n"), std::string::npos) << "a line break inside an entry splits it";
   EXPECT_EQ(KXLoginLog(nullptr), KX_STATUS_OK);
+}
+
+// The launcher shows the login and reports its end in the exit status: a
+// login dialog answered with Cancel (as the scripted-answer hook answers an
+// unexpected dialog) ends it with 1.
+TEST(Launcher, EndsWithTheLoginsResult) {
+  std::string launcher = cvfs::EnvOr("KXLOGIN_LAUNCHER", "");
+  ASSERT_FALSE(launcher.empty());
+  std::string before = ReadAll(winpath::ConfigDir() + "/kxlogin.log");
+  int status = std::system((launcher + " 2>/dev/null").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::string log = ReadAll(winpath::ConfigDir() + "/kxlogin.log").substr(before.size());
+  EXPECT_NE(log.find("] KXCorvalaLogin\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -188,19 +188,35 @@ TEST_F(LoginServer, SpecialUsersAndNamedLocationsLogIn) {
 
 // A launch that cannot start the designer is shown; the login still counts.
 TEST_F(LoginServer, AFailedLaunchIsShownAndTheLoginStillCounts) {
-  AddUser(kUser, kPassword, true);
-  AddSystem("Lab");
-  HKEY k;
-  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tavrin\\Wendrel\\Corvala", &k), ERROR_SUCCESS);
-  const char* nowhere = "/nonexistent/bin/";
-  RegSetValueExA(k, "BinDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(nowhere), DWORD(std::strlen(nowhere) + 1));
-  RegCloseKey(k);
-  wintest::ExpectDialog("#102", [&](HWND dlg) {
-    wintest::ExpectBox("", "Failed to launch Corvala.", IDOK);
-    FillLogin(dlg, kUser, kPassword, "Lab");
-  });
-  EXPECT_EQ(KXCorvalaLogin(), KX_STATUS_OK);
-  EXPECT_NE(Log().find("Error launching Corvala. errno = 2, Error text: \""), std::string::npos);
+  struct Case {
+    const char* what;
+    const char* binDir;  // null: no value
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"no BinDir", nullptr, "Corvala Launcher: BinDir registry entry not found!"},
+      {"no program there", "/nonexistent/bin/", "Error launching Corvala. errno = 2, Error text: \""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    AddUser(kUser, kPassword, true);
+    AddSystem("Lab");
+    HKEY k;
+    ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tavrin\\Wendrel\\Corvala", &k), ERROR_SUCCESS);
+    if (c.binDir)
+      RegSetValueExA(k, "BinDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.binDir), DWORD(std::strlen(c.binDir) + 1));
+    else
+      RegDeleteValueA(k, "BinDir");
+    RegCloseKey(k);
+    wintest::ExpectDialog("#102", [&](HWND dlg) {
+      wintest::ExpectBox("", "Failed to launch Corvala.", IDOK);
+      FillLogin(dlg, kUser, kPassword, "Lab");
+    });
+    EXPECT_EQ(KXCorvalaLogin(), KX_STATUS_OK);
+    EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
+  }
 }
 
 TEST_F(LoginServer, ReloginFillsTheBuffersAndCancelLeavesThem) {

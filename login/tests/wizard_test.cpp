@@ -3,6 +3,7 @@
 #include <kxlogin/kxlogin.h>
 #include <kxwizard/kxwizard.h>
 #include <win/dlgtesthook.h>
+#include <win/help.h>
 #include <win/testhook.h>
 #include <windows.h>
 
@@ -238,6 +239,43 @@ TEST_F(Wizard, DialUpWithoutADialerIsRefused) {
   });
   EXPECT_EQ(CSystemWizard().Edit(record, nullptr, nullptr), 0);
   EXPECT_TRUE(record.IsEmpty());
+}
+
+// Help opens kxdesk.hlp in window ">proc4" of HelpDir at each dialog's
+// context: the login dialog 20000, the pages 20001, 20002, 20003 and again
+// 20001 on page 4.
+TEST_F(Wizard, HelpOpensEachPagesContext) {
+  char helpDir[512] = {};
+  HKEY k;
+  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tavrin\\Wendrel\\Corvala", &k), ERROR_SUCCESS);
+  DWORD size = sizeof helpDir, type = 0;
+  ASSERT_EQ(RegQueryValueExA(k, "HelpDir", nullptr, &type, reinterpret_cast<BYTE*>(helpDir), &size), ERROR_SUCCESS);
+  RegCloseKey(k);
+  std::string file = std::string(helpDir) + "kxdesk.hlp>proc4";
+  winhelp::ClearRequests();
+  wintest::ExpectDialog("#102", [&](HWND dlg) {
+    wintest::PressButton(dlg, IDC_HELP_LOGIN);
+    wintest::PressButton(dlg, IDC_LOGIN_CANCEL);
+  });
+  EXPECT_EQ(KXCorvalaLogin(), KX_STATUS_FAILED);
+  CSystemInfo record;
+  record.m_name = "Lab";
+  wintest::ExpectDialog("PropertySheet", [&](HWND sheet) {
+    for (int page = 0; page < 4; ++page) {
+      ShowPage(sheet, page);
+      wintest::PressButton(sheet, IDHELP);
+    }
+    wintest::PressButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(CSystemWizard().Edit(record, nullptr, nullptr), 0);
+  std::vector<ULONG_PTR> contexts;
+  for (const winhelp::Request& r : winhelp::Requests()) {
+    EXPECT_EQ(r.file, file);
+    EXPECT_EQ(r.command, static_cast<UINT>(HELP_CONTEXT));
+    contexts.push_back(r.data);
+  }
+  EXPECT_EQ(contexts, (std::vector<ULONG_PTR>{20000, 20001, 20002, 20003, 20001}));
+  winhelp::ClearRequests();
 }
 
 }  // namespace
