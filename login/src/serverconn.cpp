@@ -123,7 +123,8 @@ int CServerConnection::Initialize() {
     }
     m_comStarted = true;
     if (hr == S_OK) {
-      hr = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 1, 2, nullptr, 0, nullptr);
+      // No authentication, anonymous impersonation.
+      hr = CoInitializeSecurity(nullptr, -1, nullptr, nullptr, 1, 1, nullptr, 0, nullptr);
       if (FAILED(hr)) {
         SetError(Fmt("Could not set COM security level, hr= %x", unsigned(hr)).c_str());
         return 0;
