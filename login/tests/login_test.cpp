@@ -404,5 +404,65 @@ TEST_F(LoginServer, RefusedCertificateLeavesTheStoreUnchanged) {
   EXPECT_NE(stat((DataDir() + "Secure/Wendrel.cer").c_str(), &st), 0) << "a refused certificate is not kept";
 }
 
+// A renewed server certificate fails the secure login; the forced check
+// finds it newer and asks again with the new fingerprint. Accepted, it
+// replaces the old one and the login goes through; refused, the old one
+// stays and the login fails.
+TEST_F(LoginServer, RenewedServerCertificateIsAskedForAgain) {
+  struct Case {
+    int answer;
+    bool loggedIn;
+  };
+  for (const Case c : {Case{IDYES, true}, Case{IDNO, false}}) {
+    SCOPED_TRACE(c.answer == IDYES ? "accepted" : "refused");
+    TearDown();
+    SetUp();
+    AddUser(kUser, kPassword, true);
+    AddSystem("Secure", 2, 636);
+    wintest::ExpectDialog("#102", [&](HWND dlg) {
+      wintest::ExpectBox("", "", IDYES);
+      FillLogin(dlg, kUser, kPassword, "Secure");
+    });
+    ASSERT_EQ(KXCorvalaLogin(), KX_STATUS_OK);
+    ASSERT_FALSE(WaitForReport().empty());
+    std::remove(StandinReport().c_str());
+    std::string firstQuestion = wintest::BoxesSeen().at(0).text;
+    wintest::Reset();
+    std::string installed;
+    ASSERT_TRUE(cvfs::ReadWholeFile(DataDir() + "Secure/Wendrel.cer", installed));
+
+    // The server gets a new certificate.
+    const std::string root = root_->path();
+    ASSERT_TRUE(wendrel::StopRoot(root, nullptr));
+    std::string cmd = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout '" + root +
+                      "/tls/server.key' -out '" + root + "/tls/server.crt' -days 30 -subj /CN=localhost -addext "
+                      "subjectAltName=DNS:localhost,IP:127.0.0.1 >/dev/null 2>&1 && cp '" + root +
+                      "/tls/server.crt' '" + root + "/files/d/tavrin/ssl/Wendrel.cer'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_TRUE(wendrel::StartRoot(root, nullptr));
+
+    std::string before = CertList();
+    wintest::ExpectDialog("#102", [&](HWND dlg) {
+      wintest::ExpectBox("", "", c.answer);
+      if (!c.loggedIn) wintest::ExpectBox("", "Login Failed.  Please check log file and try again.", IDOK);
+      FillLogin(dlg, kUser, kPassword, "Secure");
+      if (!c.loggedIn) wintest::PressButton(dlg, IDC_LOGIN_CANCEL);
+    });
+    EXPECT_EQ(KXCorvalaLogin(), c.loggedIn ? KX_STATUS_OK : KX_STATUS_FAILED);
+    ASSERT_FALSE(wintest::BoxesSeen().empty());
+    std::string question = wintest::BoxesSeen().at(0).text;
+    EXPECT_NE(question, firstQuestion) << "the question shows the new fingerprint";
+    std::string now;
+    ASSERT_TRUE(cvfs::ReadWholeFile(DataDir() + "Secure/Wendrel.cer", now));
+    if (c.loggedIn) {
+      EXPECT_NE(now, installed);
+      EXPECT_FALSE(WaitForReport().empty());
+    } else {
+      EXPECT_EQ(now, installed) << "a refused certificate does not replace the installed one";
+      EXPECT_EQ(CertList(), before);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace logintest
