@@ -94,8 +94,9 @@ int LaunchDesigner(const char* location, const char* systemName, const char* ser
   args.push_back(":");
   args.push_back(kLineTag);
 
+  int fd = -1;
   try {
-    int fd = MakeChannel(contextId, encodedPassword);
+    fd = MakeChannel(contextId, encodedPassword);
     if (fd < 0) {
       int err = errno;
       WriteLoginLogF("Error launching Corvala. errno = %d, Error text: \"%s\"", err, std::strerror(err));
@@ -114,6 +115,7 @@ int LaunchDesigner(const char* location, const char* systemName, const char* ser
     int err = errno;
     DWORD winErr = ::GetLastError();
     ::close(fd);
+    fd = -1;
     if (!started) {
       if (winErr == ERROR_FILE_NOT_FOUND || winErr == ERROR_PATH_NOT_FOUND) err = ENOENT;
       if (err == 0) err = EINVAL;
@@ -123,6 +125,7 @@ int LaunchDesigner(const char* location, const char* systemName, const char* ser
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);
   } catch (...) {
+    if (fd >= 0) ::close(fd);
     WriteLoginLog("Error: _spawnl thrown an exception");
     return FailLaunch();
   }

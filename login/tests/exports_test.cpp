@@ -1,13 +1,16 @@
 // The version and client-address exports and the login log.
 #include <gtest/gtest.h>
 #include <kxlogin/kxlogin.h>
+#include <kxlogin/launchchannel.h>
 #include <kxtoolkit/kxtoolkit.h>
 #include <win/process.h>
 #include <win/setup.h>
 
 #include <corvala/paths.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <sys/wait.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -121,6 +124,61 @@ TEST(LoginLog, AppendsEachTextAsOneLine) {
   EXPECT_NE(log.find("] first entry\n"), std::string::npos);
   EXPECT_NE(log.find("] second line\n"), std::string::npos) << "a line break inside an entry splits it";
   EXPECT_EQ(KXLoginLog(nullptr), KX_STATUS_OK);
+}
+
+// The designer's side of the private channel takes two zero-ended texts and
+// nothing else, and always closes the pipe and removes the variable.
+TEST(LaunchChannel, ReadsTwoTextsOrNothing) {
+  struct Case {
+    const char* what;
+    std::string data;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"two texts", std::string("ctx:1\0enc\0", 10), true},
+      {"empty texts", std::string("\0\0", 2), true},
+      {"one text", std::string("ctx\0", 4), false},
+      {"no zero", "ctx", false},
+      {"bytes after", std::string("a\0b\0c", 5), false},
+      {"nothing", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], c.data.data(), c.data.size()), static_cast<ssize_t>(c.data.size()));
+    close(fds[1]);
+    setenv(kxlogin::kLaunchChannelEnv, std::to_string(fds[0]).c_str(), 1);
+    std::string ctx = "stale", enc = "stale";
+    EXPECT_EQ(kxlogin::ReadLaunchChannel(ctx, enc), c.ok);
+    EXPECT_EQ(getenv(kxlogin::kLaunchChannelEnv), nullptr);
+    EXPECT_LT(fcntl(fds[0], F_GETFD), 0) << "the pipe stays open";
+    if (c.ok) EXPECT_EQ(ctx + '\0' + enc + '\0', c.data);
+    else EXPECT_TRUE(ctx.empty() && enc.empty());
+  }
+  for (const char* bad : {"", "x", "2", "-5", "99999999999", "7z"}) {
+    setenv(kxlogin::kLaunchChannelEnv, bad, 1);
+    std::string ctx, enc;
+    EXPECT_FALSE(kxlogin::ReadLaunchChannel(ctx, enc)) << bad;
+    EXPECT_EQ(getenv(kxlogin::kLaunchChannelEnv), nullptr) << bad;
+  }
+  unsetenv(kxlogin::kLaunchChannelEnv);
+  std::string ctx, enc;
+  EXPECT_FALSE(kxlogin::ReadLaunchChannel(ctx, enc));
+}
+
+// The launcher shows the login and reports its end in the exit status: a
+// login dialog answered with Cancel (as the scripted-answer hook answers an
+// unexpected dialog) ends it with 1.
+TEST(Launcher, EndsWithTheLoginsResult) {
+  std::string launcher = cvfs::EnvOr("KXLOGIN_LAUNCHER", "");
+  ASSERT_FALSE(launcher.empty());
+  std::string before = ReadAll(winpath::ConfigDir() + "/kxlogin.log");
+  int status = std::system((launcher + " 2>/dev/null").c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::string log = ReadAll(winpath::ConfigDir() + "/kxlogin.log").substr(before.size());
+  EXPECT_NE(log.find("] KXCorvalaLogin\n"), std::string::npos) << log;
 }
 
 }  // namespace

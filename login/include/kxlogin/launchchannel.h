@@ -26,11 +26,13 @@ inline bool ReadLaunchChannel(std::string& contextId, std::string& encodedPasswo
   contextId.clear();
   encodedPassword.clear();
   const char* v = std::getenv(kLaunchChannelEnv);
-  if (!v || !*v) return false;
+  if (!v) return false;
+  std::string text = v;
+  ::unsetenv(kLaunchChannelEnv);
+  if (text.empty()) return false;
   char* end = nullptr;
   errno = 0;
-  long fd = std::strtol(v, &end, 10);
-  ::unsetenv(kLaunchChannelEnv);
+  long fd = std::strtol(text.c_str(), &end, 10);
   if (errno || !end || *end || fd < 3 || fd > 65535) return false;
   if (::fcntl(static_cast<int>(fd), F_GETFD) < 0) return false;
   std::string data;

@@ -59,8 +59,15 @@ TEST(ToolkitDialer, FailsClearlyWithoutADialer) {
   EXPECT_EQ(ras.Dial(""), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   DWORD rc = ras.Dial("Office");
   EXPECT_NE(rc, 0u);
-  EXPECT_FALSE(CRAS::GetErrorText(rc).empty());
+  EXPECT_EQ(ras.GetLatestErrorText(), CRAS::GetErrorText(rc));
   EXPECT_FALSE(ras.IsConnected());
+  std::vector<std::string> names{"stale"};
+  EXPECT_TRUE(ras.Initialize());
+  EXPECT_TRUE(ras.EnumEntries(names));
+  EXPECT_TRUE(names.empty());
+  EXPECT_FALSE(ras.GetEntryProperties("Office"));
+  EXPECT_FALSE(ras.CreatePhonebookEntry(nullptr));
+  EXPECT_FALSE(ras.GetLatestErrorText().empty());
 }
 
 }  // namespace

@@ -211,12 +211,19 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       return Error(LDAP_INVALID_CREDENTIALS, "Invalid credentials");
     }
     if (!Bind(userDn, pw)) return E_FAIL;
+    int state = AccountState(userDn);
+    if (state == 1) {
+      Disconnect();
+      return Error(kWdAccountLocked, "the account is locked");
+    }
     // A new context.
     std::string secret = util::RandomHex(16);
     if (!AddSecret(userDn, secret)) return E_FAIL;
     userDn_ = userDn;
     secret_ = secret;
     contextId_ = rdn[0].second + ":" + secret;
+    if (state == 2) return Error(kWdPasswordExpired, "the password has expired");
+    if (state == 3) return Error(kWdPasswordExpiring, "the password expires soon");
     return S_OK;
   }
 
@@ -617,6 +624,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
         for (auto& name : attrs) {
           std::vector<std::string> vals;
           berval** bv = ldap_get_values_len(ld_, e, name.c_str());
+          // The directory names "userid" by its short name "uid".
+          if (!bv && Lower(name) == "userid") bv = ldap_get_values_len(ld_, e, "uid");
           for (int i = 0; bv && bv[i]; ++i) vals.emplace_back(bv[i]->bv_val, bv[i]->bv_len);
           ldap_value_free_len(bv);
           row.push_back(std::move(vals));
@@ -680,6 +689,23 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     return ModifyOps(dn, ops);
   }
 
+  // The account state the user's own entry holds (0 when none).
+  int AccountState(const std::string& dn) {
+    char* attrs[] = {const_cast<char*>("wduserstate"), nullptr};
+    LDAPMessage* res = nullptr;
+    int rc = ldap_search_ext_s(ld_, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr,
+                               nullptr, 1, &res);
+    MsgPtr hold(res);
+    int state = 0;
+    if (rc == LDAP_SUCCESS && res && ldap_first_entry(ld_, res)) {
+      berval** bv = ldap_get_values_len(ld_, ldap_first_entry(ld_, res), "wduserstate");
+      if (bv && bv[0] && bv[0]->bv_len == 1 && bv[0]->bv_val[0] >= '0' && bv[0]->bv_val[0] <= '9')
+        state = bv[0]->bv_val[0] - '0';
+      ldap_value_free_len(bv);
+    }
+    return state;
+  }
+
   bool AddSecret(const std::string& dn, const std::string& secret) {
     int rc = ModifyOps(dn, {Op{LDAP_MOD_ADD, "userPassword", {util::HashSecret(secret)}}});
     if (rc != LDAP_SUCCESS) {
@@ -719,6 +745,10 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       for (auto& v : old) ops.push_back(Op{LDAP_MOD_DELETE, "userPassword", {v}});
       ops.push_back(Op{LDAP_MOD_ADD, "userPassword", {util::HashPassword(fresh)}});
       LDAP* keep = ld_;
+      ld_ = check;
+      bool expired = AccountState(dn) == 2;
+      ld_ = keep;
+      if (expired) ops.push_back(Op{LDAP_MOD_DELETE, "wduserstate", {}});
       ld_ = check;
       rc = ModifyOps(dn, ops);
       ld_ = keep;

@@ -126,13 +126,14 @@ std::string SlapdConf(const std::string& root, const InitOptions& o) {
   // takes only the writer's own name (selfwrite, single-valued: a lock is
   // one atomic add); a locked application is writable by its holder alone.
   c += "access to attrs=userPassword\n  by self write\n" + kAdmin + "=w\n  by anonymous auth\n  by * none\n";
+  c += "access to attrs=wduserstate\n  by self write\n" + kAdmin + "write\n  by * none\n";
   c += "access to dn.subtree=\"" + s + "\" attrs=applockowner\n  by users selfwrite\n  by * none\n";
   c += "access to dn.subtree=\"" + s + "\" filter=(&(objectClass=APPLICATION)(applockowner=*))\n"
        "  by dnattr=applockowner write\n  by users read\n  by * none\n";
   c += "access to dn.base=\"\"\n  by * read\n";
   c += "access to dn.base=\"" + s + "\"\n  by users write\n  by * read\n";
-  c += "access to dn.subtree=\"" + s + "\" filter=(|(objectClass=SYSTEMSERVICEPROF)(objectClass=NETWLOCATION))\n"
-       "  by users read\n  by * read\n";
+  c += "access to dn.subtree=\"" + s + "\" filter=(|(objectClass=SYSTEMSERVICEPROF)(objectClass=NETWLOCATION))\n" +
+       kAdmin + "write\n  by users read\n  by * read\n";
   c += "access to dn.subtree=\"" + s + "\" filter=(objectClass=WENDRELUSER) "
        "attrs=entry,objectClass,userid,usermailboxnum,locationid\n" + kAdmin + "write\n  by * read\n";
   c += "access to dn.subtree=\"" + s + "\" filter=(objectClass=WENDRELUSER)\n  by self read\n" + kAdmin +

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Once per process before the other classes are used (repeated calls do no
 // harm).
@@ -59,25 +60,35 @@ class CRegistryKey {
   HKEY key_ = nullptr;
 };
 
-// Dial-up networking. This machine has no dialer: the phonebook holds no
-// entries, and dialling fails with ERROR_NOT_SUPPORTED (50), which
-// GetErrorText describes.
+// Dial-up networking. This machine has no dialer: the phonebook is empty,
+// and dialling or making an entry fails with ERROR_NOT_SUPPORTED (50),
+// which GetLatestErrorText describes.
 class CRAS {
  public:
   CRAS() = default;
   virtual ~CRAS() = default;
+  // Nonzero when the dialer can be used.
+  BOOL Initialize();
+  // The names of the phonebook's entries; nonzero on success.
+  BOOL EnumEntries(std::vector<std::string>& names);
+  // The dialer's dialogs that make or edit an entry; nonzero on success.
+  BOOL CreatePhonebookEntry(HWND owner);
+  BOOL EditPhonebookEntry(HWND owner, const char* entry);
+  // Nonzero when the phonebook knows the entry.
+  BOOL GetEntryProperties(const char* entry);
   // Dials a phonebook entry; 0 on success, else an error code.
   DWORD Dial(const char* entry);
-  // Hangs up the connection Dial made; 0 on success.
   DWORD HangUp();
-  // Shows the dialer's dialog to create or edit an entry; 0 on success.
-  DWORD CreateEntry(HWND owner, std::string& entryOut);
-  DWORD EditEntry(HWND owner, const char* entry);
-  // The names of the phonebook's entries.
-  DWORD EnumEntries(std::string* names, int max, int* count);
+  // The text of the latest error.
+  std::string GetLatestErrorText() const;
   static std::string GetErrorText(DWORD code);
   bool IsConnected() const { return connected_; }
 
  private:
+  DWORD Fail(DWORD code) {
+    last_ = code;
+    return code;
+  }
   bool connected_ = false;
+  DWORD last_ = 0;
 };

@@ -34,6 +34,9 @@ enum WendrelCode : LONG {
   kWdBadValueString = 60778,   // an attribute-value string could not be read
   kWdNotLoggedIn = 60779,      // no login (or the context id is not valid)
   kWdBadFilter = 60780,        // a lock filter could not be read
+  kWdPasswordExpiring = 36110, // login granted; the password expires soon
+  kWdPasswordExpired = 54734,  // login granted for the password change only
+  kWdAccountLocked = 54732,    // the account is locked: no login
 };
 
 // One error of ILDAPBean's list.
@@ -75,6 +78,10 @@ inline const IID IID_IDirErrorList = {0x5A083306, 0xA3C6, 0x4561, {0xA3, 0x93, 0
 // SetSSL(1) makes the following requests go over TLS, the server certificate
 // checked against certDb: a PEM file, a folder of PEM/.cer files, or an NSS
 // database folder (cert9.db; its certificates trusted "P" or "C").
+// A user's wduserstate (written by an administrator) answers a login with a
+// good password: 1 kWdAccountLocked (no login), 2 kWdPasswordExpired and 3
+// kWdPasswordExpiring (the login and its context are made all the same, so
+// the password can be changed); a password change clears state 2.
 // Password change: Modify of the user's entry with the one attribute
 // usermailboxpsswd holding "new~{mv}~current".
 //
