@@ -42,7 +42,7 @@ std::string TempName(const std::string& target, unsigned attempt) {
 
 AtomicFile::~AtomicFile() { Abort(); }
 
-bool AtomicFile::Open(const std::string& target) {
+bool AtomicFile::Open(const std::string& target, int mode) {
   Abort();
   failed_ = false;
   error_ = 0;
@@ -64,14 +64,17 @@ bool AtomicFile::Open(const std::string& target) {
   std::string temp;
   for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temp = TempName(target, attempt);
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode >= 0 ? (mode & 0777) : 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) {
     error_ = errno;
     return false;
   }
-  if (replace && fchmod(fd, st.st_mode & 07777) != 0) {
+  // A private file stays private even when the old one was not.
+  const bool chmod_needed = mode >= 0 || replace;
+  const mode_t wanted = mode >= 0 ? static_cast<mode_t>(mode & 07777) : st.st_mode & 07777;
+  if (chmod_needed && fchmod(fd, wanted) != 0) {
     error_ = errno;
     close(fd);
     unlink(temp.c_str());
@@ -149,9 +152,9 @@ bool SyncFolder(const std::string& folder) {
   return ok;
 }
 
-bool WriteFileAtomic(const std::string& target, std::string_view data) {
+bool WriteFileAtomic(const std::string& target, std::string_view data, int mode) {
   AtomicFile f;
-  if (!f.Open(target)) return false;
+  if (!f.Open(target, mode)) return false;
   if (!f.Write(data)) {
     int e = f.error();
     f.Abort();

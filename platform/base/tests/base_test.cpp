@@ -212,6 +212,23 @@ TEST(AtomicFile, NewFilesTakeTheUmask) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+// A private save has exactly the asked permissions, whatever the umask or
+// the permissions of the file it replaces.
+TEST(AtomicFile, APrivateSaveIsPrivate) {
+  std::string target = Work() + "/private.txt";
+  unlink(target.c_str());
+  mode_t old = umask(0);
+  ASSERT_TRUE(cvfs::WriteFileAtomic(target, "a", 0600));
+  umask(old);
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  chmod(target.c_str(), 0644);
+  ASSERT_TRUE(cvfs::WriteFileAtomic(target, "b", 0600));
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
   std::string target = Work() + "/capped.txt";
   ASSERT_TRUE(cvfs::WriteFileAtomic(target, "keep me"));

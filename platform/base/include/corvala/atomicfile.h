@@ -19,8 +19,10 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   // Starts a save of the local path `target`. False (errno set) when the
-  // temporary file cannot be made, e.g. the folder is missing.
-  bool Open(const std::string& target);
+  // temporary file cannot be made, e.g. the folder is missing. A mode of 0
+  // or more gives the saved file exactly those permission bits (a private
+  // file: 0600); -1 keeps the old file's, or 0666 less the umask.
+  bool Open(const std::string& target, int mode = -1);
   bool IsOpen() const { return file_ != nullptr; }
   // A stdio stream on the temporary file, for callers that format into it.
   std::FILE* stream() const { return file_; }
@@ -45,7 +47,7 @@ class AtomicFile {
 };
 
 // The whole file in one step.
-bool WriteFileAtomic(const std::string& target, std::string_view data);
+bool WriteFileAtomic(const std::string& target, std::string_view data, int mode = -1);
 // Reads a whole file; false with errno on failure.
 bool ReadWholeFile(const std::string& path, std::string& out);
 // Creates a folder and its missing parents; true when it exists afterwards.

@@ -228,7 +228,9 @@ bool WithRegistry(bool write, const std::function<bool(RegKey& root)>& fn, DWORD
   if (!fn(work)) return true;
   std::string after = SerializeRegistry(work);
   if (after == before) return true;
-  if (!cvfs::WriteFileAtomic(path, after)) {
+  // Private to the user: settings may hold secrets (the certificate
+  // database password).
+  if (!cvfs::WriteFileAtomic(path, after, 0600)) {
     if (error) *error = ERROR_CANTWRITE;
     return false;
   }

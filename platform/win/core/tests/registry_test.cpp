@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -38,6 +40,19 @@ TEST_F(Registry, StoreUnderADecimalCommaLocale) {
   EXPECT_EQ(type, 1000000u);
   EXPECT_EQ(size, 3u);
   RegCloseKey(k);
+}
+
+// The store may hold secrets: it is readable by its user alone.
+TEST_F(Registry, TheStoreIsPrivateToItsUser) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Private", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k,
+                            nullptr), 0);
+  const char text[] = "x";
+  ASSERT_EQ(RegSetValueExA(k, "V", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), 0);
+  RegCloseKey(k);
+  struct stat st{};
+  ASSERT_EQ(stat((ConfigDir() / "registry.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(Registry, RoundTripOfTextAndNumber) {
