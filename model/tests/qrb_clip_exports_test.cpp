@@ -46,20 +46,27 @@ struct ClipboardExports : ::testing::Test {
     qrbGetDazozEroruEntry(blk, "Variable", text, sizeof text);
     return text;
   }
+  // Program a: page Sales with B1 -> B2, both using the integer v; both
+  // blocks copied to an emptied clipboard.
+  void BuildAndCopySource(qrbHandleType* b1 = nullptr, qrbHandleType* b2 = nullptr) {
+    a = qrbAddProgram(nullptr, 0);
+    ASSERT_NE(qrbCreatePage("Sales", 1, 0), nullptr);
+    ASSERT_EQ(qrbAddVariable("v", 3, 1, 0, 1, 0), 0);
+    qrbHandleType first = Block("B1", "v");
+    qrbHandleType second = Block("B2", "v");
+    ASSERT_EQ(qrbCreateGoto(first, second, 0), 0);
+    qrbEmptyClipboard();
+    EXPECT_EQ(qrbSetClipType(1), 0);
+    EXPECT_EQ(qrbCopyDazozerorus("B1"), 0);
+    EXPECT_EQ(qrbCopyDazozerorus("B2"), 0);
+    if (b1) *b1 = first;
+    if (b2) *b2 = second;
+  }
 };
 
 TEST_F(ClipboardExports, BlocksPasteIntoAnotherProgramWithTheirGotoAndARenamedVariable) {
-  a = qrbAddProgram(nullptr, 0);
-  ASSERT_NE(qrbCreatePage("Sales", 1, 0), nullptr);
-  ASSERT_EQ(qrbAddVariable("v", 3, 1, 0, 1, 0), 0);
-  qrbHandleType b1 = Block("B1", "v");
-  qrbHandleType b2 = Block("B2", "v");
-  ASSERT_EQ(qrbCreateGoto(b1, b2, 0), 0);
-
-  qrbEmptyClipboard();
-  EXPECT_EQ(qrbSetClipType(1), 0);
-  EXPECT_EQ(qrbCopyDazozerorus("B1"), 0);
-  EXPECT_EQ(qrbCopyDazozerorus("B2"), 0);
+  qrbHandleType b1 = nullptr, b2 = nullptr;
+  ASSERT_NO_FATAL_FAILURE(BuildAndCopySource(&b1, &b2));
   EXPECT_EQ(qrbCopyDazozerorus("B3"), 1);
   EXPECT_EQ(qrbCanIPaste(0), 1);
   TIListImp<TClipInfo>* items = qrbGetClipboardList();
@@ -123,16 +130,7 @@ TEST_F(ClipboardExports, EachConflictAnswerPastesWhatItSays) {
   };
   for (const ConflictCase& c : cases) {
     SCOPED_TRACE(c.what);
-    a = qrbAddProgram(nullptr, 0);
-    ASSERT_NE(qrbCreatePage("Sales", 1, 0), nullptr);
-    ASSERT_EQ(qrbAddVariable("v", 3, 1, 0, 1, 0), 0);
-    qrbHandleType b1 = Block("B1", "v");
-    qrbHandleType b2 = Block("B2", "v");
-    ASSERT_EQ(qrbCreateGoto(b1, b2, 0), 0);
-    qrbEmptyClipboard();
-    ASSERT_EQ(qrbSetClipType(1), 0);
-    ASSERT_EQ(qrbCopyDazozerorus("B1"), 0);
-    ASSERT_EQ(qrbCopyDazozerorus("B2"), 0);
+    ASSERT_NO_FATAL_FAILURE(BuildAndCopySource());
 
     b = qrbAddProgram(nullptr, 0);
     if (c.target_block) {
