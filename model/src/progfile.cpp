@@ -14,6 +14,7 @@
 
 #include <kxedit/pbv.h>
 #include <kxmodel/catalogue.h>
+#include <kxmodel/convert.h>
 #include <kxmodel/entries.h>
 #include <kxmodel/program.h>
 #include <kxmodel/progfile.h>
@@ -1166,7 +1167,8 @@ int ReadBlock(Ctx& c) {
   if (v < 5.02 && type > 391) type += 1;
   inst->FuncType = static_cast<std::int16_t>(type);
   if (!inst->Name[0]) return 1;
-  const std::int16_t* layout = BlockLayout(type);
+  const ConversionRule* rule = progfile::BlockRule(type, v);
+  const std::int16_t* layout = rule ? rule->OldLayout : BlockLayout(type);
   const bool page_or_custom = type == kCustomDazozEroruType || type == kPageCallType;
   const VersionLayouts& lay = CurrentLayouts();
   for (const std::int16_t* l = layout; l && l[0]; l += 3) {
@@ -1175,7 +1177,7 @@ int ReadBlock(Ctx& c) {
       if (int rc = ReadWords(c, inst, off, count)) return rc;
     } else if (kind == 2) {
       if (lay.BlockRefLayout >= 2 && !page_or_custom) {
-        const int rows = RowCount(CurrentRows(type));
+        const int rows = RowCount(rule ? RuleOldRows(rule) : CurrentRows(type));
         for (int i = 0; i < rows; ++i)
           if (int rc = ReadSlot(c, inst, off + 18 * i)) return rc;
       } else {
@@ -1202,6 +1204,20 @@ int ReadBlock(Ctx& c) {
     if (!Ask(c, BlockError(inst->Name, ".  This block has encountered an error.\nContinue Loading?"), kSecBlock))
       return kProgUserAbort;
     return 0;
+  }
+  if (rule) {
+    PBInstance* converted = nullptr;
+    const int rc = progfile::ConvertBlock(c.p, rule, inst, &converted);
+    if (rc == kProgOutOfMemory) return rc;
+    if (rc) {
+      // Not converted: the block is dropped.
+      DeleteWorking(converted);
+      if (!Ask(c, BlockError(inst->Name, ".  This block has encountered an error.\nContinue Loading?"), kSecBlock))
+        return kProgUserAbort;
+      return 0;
+    }
+    hold.reset(converted);
+    inst = converted;
   }
   s->Variable = hold.release();
   ++c.p->DazozEroruCount;
@@ -1283,6 +1299,43 @@ int ReadVersion(Ctx& c) {
 
 namespace progfile {
 int AcceptVersionTag(TProgram* p, const char* tag, double* version_out) { return AcceptTag(p, tag, version_out); }
+
+const ConversionRule* BlockRule(int type, double file_version) {
+  if (static_cast<float>(kCurrentVersion) - static_cast<float>(file_version) < 0.001f) return nullptr;
+  if (type < 0 || DefinitionMode() == 2) return nullptr;
+  const ConversionRule* rules = ConversionRulesOf(type);
+  return rules ? FindConversionRule(rules, static_cast<float>(file_version)) : nullptr;
+}
+
+int ConvertBlock(TProgram* p, const ConversionRule* rule, PBInstance* working, PBInstance** out) {
+  *out = nullptr;
+  const PBV* rows = DazozEroruVerifyTable(rule->NewType, nullptr);
+  if (!rows || !rows[0].Name[0]) return kProgNoNewRows;
+  PBInstance* fresh = NewInstance();
+  if (!fresh) return kProgOutOfMemory;
+  std::unique_ptr<PBInstance, void (*)(PBInstance*)> hold(fresh, DeleteWorking);
+  // The header (name, type, place, state) as read; the comment moves over.
+  std::memcpy(fresh->Name, working->Name, sizeof fresh->Name);
+  fresh->FuncType = working->FuncType;
+  fresh->Page = working->Page;
+  fresh->X = working->X;
+  fresh->Y = working->Y;
+  fresh->Finished = working->Finished;
+  fresh->Selected = working->Selected;
+  fresh->JustGotosLeft = working->JustGotosLeft;
+  fresh->Res3 = working->Res3;
+  fresh->Comment = working->Comment;
+  working->Comment = nullptr;
+  fresh->SelectedGoto = working->SelectedGoto;
+  fresh->NumGotos = working->NumGotos;
+  fresh->LineMask = working->LineMask;
+  std::memcpy(fresh->Reserved, working->Reserved, sizeof fresh->Reserved);
+  fresh->FuncType = static_cast<std::int16_t>(rule->NewType);
+  if (!ApplyInitValues(fresh, rows, p)) return kProgOutOfMemory;
+  const int rc = ApplyConversionRule(rule, working, fresh, p);
+  *out = hold.release();
+  return rc;
+}
 void DropBlocklessSymbols(TProgram* p) { ::DropBlocklessSymbols(p); }
 }  // namespace progfile
 
@@ -1325,29 +1378,6 @@ int ReadProgramContents(TProgram* p, const void* file, ProgLineSource* in, WORD 
   if (!rc) rc = ReadBlocks(c);
   DropBlocklessSymbols(p);
   return rc;
-}
-
-void FreeSentenceValue(SentenceElement* e) {
-  while (e) {
-    SentenceElement* next = e->Next;
-    for (SentencePart* pt = e->Parts; pt;) {
-      SentencePart* pn = pt->Next;
-      ReleaseSymbolRefData(pt->ItemRef);
-      std::free(pt);
-      pt = pn;
-    }
-    ReleaseSymbolRefData(e->PathRef);
-    std::free(e->Comment);
-    std::free(e);
-    e = next;
-  }
-}
-
-void FreeSentenceValues(TProgram* p) {
-  VisitPostOrder(p->Trees[TYPE_VOICESENTENCE], [](Symbol* s) {
-    FreeSentenceValue(static_cast<SentenceElement*>(s->Variable));
-    s->Variable = nullptr;
-  });
 }
 
 // ---- the model library's hooks and the atomic save ----
