@@ -1332,7 +1332,11 @@ int ConvertBlock(TProgram* p, const ConversionRule* rule, PBInstance* working, P
   std::memcpy(fresh->Reserved, working->Reserved, sizeof fresh->Reserved);
   fresh->FuncType = static_cast<std::int16_t>(rule->NewType);
   if (!ApplyInitValues(fresh, rows, p)) return kProgOutOfMemory;
+  // The rule's callbacks work on the active program.
+  TProgram* previous = ActiveProgram();
+  SetActiveProgram(p);
   const int rc = ApplyConversionRule(rule, working, fresh, p);
+  SetActiveProgram(previous);
   *out = hold.release();
   return rc;
 }
