@@ -549,3 +549,31 @@ TEST(ProgFileNamed, HooksOverTheDesignersOpenFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Clearing a program frees its sentence values with their parts, texts and
+// references (the leak checker of the sanitizer build sees anything left).
+TEST(ProgFileNamed, ClearingAProgramFreesItsSentenceValues) {
+  for (bool by_clear : {true, false}) {
+    auto* p = new TProgram(nullptr, nullptr, nullptr, 0);
+    AddVariable(*p, "Count", TYPE_INTEGER);
+    Symbol* vs = AddVariable(*p, "Greeting", TYPE_VOICESENTENCE);
+    ASSERT_NE(vs, nullptr);
+    auto* e = static_cast<SentenceElement*>(std::calloc(1, sizeof(SentenceElement)));
+    e->Comment = strdup("a comment");
+    e->PathRef.ConstPtr = strdup("unresolved");
+    auto* pt = static_cast<SentencePart*>(std::calloc(1, sizeof(SentencePart)));
+    pt->ItemRef.ConstPtr = strdup("item");
+    e->Parts = pt;
+    e->Next = static_cast<SentenceElement*>(std::calloc(1, sizeof(SentenceElement)));
+    vs->Variable = e;
+    if (by_clear) {
+      p->Clear();
+      EXPECT_EQ(p->FindSymbol("Greeting", TYPE_VOICESENTENCE), nullptr);
+    }
+    delete p;
+  }
+}
+
+}  // namespace
