@@ -16,6 +16,7 @@
 #include <kx/records.h>
 #include <kxedit/pbv.h>
 #include <kxmodel/catalogue.h>
+#include <kxmodel/entries.h>
 #include <kxmodel/program.h>
 #include <kxmodel/progfile.h>
 #include <kxmodel/symtree.h>
@@ -573,6 +574,69 @@ TEST(ProgFileNamed, ClearingAProgramFreesItsSentenceValues) {
       EXPECT_EQ(p->FindSymbol("Greeting", TYPE_VOICESENTENCE), nullptr);
     }
     delete p;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every block type of the catalogue with its initial values, a variable in
+// its first edit row that takes one and its first check box set: write,
+// read and write again give the same bytes, and every row of every block
+// reads back as it was.
+TEST(ProgFileNamed, RoundTripOverEveryBlockType) {
+  SetWriterTarget(0, 1);
+  Prog a;
+  AddVariable(*a.p, "Count", TYPE_INTEGER);
+  std::vector<int> types;
+  for (int t = 0; t < kDazozEroruTypeCount; ++t) {
+    const PBV* rows = DazozEroruVerifyTable(t, nullptr);
+    if (!DazozEroruType(t) || !rows || !rows[0].Name[0]) continue;
+    const std::string name = "B" + std::to_string(t);
+    PBInstance* b = AddBlock(*a.p, name.c_str(), t);
+    ASSERT_NE(b, nullptr) << t;
+    b->X = static_cast<std::int16_t>(t);
+    ASSERT_EQ(ApplyInitValues(b, rows, a.p), 1) << t;
+    TDazozEroruEntries e(b, 0, nullptr, 0, a.p);
+    bool edit_done = false, check_done = false;
+    for (int r = 0; r < e.RowCount(); ++r) {
+      const PBV& row = e.Table()[r];
+      if (!edit_done && row.UIElement == PBV_EDIT && row.FieldRepresentation != PBV_CONSTANT &&
+          (row.Allowed1 & (1u << TYPE_INTEGER)) && !row.GotoStrs) {
+        edit_done = e.SetFromText(r, "Count") == 1;
+      } else if (!check_done && row.UIElement == PBV_CHECKBOX) {
+        const int on = 1;
+        check_done = e.Set(r, &on) == 1;
+      }
+    }
+    types.push_back(t);
+  }
+  ASSERT_FALSE(types.empty());
+  const std::string first = Write(*a.p);
+  Prog b;
+  ASSERT_EQ(Read(*b.p, first), 0);
+  EXPECT_EQ(Write(*b.p), first);
+  EXPECT_EQ(b.p->DazozEroruCount, a.p->DazozEroruCount);
+  for (int t : types) {
+    const std::string name = "B" + std::to_string(t);
+    Symbol* sa = a.p->FindSymbol(name.c_str(), TYPE_DAZOZERORU);
+    Symbol* sb = b.p->FindSymbol(name.c_str(), TYPE_DAZOZERORU);
+    ASSERT_NE(sb, nullptr) << t;
+    auto* ia = static_cast<PBInstance*>(sa->Variable);
+    auto* ib = static_cast<PBInstance*>(sb->Variable);
+    ASSERT_NE(ib, nullptr) << t;
+    EXPECT_EQ(ib->FuncType, t);
+    EXPECT_EQ(ib->X, t);
+    TDazozEroruEntries ea(ia, 0, nullptr, 0, a.p), eb(ib, 0, nullptr, 0, b.p);
+    ASSERT_EQ(ea.RowCount(), eb.RowCount()) << t;
+    for (int r = 0; r < ea.RowCount(); ++r) {
+      char ta[512] = {}, tb[512] = {};
+      ea.GetAsText(r, ta, sizeof ta);
+      eb.GetAsText(r, tb, sizeof tb);
+      EXPECT_STREQ(ta, tb) << "type " << t << " row " << r;
+    }
+    EXPECT_EQ(IsDazozEroruUnfinished(ia, a.p), IsDazozEroruUnfinished(ib, b.p)) << t;
   }
 }
 
