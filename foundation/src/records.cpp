@@ -270,7 +270,9 @@ void AbstrRecord::LoadFromMemory(const void* pMem) {
 
 std::string AbstrRecord::MakeLine(const std::string& opening, const std::string& separator,
                                   const std::string& closing) {
-  std::string line = opening;
+  std::string line;
+  line.reserve(128);
+  line += opening;
   for (AbstrField* f : m_Fields) {
     line += f->ToText();
     line += separator;
@@ -300,10 +302,18 @@ int AbstrRecord::ParseLine(const std::string& line, const std::string& opening,
   if (pos == std::string::npos) return 0;
   pos += opening.size();
   int ok = 1;
+  const bool single = separator.size() == 1;
+  std::string text;
   for (AbstrField* f : m_Fields) {
-    std::string text;
+    text.clear();
     for (;;) {
-      size_t s = line.find(separator, pos);
+      size_t s = std::string::npos;
+      if (single) {
+        const void* hit = std::memchr(line.data() + pos, separator[0], line.size() - pos);
+        if (hit) s = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+      } else {
+        s = line.find(separator, pos);
+      }
       if (s == std::string::npos) return 0;
       if (s > pos && line[s - 1] == '~') {
         text.append(line, pos, s - 1 - pos);
