@@ -358,6 +358,32 @@ TEST(ProgFileNamed, TextConstantsAreBoundedByTheirValue) {
   EXPECT_EQ(Read(*b.p, text, 3), kProgUserAbort);
 }
 
+std::string Words(int n) {
+  std::string s = "(";
+  for (int i = 0; i < n; ++i) s += "0,";
+  return s + ")\r\n";
+}
+
+// A block the rules cannot convert asks whether to go on: going on drops it
+// alone, stopping stops the read.
+TEST(ProgFileNamed, AnUnconvertibleBlockIsDroppedOnContinue) {
+  const std::string fax = "[F,149,0,0,0,0,0,0,0,,0,0,0,0,]\r\n" + Words(40) + EmptyRefs(40) + Words(10);
+  // Symbols of files before 2.0 have no IsConst field.
+  auto old_symbol = [](const char* name) {
+    std::string line = SymbolLine(name, 34);
+    return line.replace(line.size() - 5, 2, "");
+  };
+  const std::string text =
+      Part(old_symbol("F") + old_symbol("Good"), fax + CustomBlock("Good", EmptyRefs(25)), "QRBV1.50");
+  Prog a;
+  ASSERT_EQ(Read(*a.p, text), 0);
+  EXPECT_EQ(a.p->FindSymbol("F", TYPE_DAZOZERORU), nullptr);
+  EXPECT_NE(a.p->FindSymbol("Good", TYPE_DAZOZERORU), nullptr);
+  EXPECT_EQ(a.p->DazozEroruCount, 1);
+  Prog b;
+  EXPECT_EQ(Read(*b.p, text, 3), kProgUserAbort);
+}
+
 TEST(ProgFileNamed, BadBlocksAreSkippedAloneAndLeaveNoBarSymbol) {
   Prog a;
   const std::string symbols = SymbolLine("Good1", 34) + SymbolLine("Bad", 34) + SymbolLine("Good2", 34) +
@@ -637,6 +663,45 @@ TEST(ProgFileNamed, RoundTripOverEveryBlockType) {
       EXPECT_STREQ(ta, tb) << "type " << t << " row " << r;
     }
     EXPECT_EQ(IsDazozEroruUnfinished(ia, a.p), IsDazozEroruUnfinished(ib, b.p)) << t;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A block of an older file is read by its rule's old rows and converted;
+// the same block in a current file is read as it stands.
+TEST(ProgFileNamed, OlderBlocksAreConvertedOnReading) {
+  SetWriterTarget(0, 1);
+  Prog a;
+  PBInstance* b = AddBlock(*a.p, "Copy", 310);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(ApplyInitValues(b, DazozEroruVerifyTable(310, nullptr), a.p), 1);
+  TDazozEroruEntries e(b, 0, nullptr, 0, a.p);
+  ASSERT_EQ(e.SetFromText(2, "Carbon Copy List"), 1);
+  const std::string current = Write(*a.p);
+  std::string older = current;
+  const std::size_t tag = older.find("QRBV8.05");
+  ASSERT_NE(tag, std::string::npos);
+  older.replace(tag, 8, "QRBV4.04");
+  struct Case {
+    const char* what;
+    const std::string* text;
+    const char* copy_from;
+  } cases[] = {{"current", &current, "Carbon Copy List"}, {"4.04", &older, "CC List"}};
+  for (const Case& c : cases) {
+    Prog r;
+    ASSERT_EQ(Read(*r.p, *c.text), 0) << c.what;
+    auto* got = static_cast<PBInstance*>(r.p->FindSymbol("Copy", TYPE_DAZOZERORU)->Variable);
+    ASSERT_NE(got, nullptr) << c.what;
+    EXPECT_EQ(got->FuncType, 310) << c.what;
+    TDazozEroruEntries g(got, 0, nullptr, 0, r.p);
+    char text[64] = {};
+    g.GetAsText(2, text, sizeof text);
+    EXPECT_STREQ(text, c.copy_from) << c.what;
+    g.GetAsText(3, text, sizeof text);
+    EXPECT_STREQ(text, "Current To List") << c.what;
   }
 }
 
