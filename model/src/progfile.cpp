@@ -1315,21 +1315,12 @@ int ConvertBlock(TProgram* p, const ConversionRule* rule, PBInstance* working, P
   if (!fresh) return kProgOutOfMemory;
   std::unique_ptr<PBInstance, void (*)(PBInstance*)> hold(fresh, DeleteWorking);
   // The header (name, type, place, state) as read; the comment moves over.
-  std::memcpy(fresh->Name, working->Name, sizeof fresh->Name);
-  fresh->FuncType = working->FuncType;
-  fresh->Page = working->Page;
-  fresh->X = working->X;
-  fresh->Y = working->Y;
-  fresh->Finished = working->Finished;
-  fresh->Selected = working->Selected;
-  fresh->JustGotosLeft = working->JustGotosLeft;
-  fresh->Res3 = working->Res3;
+  unsigned char header[kInstanceHeaderSize];
+  WriteInstanceHeaderImage(*working, header);
+  ReadInstanceHeaderImage(header, *fresh, nullptr);
   fresh->Comment = working->Comment;
+  fresh->Next = nullptr;
   working->Comment = nullptr;
-  fresh->SelectedGoto = working->SelectedGoto;
-  fresh->NumGotos = working->NumGotos;
-  fresh->LineMask = working->LineMask;
-  std::memcpy(fresh->Reserved, working->Reserved, sizeof fresh->Reserved);
   fresh->FuncType = static_cast<std::int16_t>(rule->NewType);
   if (!ApplyInitValues(fresh, rows, p)) return kProgOutOfMemory;
   // The rule's callbacks work on the active program.
