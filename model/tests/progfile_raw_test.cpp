@@ -215,7 +215,9 @@ TEST(ProgFileRaw, EachOlderLayoutReadsIntoTheCurrentRecords) {
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(e->PathText, "HELLO.VOX");
     EXPECT_EQ(e->Media, im.lay.SentenceLayout == 4 ? 2 : 0);
-    if (im.lay.SentenceLayout >= 2) EXPECT_STREQ(e->Comment, "hi");
+    if (im.lay.SentenceLayout >= 2) {
+      EXPECT_STREQ(e->Comment, "hi");
+    }
     ASSERT_NE(e->Parts, nullptr);
     EXPECT_EQ(e->Parts->ItemRef.SymbolPtr, count);
     EXPECT_EQ(e->Parts->Off, 10);
