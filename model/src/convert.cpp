@@ -302,6 +302,30 @@ void PlaceRows(std::vector<PBV>& rows, const std::int16_t* layout) {
   }
 }
 
+// Whether a row's field lies in a range of the layout for its kind.
+bool FitsLayout(const PBV& r, const std::int16_t* layout) {
+  const bool word = r.UIElement == PBV_CHECKBOX || r.UIElement == PBV_RADIO;
+  for (const std::int16_t* l = layout; l && l[0]; l += 3) {
+    if (word && l[0] == 1 && r.FieldOffset >= l[1] && r.FieldOffset + 2 <= l[1] + l[2]) return true;
+    if (!word && l[0] == 2 && r.FieldOffset >= l[1] && (r.FieldOffset - l[1]) % 18 == 0 &&
+        (r.FieldOffset - l[1]) / 18 < l[2])
+      return true;
+  }
+  return false;
+}
+
+// Rows placed in a smaller older layout end before the first that does not
+// fit it: the older form held no value for them.
+void CutToLayout(std::vector<PBV>& rows, const std::int16_t* layout) {
+  for (std::size_t i = 0; i + 1 < rows.size(); ++i) {
+    if (!FitsLayout(rows[i], layout)) {
+      rows.resize(i);
+      rows.push_back(PBV{});
+      return;
+    }
+  }
+}
+
 const PBV* NewTypeRows(const ConversionRule& rule) {
   return DazozEroruVerifyTable(rule.NewType ? rule.NewType : rule.OldType, nullptr);
 }
@@ -333,7 +357,10 @@ void ResolveRows(Table& t, RuleData& r, int depth) {
     if (!other || other == &r) return;
     ResolveRows(t, *other, depth + 1);
     rows = other->rows;
-    if (!rows.empty() && !SameLayout(r.rule.OldLayout, other->rule.OldLayout)) PlaceRows(rows, r.rule.OldLayout);
+    if (!rows.empty() && !SameLayout(r.rule.OldLayout, other->rule.OldLayout)) {
+      PlaceRows(rows, r.rule.OldLayout);
+      CutToLayout(rows, r.rule.OldLayout);
+    }
   } else {
     const PBV* from = nullptr;
     if (src.rfind("table ", 0) == 0) {
@@ -344,8 +371,10 @@ void ResolveRows(Table& t, RuleData& r, int depth) {
     for (int i = 0; from && from[i].Name[0]; ++i) rows.push_back(from[i]);
     rows.push_back(PBV{});
     const PBType* old_type = DazozEroruType(r.rule.OldType);
-    if (src.rfind("table ", 0) != 0 && !(old_type && SameLayout(old_type->InstanceLayout, r.rule.OldLayout)))
+    if (src.rfind("table ", 0) != 0 && !(old_type && SameLayout(old_type->InstanceLayout, r.rule.OldLayout))) {
       PlaceRows(rows, r.rule.OldLayout);
+      CutToLayout(rows, r.rule.OldLayout);
+    }
   }
   // The old rows are only read: no change table runs on them.
   for (PBV& row : rows) {

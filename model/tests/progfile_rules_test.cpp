@@ -420,3 +420,47 @@ TEST(ProgFileRules, OlderDefinitionsForAnEarlierServerRelease) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every rule of the table reads fields that lie in its old layout and names
+// rows that its old and new rows have.
+TEST(ProgFileRules, EveryRuleOfTheTableFitsItsLayoutAndRows) {
+  for (int type = 0; type < kDazozEroruTypeCount; ++type) {
+    for (const ConversionRule* r = ConversionRulesOf(type); r; r = r->Next) {
+      SCOPED_TRACE("type " + std::to_string(type) + " version " + std::to_string(r->Version));
+      ASSERT_NE(r->OldLayout, nullptr);
+      const PBV* old_rows = RuleOldRows(r);
+      ASSERT_NE(old_rows, nullptr);
+      const int n_old = static_cast<int>(VerifyTableRowCount(old_rows));
+      const int n_new = static_cast<int>(VerifyTableRowCount(DazozEroruVerifyTable(r->NewType, nullptr)));
+      EXPECT_GT(n_old, 0);
+      EXPECT_GT(n_new, 0);
+      for (int i = 0; i < n_old; ++i) {
+        const PBV& row = old_rows[i];
+        const bool word = row.UIElement == PBV_CHECKBOX || row.UIElement == PBV_RADIO;
+        bool inside = false;
+        for (const std::int16_t* l = r->OldLayout; l[0]; l += 3) {
+          if (word && l[0] == 1)
+            inside = inside || (row.FieldOffset >= l[1] && row.FieldOffset + 2 <= l[1] + l[2]);
+          if (!word && l[0] == 2)
+            inside = inside || (row.FieldOffset >= l[1] && (row.FieldOffset - l[1]) % 18 == 0 &&
+                                (row.FieldOffset - l[1]) / 18 < l[2]);
+        }
+        EXPECT_TRUE(inside) << "old row " << i << " \"" << row.Name << "\" at " << row.FieldOffset;
+      }
+      for (const ConversionAction* a = r->Actions; a && a->Kind; ++a) {
+        EXPECT_LT(a->DestRow, n_new) << "action kind " << a->Kind;
+        EXPECT_GE(a->DestRow, 0) << "action kind " << a->Kind;
+        EXPECT_LT(a->SourceRow, n_old) << "action kind " << a->Kind;
+        EXPECT_LT(a->ConditionRow, n_old) << "action kind " << a->Kind;
+        const bool needs_source = a->Kind <= kActCopyIfSet;
+        const bool needs_condition = a->Kind == kActCopyIf || a->Kind == kActCopyIfSet || a->Kind >= kActConstantIf;
+        if (needs_source) EXPECT_GE(a->SourceRow, 0) << "action kind " << a->Kind;
+        if (needs_condition) EXPECT_GE(a->ConditionRow, 0) << "action kind " << a->Kind;
+      }
+    }
+  }
+}
+
+}  // namespace
