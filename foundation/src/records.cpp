@@ -272,13 +272,18 @@ std::string AbstrRecord::MakeLine(const std::string& opening, const std::string&
                                   const std::string& closing) {
   std::string line;
   line.reserve(128);
-  line += opening;
-  for (AbstrField* f : m_Fields) {
-    line += f->ToText();
-    line += separator;
-  }
-  line += closing;
+  AppendLine(line, opening, separator, closing);
   return line;
+}
+
+void AbstrRecord::AppendLine(std::string& out, const std::string& opening, const std::string& separator,
+                             const std::string& closing) {
+  out += opening;
+  for (AbstrField* f : m_Fields) {
+    out += f->ToText();
+    out += separator;
+  }
+  out += closing;
 }
 
 int AbstrRecord::Write(int nSection) {

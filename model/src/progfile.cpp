@@ -46,7 +46,12 @@ struct Rec {
   SHORT_Field* S(const char* n) { auto* f = new SHORT_Field(n); r.Add(f); return f; }
   LONG_Field* L(const char* n) { auto* f = new LONG_Field(n); r.Add(f); return f; }
   STRING_Field* T(const char* n, WORD w) { auto* f = new STRING_Field(n, w); r.Add(f); return f; }
-  std::string Line() { return r.MakeLine(open, sep, close); }
+  std::string line;  // the last line made, its storage kept for the next
+  const std::string& Line() {
+    line.clear();
+    r.AppendLine(line, open, sep, close);
+    return line;
+  }
   bool Parse(const std::string& line) { return r.ParseLine(line, open, sep, close) == 1; }
 };
 
