@@ -314,8 +314,12 @@ int AbstrRecord::ParseLine(const std::string& line, const std::string& opening,
     for (;;) {
       size_t s = std::string::npos;
       if (single) {
-        const void* hit = std::memchr(line.data() + pos, separator[0], line.size() - pos);
-        if (hit) s = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+        // Fields are short: a plain scan beats a library call.
+        const char sc = separator[0];
+        const char* p = line.data() + pos;
+        const char* end = line.data() + line.size();
+        while (p != end && *p != sc) ++p;
+        if (p != end) s = static_cast<size_t>(p - line.data());
       } else {
         s = line.find(separator, pos);
       }
