@@ -308,26 +308,36 @@ int AbstrRecord::ParseLine(const std::string& line, const std::string& opening,
   pos += opening.size();
   int ok = 1;
   const bool single = separator.size() == 1;
+  auto find = [&](size_t from) {
+    if (!single) return line.find(separator, from);
+    // Fields are short: a plain scan beats a library call.
+    const char sc = separator[0];
+    const char* p = line.data() + from;
+    const char* end = line.data() + line.size();
+    while (p != end && *p != sc) ++p;
+    return p != end ? static_cast<size_t>(p - line.data()) : std::string::npos;
+  };
+  // A field without an escaped separator is read in place from a copy of
+  // the line, ended where its separator was.
+  std::string work(line);
   std::string text;
   for (AbstrField* f : m_Fields) {
+    size_t s = find(pos);
+    if (s == std::string::npos) return 0;
+    if (!(s > pos && line[s - 1] == '~')) {
+      work[s] = 0;
+      if (!f->FromText(work.c_str() + pos)) ok = 0;
+      pos = s + separator.size();
+      continue;
+    }
     text.clear();
     for (;;) {
-      size_t s = std::string::npos;
-      if (single) {
-        // Fields are short: a plain scan beats a library call.
-        const char sc = separator[0];
-        const char* p = line.data() + pos;
-        const char* end = line.data() + line.size();
-        while (p != end && *p != sc) ++p;
-        if (p != end) s = static_cast<size_t>(p - line.data());
-      } else {
-        s = line.find(separator, pos);
-      }
       if (s == std::string::npos) return 0;
       if (s > pos && line[s - 1] == '~') {
         text.append(line, pos, s - 1 - pos);
         text += separator;
         pos = s + separator.size();
+        s = find(pos);
         continue;
       }
       text.append(line, pos, s - pos);
