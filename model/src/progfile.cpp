@@ -636,16 +636,6 @@ int WriteStructures(Ctx& c) {
   return 0;
 }
 
-void FreeDef(StructDef* d) {
-  for (StructMember* m = d->FstMem; m;) {
-    StructMember* next = m->Next;
-    std::free(m->Comment);
-    delete m;
-    m = next;
-  }
-  delete d;
-}
-
 // Reads the definitions after the "{Structures}" line; they are linked in
 // front of the built-in chain in file order.
 int ReadStructures(Ctx& c) {
