@@ -22,6 +22,24 @@ namespace {
 // result is held to the 32-bit range, as the 32-bit conversion does.
 long long Decimal(const char* s) {
   if (s == nullptr) return 0;
+  // The common short form: an optional minus and up to 18 digits ended by
+  // anything but a digit.
+  {
+    const char* p = s;
+    const bool neg = *p == '-';
+    if (neg) ++p;
+    if (*p >= '0' && *p <= '9') {
+      long long m = 0;
+      int n = 0;
+      while (n < 18 && p[n] >= '0' && p[n] <= '9') m = m * 10 + (p[n++] - '0');
+      if (!(p[n] >= '0' && p[n] <= '9')) {
+        if (neg) m = -m;
+        if (m > INT32_MAX) m = INT32_MAX;
+        if (m < INT32_MIN) m = INT32_MIN;
+        return m;
+      }
+    }
+  }
   long long v = 0;
   cnum::ScanInt(s, v, 10);
   if (v > INT32_MAX) v = INT32_MAX;
@@ -90,6 +108,13 @@ std::string ReplaceAll(const std::string& s, const std::string& from, const std:
   }
   out.append(s, p, std::string::npos);
   return out;
+}
+
+// Sets out to the decimal text of v, reusing its storage.
+void AssignInt(std::string& out, long long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.assign(buf, r.ptr);
 }
 
 }  // namespace
@@ -175,7 +200,7 @@ UCHAR_Field::UCHAR_Field(const char* pszName, const void* pInitial)
     : AbstrField(tagELEMENT(pszName, 1, KXFT_UCHAR), pInitial) {}
 
 const std::string& UCHAR_Field::ToText() {
-  m_Text = std::to_string(static_cast<unsigned>(m_pValue[0]));
+  AssignInt(m_Text, m_pValue[0]);
   return m_Text;
 }
 
@@ -198,7 +223,7 @@ SHORT_Field::SHORT_Field(const char* pszName, const void* pInitial)
 int16_t SHORT_Field::Get() const { return le::GetS16(m_pValue); }
 
 const std::string& SHORT_Field::ToText() {
-  m_Text = std::to_string(Get());
+  AssignInt(m_Text, Get());
   return m_Text;
 }
 
@@ -225,7 +250,7 @@ LONG_Field::LONG_Field(const char* pszName, const void* pInitial)
 int32_t LONG_Field::Get() const { return le::GetS32(m_pValue); }
 
 const std::string& LONG_Field::ToText() {
-  m_Text = std::to_string(Get());
+  AssignInt(m_Text, Get());
   return m_Text;
 }
 
@@ -249,7 +274,7 @@ BOOL_Field::BOOL_Field(const char* pszName, const void* pInitial)
 int32_t BOOL_Field::Get() const { return le::GetS32(m_pValue); }
 
 const std::string& BOOL_Field::ToText() {
-  m_Text = std::to_string(le::GetS16(m_pValue));
+  AssignInt(m_Text, le::GetS16(m_pValue));
   return m_Text;
 }
 
@@ -358,7 +383,18 @@ void STRING_Field::LoadValue(const void* pMem) { SetValue(pMem); }
 // line. A value whose end is "~" (perhaps followed by commas) gets "~,"
 // appended, which the record reader takes off again.
 const std::string& STRING_Field::ToText() {
-  std::string v(Get(), strnlen(Get(), ElementDescr.wLength));
+  const size_t len = strnlen(Get(), ElementDescr.wLength);
+  // A text with nothing to escape is its own form.
+  bool plain = true;
+  for (size_t i = 0; i < len && plain; ++i) {
+    const char c = Get()[i];
+    plain = c != ',' && c != '\n' && c != '~';
+  }
+  if (plain) {
+    m_Text.assign(Get(), len);
+    return m_Text;
+  }
+  std::string v(Get(), len);
   std::string t = ReplaceAll(v, ",", "~,");
   t = ReplaceAll(t, "\r\n", "^Enter^");
   t = ReplaceAll(t, "\n", "^Enter^");
@@ -369,7 +405,11 @@ const std::string& STRING_Field::ToText() {
 }
 
 BOOL STRING_Field::FromText(const char* pszText) {
-  std::string t = ReplaceAll(pszText != nullptr ? pszText : "", "^Enter^", "\r\n");
+  if (pszText == nullptr || std::strchr(pszText, '^') == nullptr) {
+    SetValue(pszText != nullptr ? pszText : "");
+    return TRUE;
+  }
+  std::string t = ReplaceAll(pszText, "^Enter^", "\r\n");
   SetValue(t.c_str());
   return TRUE;
 }

@@ -270,13 +270,20 @@ void AbstrRecord::LoadFromMemory(const void* pMem) {
 
 std::string AbstrRecord::MakeLine(const std::string& opening, const std::string& separator,
                                   const std::string& closing) {
-  std::string line = opening;
-  for (AbstrField* f : m_Fields) {
-    line += f->ToText();
-    line += separator;
-  }
-  line += closing;
+  std::string line;
+  line.reserve(128);
+  AppendLine(line, opening, separator, closing);
   return line;
+}
+
+void AbstrRecord::AppendLine(std::string& out, const std::string& opening, const std::string& separator,
+                             const std::string& closing) {
+  out += opening;
+  for (AbstrField* f : m_Fields) {
+    out += f->ToText();
+    out += separator;
+  }
+  out += closing;
 }
 
 int AbstrRecord::Write(int nSection) {
@@ -300,15 +307,37 @@ int AbstrRecord::ParseLine(const std::string& line, const std::string& opening,
   if (pos == std::string::npos) return 0;
   pos += opening.size();
   int ok = 1;
+  const bool single = separator.size() == 1;
+  auto find = [&](size_t from) {
+    if (!single) return line.find(separator, from);
+    // Fields are short: a plain scan beats a library call.
+    const char sc = separator[0];
+    const char* p = line.data() + from;
+    const char* end = line.data() + line.size();
+    while (p != end && *p != sc) ++p;
+    return p != end ? static_cast<size_t>(p - line.data()) : std::string::npos;
+  };
+  // A field without an escaped separator is read in place from a copy of
+  // the line, ended where its separator was.
+  std::string work(line);
+  std::string text;
   for (AbstrField* f : m_Fields) {
-    std::string text;
+    size_t s = find(pos);
+    if (s == std::string::npos) return 0;
+    if (!(s > pos && line[s - 1] == '~')) {
+      work[s] = 0;
+      if (!f->FromText(work.c_str() + pos)) ok = 0;
+      pos = s + separator.size();
+      continue;
+    }
+    text.clear();
     for (;;) {
-      size_t s = line.find(separator, pos);
       if (s == std::string::npos) return 0;
       if (s > pos && line[s - 1] == '~') {
         text.append(line, pos, s - 1 - pos);
         text += separator;
         pos = s + separator.size();
+        s = find(pos);
         continue;
       }
       text.append(line, pos, s - pos);

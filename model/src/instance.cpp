@@ -4,6 +4,7 @@
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
 #include <kxmodel/program.h>
+#include <kxmodel/progfile.h>
 
 namespace {
 PageInterfaceFn g_page_interface = nullptr;
@@ -137,6 +138,8 @@ void TProgram::Clear() {
     VisitPostOrder(root, [](Symbol* s) {
       if (s->Type == TYPE_DAZOZERORU) {
         DeleteInstance(static_cast<PBInstance*>(s->Variable));
+      } else if (s->Type == TYPE_VOICESENTENCE) {
+        FreeSentenceValue(static_cast<SentenceElement*>(s->Variable));
       } else {
         std::free(s->Variable);
       }

@@ -14,6 +14,7 @@
 
 #include <kxedit/pbv.h>
 #include <kxmodel/catalogue.h>
+#include <kxmodel/convert.h>
 #include <kxmodel/entries.h>
 #include <kxmodel/program.h>
 #include <kxmodel/progfile.h>
@@ -45,7 +46,12 @@ struct Rec {
   SHORT_Field* S(const char* n) { auto* f = new SHORT_Field(n); r.Add(f); return f; }
   LONG_Field* L(const char* n) { auto* f = new LONG_Field(n); r.Add(f); return f; }
   STRING_Field* T(const char* n, WORD w) { auto* f = new STRING_Field(n, w); r.Add(f); return f; }
-  std::string Line() { return r.MakeLine(open, sep, close); }
+  std::string line;  // the last line made, its storage kept for the next
+  const std::string& Line() {
+    line.clear();
+    r.AppendLine(line, open, sep, close);
+    return line;
+  }
   bool Parse(const std::string& line) { return r.ParseLine(line, open, sep, close) == 1; }
 };
 
@@ -630,16 +636,6 @@ int WriteStructures(Ctx& c) {
   return 0;
 }
 
-void FreeDef(StructDef* d) {
-  for (StructMember* m = d->FstMem; m;) {
-    StructMember* next = m->Next;
-    std::free(m->Comment);
-    delete m;
-    m = next;
-  }
-  delete d;
-}
-
 // Reads the definitions after the "{Structures}" line; they are linked in
 // front of the built-in chain in file order.
 int ReadStructures(Ctx& c) {
@@ -1166,7 +1162,8 @@ int ReadBlock(Ctx& c) {
   if (v < 5.02 && type > 391) type += 1;
   inst->FuncType = static_cast<std::int16_t>(type);
   if (!inst->Name[0]) return 1;
-  const std::int16_t* layout = BlockLayout(type);
+  const ConversionRule* rule = progfile::BlockRule(type, v);
+  const std::int16_t* layout = rule ? rule->OldLayout : BlockLayout(type);
   const bool page_or_custom = type == kCustomDazozEroruType || type == kPageCallType;
   const VersionLayouts& lay = CurrentLayouts();
   for (const std::int16_t* l = layout; l && l[0]; l += 3) {
@@ -1175,7 +1172,7 @@ int ReadBlock(Ctx& c) {
       if (int rc = ReadWords(c, inst, off, count)) return rc;
     } else if (kind == 2) {
       if (lay.BlockRefLayout >= 2 && !page_or_custom) {
-        const int rows = RowCount(CurrentRows(type));
+        const int rows = RowCount(rule ? RuleOldRows(rule) : CurrentRows(type));
         for (int i = 0; i < rows; ++i)
           if (int rc = ReadSlot(c, inst, off + 18 * i)) return rc;
       } else {
@@ -1202,6 +1199,20 @@ int ReadBlock(Ctx& c) {
     if (!Ask(c, BlockError(inst->Name, ".  This block has encountered an error.\nContinue Loading?"), kSecBlock))
       return kProgUserAbort;
     return 0;
+  }
+  if (rule) {
+    PBInstance* converted = nullptr;
+    const int rc = progfile::ConvertBlock(c.p, rule, inst, &converted);
+    if (rc == kProgOutOfMemory) return rc;
+    if (rc) {
+      // Not converted: the block is dropped.
+      DeleteWorking(converted);
+      if (!Ask(c, BlockError(inst->Name, ".  This block has encountered an error.\nContinue Loading?"), kSecBlock))
+        return kProgUserAbort;
+      return 0;
+    }
+    hold.reset(converted);
+    inst = converted;
   }
   s->Variable = hold.release();
   ++c.p->DazozEroruCount;
@@ -1283,6 +1294,38 @@ int ReadVersion(Ctx& c) {
 
 namespace progfile {
 int AcceptVersionTag(TProgram* p, const char* tag, double* version_out) { return AcceptTag(p, tag, version_out); }
+
+const ConversionRule* BlockRule(int type, double file_version) {
+  if (static_cast<float>(kCurrentVersion) - static_cast<float>(file_version) < 0.001f) return nullptr;
+  if (type < 0 || DefinitionMode() == 2) return nullptr;
+  const ConversionRule* rules = ConversionRulesOf(type);
+  return rules ? FindConversionRule(rules, static_cast<float>(file_version)) : nullptr;
+}
+
+int ConvertBlock(TProgram* p, const ConversionRule* rule, PBInstance* working, PBInstance** out) {
+  *out = nullptr;
+  const PBV* rows = DazozEroruVerifyTable(rule->NewType, nullptr);
+  if (!rows || !rows[0].Name[0]) return kProgNoNewRows;
+  PBInstance* fresh = NewInstance();
+  if (!fresh) return kProgOutOfMemory;
+  std::unique_ptr<PBInstance, void (*)(PBInstance*)> hold(fresh, DeleteWorking);
+  // The header (name, type, place, state) as read; the comment moves over.
+  unsigned char header[kInstanceHeaderSize];
+  WriteInstanceHeaderImage(*working, header);
+  ReadInstanceHeaderImage(header, *fresh, nullptr);
+  fresh->Comment = working->Comment;
+  fresh->Next = nullptr;
+  working->Comment = nullptr;
+  fresh->FuncType = static_cast<std::int16_t>(rule->NewType);
+  if (!ApplyInitValues(fresh, rows, p)) return kProgOutOfMemory;
+  // The rule's callbacks work on the active program.
+  TProgram* previous = ActiveProgram();
+  SetActiveProgram(p);
+  const int rc = ApplyConversionRule(rule, working, fresh, p);
+  SetActiveProgram(previous);
+  *out = hold.release();
+  return rc;
+}
 void DropBlocklessSymbols(TProgram* p) { ::DropBlocklessSymbols(p); }
 }  // namespace progfile
 
@@ -1325,29 +1368,6 @@ int ReadProgramContents(TProgram* p, const void* file, ProgLineSource* in, WORD 
   if (!rc) rc = ReadBlocks(c);
   DropBlocklessSymbols(p);
   return rc;
-}
-
-void FreeSentenceValue(SentenceElement* e) {
-  while (e) {
-    SentenceElement* next = e->Next;
-    for (SentencePart* pt = e->Parts; pt;) {
-      SentencePart* pn = pt->Next;
-      ReleaseSymbolRefData(pt->ItemRef);
-      std::free(pt);
-      pt = pn;
-    }
-    ReleaseSymbolRefData(e->PathRef);
-    std::free(e->Comment);
-    std::free(e);
-    e = next;
-  }
-}
-
-void FreeSentenceValues(TProgram* p) {
-  VisitPostOrder(p->Trees[TYPE_VOICESENTENCE], [](Symbol* s) {
-    FreeSentenceValue(static_cast<SentenceElement*>(s->Variable));
-    s->Variable = nullptr;
-  });
 }
 
 // ---- the model library's hooks and the atomic save ----

@@ -2,6 +2,8 @@
 #pragma once
 
 class TProgram;
+struct ConversionRule;
+struct PBInstance;
 
 namespace progfile {
 // Checks a version tag before anything changes: 0 accepted (the program's
@@ -9,4 +11,11 @@ namespace progfile {
 int AcceptVersionTag(TProgram* p, const char* tag, double* version_out);
 // Takes out block symbols left without an instance.
 void DropBlocklessSymbols(TProgram* p);
+// The conversion rule of a block type read from a file of that version, or
+// null when the block is read as it stands.
+const ConversionRule* BlockRule(int type, double file_version);
+// Makes the converted block of a working block read by the rule's old
+// layout: 0 with *out the new block; -188 with *out the block as converted
+// so far; -189 or -102 with *out null.
+int ConvertBlock(TProgram* p, const ConversionRule* rule, PBInstance* working, PBInstance** out);
 }  // namespace progfile

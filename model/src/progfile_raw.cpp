@@ -3,14 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <corvala/bytes.h>
+#include <win/msgbox.h>
 
 #include <kxedit/pbv.h>
 #include <kxmodel/catalogue.h>
 #include <kxmodel/convert.h>
 #include <kxmodel/entries.h>
+#include <kxmodel/messages.h>
 #include <kxmodel/program.h>
 #include <kxmodel/progfile.h>
 #include <kxmodel/symtree.h>
@@ -342,7 +345,9 @@ int ReadRawBlocks(Raw& c) {
       if (!inst->Comment) return kProgOutOfMemory;
       c.Text(inst->Comment, kCommentSize, c.version < 3.0 ? 30 : 86);
     }
-    const std::int16_t* layout = type == kCustomDazozEroruType ? kCustomLayout
+    const ConversionRule* rule = progfile::BlockRule(type, c.version);
+    const std::int16_t* layout = rule                          ? rule->OldLayout
+                                 : type == kCustomDazozEroruType ? kCustomLayout
                                  : type == kPageCallType       ? kPageCallLayout
                                  : DazozEroruType(type)        ? DazozEroruType(type)->InstanceLayout
                                                                : nullptr;
@@ -360,7 +365,7 @@ int ReadRawBlocks(Raw& c) {
         int refs = count;
         // From 3.12 on a block holds one reference per parameter row.
         if (c.lay->BlockRefLayout >= 2 && !page_or_custom)
-          refs = static_cast<int>(VerifyTableRowCount(DazozEroruVerifyTable(type, nullptr)));
+          refs = static_cast<int>(VerifyTableRowCount(rule ? RuleOldRows(rule) : DazozEroruVerifyTable(type, nullptr)));
         for (int i = 0; i < refs; ++i) {
           const int at = off + 18 * i;
           SymbolRef* slot = at >= 0 && at + kSymbolRefImageSize <= kParamDataSize ? InstanceSlot(inst, at) : nullptr;
@@ -373,6 +378,19 @@ int ReadRawBlocks(Raw& c) {
     }
     Symbol* s = FindTreeNode(c.p->Trees[TYPE_DAZOZERORU], inst->Name);
     if (!s || s->Deleted || s->Variable) return kProgReadFailure;
+    if (rule) {
+      PBInstance* converted = nullptr;
+      const int rc = progfile::ConvertBlock(c.p, rule, inst, &converted);
+      if (rc && rc != kProgNotConvertible) return rc;
+      hold.reset(converted);
+      inst = converted;
+      if (rc == kProgNotConvertible) {
+        // Kept as converted so far, with a warning.
+        std::string text = ModelErrorText(kProgNotConvertible);
+        if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, inst->Name);
+        ModelMessageBox(nullptr, text.c_str(), "Warning!", MB_OK | MB_ICONEXCLAMATION);
+      }
+    }
     s->Variable = hold.release();
     ++c.p->DazozEroruCount;
     TDazozEroruEntries entries(inst, 0, nullptr, 0, c.p);

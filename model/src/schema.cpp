@@ -1,4 +1,5 @@
 // Structure schema records and the structure-value save and load.
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -6,6 +7,8 @@
 #include <corvala/bytes.h>
 
 #include <kx/records.h>
+
+#include <kxedit/pbv.h>
 
 #include <kxmodel/program.h>
 #include <kxmodel/progfile.h>
@@ -26,8 +29,8 @@ const schema::SchemaClass* FindClass(const char* name) {
 
 bool HasType(const schema::SchemaClass& c, int type) { return c.Types[0] == type || c.Types[1] == type; }
 
-void Build(const schema::SchemaClass& c, AbstrRecord& r) {
-  for (const schema::SchemaField* f = c.Fields; f->Name; ++f) {
+void BuildFields(const schema::SchemaField* fields, AbstrRecord& r) {
+  for (const schema::SchemaField* f = fields; f->Name; ++f) {
     switch (f->Kind) {
       case schema::kShort: r.Add(new SHORT_Field(f->Name)); break;
       case schema::kLong: r.Add(new LONG_Field(f->Name)); break;
@@ -37,6 +40,56 @@ void Build(const schema::SchemaClass& c, AbstrRecord& r) {
       case schema::kDouble: r.Add(new DOUBLE_Field(f->Name)); break;
       case schema::kString: r.Add(new STRING_Field(f->Name, static_cast<WORD>(f->Length))); break;
     }
+  }
+}
+
+void Build(const schema::SchemaClass& c, AbstrRecord& r) { BuildFields(c.Fields, r); }
+
+// "bProgramRecord" values are 408 bytes; its record covers the first 360.
+constexpr int kProgRecType = 17;
+constexpr std::size_t kProgRecValueSize = 408;
+
+bool WidthFits(const schema::SchemaClass& c, int type, std::size_t size) {
+  const std::size_t s = size & 0xFFFF;
+  return static_cast<std::size_t>(c.Width) == s || (type == kProgRecType && s == kProgRecValueSize);
+}
+
+// A page's interface table follows its record: one line per row, then the
+// end row. Rows past kMaxPageRows are read and dropped.
+constexpr int kMaxPageRows = 50;
+
+bool WritePageTable(const PBV* rows, ProgLineSink* out) {
+  for (int i = 0;; ++i) {
+    const bool end = !rows[i].Name[0];
+    unsigned char image[kPBVImageSize] = {};
+    if (!end) WritePBVImage(rows[i], image);
+    AbstrRecord r;
+    BuildFields(schema::kPageRowFields, r);
+    r.LoadFromMemory(image);
+    if (!WriteStructRecord(r, out)) return false;
+    if (end) return true;
+  }
+}
+
+PBV* ReadPageTable(ProgLineSource* in) {
+  PBV* rows = static_cast<PBV*>(std::calloc(kMaxPageRows + 1, sizeof(PBV)));
+  if (!rows) return nullptr;
+  for (int n = 0;;) {
+    AbstrRecord r;
+    BuildFields(schema::kPageRowFields, r);
+    if (ReadStructRecord(r, in) != 1) {
+      std::free(rows);
+      return nullptr;
+    }
+    unsigned char image[kPBVImageSize] = {};
+    r.StoreToMemory(image);
+    if (!image[0]) return rows;
+    if (n >= kMaxPageRows) continue;
+    PBVPointerSlots marks;
+    ReadPBVImage(image, rows[n], &marks);
+    // An exit row's label is its name, as in the raw page tables.
+    if (marks.GotoStrs) rows[n].GotoStrs = rows[n].Name;
+    ++n;
   }
 }
 
@@ -123,18 +176,23 @@ int SaveStructureValue(int type, const void* value, std::size_t size, const char
   const schema::SchemaClass* c = type == 7 || type == 32 || type == 52 ? nullptr : Written(type);
   const bool page = type == 41 || type == 43;
   // The value must be as wide as the record (pages: their 4-byte image).
-  if (!c || !value || (!page && static_cast<std::size_t>(c->Width) != (size & 0xFFFF)))
+  if (!c || !value || (!page && !WidthFits(*c, type, size)))
     return Ask(warn, name, "Save Error.\nContinue?");
   AbstrRecord r;
   Build(*c, r);
+  const PBV* table = nullptr;
   if (page) {
-    // The page's image: its type word in the record's "Type" field.
+    // The page's image: whether it has a table, and its type word.
     const auto* rec = static_cast<const PageRecord*>(value);
+    table = static_cast<const PBV*>(rec->Interface);
+    const std::int16_t has_table = table ? 1 : 0;
+    if (AbstrField* f = r.FindField("TablePtr")) f->SetValue(&has_table);
     if (AbstrField* f = r.FindField("Type")) f->SetValue(&rec->PageType);
   } else {
     r.LoadFromMemory(value);
   }
   if (!WriteStructRecord(r, out)) return Ask(warn, name, "Save Error.\nContinue?");
+  if (table && !WritePageTable(table, out)) return Ask(warn, name, "Save Error.\nContinue?");
   return 0;
 }
 
@@ -144,8 +202,7 @@ int LoadStructureValue(int type, void** value, std::size_t size, const char* nam
   const schema::SchemaClass* c = type == 7 || type == 52 ? nullptr : ForLevel(type, g_level);
   const schema::SchemaClass* newest = c ? Written(type) : nullptr;
   if (!c || !value || !*value || !newest) return Ask(warn, name, "Load Error.\nContinue?");
-  if (!page && static_cast<std::size_t>(newest->Width) != (size & 0xFFFF))
-    return Ask(warn, name, "Load Error.\nContinue?");
+  if (!page && !WidthFits(*newest, type, size)) return Ask(warn, name, "Load Error.\nContinue?");
   AbstrRecord r;
   Build(*c, r);
   if (ReadStructRecord(r, in) != 1) return Ask(warn, name, "Load Error.\nContinue?");
@@ -156,9 +213,17 @@ int LoadStructureValue(int type, void** value, std::size_t size, const char* nam
     AbstrField* f = r.FindField("Type");
     rec->Interface = nullptr;
     if (f) std::memcpy(&rec->PageType, f->GetValue(), 2);
+    AbstrField* t = r.FindField("TablePtr");
+    std::int16_t has_table = 0;
+    if (t) std::memcpy(&has_table, t->GetValue(), 2);
+    if (has_table) {
+      rec->Interface = ReadPageTable(in);
+      if (!rec->Interface) return Ask(warn, name, "Load Error.\nContinue?");
+    }
     return 0;
   }
   auto* dst = static_cast<unsigned char*>(*value);
+  if (type == kProgRecType) std::memset(dst, 0, size & 0xFFFF);
   if (c == newest) {
     r.StoreToMemory(dst);
   } else {

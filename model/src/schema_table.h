@@ -22,5 +22,7 @@ struct SchemaClass {
 
 extern const SchemaClass kClasses[];
 extern const int kClassCount;
+// The fields of one interface-table row after a page record.
+extern const SchemaField kPageRowFields[];
 
 }  // namespace schema

@@ -9,7 +9,10 @@
 
 #include <corvala/bytes.h>
 #include <kxedit/pbv.h>
+#include <win/msgbox.h>
+#include <win/testhook.h>
 #include <kxmodel/catalogue.h>
+#include <kxmodel/entries.h>
 #include <kxmodel/program.h>
 #include <kxmodel/progfile.h>
 #include <kxmodel/symtree.h>
@@ -212,7 +215,9 @@ TEST(ProgFileRaw, EachOlderLayoutReadsIntoTheCurrentRecords) {
     ASSERT_NE(e, nullptr);
     EXPECT_STREQ(e->PathText, "HELLO.VOX");
     EXPECT_EQ(e->Media, im.lay.SentenceLayout == 4 ? 2 : 0);
-    if (im.lay.SentenceLayout >= 2) EXPECT_STREQ(e->Comment, "hi");
+    if (im.lay.SentenceLayout >= 2) {
+      EXPECT_STREQ(e->Comment, "hi");
+    }
     ASSERT_NE(e->Parts, nullptr);
     EXPECT_EQ(e->Parts->ItemRef.SymbolPtr, count);
     EXPECT_EQ(e->Parts->Off, 10);
@@ -236,6 +241,56 @@ TEST(ProgFileRaw, EachOlderLayoutReadsIntoTheCurrentRecords) {
     EXPECT_EQ(FindInstanceSlot(b, 24)->SymbolPtr, count);
     EXPECT_EQ(le::GetS32(static_cast<unsigned char*>(FindInstanceSlot(b, 42)->ConstPtr)), 99);
   }
+}
+
+std::string RowText(PBInstance* b, int row) {
+  char out[256] = {};
+  TDazozEroruEntries e(b, 0, nullptr, 0);
+  e.GetAsText(row, out, sizeof out);
+  return out;
+}
+
+TEST(ProgFileRaw, OlderBlocksAreConvertedAndTheUnconvertibleKeptWithAWarning) {
+  Image im("QRBV1.40", 1.4);
+  im.Symbol_("W", TYPE_DAZOZERORU);
+  im.Value({});
+  im.Symbol_("F", TYPE_DAZOZERORU);
+  im.Value({});
+  im.EndSymbols();
+  // Wait for Call as 1.4 stored it: "Answer Call" in the first word, the
+  // timeout constant in the first of 25 references.
+  im.BlockHeader("W", 7);
+  Bytes words(24, 0);
+  words[0] = 1;
+  im.w.Bytes(words.data(), words.size());
+  im.RefConst(3, Le32(20));
+  for (int i = 1; i < 25; ++i) im.RefConst(0, {});
+  im.w.Zeros(12);
+  // A fax block of 1.4: 80 bytes, 40 references, 20 bytes.
+  im.BlockHeader("F", 149);
+  im.w.Zeros(80);
+  for (int i = 0; i < 40; ++i) im.RefConst(0, {});
+  im.w.Zeros(20);
+  im.EndBlocks();
+
+  wintest::Reset();
+  wintest::ExpectBox("Warning!", "DazozEroru F can not be automatically converted to this version of the product.",
+                     IDOK);
+  RawProg rp;
+  ASSERT_EQ(ReadRaw(rp.p, im.b), 0);
+  EXPECT_EQ(wintest::Verify(), "");
+  auto* w = static_cast<PBInstance*>(rp.p->FindSymbol("W", TYPE_DAZOZERORU)->Variable);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->FuncType, 7);
+  EXPECT_EQ(w->X, 7);
+  EXPECT_EQ(RowText(w, 0), "'20000");
+  EXPECT_EQ(RowText(w, 7), "0");  // "Wait Forever"
+  EXPECT_EQ(RowText(w, 8), "1");  // "Answer Call When Received"
+  auto* f = static_cast<PBInstance*>(rp.p->FindSymbol("F", TYPE_DAZOZERORU)->Variable);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->FuncType, 149);
+  EXPECT_EQ(RowText(f, 4), "IBM PCPS");  // the type's initial value
+  EXPECT_EQ(rp.p->DazozEroruCount, 2);
 }
 
 TEST(ProgFileRaw, RefusalsAndBounds) {

@@ -16,6 +16,7 @@
 #include <kx/records.h>
 #include <kxedit/pbv.h>
 #include <kxmodel/catalogue.h>
+#include <kxmodel/entries.h>
 #include <kxmodel/program.h>
 #include <kxmodel/progfile.h>
 #include <kxmodel/symtree.h>
@@ -357,6 +358,32 @@ TEST(ProgFileNamed, TextConstantsAreBoundedByTheirValue) {
   EXPECT_EQ(Read(*b.p, text, 3), kProgUserAbort);
 }
 
+std::string Words(int n) {
+  std::string s = "(";
+  for (int i = 0; i < n; ++i) s += "0,";
+  return s + ")\r\n";
+}
+
+// A block the rules cannot convert asks whether to go on: going on drops it
+// alone, stopping stops the read.
+TEST(ProgFileNamed, AnUnconvertibleBlockIsDroppedOnContinue) {
+  const std::string fax = "[F,149,0,0,0,0,0,0,0,,0,0,0,0,]\r\n" + Words(40) + EmptyRefs(40) + Words(10);
+  // Symbols of files before 2.0 have no IsConst field.
+  auto old_symbol = [](const char* name) {
+    std::string line = SymbolLine(name, 34);
+    return line.replace(line.size() - 5, 2, "");
+  };
+  const std::string text =
+      Part(old_symbol("F") + old_symbol("Good"), fax + CustomBlock("Good", EmptyRefs(25)), "QRBV1.50");
+  Prog a;
+  ASSERT_EQ(Read(*a.p, text), 0);
+  EXPECT_EQ(a.p->FindSymbol("F", TYPE_DAZOZERORU), nullptr);
+  EXPECT_NE(a.p->FindSymbol("Good", TYPE_DAZOZERORU), nullptr);
+  EXPECT_EQ(a.p->DazozEroruCount, 1);
+  Prog b;
+  EXPECT_EQ(Read(*b.p, text, 3), kProgUserAbort);
+}
+
 TEST(ProgFileNamed, BadBlocksAreSkippedAloneAndLeaveNoBarSymbol) {
   Prog a;
   const std::string symbols = SymbolLine("Good1", 34) + SymbolLine("Bad", 34) + SymbolLine("Good2", 34) +
@@ -546,6 +573,136 @@ TEST(ProgFileNamed, HooksOverTheDesignersOpenFile) {
   std::fclose(handle);
   std::remove(path.c_str());
   rmdir(dir.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// Clearing a program frees its sentence values with their parts, texts and
+// references (the leak checker of the sanitizer build sees anything left).
+TEST(ProgFileNamed, ClearingAProgramFreesItsSentenceValues) {
+  for (bool by_clear : {true, false}) {
+    auto* p = new TProgram(nullptr, nullptr, nullptr, 0);
+    AddVariable(*p, "Count", TYPE_INTEGER);
+    Symbol* vs = AddVariable(*p, "Greeting", TYPE_VOICESENTENCE);
+    ASSERT_NE(vs, nullptr);
+    auto* e = static_cast<SentenceElement*>(std::calloc(1, sizeof(SentenceElement)));
+    e->Comment = strdup("a comment");
+    e->PathRef.ConstPtr = strdup("unresolved");
+    auto* pt = static_cast<SentencePart*>(std::calloc(1, sizeof(SentencePart)));
+    pt->ItemRef.ConstPtr = strdup("item");
+    e->Parts = pt;
+    e->Next = static_cast<SentenceElement*>(std::calloc(1, sizeof(SentenceElement)));
+    vs->Variable = e;
+    if (by_clear) {
+      p->Clear();
+      EXPECT_EQ(p->FindSymbol("Greeting", TYPE_VOICESENTENCE), nullptr);
+    }
+    delete p;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every block type of the catalogue with its initial values, a variable in
+// its first edit row that takes one and its first check box set: write,
+// read and write again give the same bytes, and every row of every block
+// reads back as it was.
+TEST(ProgFileNamed, RoundTripOverEveryBlockType) {
+  SetWriterTarget(0, 1);
+  Prog a;
+  AddVariable(*a.p, "Count", TYPE_INTEGER);
+  std::vector<int> types;
+  for (int t = 0; t < kDazozEroruTypeCount; ++t) {
+    const PBV* rows = DazozEroruVerifyTable(t, nullptr);
+    if (!DazozEroruType(t) || !rows || !rows[0].Name[0]) continue;
+    const std::string name = "B" + std::to_string(t);
+    PBInstance* b = AddBlock(*a.p, name.c_str(), t);
+    ASSERT_NE(b, nullptr) << t;
+    b->X = static_cast<std::int16_t>(t);
+    ASSERT_EQ(ApplyInitValues(b, rows, a.p), 1) << t;
+    TDazozEroruEntries e(b, 0, nullptr, 0, a.p);
+    bool edit_done = false, check_done = false;
+    for (int r = 0; r < e.RowCount(); ++r) {
+      const PBV& row = e.Table()[r];
+      if (!edit_done && row.UIElement == PBV_EDIT && row.FieldRepresentation != PBV_CONSTANT &&
+          (row.Allowed1 & (1u << TYPE_INTEGER)) && !row.GotoStrs) {
+        edit_done = e.SetFromText(r, "Count") == 1;
+      } else if (!check_done && row.UIElement == PBV_CHECKBOX) {
+        const int on = 1;
+        check_done = e.Set(r, &on) == 1;
+      }
+    }
+    types.push_back(t);
+  }
+  ASSERT_FALSE(types.empty());
+  const std::string first = Write(*a.p);
+  Prog b;
+  ASSERT_EQ(Read(*b.p, first), 0);
+  EXPECT_EQ(Write(*b.p), first);
+  EXPECT_EQ(b.p->DazozEroruCount, a.p->DazozEroruCount);
+  for (int t : types) {
+    const std::string name = "B" + std::to_string(t);
+    Symbol* sa = a.p->FindSymbol(name.c_str(), TYPE_DAZOZERORU);
+    Symbol* sb = b.p->FindSymbol(name.c_str(), TYPE_DAZOZERORU);
+    ASSERT_NE(sb, nullptr) << t;
+    auto* ia = static_cast<PBInstance*>(sa->Variable);
+    auto* ib = static_cast<PBInstance*>(sb->Variable);
+    ASSERT_NE(ib, nullptr) << t;
+    EXPECT_EQ(ib->FuncType, t);
+    EXPECT_EQ(ib->X, t);
+    TDazozEroruEntries ea(ia, 0, nullptr, 0, a.p), eb(ib, 0, nullptr, 0, b.p);
+    ASSERT_EQ(ea.RowCount(), eb.RowCount()) << t;
+    for (int r = 0; r < ea.RowCount(); ++r) {
+      char ta[512] = {}, tb[512] = {};
+      ea.GetAsText(r, ta, sizeof ta);
+      eb.GetAsText(r, tb, sizeof tb);
+      EXPECT_STREQ(ta, tb) << "type " << t << " row " << r;
+    }
+    EXPECT_EQ(IsDazozEroruUnfinished(ia, a.p), IsDazozEroruUnfinished(ib, b.p)) << t;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A block of an older file is read by its rule's old rows and converted;
+// the same block in a current file is read as it stands.
+TEST(ProgFileNamed, OlderBlocksAreConvertedOnReading) {
+  SetWriterTarget(0, 1);
+  Prog a;
+  PBInstance* b = AddBlock(*a.p, "Copy", 310);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(ApplyInitValues(b, DazozEroruVerifyTable(310, nullptr), a.p), 1);
+  TDazozEroruEntries e(b, 0, nullptr, 0, a.p);
+  ASSERT_EQ(e.SetFromText(2, "Carbon Copy List"), 1);
+  const std::string current = Write(*a.p);
+  std::string older = current;
+  const std::size_t tag = older.find("QRBV8.05");
+  ASSERT_NE(tag, std::string::npos);
+  older.replace(tag, 8, "QRBV4.04");
+  struct Case {
+    const char* what;
+    const std::string* text;
+    const char* copy_from;
+  } cases[] = {{"current", &current, "Carbon Copy List"}, {"4.04", &older, "CC List"}};
+  for (const Case& c : cases) {
+    Prog r;
+    ASSERT_EQ(Read(*r.p, *c.text), 0) << c.what;
+    auto* got = static_cast<PBInstance*>(r.p->FindSymbol("Copy", TYPE_DAZOZERORU)->Variable);
+    ASSERT_NE(got, nullptr) << c.what;
+    EXPECT_EQ(got->FuncType, 310) << c.what;
+    TDazozEroruEntries g(got, 0, nullptr, 0, r.p);
+    char text[64] = {};
+    g.GetAsText(2, text, sizeof text);
+    EXPECT_STREQ(text, c.copy_from) << c.what;
+    g.GetAsText(3, text, sizeof text);
+    EXPECT_STREQ(text, "Current To List") << c.what;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // class, the line images, the class choice by level, and the save and load.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include <kxmodel/program.h>
 #include <kxmodel/progfile.h>
 #include <kxmodel/schema.h>
+#include <kxmodel/types.h>
+#include <kxedit/pbv.h>
 
 #include "../src/schema_table.h"
 
@@ -164,8 +167,8 @@ TEST(Schema, SaveAndLoad) {
   EXPECT_STREQ(reinterpret_cast<const char*>(r.GetField(1)->GetValue()), "box1");
   EXPECT_EQ(cur.back(), 0);  // members the old layout lacks are cleared
   SetStructureVersionLevel(17);
-  // A page value: its type word travels, its table pointer is cleared.
-  PageRecord page{reinterpret_cast<const void*>(0x1), 2};
+  // A page value without a table: its type word travels, no table follows.
+  PageRecord page{nullptr, 2};
   std::string pline;
   StringLineSink psink(pline);
   ASSERT_EQ(SaveStructureValue(41, &page, 6, "Sub", &psink, &warn), 0);
@@ -176,6 +179,124 @@ TEST(Schema, SaveAndLoad) {
   ASSERT_EQ(LoadStructureValue(41, &pb, 6, "Sub", &psrc, &warn), 0);
   EXPECT_EQ(back.PageType, 2);
   EXPECT_EQ(back.Interface, nullptr);
+}
+
+// A page's interface table follows its record, row by row in the stored
+// row image's field order, ended by an empty row.
+TEST(Schema, PageInterfaceTableFollowsThePageRecord) {
+  WORD warn = 1;
+  PBV rows[3] = {};
+  std::strcpy(rows[0].Name, "Input");
+  rows[0].UIElement = PBV_EDIT;
+  rows[0].FieldRepresentation = PBV_EITHER;
+  rows[0].ScalarType = 3;
+  rows[0].FieldOffset = 80;
+  rows[0].Allowed1 = 62;
+  rows[0].MaxValRange = 1.5;
+  std::strcpy(rows[1].Name, "Done, then");
+  rows[1].UIElement = PBV_EDIT;
+  rows[1].FieldOffset = 98;
+  rows[1].GotoStrs = rows[1].Name;
+  PageRecord page{rows, 3};
+  std::string out;
+  StringLineSink sink(out);
+  ASSERT_EQ(SaveStructureValue(43, &page, 6, "Check", &sink, &warn), 0);
+  // Every field after the name of an empty row: 14 small numbers, the two
+  // range doubles, 11 more.
+  std::string zeros;
+  for (int i = 0; i < 14; ++i) zeros += "0,";
+  zeros += "0.000000d,0.000000d,";
+  for (int i = 0; i < 11; ++i) zeros += "0,";
+  zeros += ">\r\n";
+  EXPECT_EQ(out.substr(0, out.find("\r\n") + 2), "<1,3,>\r\n");
+  EXPECT_NE(out.find("<Input,3,3,3,0,0,0,80,62,0,0,0,0,0,0,0.000000d,1.500000d,0,0,0,0,0,0,0,0,0,0,0,>\r\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("<Done~, then,3,0,0,0,0,0,98,0,0,0,0,0,0,0,0.000000d,0.000000d,0,0,0,0,0,1,0,0,0,0,0,>\r\n"),
+            std::string::npos);
+  EXPECT_EQ(out.substr(out.size() - zeros.size() - 2), "<," + zeros);
+
+  PageRecord back{nullptr, 0};
+  void* pb = &back;
+  StringLineSource src(out);
+  ASSERT_EQ(LoadStructureValue(43, &pb, 6, "Check", &src, &warn), 0);
+  EXPECT_EQ(back.PageType, 3);
+  const auto* got = static_cast<const PBV*>(back.Interface);
+  ASSERT_NE(got, nullptr);
+  EXPECT_STREQ(got[0].Name, "Input");
+  EXPECT_EQ(got[0].FieldOffset, 80);
+  EXPECT_EQ(got[0].Allowed1, 62u);
+  EXPECT_EQ(got[0].MaxValRange, 1.5);
+  EXPECT_EQ(got[0].GotoStrs, nullptr);
+  EXPECT_STREQ(got[1].Name, "Done, then");
+  EXPECT_EQ(got[1].GotoStrs, got[1].Name);
+  EXPECT_EQ(got[2].Name[0], 0);
+  std::free(const_cast<void*>(back.Interface));
+
+  // A table cut short, and one longer than a page table holds.
+  WORD stop = 3;
+  const std::string cut = out.substr(0, out.find(">\r\n", out.find("<Input")) + 3);
+  PageRecord c{nullptr, 0};
+  void* pc = &c;
+  StringLineSource csrc(cut);
+  EXPECT_EQ(LoadStructureValue(43, &pc, 6, "Check", &csrc, &stop), kProgUserAbort);
+  EXPECT_EQ(c.Interface, nullptr);
+  std::string many = "<1,0,>\r\n";
+  for (int i = 0; i < 60; ++i) many += "<R" + std::to_string(i) + "," + zeros;
+  many += "<," + zeros;
+  PageRecord m{nullptr, 0};
+  void* pm = &m;
+  StringLineSource msrc(many);
+  ASSERT_EQ(LoadStructureValue(41, &pm, 6, "Many", &msrc, &warn), 0);
+  const auto* mrows = static_cast<const PBV*>(m.Interface);
+  ASSERT_NE(mrows, nullptr);
+  EXPECT_STREQ(mrows[49].Name, "R49");
+  EXPECT_EQ(mrows[50].Name[0], 0);
+  std::free(const_cast<void*>(m.Interface));
+}
+
+// "bProgramRecord" values are 408 bytes: the 360-byte record covers their
+// first 360, the rest is cleared on loading; other sizes are refused.
+TEST(Schema, ProgramRecordValuesTakeTheRecordOverTheirFirstBytes) {
+  WORD warn = 1, stop = 3;
+  Bytes v(408, 0);
+  std::memcpy(v.data(), "Main", 4);
+  le::Put32(v.data() + 320, 77);  // Misc1, after the nine texts
+  std::memset(v.data() + 360, 0x5A, 48);
+  std::string out;
+  StringLineSink sink(out);
+  ASSERT_EQ(SaveStructureValue(17, v.data(), v.size(), "Prog", &sink, &warn), 0);
+  EXPECT_EQ(out.rfind("<Main,", 0), 0u);
+  Bytes back(408, 0xEE);
+  void* p = back.data();
+  StringLineSource src(out);
+  ASSERT_EQ(LoadStructureValue(17, &p, back.size(), "Prog", &src, &warn), 0);
+  EXPECT_EQ(std::memcmp(back.data(), v.data(), 360), 0);
+  EXPECT_EQ(Bytes(back.begin() + 360, back.end()), Bytes(48, 0));
+  EXPECT_EQ(SaveStructureValue(17, v.data(), 350, "Prog", &sink, &stop), kProgUserAbort);
+}
+
+// The classes made from built-in definitions: member k in field k, the
+// type's stored size in all.
+TEST(Schema, ClassesMadeFromBuiltInDefinitions) {
+  struct Case {
+    const char* cls;
+    int type;
+    const char* first;
+  } cases[] = {
+      {"KXvls_ENTKPARM", 9, nullptr},  {"KXvls_ENTSPARM", 10, nullptr},   {"KXvls_MENUSPARM", 24, nullptr},
+      {"KXvls_PathType", 39, "CurrentVersion"}, {"KXvls_DelayType", 48, nullptr}, {"KXvls_AlarmType", 63, nullptr},
+      {"KXvls_Mail1Type", 8, nullptr}, {"KXvls_MENUKPARM", 23, "MenuKParm"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_STREQ(WrittenSchemaClass(k.type), k.cls) << k.cls;
+    EXPECT_STREQ(ReadSchemaClass(k.type, 1), k.cls) << k.cls;
+    EXPECT_EQ(SchemaWidth(k.cls), StoredSize(k.type)) << k.cls;
+    if (k.first) {
+      AbstrRecord r;
+      ASSERT_TRUE(BuildSchemaRecord(k.cls, r));
+      EXPECT_STREQ(r.GetField(0)->GetName(), k.first) << k.cls;
+    }
+  }
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ class AbstrRecord {
   // The record line with the given delimiters.
   std::string MakeLine(const std::string& opening, const std::string& separator,
                        const std::string& closing);
+  // The same line appended to out (whose storage a caller may reuse).
+  void AppendLine(std::string& out, const std::string& opening, const std::string& separator,
+                  const std::string& closing);
 
  protected:
   std::vector<AbstrField*> m_Fields;
