@@ -434,6 +434,35 @@ int CLDAP::FreeList(void* array) {
   return 0;
 }
 
+namespace {
+// The most pages one list query reads; each page must move the key on.
+constexpr int kMaxPages = 100000;
+}  // namespace
+
+int CLDAP::ReadList(const char* module, const CAttrList& attrs, bool retry, const char* sortKey,
+                    const std::function<CLdapFilter(int page)>& filter,
+                    const std::function<bool(std::string&)>& entry) {
+  for (int page = 0;; ++page) {
+    bool more = false;
+    if (FAILED(Search(filter(page), attrs, retry, sortKey ? sortKey : ""))) {
+      LogDirectoryErrors(module);
+      DirectoryError e;
+      if (!sortKey || !FindErrorByCode(kWdSizeLimit, &e)) return KX_DIR_SEARCH;
+      more = true;
+    }
+    bool moved = false;
+    for (;;) {
+      std::string text;
+      if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
+      if (text.empty()) break;
+      if (entry(text)) moved = true;
+    }
+    if (!more) return 0;
+    // A size-limit page that brought nothing new would repeat itself.
+    if (!moved || page + 1 >= kMaxPages) return KX_DIR_SEARCH;
+  }
+}
+
 int CLDAP::RetrieveLanguageList(KXLanguageEntry** out) {
   std::vector<KXLanguageEntry> list;
   if (LocalMode()) {
@@ -451,28 +480,27 @@ int CLDAP::RetrieveLanguageList(KXLanguageEntry** out) {
     }
     return HandOut(list, out);
   }
-  CLdapFilter filter("LOCALLANGUAGE");
-  filter.AddCondition("customerid", 1, kEq);
-  filter.AddCondition("vpromptlangid", 1, kGe);
   CAttrList attrs;
   attrs.Add({"vpromptlangid", "locallangid", "customerid", "locallangname", "modnum"});
-  if (FAILED(Search(filter, attrs, true))) {
-    LogDirectoryErrors("CLDAP::RetrieveLanguageList");
-    return KX_DIR_SEARCH;
-  }
-  for (;;) {
-    std::string text;
-    if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
-    if (text.empty()) break;
-    KXLanguageEntry e{};
-    std::string name;
-    if (NextValue(text, e.vpromptlangid) && NextValue(text, e.locallangid) && NextValue(text, e.customerid) &&
-        NextValue(text, name) && NextValue(text, e.modnum)) {
-      CopyField(e.locallangname, 31, name);
-      list.push_back(e);
-    }
-  }
-  return HandOut(list, out);
+  int rc = ReadList(
+      "CLDAP::RetrieveLanguageList", attrs, true, nullptr,
+      [](int) {
+        CLdapFilter filter("LOCALLANGUAGE");
+        filter.AddCondition("customerid", 1, kEq);
+        filter.AddCondition("vpromptlangid", 1, kGe);
+        return filter;
+      },
+      [&](std::string& text) {
+        KXLanguageEntry e{};
+        std::string name;
+        if (!(NextValue(text, e.vpromptlangid) && NextValue(text, e.locallangid) && NextValue(text, e.customerid) &&
+              NextValue(text, name) && NextValue(text, e.modnum)))
+          return false;
+        CopyField(e.locallangname, 31, name);
+        list.push_back(e);
+        return true;
+      });
+  return rc ? rc : HandOut(list, out);
 }
 
 static KXVolumeEntry VolumeFromValue(const std::string& value) {
@@ -495,23 +523,18 @@ int CLDAP::RetrieveVolumeList(KXVolumeEntry** out) {
     }
     return HandOut(list, out);
   }
-  CLdapFilter filter("MMFSVOLUME");
   CAttrList attrs;
   attrs.Add({"volumenum"});
-  if (FAILED(Search(filter, attrs, true))) {
-    LogDirectoryErrors("CLDAP::RetrieveVolumeList");
-    return KX_DIR_SEARCH;
-  }
-  for (;;) {
-    std::string text;
-    if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
-    if (text.empty()) break;
-    std::string all, one;
-    if (!NextValue(text, all)) continue;
-    // The values of one attribute stay joined by the multi-value separator.
-    while (NextMultiValue(all, one)) list.push_back(VolumeFromValue(one));
-  }
-  return HandOut(list, out);
+  int rc = ReadList(
+      "CLDAP::RetrieveVolumeList", attrs, true, nullptr, [](int) { return CLdapFilter("MMFSVOLUME"); },
+      [&](std::string& text) {
+        std::string all, one;
+        if (!NextValue(text, all)) return false;
+        // The values of one attribute stay joined by the multi-value separator.
+        while (NextMultiValue(all, one)) list.push_back(VolumeFromValue(one));
+        return true;
+      });
+  return rc ? rc : HandOut(list, out);
 }
 
 int CLDAP::RetrieveResPermList(KXResPermEntry** out) {
@@ -529,40 +552,21 @@ int CLDAP::RetrieveResPermList(KXResPermEntry** out) {
     }
     return HandOut(list, out);
   }
-  CLdapFilter filter("RESTRICTIONPERMISSION");
   CAttrList attrs;
   attrs.Add({"rplname", "rplid"});
-  if (FAILED(Search(filter, attrs, true))) {
-    LogDirectoryErrors("CLDAP::RetrieveResPermList");
-    return KX_DIR_SEARCH;
-  }
-  for (;;) {
-    std::string text;
-    if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
-    if (text.empty()) break;
-    KXResPermEntry e{};
-    std::string name;
-    if (NextValue(text, name) && NextValue(text, e.rplid)) {
-      CopyField(e.rplname, 27, name);
-      list.push_back(e);
-    }
-  }
-  return HandOut(list, out);
+  int rc = ReadList(
+      "CLDAP::RetrieveResPermList", attrs, true, nullptr,
+      [](int) { return CLdapFilter("RESTRICTIONPERMISSION"); },
+      [&](std::string& text) {
+        KXResPermEntry e{};
+        std::string name;
+        if (!(NextValue(text, name) && NextValue(text, e.rplid))) return false;
+        CopyField(e.rplname, 27, name);
+        list.push_back(e);
+        return true;
+      });
+  return rc ? rc : HandOut(list, out);
 }
-
-namespace {
-// The most pages one list query reads; each page must move the key on.
-constexpr int kMaxPages = 100000;
-
-void AddModeConditions(CLdapFilter& f, int mode, int appId) {
-  if (mode == 4) {
-    f.AddCondition("importable", 1, kEq);
-    f.AddCondition("appprofid", appId, kNe);
-  } else if (mode == 5) {
-    f.AddTextCondition("lockinguser", "", kNe);
-  }
-}
-}  // namespace
 
 int CLDAP::RetrieveApplicationList(KXAppListEntry** out, int mode, int customerId, int appId) {
   std::vector<KXAppListEntry> list;
@@ -593,35 +597,38 @@ int CLDAP::RetrieveApplicationList(KXAppListEntry** out, int mode, int customerI
   CAttrList attrs;
   attrs.Add({"appprofid", "customerid", "appname", "appdescr", "lockingpc", "lockinguser", "lockingdatetime",
              "volumeid", "importable", "compiledok", "appvernum"});
-  CLdapFilter filter("APPPROFILE");
-  filter.AddCondition("customerid", customerId, kEq);
-  filter.AddCondition("visible", 1, kEq);
-  AddModeConditions(filter, mode, appId);
   bool havePagingKey = false;
   int32_t lastKey = 0;
-  for (int page = 0;; ++page) {
-    bool more = false;
-    if (FAILED(Search(filter, attrs, false, "appprofid"))) {
-      LogDirectoryErrors("CLDAP::RetrieveApplicationList");
-      DirectoryError e;
-      if (!FindErrorByCode(kWdSizeLimit, &e)) return KX_DIR_SEARCH;
-      more = true;
-    }
-    bool moved = false;
-    for (;;) {
-      std::string text;
-      if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
-      if (text.empty()) break;
-      KXAppListEntry e{};
-      std::string name, descr, pc, user;
-      time_t when = 0;
-      int32_t importable = 0, compiled = 0, version = 0;
-      if (NextValue(text, e.appid) && NextValue(text, e.customerid) && NextValue(text, name) &&
-          NextValue(text, descr) && NextValue(text, pc) && NextValue(text, user) && NextTimeValue(text, when) &&
-          NextValue(text, e.volumeid) && NextValue(text, importable) && NextValue(text, compiled) &&
-          NextValue(text, version)) {
+  int rc = ReadList(
+      "CLDAP::RetrieveApplicationList", attrs, false, "appprofid",
+      [&](int page) {
+        CLdapFilter filter("APPPROFILE");
+        filter.AddCondition("customerid", customerId, kEq);
+        filter.AddCondition("visible", 1, kEq);
+        if (page > 0) {
+          havePagingKey = true;
+          filter.AddCondition("appprofid", lastKey, kNotLe);
+        }
+        if (mode == 4) {
+          filter.AddCondition("importable", 1, kEq);
+          filter.AddCondition("appprofid", appId, kNe);
+        } else if (mode == 5) {
+          filter.AddTextCondition("lockinguser", "", kNe);
+        }
+        return filter;
+      },
+      [&](std::string& text) {
+        KXAppListEntry e{};
+        std::string name, descr, pc, user;
+        time_t when = 0;
+        int32_t importable = 0, compiled = 0, version = 0;
+        if (!(NextValue(text, e.appid) && NextValue(text, e.customerid) && NextValue(text, name) &&
+              NextValue(text, descr) && NextValue(text, pc) && NextValue(text, user) && NextTimeValue(text, when) &&
+              NextValue(text, e.volumeid) && NextValue(text, importable) && NextValue(text, compiled) &&
+              NextValue(text, version)))
+          return false;
         // A page repeats nothing at or below the key it was asked from.
-        if (havePagingKey && e.appid <= lastKey) continue;
+        if (havePagingKey && e.appid <= lastKey) return false;
         CopyField(e.appname, sizeof e.appname, name);
         CopyField(e.appdescr, sizeof e.appdescr, descr);
         CopyField(e.lockingpc, sizeof e.lockingpc, pc);
@@ -630,20 +637,9 @@ int CLDAP::RetrieveApplicationList(KXAppListEntry** out, int mode, int customerI
         e.modnum = 0;
         list.push_back(e);
         lastKey = e.appid;
-        moved = true;
-      }
-    }
-    if (!more) break;
-    // A size-limit page that brought nothing new would repeat itself.
-    if (!moved || page + 1 >= kMaxPages) return KX_DIR_SEARCH;
-    havePagingKey = true;
-    filter.Reset("APPPROFILE");
-    filter.AddCondition("customerid", customerId, kEq);
-    filter.AddCondition("visible", 1, kEq);
-    filter.AddCondition("appprofid", lastKey, kNotLe);
-    AddModeConditions(filter, mode, appId);
-  }
-  return HandOut(list, out);
+        return true;
+      });
+  return rc ? rc : HandOut(list, out);
 }
 
 int CLDAP::RetrieveVoiceFormList(KXVoiceFormEntry** out) {
@@ -652,46 +648,38 @@ int CLDAP::RetrieveVoiceFormList(KXVoiceFormEntry** out) {
   CAttrList attrs;
   attrs.Add({"vfid", "vftitle", "vfdescription"});
   std::string lastId;
-  for (int page = 0;; ++page) {
-    CLdapFilter filter("VFPROFILE");
-    filter.AddTextCondition("vfid", lastId, kNotLe);
-    filter.AddCondition("vfcomplete", 1, kEq);
-    filter.AddCondition("vfavailable", 1, kEq);
-    bool more = false;
-    if (FAILED(Search(filter, attrs, false, "vfid"))) {
-      LogDirectoryErrors("CLDAP::RetrieveVoiceFormList");
-      DirectoryError e;
-      if (!FindErrorByCode(kWdSizeLimit, &e)) return KX_DIR_SEARCH;
-      more = true;
-    }
-    bool moved = false;
-    for (;;) {
-      std::string text;
-      if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
-      if (text.empty()) break;
-      std::string id, title, descr;
-      NextValue(text, id);
-      NextValue(text, title);
-      NextValue(text, descr);
-      if (id.empty() || title.empty()) {
-        WriteClientLog(2,
-                       "CLDAP::RetrieveVoiceFormList: Some of the Critical Voice Form Profile fields are empty.\n "
-                       "\t VFProfile: ID:%s, Title: %s",
-                       id.c_str(), title.c_str());
-        continue;
-      }
-      KXVoiceFormEntry e{};
-      size_t n = std::min<size_t>(id.size(), sizeof e.vfid);
-      std::memcpy(e.vfid, id.data(), n);
-      CopyField(e.vftitle, sizeof e.vftitle, title);
-      CopyField(e.vfdescription, sizeof e.vfdescription, descr);
-      list.push_back(e);
-      if (id != lastId) moved = true;
-      lastId = id;
-    }
-    if (!more) break;
-    if (!moved || page + 1 >= kMaxPages) return KX_DIR_SEARCH;
-  }
+  int rc = ReadList(
+      "CLDAP::RetrieveVoiceFormList", attrs, false, "vfid",
+      [&](int) {
+        CLdapFilter filter("VFPROFILE");
+        filter.AddTextCondition("vfid", lastId, kNotLe);
+        filter.AddCondition("vfcomplete", 1, kEq);
+        filter.AddCondition("vfavailable", 1, kEq);
+        return filter;
+      },
+      [&](std::string& text) {
+        std::string id, title, descr;
+        NextValue(text, id);
+        NextValue(text, title);
+        NextValue(text, descr);
+        if (id.empty() || title.empty()) {
+          WriteClientLog(2,
+                         "CLDAP::RetrieveVoiceFormList: Some of the Critical Voice Form Profile fields are empty.\n "
+                         "\t VFProfile: ID:%s, Title: %s",
+                         id.c_str(), title.c_str());
+          return false;
+        }
+        KXVoiceFormEntry e{};
+        size_t n = std::min<size_t>(id.size(), sizeof e.vfid);
+        std::memcpy(e.vfid, id.data(), n);
+        CopyField(e.vftitle, sizeof e.vftitle, title);
+        CopyField(e.vfdescription, sizeof e.vfdescription, descr);
+        list.push_back(e);
+        bool moved = id != lastId;
+        lastId = id;
+        return moved;
+      });
+  if (rc) return rc;
   *out = nullptr;
   return HandOut(list, out);
 }

@@ -9,6 +9,7 @@
 #include <server/wendrel.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,14 @@ class CLDAP {
   template <class Call>
   HRESULT WithRetry(bool retry, Call call);
   int FindProfile(const CLdapFilter& filter, const char* module, bool& found, int& id, int& version);
+  // The searches and reads of one list query: 0 or 36. `filter` gives each
+  // page's filter (page 0 first); `entry` takes one result text and says
+  // whether it moved the paging key on. Only a query with a sort key pages:
+  // its size-limit error means the results so far are read and another page
+  // follows, and a page that moved nothing, or one past the page limit, ends
+  // the query with 36. Without a sort key every failed search gives 36.
+  int ReadList(const char* module, const CAttrList& attrs, bool retry, const char* sortKey,
+               const std::function<CLdapFilter(int page)>& filter, const std::function<bool(std::string&)>& entry);
 
   ComPtr<ILDAPBean> bean_;
   std::string contextId_, suffix_, server_, userId_, locationId_, version_, clientAddress_;
