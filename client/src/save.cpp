@@ -33,34 +33,25 @@ int KXCorvalaApp::commit(int cust, int app, const std::string& appName) {
   return rc ? KX_SAVEAS_TARGET_OPEN : 0;
 }
 
-int KXCorvalaApp::fileSaveIncomplete() {
+int KXCorvalaApp::runRule(RuleOp op) {
   int rc = refreshState();
-  return rc ? rc : KXStateBehaviour::Instance()->Run(OpSaveIncomplete, *this);
+  return rc ? rc : KXStateBehaviour::Instance()->Run(op, *this);
 }
-int KXCorvalaApp::fileSaveComplete() {
-  int rc = refreshState();
-  return rc ? rc : KXStateBehaviour::Instance()->Run(OpSaveComplete, *this);
-}
-int KXCorvalaApp::fileExportComplete() {
-  int rc = refreshState();
-  return rc ? rc : KXStateBehaviour::Instance()->Run(OpExport, *this);
-}
-int KXCorvalaApp::fileUndoExportIncomplete() {
+
+int KXCorvalaApp::undoExport(RuleOp op) {
   state.ClearExported();
   int rc = refreshState();
   if (rc) return rc;
-  rc = KXStateBehaviour::Instance()->Run(OpUndoExportIncomplete, *this);
+  rc = KXStateBehaviour::Instance()->Run(op, *this);
   if (rc) state.SetExported();
   return rc;
 }
-int KXCorvalaApp::fileUndoExportComplete() {
-  state.ClearExported();
-  int rc = refreshState();
-  if (rc) return rc;
-  rc = KXStateBehaviour::Instance()->Run(OpUndoExportComplete, *this);
-  if (rc) state.SetExported();
-  return rc;
-}
+
+int KXCorvalaApp::fileSaveIncomplete() { return runRule(OpSaveIncomplete); }
+int KXCorvalaApp::fileSaveComplete() { return runRule(OpSaveComplete); }
+int KXCorvalaApp::fileExportComplete() { return runRule(OpExport); }
+int KXCorvalaApp::fileUndoExportIncomplete() { return undoExport(OpUndoExportIncomplete); }
+int KXCorvalaApp::fileUndoExportComplete() { return undoExport(OpUndoExportComplete); }
 
 // Step 10 of a save: the links go back; the status of the failing step, or
 // that of a failed write of the committed restriction/permission list.
