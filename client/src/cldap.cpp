@@ -207,39 +207,35 @@ HRESULT CLDAP::WithRetry(bool retry, Call call) {
   return hr;
 }
 
-HRESULT CLDAP::Add(const std::string& dn, const std::string& values, bool retry) {
+template <class Call>
+HRESULT CLDAP::Request(const char* noObjectLine, const char* threwLine, bool retry, Call call) {
   if (!bean_) {
-    WriteClientLog(1, "CLDAP::Add, CLDAP object doesn't exist!");
+    WriteClientLog(1, "%s", noObjectLine);
     return E_FAIL;
   }
   try {
-    return WithRetry(retry, [&]() -> HRESULT {
-      if (!bean_) return E_FAIL;
-      Bstr ctx(contextId_), bdn(dn), bval(values), result;
-      return bean_->Add(ctx, bdn, bval, result.out());
-    });
+    return WithRetry(retry, [&]() -> HRESULT { return bean_ ? call() : E_FAIL; });
   } catch (...) {
-    WriteClientLog(1, "CLDAP::Add, CLDAP COM threw exception!\n");
+    WriteClientLog(1, "%s", threwLine);
     return E_FAIL;
   }
 }
 
+HRESULT CLDAP::Add(const std::string& dn, const std::string& values, bool retry) {
+  return Request("CLDAP::Add, CLDAP object doesn't exist!", "CLDAP::Add, CLDAP COM threw exception!\n", retry,
+                 [&]() -> HRESULT {
+                   Bstr ctx(contextId_), bdn(dn), bval(values), result;
+                   return bean_->Add(ctx, bdn, bval, result.out());
+                 });
+}
+
 HRESULT CLDAP::Search(const CLdapFilter& filter, const CAttrList& attrs, bool retry, const char* sortAttribute) {
-  if (!bean_) {
-    WriteClientLog(1, "CLDAP::Search, CLDAP object doesn't exist!\n");
-    return E_FAIL;
-  }
-  try {
-    return WithRetry(retry, [&]() -> HRESULT {
-      if (!bean_) return E_FAIL;
-      Bstr base(suffix_), f(filter.text()), a(attrs.text()), sort(sortAttribute ? sortAttribute : ""),
-          ctx(contextId_);
-      return bean_->Search(base, 2, f, a, 0, sort, 0, ctx);
-    });
-  } catch (...) {
-    WriteClientLog(1, "CLDAP::Search, CLDAP COM threw exception!\n");
-    return E_FAIL;
-  }
+  return Request("CLDAP::Search, CLDAP object doesn't exist!\n", "CLDAP::Search, CLDAP COM threw exception!\n", retry,
+                 [&]() -> HRESULT {
+                   Bstr base(suffix_), f(filter.text()), a(attrs.text()), sort(sortAttribute ? sortAttribute : ""),
+                       ctx(contextId_);
+                   return bean_->Search(base, 2, f, a, 0, sort, 0, ctx);
+                 });
 }
 
 HRESULT CLDAP::GetNext(std::string& text) {
@@ -260,37 +256,19 @@ HRESULT CLDAP::GetNext(std::string& text) {
 }
 
 HRESULT CLDAP::Modify(const std::string& dn, const std::string& values, bool retry) {
-  if (!bean_) {
-    WriteClientLog(1, "CLDAP::Modify CLDAP object doesn't exist!");
-    return E_FAIL;
-  }
-  try {
-    return WithRetry(retry, [&]() -> HRESULT {
-      if (!bean_) return E_FAIL;
-      Bstr bdn(dn), bval(values), ctx(contextId_);
-      return bean_->Modify(bdn, bval, ctx);
-    });
-  } catch (...) {
-    WriteClientLog(1, "CLDAP::Modify, CLDAP COM threw exception!\n");
-    return E_FAIL;
-  }
+  return Request("CLDAP::Modify CLDAP object doesn't exist!", "CLDAP::Modify, CLDAP COM threw exception!\n", retry,
+                 [&]() -> HRESULT {
+                   Bstr bdn(dn), bval(values), ctx(contextId_);
+                   return bean_->Modify(bdn, bval, ctx);
+                 });
 }
 
 HRESULT CLDAP::Delete(const std::string& dn, bool retry) {
-  if (!bean_) {
-    WriteClientLog(1, "CLDAP::Delete, CLDAP object doesn't exist!");
-    return E_FAIL;
-  }
-  try {
-    return WithRetry(retry, [&]() -> HRESULT {
-      if (!bean_) return E_FAIL;
-      Bstr bdn(dn), ctx(contextId_);
-      return bean_->Delete(bdn, ctx);
-    });
-  } catch (...) {
-    WriteClientLog(1, "CLDAP::Delete, CLDAP COM threw exception!\n");
-    return E_FAIL;
-  }
+  return Request("CLDAP::Delete, CLDAP object doesn't exist!", "CLDAP::Delete, CLDAP COM threw exception!\n", retry,
+                 [&]() -> HRESULT {
+                   Bstr bdn(dn), ctx(contextId_);
+                   return bean_->Delete(bdn, ctx);
+                 });
 }
 
 HRESULT CLDAP::Lock(int customerId, int appId, const CLdapFilter& filter, std::string& newPath,

@@ -84,6 +84,10 @@ class CLDAP {
   std::string GetCertDBPath() const;
   template <class Call>
   HRESULT WithRetry(bool retry, Call call);
+  // A request on the directory object with the retry; the two lines are
+  // logged when there is no object and when a call throws.
+  template <class Call>
+  HRESULT Request(const char* noObjectLine, const char* threwLine, bool retry, Call call);
   int FindProfile(const CLdapFilter& filter, const char* module, bool& found, int& id, int& version);
   // The searches and reads of one list query: 0 or 36. `filter` gives each
   // page's filter (page 0 first); `entry` takes one result text and says
