@@ -663,29 +663,31 @@ int CLDAP::RetrieveVoiceFormList(KXVoiceFormEntry** out) {
 }
 
 int CLDAP::RetrieveInUseState(int customerId, int appId, KXState& state) {
+  // Whether a search has a first result: 0, 36 for a refused search or 60
+  // for a failed read.
+  auto found = [&](const CLdapFilter& filter, const char* attribute, const char* module, bool& any) -> int {
+    CAttrList attrs;
+    attrs.Add({attribute});
+    if (FAILED(Search(filter, attrs, true))) {
+      LogDirectoryErrors(module);
+      return KX_DIR_SEARCH;
+    }
+    std::string text;
+    if (FAILED(GetNext(text))) return KX_FAILED;
+    any = !text.empty();
+    return 0;
+  };
   CLdapFilter imp("APPIMP");
   imp.AddCondition("impedappid", appId, kEq);
   imp.AddCondition("impedcustid", customerId, kEq);
-  CAttrList a1;
-  a1.Add({"appimpid"});
-  if (FAILED(Search(imp, a1, true))) {
-    LogDirectoryErrors("CLDAP::RetrieveInUseState (AppImp)");
-    return KX_DIR_SEARCH;
-  }
-  std::string text;
-  if (FAILED(GetNext(text))) return KX_FAILED;
-  bool imported = !text.empty();
+  bool imported = false, assigned = false;
+  int rc = found(imp, "appimpid", "CLDAP::RetrieveInUseState (AppImp)", imported);
+  if (rc) return rc;
   CLdapFilter svc("APPSERVICEPROFILE");
   svc.AddCondition("appid", appId, kEq);
   svc.AddCondition("customerid", customerId, kEq);
-  CAttrList a2;
-  a2.Add({"serviceacdn"});
-  if (FAILED(Search(svc, a2, true))) {
-    LogDirectoryErrors("CLDAP::RetrieveInUseState (AppServiceProfile)");
-    return KX_DIR_SEARCH;
-  }
-  if (FAILED(GetNext(text))) return KX_FAILED;
-  bool assigned = !text.empty();
+  rc = found(svc, "serviceacdn", "CLDAP::RetrieveInUseState (AppServiceProfile)", assigned);
+  if (rc) return rc;
   state.SetUsage(imported && assigned ? ImportedAndAssigned : imported ? Imported : assigned ? Assigned : NotInUse);
   return 0;
 }
