@@ -76,17 +76,19 @@ static void SaveSucceeded(KXCorvalaApp& app) {
   KXAppRPLInterface::Update(app.customerId, app.appId, app.saved.appvernum, app.committedResPerms);
 }
 
+// A save whose current or previous version has no profile: 36, logged
+// under `method`.
+static int VersionMissing(const char* method, const KXAppProfile& saved) {
+  WriteClientLog(2, "%s - Cannot save; cannot find current version %i or previous version %i in AppProfile.\n", method,
+                 saved.appvernum, saved.apppreviousvernum);
+  return KX_DIR_SEARCH;
+}
+
 int KXCorvalaApp::realFileSaveIncomplete(int flag) {
   WriteClientLog(2, "KXCorvalaApp::realFileSaveIncomplete.\n");
   KXAppProfile current;
   int rc = KXAppProfileInterface::Search(&current, customerId, appId, saved.appvernum);
-  if (rc == 0 && current.appprofid == 0) {
-    rc = KX_DIR_SEARCH;
-    WriteClientLog(2,
-                   "KXCorvalaApp::realFileSaveIncomplete - Cannot save; cannot find current version %i or previous "
-                   "version %i in AppProfile.\n",
-                   saved.appvernum, saved.apppreviousvernum);
-  }
+  if (rc == 0 && current.appprofid == 0) rc = VersionMissing("KXCorvalaApp::realFileSaveIncomplete", saved);
   if (rc) return SaveFailed(*this, rc);
   if (flag == 1) {
     rc = KXAppService::Delete(service);
@@ -120,13 +122,8 @@ int KXCorvalaApp::realFileSaveComplete(int mode) {
   int rc = KXAppProfileInterface::Search(&current, customerId, appId, saved.appvernum);
   int rc2 = rc == 0 ? KXAppProfileInterface::Search(&previous, customerId, appId, saved.apppreviousvernum) : rc;
   rc = rc2;
-  if (rc == 0 && (current.appprofid == 0 || previous.appprofid == 0)) {
-    rc = KX_DIR_SEARCH;
-    WriteClientLog(2,
-                   "KXCorvalaApp::realFileSaveComplete - Cannot save; cannot find current version %i or previous "
-                   "version %i in AppProfile.\n",
-                   saved.appvernum, saved.apppreviousvernum);
-  }
+  if (rc == 0 && (current.appprofid == 0 || previous.appprofid == 0))
+    rc = VersionMissing("KXCorvalaApp::realFileSaveComplete", saved);
   if (rc) return SaveFailed(*this, rc);
   CAOS* aos = CAOS::GetInstance();
   rc = SendDesign(name, newPath);
