@@ -662,46 +662,40 @@ int CLDAP::RetrieveVoiceFormList(KXVoiceFormEntry** out) {
   return HandOut(list, out);
 }
 
+int CLDAP::FirstResult(const CLdapFilter& filter, std::initializer_list<const char*> attributes, const char* module,
+                       int refused, std::string& text) {
+  CAttrList attrs;
+  attrs.Add(attributes);
+  if (FAILED(Search(filter, attrs, true))) {
+    LogDirectoryErrors(module);
+    return refused;
+  }
+  return FAILED(GetNext(text)) ? KX_FAILED : 0;
+}
+
 int CLDAP::RetrieveInUseState(int customerId, int appId, KXState& state) {
-  // Whether a search has a first result: 0, 36 for a refused search or 60
-  // for a failed read.
-  auto found = [&](const CLdapFilter& filter, const char* attribute, const char* module, bool& any) -> int {
-    CAttrList attrs;
-    attrs.Add({attribute});
-    if (FAILED(Search(filter, attrs, true))) {
-      LogDirectoryErrors(module);
-      return KX_DIR_SEARCH;
-    }
-    std::string text;
-    if (FAILED(GetNext(text))) return KX_FAILED;
-    any = !text.empty();
-    return 0;
-  };
   CLdapFilter imp("APPIMP");
   imp.AddCondition("impedappid", appId, kEq);
   imp.AddCondition("impedcustid", customerId, kEq);
-  bool imported = false, assigned = false;
-  int rc = found(imp, "appimpid", "CLDAP::RetrieveInUseState (AppImp)", imported);
+  std::string text;
+  int rc = FirstResult(imp, {"appimpid"}, "CLDAP::RetrieveInUseState (AppImp)", KX_DIR_SEARCH, text);
   if (rc) return rc;
+  bool imported = !text.empty();
   CLdapFilter svc("APPSERVICEPROFILE");
   svc.AddCondition("appid", appId, kEq);
   svc.AddCondition("customerid", customerId, kEq);
-  rc = found(svc, "serviceacdn", "CLDAP::RetrieveInUseState (AppServiceProfile)", assigned);
+  rc = FirstResult(svc, {"serviceacdn"}, "CLDAP::RetrieveInUseState (AppServiceProfile)", KX_DIR_SEARCH, text);
   if (rc) return rc;
+  bool assigned = !text.empty();
   state.SetUsage(imported && assigned ? ImportedAndAssigned : imported ? Imported : assigned ? Assigned : NotInUse);
   return 0;
 }
 
 // One search of the existence query: found, and the id and version taken.
 int CLDAP::FindProfile(const CLdapFilter& filter, const char* module, bool& found, int& id, int& version) {
-  CAttrList attrs;
-  attrs.Add({"appprofid", "appvernum"});
-  if (FAILED(Search(filter, attrs, true))) {
-    LogDirectoryErrors(module);
-    return KX_IMPORT_QUERY;
-  }
   std::string text;
-  if (FAILED(GetNext(text))) return KX_FAILED;
+  int rc = FirstResult(filter, {"appprofid", "appvernum"}, module, KX_IMPORT_QUERY, text);
+  if (rc) return rc;
   found = !text.empty();
   if (found) {
     int32_t a = -1, v = -1;

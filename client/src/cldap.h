@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,11 @@ class CLDAP {
   // logged when there is no object and when a call throws.
   template <class Call>
   HRESULT Request(const char* noObjectLine, const char* threwLine, bool retry, Call call);
+  // The first result of a search with the retry, empty when there is none:
+  // 0, `refused` for a refused search (its errors logged under `module`) or
+  // 60 for a failed read.
+  int FirstResult(const CLdapFilter& filter, std::initializer_list<const char*> attributes, const char* module,
+                  int refused, std::string& text);
   int FindProfile(const CLdapFilter& filter, const char* module, bool& found, int& id, int& version);
   // The searches and reads of one list query: 0 or 36. `filter` gives each
   // page's filter (page 0 first); `entry` takes one result text and says
