@@ -190,9 +190,13 @@ int LocalAppFile(const char* name, const char* ext, std::string& local) {
   return 0;
 }
 
-// A connected file-transfer object; 0 or 60 with the lines of `method`.
-int CAOS::ConnectTransfer(const char* method, const char* createLine, ComPtr<IFileTransfer>& ft) {
+// A request of the file-transfer service on a fresh object: create it (its
+// failure logged with `createLine`), connect it, then `op` gets it with the
+// context and user; failures are logged under `method`. 0 or 60.
+template <class Op>
+int CAOS::TransferRequest(const char* method, const char* createLine, Op op) {
   if (tag_.empty()) tag_ = std::to_string(32);
+  ComPtr<IFileTransfer> ft;
   HRESULT hr = CreateByProgId<IFileTransfer>(L"Wendrel.AOSClient_FileTransfer", IID_IFileTransfer, ft);
   if (FAILED(hr)) {
     WriteClientLog(1, createLine, unsigned(hr));
@@ -204,6 +208,12 @@ int CAOS::ConnectTransfer(const char* method, const char* createLine, ComPtr<IFi
     LogComError(method);
     WriteClientLog(1, "%s - file transfer client failed to connect to %s, hr=%x\n", method, server_.c_str(),
                    unsigned(hr));
+    return KX_FAILED;
+  }
+  Bstr user(userId_);
+  hr = op(ft.get(), ctx, user);
+  if (FAILED(hr)) {
+    LogComError(method);
     return KX_FAILED;
   }
   return 0;
@@ -218,34 +228,40 @@ static std::string SingleBackslashes(const char* path) {
   return out;
 }
 
-int CAOS::SendFileToServer(const char* key, const char* name, const char* serverPath, const char* ext) {
-  WriteClientLog(2, "CAOS::SendFileToServer, App: %s\n", name ? name : "");
-  if (!name || !serverPath) return KX_FAILED;
+// What a transfer of an application file checks first: the program folder,
+// the local file name, the server path and the server name; 0, 49 or 60 with
+// the lines of `method`. `local` and `path` are the transfer's two ends.
+int CAOS::CheckFileTransfer(const char* method, const char* key, const char* name, const char* serverPath,
+                            const char* ext, std::string& local, std::string& path) {
   std::string dir;
   if (ReadProgDir(dir, key) != 0) return KX_NO_PROGDIR;
-  std::string local;
   int rc = LocalAppFile(name, ext, local);
   if (rc) return rc;
-  std::string path = SingleBackslashes(serverPath);
+  path = SingleBackslashes(serverPath);
   if (!IsAllowedServerPath(path)) {
-    WriteClientLog(1, "CAOS::SendFileToServer, refused server path: %s\n", serverPath);
+    WriteClientLog(1, "%s, refused server path: %s\n", method, serverPath);
     return KX_FAILED;
   }
   if (server_.empty()) {
-    WriteClientLog(1, "CAOS::SendFileToServer, Server name is NULL!\n");
+    WriteClientLog(1, "%s, Server name is NULL!\n", method);
     return KX_FAILED;
   }
-  ComPtr<IFileTransfer> ft;
-  if (ConnectTransfer("CAOS::SendFileToServer",
-                      "CAOS::SendFileToServer, Failed to created file transfer object hr = 0x%x\n", ft))
-    return KX_FAILED;
-  Bstr ctx(contextId_);
-  Bstr user(userId_), bl(local), bs(path);
-  HRESULT hr = ft->SendFileToServer(ctx, user, bl, bs);
-  if (FAILED(hr)) {
-    LogComError("CAOS::SendFileToServer");
-    return KX_FAILED;
-  }
+  return 0;
+}
+
+int CAOS::SendFileToServer(const char* key, const char* name, const char* serverPath, const char* ext) {
+  WriteClientLog(2, "CAOS::SendFileToServer, App: %s\n", name ? name : "");
+  if (!name || !serverPath) return KX_FAILED;
+  std::string local, path;
+  int rc = CheckFileTransfer("CAOS::SendFileToServer", key, name, serverPath, ext, local, path);
+  if (rc) return rc;
+  rc = TransferRequest("CAOS::SendFileToServer",
+                       "CAOS::SendFileToServer, Failed to created file transfer object hr = 0x%x\n",
+                       [&](IFileTransfer* ft, Bstr& ctx, Bstr& user) {
+                         Bstr bl(local), bs(path);
+                         return ft->SendFileToServer(ctx, user, bl, bs);
+                       });
+  if (rc) return rc;
   WriteClientLog(3, "CAOS::SendFileToServer, \n\t>> Sent: %s \n\t>> To: %s\n", local.c_str(), serverPath);
   return 0;
 }
@@ -257,35 +273,22 @@ int CAOS::SendFileToClient(const char* key, const char* name, const char* server
                    serverPath ? serverPath : "(null)", name ? name : "(null)");
     return KX_FAILED;
   }
-  std::string dir;
-  if (ReadProgDir(dir, key) != 0) return KX_NO_PROGDIR;
-  std::string local;
-  int rc = LocalAppFile(name, ext, local);
+  std::string local, path;
+  int rc = CheckFileTransfer("CAOS::SendFileToClient", key, name, serverPath, ext, local, path);
   if (rc) return rc;
-  std::string path = SingleBackslashes(serverPath);
-  if (!IsAllowedServerPath(path)) {
-    WriteClientLog(1, "CAOS::SendFileToClient, refused server path: %s\n", serverPath);
-    return KX_FAILED;
-  }
-  if (server_.empty()) {
-    WriteClientLog(1, "CAOS::SendFileToClient, Server name is NULL!\n");
-    return KX_FAILED;
-  }
   // The transfer goes to a temporary file beside the local one, which is
   // replaced only once the whole file has arrived.
   std::string temp = local + ".part";
   ::unlink(temp.c_str());
-  ComPtr<IFileTransfer> ft;
-  if (ConnectTransfer("CAOS::SendFileToClient",
-                      "CAOS::SendFileToClient, failed to created file transfer object, hr=%x\n", ft))
-    return KX_FAILED;
-  Bstr ctx(contextId_);
-  Bstr user(userId_), bs(path), bl(temp);
-  HRESULT hr = ft->SendFileToClient(ctx, user, bs, bl);
-  if (FAILED(hr)) {
-    LogComError("CAOS::SendFileToClient");
+  rc = TransferRequest("CAOS::SendFileToClient",
+                       "CAOS::SendFileToClient, failed to created file transfer object, hr=%x\n",
+                       [&](IFileTransfer* ft, Bstr& ctx, Bstr& user) {
+                         Bstr bs(path), bl(temp);
+                         return ft->SendFileToClient(ctx, user, bs, bl);
+                       });
+  if (rc) {
     ::unlink(temp.c_str());
-    return KX_FAILED;
+    return rc;
   }
   if (::rename(temp.c_str(), local.c_str()) != 0) {
     WriteClientLog(1, "CAOS::SendFileToClient, could not replace %s\n", local.c_str());
@@ -301,17 +304,12 @@ int CAOS::SendMMFSRecord(const char* localFile, const char* serverFile, int kind
     WriteClientLog(1, "CAOS::SendMMFSRecord, invalid source or destination path");
     return KX_FAILED;
   }
-  ComPtr<IFileTransfer> ft;
-  if (ConnectTransfer("CAOS::SendMMFSRecord",
-                      "CAOS::SendMMFSRecord, Failed to transfer MMFS file hr = 0x%x\n", ft))
-    return KX_FAILED;
-  Bstr ctx(contextId_);
-  Bstr user(userId_), bl(localFile), bs(serverFile);
-  HRESULT hr = ft->SendMMFSRecord(ctx, user, bl, bs, record, kind == 15 ? 2 : 1, 2);
-  if (FAILED(hr)) {
-    LogComError("CAOS::SendMMFSRecord");
-    return KX_FAILED;
-  }
+  int rc = TransferRequest("CAOS::SendMMFSRecord", "CAOS::SendMMFSRecord, Failed to transfer MMFS file hr = 0x%x\n",
+                           [&](IFileTransfer* ft, Bstr& ctx, Bstr& user) {
+                             Bstr bl(localFile), bs(serverFile);
+                             return ft->SendMMFSRecord(ctx, user, bl, bs, record, kind == 15 ? 2 : 1, 2);
+                           });
+  if (rc) return rc;
   WriteClientLog(3, "CAOS::SendMMFSRecord, \n\t>> Sent: %s \n\t>> To: %s\\R%d.\n", localFile, serverFile, record);
   return 0;
 }

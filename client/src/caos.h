@@ -39,7 +39,10 @@ class CAOS {
   CAOS() = default;
   template <class Op>
   int AdminRequest(const char* method, const std::string& module, bool emptyContext, Op op);
-  int ConnectTransfer(const char* method, const char* createLine, ComPtr<IFileTransfer>& ft);
+  template <class Op>
+  int TransferRequest(const char* method, const char* createLine, Op op);
+  int CheckFileTransfer(const char* method, const char* key, const char* name, const char* serverPath,
+                        const char* ext, std::string& local, std::string& path);
 
   std::string server_, contextId_, userId_;
   std::string tag_;

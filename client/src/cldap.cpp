@@ -207,39 +207,35 @@ HRESULT CLDAP::WithRetry(bool retry, Call call) {
   return hr;
 }
 
-HRESULT CLDAP::Add(const std::string& dn, const std::string& values, bool retry) {
+template <class Call>
+HRESULT CLDAP::Request(const char* noObjectLine, const char* threwLine, bool retry, Call call) {
   if (!bean_) {
-    WriteClientLog(1, "CLDAP::Add, CLDAP object doesn't exist!");
+    WriteClientLog(1, "%s", noObjectLine);
     return E_FAIL;
   }
   try {
-    return WithRetry(retry, [&]() -> HRESULT {
-      if (!bean_) return E_FAIL;
-      Bstr ctx(contextId_), bdn(dn), bval(values), result;
-      return bean_->Add(ctx, bdn, bval, result.out());
-    });
+    return WithRetry(retry, [&]() -> HRESULT { return bean_ ? call() : E_FAIL; });
   } catch (...) {
-    WriteClientLog(1, "CLDAP::Add, CLDAP COM threw exception!\n");
+    WriteClientLog(1, "%s", threwLine);
     return E_FAIL;
   }
 }
 
+HRESULT CLDAP::Add(const std::string& dn, const std::string& values, bool retry) {
+  return Request("CLDAP::Add, CLDAP object doesn't exist!", "CLDAP::Add, CLDAP COM threw exception!\n", retry,
+                 [&]() -> HRESULT {
+                   Bstr ctx(contextId_), bdn(dn), bval(values), result;
+                   return bean_->Add(ctx, bdn, bval, result.out());
+                 });
+}
+
 HRESULT CLDAP::Search(const CLdapFilter& filter, const CAttrList& attrs, bool retry, const char* sortAttribute) {
-  if (!bean_) {
-    WriteClientLog(1, "CLDAP::Search, CLDAP object doesn't exist!\n");
-    return E_FAIL;
-  }
-  try {
-    return WithRetry(retry, [&]() -> HRESULT {
-      if (!bean_) return E_FAIL;
-      Bstr base(suffix_), f(filter.text()), a(attrs.text()), sort(sortAttribute ? sortAttribute : ""),
-          ctx(contextId_);
-      return bean_->Search(base, 2, f, a, 0, sort, 0, ctx);
-    });
-  } catch (...) {
-    WriteClientLog(1, "CLDAP::Search, CLDAP COM threw exception!\n");
-    return E_FAIL;
-  }
+  return Request("CLDAP::Search, CLDAP object doesn't exist!\n", "CLDAP::Search, CLDAP COM threw exception!\n", retry,
+                 [&]() -> HRESULT {
+                   Bstr base(suffix_), f(filter.text()), a(attrs.text()), sort(sortAttribute ? sortAttribute : ""),
+                       ctx(contextId_);
+                   return bean_->Search(base, 2, f, a, 0, sort, 0, ctx);
+                 });
 }
 
 HRESULT CLDAP::GetNext(std::string& text) {
@@ -260,37 +256,19 @@ HRESULT CLDAP::GetNext(std::string& text) {
 }
 
 HRESULT CLDAP::Modify(const std::string& dn, const std::string& values, bool retry) {
-  if (!bean_) {
-    WriteClientLog(1, "CLDAP::Modify CLDAP object doesn't exist!");
-    return E_FAIL;
-  }
-  try {
-    return WithRetry(retry, [&]() -> HRESULT {
-      if (!bean_) return E_FAIL;
-      Bstr bdn(dn), bval(values), ctx(contextId_);
-      return bean_->Modify(bdn, bval, ctx);
-    });
-  } catch (...) {
-    WriteClientLog(1, "CLDAP::Modify, CLDAP COM threw exception!\n");
-    return E_FAIL;
-  }
+  return Request("CLDAP::Modify CLDAP object doesn't exist!", "CLDAP::Modify, CLDAP COM threw exception!\n", retry,
+                 [&]() -> HRESULT {
+                   Bstr bdn(dn), bval(values), ctx(contextId_);
+                   return bean_->Modify(bdn, bval, ctx);
+                 });
 }
 
 HRESULT CLDAP::Delete(const std::string& dn, bool retry) {
-  if (!bean_) {
-    WriteClientLog(1, "CLDAP::Delete, CLDAP object doesn't exist!");
-    return E_FAIL;
-  }
-  try {
-    return WithRetry(retry, [&]() -> HRESULT {
-      if (!bean_) return E_FAIL;
-      Bstr bdn(dn), ctx(contextId_);
-      return bean_->Delete(bdn, ctx);
-    });
-  } catch (...) {
-    WriteClientLog(1, "CLDAP::Delete, CLDAP COM threw exception!\n");
-    return E_FAIL;
-  }
+  return Request("CLDAP::Delete, CLDAP object doesn't exist!", "CLDAP::Delete, CLDAP COM threw exception!\n", retry,
+                 [&]() -> HRESULT {
+                   Bstr bdn(dn), ctx(contextId_);
+                   return bean_->Delete(bdn, ctx);
+                 });
 }
 
 HRESULT CLDAP::Lock(int customerId, int appId, const CLdapFilter& filter, std::string& newPath,
@@ -434,6 +412,35 @@ int CLDAP::FreeList(void* array) {
   return 0;
 }
 
+namespace {
+// The most pages one list query reads; each page must move the key on.
+constexpr int kMaxPages = 100000;
+}  // namespace
+
+int CLDAP::ReadList(const char* module, const CAttrList& attrs, bool retry, const char* sortKey,
+                    const std::function<CLdapFilter(int page)>& filter,
+                    const std::function<bool(std::string&)>& entry) {
+  for (int page = 0;; ++page) {
+    bool more = false;
+    if (FAILED(Search(filter(page), attrs, retry, sortKey ? sortKey : ""))) {
+      LogDirectoryErrors(module);
+      DirectoryError e;
+      if (!sortKey || !FindErrorByCode(kWdSizeLimit, &e)) return KX_DIR_SEARCH;
+      more = true;
+    }
+    bool moved = false;
+    for (;;) {
+      std::string text;
+      if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
+      if (text.empty()) break;
+      if (entry(text)) moved = true;
+    }
+    if (!more) return 0;
+    // A size-limit page that brought nothing new would repeat itself.
+    if (!moved || page + 1 >= kMaxPages) return KX_DIR_SEARCH;
+  }
+}
+
 int CLDAP::RetrieveLanguageList(KXLanguageEntry** out) {
   std::vector<KXLanguageEntry> list;
   if (LocalMode()) {
@@ -451,28 +458,27 @@ int CLDAP::RetrieveLanguageList(KXLanguageEntry** out) {
     }
     return HandOut(list, out);
   }
-  CLdapFilter filter("LOCALLANGUAGE");
-  filter.AddCondition("customerid", 1, kEq);
-  filter.AddCondition("vpromptlangid", 1, kGe);
   CAttrList attrs;
   attrs.Add({"vpromptlangid", "locallangid", "customerid", "locallangname", "modnum"});
-  if (FAILED(Search(filter, attrs, true))) {
-    LogDirectoryErrors("CLDAP::RetrieveLanguageList");
-    return KX_DIR_SEARCH;
-  }
-  for (;;) {
-    std::string text;
-    if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
-    if (text.empty()) break;
-    KXLanguageEntry e{};
-    std::string name;
-    if (NextValue(text, e.vpromptlangid) && NextValue(text, e.locallangid) && NextValue(text, e.customerid) &&
-        NextValue(text, name) && NextValue(text, e.modnum)) {
-      CopyField(e.locallangname, 31, name);
-      list.push_back(e);
-    }
-  }
-  return HandOut(list, out);
+  int rc = ReadList(
+      "CLDAP::RetrieveLanguageList", attrs, true, nullptr,
+      [](int) {
+        CLdapFilter filter("LOCALLANGUAGE");
+        filter.AddCondition("customerid", 1, kEq);
+        filter.AddCondition("vpromptlangid", 1, kGe);
+        return filter;
+      },
+      [&](std::string& text) {
+        KXLanguageEntry e{};
+        std::string name;
+        if (!(NextValue(text, e.vpromptlangid) && NextValue(text, e.locallangid) && NextValue(text, e.customerid) &&
+              NextValue(text, name) && NextValue(text, e.modnum)))
+          return false;
+        CopyField(e.locallangname, 31, name);
+        list.push_back(e);
+        return true;
+      });
+  return rc ? rc : HandOut(list, out);
 }
 
 static KXVolumeEntry VolumeFromValue(const std::string& value) {
@@ -495,23 +501,18 @@ int CLDAP::RetrieveVolumeList(KXVolumeEntry** out) {
     }
     return HandOut(list, out);
   }
-  CLdapFilter filter("MMFSVOLUME");
   CAttrList attrs;
   attrs.Add({"volumenum"});
-  if (FAILED(Search(filter, attrs, true))) {
-    LogDirectoryErrors("CLDAP::RetrieveVolumeList");
-    return KX_DIR_SEARCH;
-  }
-  for (;;) {
-    std::string text;
-    if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
-    if (text.empty()) break;
-    std::string all, one;
-    if (!NextValue(text, all)) continue;
-    // The values of one attribute stay joined by the multi-value separator.
-    while (NextMultiValue(all, one)) list.push_back(VolumeFromValue(one));
-  }
-  return HandOut(list, out);
+  int rc = ReadList(
+      "CLDAP::RetrieveVolumeList", attrs, true, nullptr, [](int) { return CLdapFilter("MMFSVOLUME"); },
+      [&](std::string& text) {
+        std::string all, one;
+        if (!NextValue(text, all)) return false;
+        // The values of one attribute stay joined by the multi-value separator.
+        while (NextMultiValue(all, one)) list.push_back(VolumeFromValue(one));
+        return true;
+      });
+  return rc ? rc : HandOut(list, out);
 }
 
 int CLDAP::RetrieveResPermList(KXResPermEntry** out) {
@@ -529,40 +530,21 @@ int CLDAP::RetrieveResPermList(KXResPermEntry** out) {
     }
     return HandOut(list, out);
   }
-  CLdapFilter filter("RESTRICTIONPERMISSION");
   CAttrList attrs;
   attrs.Add({"rplname", "rplid"});
-  if (FAILED(Search(filter, attrs, true))) {
-    LogDirectoryErrors("CLDAP::RetrieveResPermList");
-    return KX_DIR_SEARCH;
-  }
-  for (;;) {
-    std::string text;
-    if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
-    if (text.empty()) break;
-    KXResPermEntry e{};
-    std::string name;
-    if (NextValue(text, name) && NextValue(text, e.rplid)) {
-      CopyField(e.rplname, 27, name);
-      list.push_back(e);
-    }
-  }
-  return HandOut(list, out);
+  int rc = ReadList(
+      "CLDAP::RetrieveResPermList", attrs, true, nullptr,
+      [](int) { return CLdapFilter("RESTRICTIONPERMISSION"); },
+      [&](std::string& text) {
+        KXResPermEntry e{};
+        std::string name;
+        if (!(NextValue(text, name) && NextValue(text, e.rplid))) return false;
+        CopyField(e.rplname, 27, name);
+        list.push_back(e);
+        return true;
+      });
+  return rc ? rc : HandOut(list, out);
 }
-
-namespace {
-// The most pages one list query reads; each page must move the key on.
-constexpr int kMaxPages = 100000;
-
-void AddModeConditions(CLdapFilter& f, int mode, int appId) {
-  if (mode == 4) {
-    f.AddCondition("importable", 1, kEq);
-    f.AddCondition("appprofid", appId, kNe);
-  } else if (mode == 5) {
-    f.AddTextCondition("lockinguser", "", kNe);
-  }
-}
-}  // namespace
 
 int CLDAP::RetrieveApplicationList(KXAppListEntry** out, int mode, int customerId, int appId) {
   std::vector<KXAppListEntry> list;
@@ -593,35 +575,38 @@ int CLDAP::RetrieveApplicationList(KXAppListEntry** out, int mode, int customerI
   CAttrList attrs;
   attrs.Add({"appprofid", "customerid", "appname", "appdescr", "lockingpc", "lockinguser", "lockingdatetime",
              "volumeid", "importable", "compiledok", "appvernum"});
-  CLdapFilter filter("APPPROFILE");
-  filter.AddCondition("customerid", customerId, kEq);
-  filter.AddCondition("visible", 1, kEq);
-  AddModeConditions(filter, mode, appId);
   bool havePagingKey = false;
   int32_t lastKey = 0;
-  for (int page = 0;; ++page) {
-    bool more = false;
-    if (FAILED(Search(filter, attrs, false, "appprofid"))) {
-      LogDirectoryErrors("CLDAP::RetrieveApplicationList");
-      DirectoryError e;
-      if (!FindErrorByCode(kWdSizeLimit, &e)) return KX_DIR_SEARCH;
-      more = true;
-    }
-    bool moved = false;
-    for (;;) {
-      std::string text;
-      if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
-      if (text.empty()) break;
-      KXAppListEntry e{};
-      std::string name, descr, pc, user;
-      time_t when = 0;
-      int32_t importable = 0, compiled = 0, version = 0;
-      if (NextValue(text, e.appid) && NextValue(text, e.customerid) && NextValue(text, name) &&
-          NextValue(text, descr) && NextValue(text, pc) && NextValue(text, user) && NextTimeValue(text, when) &&
-          NextValue(text, e.volumeid) && NextValue(text, importable) && NextValue(text, compiled) &&
-          NextValue(text, version)) {
+  int rc = ReadList(
+      "CLDAP::RetrieveApplicationList", attrs, false, "appprofid",
+      [&](int page) {
+        CLdapFilter filter("APPPROFILE");
+        filter.AddCondition("customerid", customerId, kEq);
+        filter.AddCondition("visible", 1, kEq);
+        if (page > 0) {
+          havePagingKey = true;
+          filter.AddCondition("appprofid", lastKey, kNotLe);
+        }
+        if (mode == 4) {
+          filter.AddCondition("importable", 1, kEq);
+          filter.AddCondition("appprofid", appId, kNe);
+        } else if (mode == 5) {
+          filter.AddTextCondition("lockinguser", "", kNe);
+        }
+        return filter;
+      },
+      [&](std::string& text) {
+        KXAppListEntry e{};
+        std::string name, descr, pc, user;
+        time_t when = 0;
+        int32_t importable = 0, compiled = 0, version = 0;
+        if (!(NextValue(text, e.appid) && NextValue(text, e.customerid) && NextValue(text, name) &&
+              NextValue(text, descr) && NextValue(text, pc) && NextValue(text, user) && NextTimeValue(text, when) &&
+              NextValue(text, e.volumeid) && NextValue(text, importable) && NextValue(text, compiled) &&
+              NextValue(text, version)))
+          return false;
         // A page repeats nothing at or below the key it was asked from.
-        if (havePagingKey && e.appid <= lastKey) continue;
+        if (havePagingKey && e.appid <= lastKey) return false;
         CopyField(e.appname, sizeof e.appname, name);
         CopyField(e.appdescr, sizeof e.appdescr, descr);
         CopyField(e.lockingpc, sizeof e.lockingpc, pc);
@@ -630,20 +615,9 @@ int CLDAP::RetrieveApplicationList(KXAppListEntry** out, int mode, int customerI
         e.modnum = 0;
         list.push_back(e);
         lastKey = e.appid;
-        moved = true;
-      }
-    }
-    if (!more) break;
-    // A size-limit page that brought nothing new would repeat itself.
-    if (!moved || page + 1 >= kMaxPages) return KX_DIR_SEARCH;
-    havePagingKey = true;
-    filter.Reset("APPPROFILE");
-    filter.AddCondition("customerid", customerId, kEq);
-    filter.AddCondition("visible", 1, kEq);
-    filter.AddCondition("appprofid", lastKey, kNotLe);
-    AddModeConditions(filter, mode, appId);
-  }
-  return HandOut(list, out);
+        return true;
+      });
+  return rc ? rc : HandOut(list, out);
 }
 
 int CLDAP::RetrieveVoiceFormList(KXVoiceFormEntry** out) {
@@ -652,73 +626,66 @@ int CLDAP::RetrieveVoiceFormList(KXVoiceFormEntry** out) {
   CAttrList attrs;
   attrs.Add({"vfid", "vftitle", "vfdescription"});
   std::string lastId;
-  for (int page = 0;; ++page) {
-    CLdapFilter filter("VFPROFILE");
-    filter.AddTextCondition("vfid", lastId, kNotLe);
-    filter.AddCondition("vfcomplete", 1, kEq);
-    filter.AddCondition("vfavailable", 1, kEq);
-    bool more = false;
-    if (FAILED(Search(filter, attrs, false, "vfid"))) {
-      LogDirectoryErrors("CLDAP::RetrieveVoiceFormList");
-      DirectoryError e;
-      if (!FindErrorByCode(kWdSizeLimit, &e)) return KX_DIR_SEARCH;
-      more = true;
-    }
-    bool moved = false;
-    for (;;) {
-      std::string text;
-      if (FAILED(GetNext(text))) return KX_DIR_SEARCH;
-      if (text.empty()) break;
-      std::string id, title, descr;
-      NextValue(text, id);
-      NextValue(text, title);
-      NextValue(text, descr);
-      if (id.empty() || title.empty()) {
-        WriteClientLog(2,
-                       "CLDAP::RetrieveVoiceFormList: Some of the Critical Voice Form Profile fields are empty.\n "
-                       "\t VFProfile: ID:%s, Title: %s",
-                       id.c_str(), title.c_str());
-        continue;
-      }
-      KXVoiceFormEntry e{};
-      size_t n = std::min<size_t>(id.size(), sizeof e.vfid);
-      std::memcpy(e.vfid, id.data(), n);
-      CopyField(e.vftitle, sizeof e.vftitle, title);
-      CopyField(e.vfdescription, sizeof e.vfdescription, descr);
-      list.push_back(e);
-      if (id != lastId) moved = true;
-      lastId = id;
-    }
-    if (!more) break;
-    if (!moved || page + 1 >= kMaxPages) return KX_DIR_SEARCH;
-  }
+  int rc = ReadList(
+      "CLDAP::RetrieveVoiceFormList", attrs, false, "vfid",
+      [&](int) {
+        CLdapFilter filter("VFPROFILE");
+        filter.AddTextCondition("vfid", lastId, kNotLe);
+        filter.AddCondition("vfcomplete", 1, kEq);
+        filter.AddCondition("vfavailable", 1, kEq);
+        return filter;
+      },
+      [&](std::string& text) {
+        std::string id, title, descr;
+        NextValue(text, id);
+        NextValue(text, title);
+        NextValue(text, descr);
+        if (id.empty() || title.empty()) {
+          WriteClientLog(2,
+                         "CLDAP::RetrieveVoiceFormList: Some of the Critical Voice Form Profile fields are empty.\n "
+                         "\t VFProfile: ID:%s, Title: %s",
+                         id.c_str(), title.c_str());
+          return false;
+        }
+        KXVoiceFormEntry e{};
+        size_t n = std::min<size_t>(id.size(), sizeof e.vfid);
+        std::memcpy(e.vfid, id.data(), n);
+        CopyField(e.vftitle, sizeof e.vftitle, title);
+        CopyField(e.vfdescription, sizeof e.vfdescription, descr);
+        list.push_back(e);
+        bool moved = id != lastId;
+        lastId = id;
+        return moved;
+      });
+  if (rc) return rc;
   *out = nullptr;
   return HandOut(list, out);
+}
+
+int CLDAP::FirstResult(const CLdapFilter& filter, std::initializer_list<const char*> attributes, const char* module,
+                       int refused, std::string& text) {
+  CAttrList attrs;
+  attrs.Add(attributes);
+  if (FAILED(Search(filter, attrs, true))) {
+    LogDirectoryErrors(module);
+    return refused;
+  }
+  return FAILED(GetNext(text)) ? KX_FAILED : 0;
 }
 
 int CLDAP::RetrieveInUseState(int customerId, int appId, KXState& state) {
   CLdapFilter imp("APPIMP");
   imp.AddCondition("impedappid", appId, kEq);
   imp.AddCondition("impedcustid", customerId, kEq);
-  CAttrList a1;
-  a1.Add({"appimpid"});
-  if (FAILED(Search(imp, a1, true))) {
-    LogDirectoryErrors("CLDAP::RetrieveInUseState (AppImp)");
-    return KX_DIR_SEARCH;
-  }
   std::string text;
-  if (FAILED(GetNext(text))) return KX_FAILED;
+  int rc = FirstResult(imp, {"appimpid"}, "CLDAP::RetrieveInUseState (AppImp)", KX_DIR_SEARCH, text);
+  if (rc) return rc;
   bool imported = !text.empty();
   CLdapFilter svc("APPSERVICEPROFILE");
   svc.AddCondition("appid", appId, kEq);
   svc.AddCondition("customerid", customerId, kEq);
-  CAttrList a2;
-  a2.Add({"serviceacdn"});
-  if (FAILED(Search(svc, a2, true))) {
-    LogDirectoryErrors("CLDAP::RetrieveInUseState (AppServiceProfile)");
-    return KX_DIR_SEARCH;
-  }
-  if (FAILED(GetNext(text))) return KX_FAILED;
+  rc = FirstResult(svc, {"serviceacdn"}, "CLDAP::RetrieveInUseState (AppServiceProfile)", KX_DIR_SEARCH, text);
+  if (rc) return rc;
   bool assigned = !text.empty();
   state.SetUsage(imported && assigned ? ImportedAndAssigned : imported ? Imported : assigned ? Assigned : NotInUse);
   return 0;
@@ -726,14 +693,9 @@ int CLDAP::RetrieveInUseState(int customerId, int appId, KXState& state) {
 
 // One search of the existence query: found, and the id and version taken.
 int CLDAP::FindProfile(const CLdapFilter& filter, const char* module, bool& found, int& id, int& version) {
-  CAttrList attrs;
-  attrs.Add({"appprofid", "appvernum"});
-  if (FAILED(Search(filter, attrs, true))) {
-    LogDirectoryErrors(module);
-    return KX_IMPORT_QUERY;
-  }
   std::string text;
-  if (FAILED(GetNext(text))) return KX_FAILED;
+  int rc = FirstResult(filter, {"appprofid", "appvernum"}, module, KX_IMPORT_QUERY, text);
+  if (rc) return rc;
   found = !text.empty();
   if (found) {
     int32_t a = -1, v = -1;

@@ -9,6 +9,8 @@
 #include <server/wendrel.h>
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -83,7 +85,24 @@ class CLDAP {
   std::string GetCertDBPath() const;
   template <class Call>
   HRESULT WithRetry(bool retry, Call call);
+  // A request on the directory object with the retry; the two lines are
+  // logged when there is no object and when a call throws.
+  template <class Call>
+  HRESULT Request(const char* noObjectLine, const char* threwLine, bool retry, Call call);
+  // The first result of a search with the retry, empty when there is none:
+  // 0, `refused` for a refused search (its errors logged under `module`) or
+  // 60 for a failed read.
+  int FirstResult(const CLdapFilter& filter, std::initializer_list<const char*> attributes, const char* module,
+                  int refused, std::string& text);
   int FindProfile(const CLdapFilter& filter, const char* module, bool& found, int& id, int& version);
+  // The searches and reads of one list query: 0 or 36. `filter` gives each
+  // page's filter (page 0 first); `entry` takes one result text and says
+  // whether it moved the paging key on. Only a query with a sort key pages:
+  // its size-limit error means the results so far are read and another page
+  // follows, and a page that moved nothing, or one past the page limit, ends
+  // the query with 36. Without a sort key every failed search gives 36.
+  int ReadList(const char* module, const CAttrList& attrs, bool retry, const char* sortKey,
+               const std::function<CLdapFilter(int page)>& filter, const std::function<bool(std::string&)>& entry);
 
   ComPtr<ILDAPBean> bean_;
   std::string contextId_, suffix_, server_, userId_, locationId_, version_, clientAddress_;

@@ -33,34 +33,25 @@ int KXCorvalaApp::commit(int cust, int app, const std::string& appName) {
   return rc ? KX_SAVEAS_TARGET_OPEN : 0;
 }
 
-int KXCorvalaApp::fileSaveIncomplete() {
+int KXCorvalaApp::runRule(RuleOp op) {
   int rc = refreshState();
-  return rc ? rc : KXStateBehaviour::Instance()->Run(OpSaveIncomplete, *this);
+  return rc ? rc : KXStateBehaviour::Instance()->Run(op, *this);
 }
-int KXCorvalaApp::fileSaveComplete() {
-  int rc = refreshState();
-  return rc ? rc : KXStateBehaviour::Instance()->Run(OpSaveComplete, *this);
-}
-int KXCorvalaApp::fileExportComplete() {
-  int rc = refreshState();
-  return rc ? rc : KXStateBehaviour::Instance()->Run(OpExport, *this);
-}
-int KXCorvalaApp::fileUndoExportIncomplete() {
+
+int KXCorvalaApp::undoExport(RuleOp op) {
   state.ClearExported();
   int rc = refreshState();
   if (rc) return rc;
-  rc = KXStateBehaviour::Instance()->Run(OpUndoExportIncomplete, *this);
+  rc = KXStateBehaviour::Instance()->Run(op, *this);
   if (rc) state.SetExported();
   return rc;
 }
-int KXCorvalaApp::fileUndoExportComplete() {
-  state.ClearExported();
-  int rc = refreshState();
-  if (rc) return rc;
-  rc = KXStateBehaviour::Instance()->Run(OpUndoExportComplete, *this);
-  if (rc) state.SetExported();
-  return rc;
-}
+
+int KXCorvalaApp::fileSaveIncomplete() { return runRule(OpSaveIncomplete); }
+int KXCorvalaApp::fileSaveComplete() { return runRule(OpSaveComplete); }
+int KXCorvalaApp::fileExportComplete() { return runRule(OpExport); }
+int KXCorvalaApp::fileUndoExportIncomplete() { return undoExport(OpUndoExportIncomplete); }
+int KXCorvalaApp::fileUndoExportComplete() { return undoExport(OpUndoExportComplete); }
 
 // Step 10 of a save: the links go back; the status of the failing step, or
 // that of a failed write of the committed restriction/permission list.
@@ -85,17 +76,19 @@ static void SaveSucceeded(KXCorvalaApp& app) {
   KXAppRPLInterface::Update(app.customerId, app.appId, app.saved.appvernum, app.committedResPerms);
 }
 
+// A save whose current or previous version has no profile: 36, logged
+// under `method`.
+static int VersionMissing(const char* method, const KXAppProfile& saved) {
+  WriteClientLog(2, "%s - Cannot save; cannot find current version %i or previous version %i in AppProfile.\n", method,
+                 saved.appvernum, saved.apppreviousvernum);
+  return KX_DIR_SEARCH;
+}
+
 int KXCorvalaApp::realFileSaveIncomplete(int flag) {
   WriteClientLog(2, "KXCorvalaApp::realFileSaveIncomplete.\n");
   KXAppProfile current;
   int rc = KXAppProfileInterface::Search(&current, customerId, appId, saved.appvernum);
-  if (rc == 0 && current.appprofid == 0) {
-    rc = KX_DIR_SEARCH;
-    WriteClientLog(2,
-                   "KXCorvalaApp::realFileSaveIncomplete - Cannot save; cannot find current version %i or previous "
-                   "version %i in AppProfile.\n",
-                   saved.appvernum, saved.apppreviousvernum);
-  }
+  if (rc == 0 && current.appprofid == 0) rc = VersionMissing("KXCorvalaApp::realFileSaveIncomplete", saved);
   if (rc) return SaveFailed(*this, rc);
   if (flag == 1) {
     rc = KXAppService::Delete(service);
@@ -129,13 +122,8 @@ int KXCorvalaApp::realFileSaveComplete(int mode) {
   int rc = KXAppProfileInterface::Search(&current, customerId, appId, saved.appvernum);
   int rc2 = rc == 0 ? KXAppProfileInterface::Search(&previous, customerId, appId, saved.apppreviousvernum) : rc;
   rc = rc2;
-  if (rc == 0 && (current.appprofid == 0 || previous.appprofid == 0)) {
-    rc = KX_DIR_SEARCH;
-    WriteClientLog(2,
-                   "KXCorvalaApp::realFileSaveComplete - Cannot save; cannot find current version %i or previous "
-                   "version %i in AppProfile.\n",
-                   saved.appvernum, saved.apppreviousvernum);
-  }
+  if (rc == 0 && (current.appprofid == 0 || previous.appprofid == 0))
+    rc = VersionMissing("KXCorvalaApp::realFileSaveComplete", saved);
   if (rc) return SaveFailed(*this, rc);
   CAOS* aos = CAOS::GetInstance();
   rc = SendDesign(name, newPath);

@@ -291,17 +291,26 @@ int QueryApplicationState(int customerId, int appId, int version, KXState& state
 
 // ---- new, open, close, delete
 
-int KXCorvalaApp::fileNew(int customerId, int appId, const char* name, int volumeId) {
-  WriteClientLog(2, "KXCorvalaApp::fileNew, custID=%d, appID=%d, appName=%s, VolumeID=%d.\n", customerId, appId,
-                 name, volumeId);
+// What creating or opening an application starts with: the request logged
+// under `method`, then it must not be open already and its name must be a
+// safe file name.
+static int CheckAppRequest(const char* method, int customerId, int appId, const char* name, int volumeId) {
+  WriteClientLog(2, "%s, custID=%d, appID=%d, appName=%s, VolumeID=%d.\n", method, customerId, appId, name,
+                 volumeId);
   if (FindOpenApp(customerId, appId)) return KX_ALREADY_OPEN;
   std::string why;
   if (!winpath::IsSafeName(name, &why)) {
-    WriteClientLog(1, "KXCorvalaApp::fileNew, refused name: %s\n", why.c_str());
+    WriteClientLog(1, "%s, refused name: %s\n", method, why.c_str());
     return KX_FAILED;
   }
+  return 0;
+}
+
+int KXCorvalaApp::fileNew(int customerId, int appId, const char* name, int volumeId) {
+  int rc = CheckAppRequest("KXCorvalaApp::fileNew", customerId, appId, name, volumeId);
+  if (rc) return rc;
   int version = 0;
-  int rc = CLDAP::GetInstance()->QueryApplicationExists(customerId, appId, version, name);
+  rc = CLDAP::GetInstance()->QueryApplicationExists(customerId, appId, version, name);
   if (rc != KX_NO_APPLICATION) return rc;
   auto* app = new KXCorvalaApp;
   app->customerId = customerId;
@@ -332,14 +341,8 @@ int KXCorvalaApp::fileNew(int customerId, int appId, const char* name, int volum
 static bool IsExactly(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 int KXCorvalaApp::fileOpen(int customerId, int appId, const char* name, int volumeId) {
-  WriteClientLog(2, "KXCorvalaApp::fileOpen, custID=%d, appID=%d, appName=%s, VolumeID=%d.\n", customerId, appId,
-                 name, volumeId);
-  if (FindOpenApp(customerId, appId)) return KX_ALREADY_OPEN;
-  std::string why;
-  if (!winpath::IsSafeName(name, &why)) {
-    WriteClientLog(1, "KXCorvalaApp::fileOpen, refused name: %s\n", why.c_str());
-    return KX_FAILED;
-  }
+  int rc = CheckAppRequest("KXCorvalaApp::fileOpen", customerId, appId, name, volumeId);
+  if (rc) return rc;
   int version = 0;
   CLDAP::GetInstance()->QueryApplicationExists(customerId, appId, version, name);
   KXState st;
@@ -362,8 +365,8 @@ int KXCorvalaApp::fileOpen(int customerId, int appId, const char* name, int volu
   }
   auto* app = new KXCorvalaApp;
   app->saved.volumeid = volumeId;
-  int rc = KXApplication::Open(app->saved, customerId, appId, volumeId, g_session.lockPc, g_session.userId,
-                               app->currentPath, app->newPath);
+  rc = KXApplication::Open(app->saved, customerId, appId, volumeId, g_session.lockPc, g_session.userId,
+                          app->currentPath, app->newPath);
   if (rc) {
     delete app;
     return rc;

@@ -84,6 +84,11 @@ class KXCorvalaApp {
   int fileExportComplete();
   int fileUndoExportIncomplete();
   int fileUndoExportComplete();
+  // The state read again, then the rule of `op`.
+  int runRule(RuleOp op);
+  // The exported flag is dropped for the rule of `op` and comes back when
+  // the rule fails.
+  int undoExport(RuleOp op);
   int realFileSaveIncomplete(int flag);
   int realFileSaveComplete(int mode);
   int fileSaveAs(bool complete, const SaveAsTarget& target);

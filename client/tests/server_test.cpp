@@ -731,6 +731,54 @@ TEST_F(ClientPaging, VoiceFormsPastTheSizeLimitWithoutTheIncompleteOnes) {
   EXPECT_NE(Log().find("Some of the Critical Voice Form Profile fields are empty"), std::string::npos);
 }
 
+// A page at the size limit whose entries are all left out moves the paging
+// key nowhere: asking again would bring the same page, so the list ends with
+// the search status. One entry kept on that page is enough to go on.
+struct StallCase {
+  const char* what;
+  int untitled;  // the first ones in id order have no title
+  int rc;
+  size_t kept;
+};
+
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.what; }
+
+class ClientPagingStall : public ClientPaging, public ::testing::WithParamInterface<StallCase> {};
+
+TEST_P(ClientPagingStall, APageThatKeepsNothingEndsTheList) {
+  const StallCase& c = GetParam();
+  ASSERT_EQ(Start(), 0);
+  ILDAPBean* b = wdtest::LoginBean();
+  ASSERT_NE(b, nullptr);
+  for (int i = 0; i < 60; ++i) {
+    char id[8];
+    std::snprintf(id, sizeof id, "S%03d", i);
+    std::string v = std::string("objectClass~{value}~VFPROFILE~{attrib}~vfid~{value}~") + id +
+                    "~{attrib}~vfcomplete~{value}~1~{attrib}~vfavailable~{value}~1";
+    if (i >= c.untitled) v += std::string("~{attrib}~vftitle~{value}~Title ") + id;
+    wdtest::Bstr ctx(""), dn(std::string("vfid=") + id + ",o=Wendrel"), val(v), r;
+    ASSERT_TRUE(SUCCEEDED(b->Add(ctx, dn, val, r.out()))) << id;
+  }
+  b->Release();
+  KXVoiceFormEntry* list = nullptr;
+  ASSERT_EQ(KXVoiceFormsToDisplay(&list), c.rc) << c.what;
+  if (c.rc != 0) {
+    EXPECT_EQ(list, nullptr) << c.what;
+    return;
+  }
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> ids;
+  for (KXVoiceFormEntry* e = list; e->vfid[0]; ++e) ids.push_back(std::string(e->vfid, strnlen(e->vfid, 6)));
+  KXFreeAllocatedMemory(list);
+  EXPECT_EQ(ids.size(), c.kept) << c.what;
+  EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end())) << c.what;
+  EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ClientPagingStall,
+                         ::testing::Values(StallCase{"a whole page left out", 50, KX_DIR_SEARCH, 0},
+                                           StallCase{"one kept on the first page", 49, 0, 11}));
+
 }  // namespace
 }  // namespace kxtest
 

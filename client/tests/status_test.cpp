@@ -109,6 +109,20 @@ int SaveComplete(ClientStatus& t, int id, const char* name) {
   return KXFileSave(1, id, 1, KX_SAVE, &rec);
 }
 
+// An application saved once and a tone file to import into it.
+std::string ReadyWithTone(ClientStatus& t, int id) {
+  auto& s = static_cast<ClientStatusTable&>(t);
+  s.Ready(id, "Alpha");
+  std::string wav = s.prog_ + "tone.wav";
+  WriteWav(wav);
+  return wav;
+}
+
+int ImportTone(int id, const std::string& wav) {
+  KXItemRecord item{5, KX_ITEM_VOICE, "", ""};
+  return KXImportVoiceItem(1, id, &item, wav.c_str());
+}
+
 const StatusCase kCases[] = {
     {"full disk",
      [](ClientStatus& t) {
@@ -127,26 +141,18 @@ const StatusCase kCases[] = {
      KX_DATABASE_FULL, "Code: 60656"},
     {"full message store",
      [](ClientStatus& t) {
-       auto& s = static_cast<ClientStatusTable&>(t);
-       s.Ready(7003, "Alpha");
-       std::string wav = s.prog_ + "tone.wav";
-       WriteWav(wav);
+       std::string wav = ReadyWithTone(t, 7003);
        g_failWith = L"60658#the message store is full";
-       KXItemRecord item{5, KX_ITEM_VOICE, "", ""};
-       return KXImportVoiceItem(1, 7003, &item, wav.c_str());
+       return ImportTone(7003, wav);
      },
      KX_MESSAGE_STORE_FULL, "Module: CAOS::SendMMFSRecord Code: 60658"},
     {"an earlier full store is not this failure",
      [](ClientStatus& t) {
-       auto& s = static_cast<ClientStatusTable&>(t);
-       s.Ready(7004, "Alpha");
-       std::string wav = s.prog_ + "tone.wav";
-       WriteWav(wav);
-       KXItemRecord item{5, KX_ITEM_VOICE, "", ""};
+       std::string wav = ReadyWithTone(t, 7004);
        g_failWith = L"60658#the message store is full";
-       EXPECT_EQ(KXImportVoiceItem(1, 7004, &item, wav.c_str()), KX_MESSAGE_STORE_FULL);
+       EXPECT_EQ(ImportTone(7004, wav), KX_MESSAGE_STORE_FULL);
        g_failWith = L"5#refused";
-       return KXImportVoiceItem(1, 7004, &item, wav.c_str());
+       return ImportTone(7004, wav);
      },
      KX_FAILED, "Module: CAOS::SendMMFSRecord Code: 5, Text:refused"},
     {"lock refused by the directory",
