@@ -188,9 +188,9 @@ void BlockRuleLine(Table& t, const std::vector<std::string_view>& f) {
   RuleData* r = FindRuleData(t, f[1]);
   if (!r) return;
   if (f[0] == "row" && f.size() >= 4) {
-    RuleData::RowSpec spec{std::string(f[2]), std::string(f[3]), -1};
-    if (spec.kind == "new") spec.new_row = f.size() >= 5 ? RowIndex(f[4]) : -1;
-    r->row_specs.push_back(spec);
+    RuleData::RowSpec wanted{std::string(f[2]), std::string(f[3]), -1};
+    if (wanted.kind == "new") wanted.new_row = f.size() >= 5 ? RowIndex(f[4]) : -1;
+    r->row_specs.push_back(wanted);
   } else if (f[0] == "rows" && f.size() >= 4) {
     int first = 0, last = 0;
     if (f[2] != "new" || !RowRange(f[3], first, last)) return;
@@ -337,16 +337,16 @@ void ResolveRows(Table& t, RuleData& r, int depth) {
   if (src == "given") {
     const PBV* fresh_from = NewTypeRows(r.rule);
     const int n = static_cast<int>(VerifyTableRowCount(fresh_from));
-    for (const RuleData::RowSpec& spec : r.row_specs) {
+    for (const RuleData::RowSpec& wanted : r.row_specs) {
       PBV row{};
-      if (spec.kind == "new") {
-        if (spec.new_row < 0 || spec.new_row >= n) continue;
-        row = fresh_from[spec.new_row];
-        if (spec.label != "-") SetLabel(row, spec.label);
+      if (wanted.kind == "new") {
+        if (wanted.new_row < 0 || wanted.new_row >= n) continue;
+        row = fresh_from[wanted.new_row];
+        if (wanted.label != "-") SetLabel(row, wanted.label);
       } else {
-        if (!FreshRow(spec.kind, row)) continue;
-        SetLabel(row, spec.label);
-        if (spec.kind == "exit") row.GotoStrs = Keep(t, spec.label);
+        if (!FreshRow(wanted.kind, row)) continue;
+        SetLabel(row, wanted.label);
+        if (wanted.kind == "exit") row.GotoStrs = Keep(t, wanted.label);
       }
       rows.push_back(row);
     }
