@@ -1,2 +1,13 @@
-# Sources of this group: list(APPEND MODELDLG_SOURCES ${CMAKE_CURRENT_LIST_DIR}/src/...)
-# and its test program (label modeldlg), linking kxmodel.
+# The form bases and the block property forms.
+list(APPEND MODELDLG_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/src/basedlg.cpp)
+
+corvala_add_gtest(modeldlg_forms_tests LABEL modeldlg
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/basedlg_test.cpp
+  LIBS kxmodel win_ui win_ctl owl)
+target_include_directories(modeldlg_forms_tests PRIVATE ${CMAKE_SOURCE_DIR}/modeldlg/include
+                                                        ${CMAKE_SOURCE_DIR}/model/src)
+if(TARGET kxdlg)
+  add_dependencies(modeldlg_forms_tests kxdlg)
+endif()
