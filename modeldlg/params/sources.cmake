@@ -1,2 +1,12 @@
-# Sources of this group: list(APPEND MODELDLG_SOURCES ${CMAKE_CURRENT_LIST_DIR}/src/...)
-# and its test program (label modeldlg), linking kxmodel.
+# Parameter-structure forms, structure definitions and the variable picker.
+list(APPEND MODELDLG_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/src/structdef.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/paramform_data.cpp)
+
+corvala_add_gtest(modeldlg_params_tests LABEL modeldlg
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tests/structdef_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/paramform_data_test.cpp
+  LIBS kxmodel win_ui win_ctl owl)
+target_include_directories(modeldlg_params_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include
+                                                 ${CMAKE_SOURCE_DIR}/model/src)
