@@ -30,6 +30,9 @@ std::string ReadDescription(const std::string& local_dir, const std::string& fil
 // (the old file then stays as it was).
 bool WriteDescription(const std::string& local_dir, const std::string& file, const std::string& ext,
                       const std::string& text);
+// Replaces (or, for an empty text, deletes) a file of the folder; only a
+// plain file name is accepted. False when refused or not written.
+bool WriteFolderFile(const std::string& local_dir, const std::string& name, const std::string& text);
 // A list line's description: cut at the first line end and at 255 characters.
 std::string FirstLine(const std::string& text);
 // The first carriage return of every pair of them becomes a blank (the

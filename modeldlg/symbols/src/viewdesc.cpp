@@ -86,7 +86,12 @@ bool WriteDescription(const std::string& local_dir, const std::string& file, con
                       const std::string& text) {
   if (!winpath::IsSafeName(file.c_str())) return false;
   const std::string name = DescriptionName(file, ext);
-  if (!winpath::IsSafeName(name.c_str()) || Extension(name).empty()) return false;
+  if (Extension(name).empty()) return false;
+  return WriteFolderFile(local_dir, name, text);
+}
+
+bool WriteFolderFile(const std::string& local_dir, const std::string& name, const std::string& text) {
+  if (!winpath::IsSafeName(name.c_str())) return false;
   std::error_code ec;
   if (!fs::is_directory(local_dir, ec)) return false;
   const fs::path path = fs::path(local_dir) / OnDisk(local_dir, name);
