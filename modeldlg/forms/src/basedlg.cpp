@@ -105,6 +105,11 @@ void TBaseDialog::CmHelp() {
   if (!ok) ModelMessageBox(HWindow, "Could not load WinHelp program.", "Error", MB_OK | MB_ICONEXCLAMATION);
 }
 
+void TBaseDialog::SetupWindow() {
+  TDialog::SetupWindow();
+  if (!Title.empty()) SetWindowTextA(HWindow, Title.c_str());
+}
+
 int TBaseDialog::Execute() {
   if (fake_ || !found_) return -1;
   return TDialog::Execute();

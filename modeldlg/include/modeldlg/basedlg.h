@@ -45,6 +45,8 @@ class TBaseDialog : public TDialog {
   // -1 without showing anything for a fake or a template not found.
   int Execute() override;
 
+  // The caption given before the window was made replaces the template's.
+  void SetupWindow() override;
   bool Find(TEventInfo& ev) override;
   void GetWindowClass(WNDCLASSA& wc) override;
 

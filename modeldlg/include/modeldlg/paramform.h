@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
 #include <kxmodel/types.h>
+#include <modeldlg/basedlg.h>
 
 // The 64 names of the built-in type numbers 0..63 (two texts repeat; a
 // lookup by name takes the first).
@@ -72,3 +75,113 @@ std::uint32_t OtherKeyMasks(const std::uint32_t* masks, int count, int n);
 
 // Number of blocks of the active program that use the variable.
 int CountBlocksUsingVariable(const char* name);
+
+// One row of a parameter form's table: a numeric edit (3) or a check box
+// (1) bound to a member of the value.
+struct ParamRowSpec {
+  const char* Name;
+  int Control;
+  int UIElement;
+  int ScalarType;  // 2 smallinteger, 3 integer
+  int Offset;
+  double Min, Max;
+  int InRange;
+  const char* InitValue;
+};
+
+// The base of the parameter-structure forms: a private copy of the row
+// table bound to the controls, set-up that shows the members, and Done that
+// validates, stores the form's own controls and the rows, in that order.
+class TParamForm : public TGenericForm {
+ public:
+  TParamForm(TWindow* parent, const char* name, void* value, int value_size, int read_only,
+             const ParamRowSpec* rows, int row_count);
+  ~TParamForm() override;
+
+  void SetupWindow() override;
+  bool CanClose() override;
+  bool Find(TEventInfo& ev) override;
+  // Puts back the value as it was when the form opened: forms that change
+  // it while open (set-up normalising masks, members written before a
+  // refused Done) leave nothing behind.
+  void CmCancel() override;
+
+  unsigned char* Value;
+  int ValueBytes;
+  int ReadOnly;
+  bool Built = true;  // false when an allocation of the constructor failed
+
+ protected:
+  // The form's own controls: shown after the rows, stored before them.
+  virtual void ShowOwn() {}
+  virtual void StoreOwn() {}
+  // Done's steps after validation (default: own controls, then the rows).
+  virtual void DoneSteps();
+  // A click on one of the form's controls (BN_CLICKED).
+  virtual void Clicked(int id) {}
+  bool ValidateRows();
+  // ReadFormFields on the value; a negative code was reported.
+  int ReadRows();
+  void ShowRows();
+  void ReportStoreError(int code);
+  void BindRows();
+
+  bool Checked(int id) const;
+  void Check(int id, bool on);
+  void EnableItem(int id, bool on);
+  std::string ItemText(int id) const;
+  void SetItemText(int id, const char* text);
+  std::int16_t Get16(int offset) const;
+  std::uint32_t Get32(int offset) const;
+  void Put16(int offset, std::int16_t v);
+  void Put32(int offset, std::uint32_t v);
+
+  std::vector<int> RowControls;
+
+ private:
+  std::vector<unsigned char> opened_with_;
+};
+
+// Voice-recognition entry supervision (VRecParm).
+class TVRecParmForm : public TParamForm {
+ public:
+  TVRecParmForm(TWindow* parent, const char* name, void* value, int read_only);
+};
+// Menu supervision (MenuParm).
+class TMenuParmForm : public TParamForm {
+ public:
+  TMenuParmForm(TWindow* parent, const char* name, void* value, int read_only);
+};
+// Skip amounts for playing (PlayParm) and the file-error box 441.
+class TPlayParm : public TParamForm {
+ public:
+  TPlayParm(TWindow* parent, const char* name, void* value, int read_only);
+
+ protected:
+  void ShowOwn() override;
+  void StoreOwn() override;
+};
+// Speech-controlled playing (PlaySParm) with the radios 701/702.
+class TPlaySParm : public TParamForm {
+ public:
+  TPlaySParm(TWindow* parent, const char* name, void* value);
+
+ protected:
+  void ShowOwn() override;
+  void DoneSteps() override;
+};
+// The address-type filter (AddrFParm): fifteen switches and box 441 for all.
+class TAdrTypeFilterDialog : public TParamForm {
+ public:
+  TAdrTypeFilterDialog(TWindow* parent, const char* name, void* value);
+  bool Find(TEventInfo& ev) override;
+
+ protected:
+  void ShowOwn() override;
+  void StoreOwn() override;
+  void Clicked(int id) override;
+};
+
+// The rows of a form class's table (by class name), for tests and the
+// opener's initial values; null for a class without rows.
+const ParamRowSpec* ParamFormRows(const char* form_class, int* count);
