@@ -17,11 +17,6 @@ enum VS2Control : int {
   kVsKindLabel = 420, kVsPromptLabel = 421,
 };
 
-// The runner of the prompt databases dialog ("DIALOG_PRDBS"), installed by
-// its own unit; Setup Databases does nothing until one is.
-using PromptDatabasesRunner = int (*)(TWindow* parent);
-void SetPromptDatabasesRunner(PromptDatabasesRunner runner);
-
 // The comment Generate Comment makes from the prompt text of a kind (the
 // database name for kinds 0 and 34).
 std::string GeneratedComment(int kind, const std::string& prompt, const char* database);

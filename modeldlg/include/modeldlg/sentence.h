@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include <kxmodel/progfile.h>
+#include <modeldlg/promptdlg.h>
 
 class TProgram;
 struct Symbol;
@@ -45,8 +46,7 @@ int ComponentKindByName(const char* text);
 // decimal number of kind - 100 (kinds of 57 and above) or of the kind.
 void ComponentKindName(int kind, char* out, std::size_t size);
 
-// Prompt databases, always in this order.
-inline constexpr int kPromptDatabaseCount = 11;
+// Prompt databases, always in this order (kPromptDatabaseCount of them).
 const char* PromptDatabaseName(int index);      // "SYSTEM", "USER", "DATABASE1".. ; null outside
 const char* PromptDatabaseVariable(int index);  // "_PR_SYSTEM" ..; null outside
 int PromptDatabaseIndex(const char* variable_name);   // -1 when not one of the eleven

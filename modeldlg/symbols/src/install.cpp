@@ -6,6 +6,7 @@
 #include "clipboard.h"
 
 #include <modeldlg/pageiface.h>
+#include <modeldlg/sentdlg.h>
 #include <modeldlg/sentence.h>
 #include <modeldlg/vsconvert.h>
 #include <modeldlg/vsprint.h>
@@ -74,6 +75,7 @@ struct InstallSentenceHooks {
     h.SentenceValuesDiffer = DifferHook;
     h.FreeSentenceValue = FreeValueHook;
     h.PrintVoiceSentences = PrintVoiceSentences;
+    h.RunVoiceSentenceDialog = PickVoiceSentence;
     // The one page interface: End Blocks, the clipboard and the table look-ups.
     h.AddPageInterfaceRow = AddExitHook;
     h.DeletePageInterfaceRow = DeleteRowHook;

@@ -16,11 +16,10 @@
 #include <kxmodel/hooks.h>
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
+#include <modeldlg/promptdlg.h>
 #include <modeldlg/viewdesc.h>
 
 namespace {
-
-PromptDatabasesRunner g_prompt_databases = nullptr;
 
 constexpr int kPromptLimit = 128;
 constexpr int kCommentLimit = 501;
@@ -83,8 +82,6 @@ std::string ReplaceExtension(const std::string& path, const char* ext) {
 }
 
 }  // namespace
-
-void SetPromptDatabasesRunner(PromptDatabasesRunner runner) { g_prompt_databases = runner; }
 
 std::string GeneratedComment(int kind, const std::string& prompt, const char* database) {
   char out[1024];
@@ -611,9 +608,11 @@ LRESULT VS2::EvCommand(UINT id, HWND ctl, UINT notify) {
     case kVsReplace: InsertOrReplace(true); return 0;
     case kVsDelete: DeleteComponent(); return 0;
     case kVsFiles: Files(); return 0;
-    case kVsSetupDatabases:
-      if (g_prompt_databases) g_prompt_databases(this);
+    case kVsSetupDatabases: {
+      TPromptDialog databases(this, "DIALOG_PRDBS");
+      databases.Execute();
       return 0;
+    }
     case kVsNextNumber: NextNumber(); return 0;
     case kVsRecord: RecordListen(); return 0;
     default: return TGenericForm::EvCommand(id, ctl, notify);
