@@ -7,6 +7,7 @@
 
 #include <modeldlg/pageiface.h>
 #include <modeldlg/sentdlg.h>
+#include <modeldlg/structdlg.h>
 #include <modeldlg/sentence.h>
 #include <modeldlg/vsconvert.h>
 #include <modeldlg/vsprint.h>
@@ -76,6 +77,7 @@ struct InstallSentenceHooks {
     h.FreeSentenceValue = FreeValueHook;
     h.PrintVoiceSentences = PrintVoiceSentences;
     h.RunVoiceSentenceDialog = PickVoiceSentence;
+    h.RunStructureEditor = RunStructureEditor;
     // The one page interface: End Blocks, the clipboard and the table look-ups.
     h.AddPageInterfaceRow = AddExitHook;
     h.DeletePageInterfaceRow = DeleteRowHook;
