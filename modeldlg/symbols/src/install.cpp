@@ -8,6 +8,8 @@
 #include <modeldlg/pageiface.h>
 #include <modeldlg/sentdlg.h>
 #include <modeldlg/structdlg.h>
+#include <modeldlg/vardlg.h>
+#include <modeldlg/varpick.h>
 #include <modeldlg/sentence.h>
 #include <modeldlg/vsconvert.h>
 #include <modeldlg/vsprint.h>
@@ -78,6 +80,7 @@ struct InstallSentenceHooks {
     h.PrintVoiceSentences = PrintVoiceSentences;
     h.RunVoiceSentenceDialog = PickVoiceSentence;
     h.RunStructureEditor = RunStructureEditor;
+    TVarPick::SetCommandHandler(RunVariableCommand);
     // The one page interface: End Blocks, the clipboard and the table look-ups.
     h.AddPageInterfaceRow = AddExitHook;
     h.DeletePageInterfaceRow = DeleteRowHook;
