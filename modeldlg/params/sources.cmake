@@ -18,6 +18,7 @@ corvala_add_gtest(modeldlg_params_tests LABEL modeldlg
     ${CMAKE_CURRENT_LIST_DIR}/tests/keymap_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/vcrform_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/promptdlg_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/look_test.cpp
   LIBS kxmodel win_ui win_ctl owl)
 target_include_directories(modeldlg_params_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include
                                                  ${CMAKE_SOURCE_DIR}/model/src)

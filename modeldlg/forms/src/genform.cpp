@@ -207,7 +207,7 @@ void TGenForm::FitTemplateToRows() {
       ::ShowWindow(c, SW_HIDE);
       continue;
     }
-    if (!IsWindowVisible(c)) continue;
+    if (!(GetWindowLongA(c, GWL_STYLE) & WS_VISIBLE)) continue;
     RECT r{};
     ::GetWindowRect(c, &r);
     MapWindowPoints(nullptr, HWindow, reinterpret_cast<POINT*>(&r), 2);
@@ -674,7 +674,13 @@ void TGrayForm::ApplyAction(int target_row, const ChangeAction& a, int source_ed
     }
     case PBV_EDIT: {
       if (index < 0 || index >= editCount_) break;
-      if (!Keeps(a.ValueText) && Edits[index]) SetWindowTextA(Edits[index]->GetHandle(), a.ValueText);
+      if (!Keeps(a.ValueText) && Edits[index]) {
+        // A constant shows without its quote, as the block's values do.
+        const char* shown = a.ValueText;
+        if ((r.FieldRepresentation == PBV_CONSTANT || r.FieldRepresentation == PBV_EITHER) && shown[0] == '\'')
+          ++shown;
+        SetWindowTextA(Edits[index]->GetHandle(), shown);
+      }
       if (!Keeps(a.Caption) && Captions[index]) Captions[index]->SetText(a.Caption);
       ApplyState(Handle(Edits[index]), a.ControlState);
       ApplyState(Handle(PickButtons[index]), a.Button);

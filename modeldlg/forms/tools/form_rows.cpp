@@ -1,6 +1,6 @@
 // Writes the rows every block property form shows, one type after another,
 // for the layout script of the form templates (layout_forms.py):
-//   T <type> <form kind> <form class> <template> <display name>
+//   T <type> <form kind> <form class> <template> <display name> <internal name>
 //   R <control kind> <radio/combo number> <exit> <label> <radio texts> <longest combo text>
 // Fields are tab-separated; texts carry no tabs.
 #include <cstdio>
@@ -46,13 +46,13 @@ int main(int argc, char** argv) {
     const PBType* type = DazozEroruType(t);
     if (!type) continue;
     const char* cls = DazozEroruFormClass(t);
-    std::fprintf(out, "T\t%d\t%d\t%s\t%s\t%s\n", t, type->FormKind, cls ? cls : "-",
+    std::fprintf(out, "T\t%d\t%d\t%s\t%s\t%s\t%s\n", t, type->FormKind, cls ? cls : "-",
                  type->DialogName && type->DialogName[0] ? type->DialogName : "-",
-                 Clean(type->DisplayName).c_str());
+                 Clean(type->DisplayName).c_str(), Clean(type->InternalName).c_str());
     WriteRows(out, DazozEroruVerifyTable(t, nullptr));
   }
   // Custom blocks: their one exit row.
-  std::fprintf(out, "T\t%d\t1\t-\tDIALOG_0_1\tCustom\n", kCustomDazozEroruType);
+  std::fprintf(out, "T\t%d\t1\t-\tDIALOG_0_1\tCustom\tCustom\n", kCustomDazozEroruType);
   WriteRows(out, CustomDazozEroruTable());
   if (out != stdout) std::fclose(out);
   return 0;

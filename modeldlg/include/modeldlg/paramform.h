@@ -185,3 +185,9 @@ class TAdrTypeFilterDialog : public TParamForm {
 // The rows of a form class's table (by class name), for tests and the
 // opener's initial values; null for a class without rows.
 const ParamRowSpec* ParamFormRows(const char* form_class, int* count);
+
+// The form of a parameter-structure type on a value buffer of its size, as
+// the catalogue names it (TMsgParm finds its value through its parent, the
+// variable selection dialog). Null for a type without a form or when
+// memory runs out. The caller sets caption and help key, runs and deletes it.
+TGenericForm* MakeParamForm(int type, TWindow* parent, void* value, int read_only);

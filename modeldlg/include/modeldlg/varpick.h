@@ -48,7 +48,6 @@ class TVarPick : public TBaseDialog {
   // NoSelectionNeeded); close_itself: end after a member pick without the
   // owner; value_kind: the field's FieldRepresentation.
   TVarPick(TWindow* parent, const char* name, TGenericForm* owner, int close_itself, int value_kind);
-  ~TVarPick() override;
 
   // The variable commands (Add, Setup, Delete, Resize, Rename, Copy, Paste,
   // by control id) and the Setup of a member dialog (dialog: the
@@ -98,7 +97,6 @@ class TVarPick : public TBaseDialog {
   void Refuse(int code);
 
   TGenericForm* owner_;
-  void* element_value_ = nullptr;  // value made for an array without one
 };
 
 class TStructMem : public TBaseDialog {

@@ -1,6 +1,7 @@
 // The variable selection dialog and its member dialog.
 #include <modeldlg/varpick.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -177,8 +178,6 @@ TVarPick::TVarPick(TWindow* parent, const char* name, TGenericForm* owner, int c
   SetHelpID("Select Variable");
 }
 
-TVarPick::~TVarPick() { std::free(element_value_); }
-
 TProgram* TVarPick::Program() const { return ActiveProgram(); }
 
 bool TVarPick::Managing() const {
@@ -196,8 +195,14 @@ void TVarPick::FillList() {
   std::vector<VarPickLine> lines;
   static const PickFilterRecord kNone{};
   CollectVarPickLines(Program(), owner_ ? owner_->PickFilter : kNone, ValueKind, lines);
+  // In the sorted list's own order, appended: the same order as adding one
+  // by one, without a search of the list for every line.
+  std::stable_sort(lines.begin(), lines.end(), [](const VarPickLine& a, const VarPickLine& b) {
+    return lstrcmpiA(a.Text.c_str(), b.Text.c_str()) < 0;
+  });
   for (const VarPickLine& l : lines) {
-    const LRESULT at = ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.Text.c_str()));
+    const LRESULT at = ::SendMessageA(list, LB_INSERTSTRING, static_cast<WPARAM>(-1),
+                                      reinterpret_cast<LPARAM>(l.Text.c_str()));
     if (at >= 0) ::SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(l.Sym));
   }
   ::SendMessageA(list, WM_SETREDRAW, TRUE, 0);

@@ -15,33 +15,16 @@
 #include <kxmodel/program.h>
 #include <modeldlg/keymap.h>
 
+#include "params_fixture.h"
+
 namespace {
 
 constexpr const char* kKeyQuestion = "This key is used by another mask.\n Do you want to set this mask and disable old ?";
 constexpr const char* kDialPadQuestion =
     "    Some of these keys are used by another mask.\n    Do you want to set new mask and disable old ?";
 
-struct KeyMapTest : ::testing::Test {
-  TProgram* made = new TProgram(nullptr, nullptr, nullptr, 1);
+struct KeyMapTest : paramstest::DialogTest {
   unsigned char value[64] = {};
-  void SetUp() override {
-    wintest::Reset();
-    wintest::ResetDialogs();
-    SetActiveProgram(made);
-  }
-  void TearDown() override {
-    SetActiveProgram(nullptr);
-    delete made;
-    EXPECT_EQ(wintest::Verify(), "");
-    EXPECT_EQ(wintest::VerifyDialogs(), "");
-  }
-  static std::string Text(HWND dlg, int id) {
-    char buf[256] = {};
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
-  }
-  static bool On(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
-  static bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != 0; }
   std::uint32_t D(int off) const { return le::Get32(value + off); }
   std::int16_t W(int off) const { return le::GetS16(value + off); }
 };

@@ -21,35 +21,21 @@
 #include <modeldlg/paramform.h>
 #include <modeldlg/varpick.h>
 
+#include "params_fixture.h"
+
 namespace {
 
-struct ParamFormTest : ::testing::Test {
-  TProgram* made = new TProgram(nullptr, nullptr, nullptr, 1);
+struct ParamFormTest : paramstest::DialogTest {
   unsigned char value[160] = {};
   void SetUp() override {
-    wintest::Reset();
-    wintest::ResetDialogs();
+    DialogTest::SetUp();
     winhelp::ClearRequests();
-    SetActiveProgram(made);
-  }
-  void TearDown() override {
-    SetActiveProgram(nullptr);
-    delete made;
-    EXPECT_EQ(wintest::Verify(), "");
-    EXPECT_EQ(wintest::VerifyDialogs(), "");
   }
   // Runs a form on its template, the filler acting on the dialog.
   int Run(TDialog& form, const char* name, std::function<void(HWND)> fill) {
     wintest::ExpectDialog(name, [&](HWND dlg) { fill(dlg); });
     return form.Execute();
   }
-  static std::string Text(HWND dlg, int id) {
-    char buf[256] = {};
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
-  }
-  static bool On(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
-  static bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != 0; }
   // A bMessageParms variable without a value yet.
   Symbol* AddVariableFor() {
     Symbol proto;
@@ -363,6 +349,35 @@ TEST_F(ParamFormTest, MessageTerminationKeys) {
     wintest::PressButton(dlg, IDCANCEL);
   });
   EXPECT_EQ(rc, IDCANCEL);
+}
+
+TEST_F(ParamFormTest, EveryCatalogueTypeOpensItsFormOnItsTemplate) {
+  for (int i = 0; i < ParamFormCount(); ++i) {
+    const ParamFormInfo& f = ParamFormAt(i);
+    SCOPED_TRACE(f.TypeName);
+    std::memset(value, 0, sizeof value);
+    InitParamValue(f.Type, value, sizeof value);
+    TGenericForm owner(nullptr, "FAKE");
+    TVarPick picker(nullptr, "DIALOG_VAR", &owner, 1, 0);
+    Symbol var{};
+    std::strcpy(var.Name, "V");
+    var.Variable = value;
+    picker.SetupSymbol = &var;
+    std::unique_ptr<TGenericForm> form(MakeParamForm(f.Type, f.Type == 13 ? &picker : nullptr, value, 0));
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->TemplateFound());
+    unsigned char before[160];
+    std::memcpy(before, value, sizeof value);
+    wintest::ExpectDialog(f.Resource, [&](HWND dlg) { wintest::PressButton(dlg, IDOK); });
+    EXPECT_EQ(form->Execute(), IDOK);
+    // Done on what a new value shows stores it back unchanged, apart from
+    // the tone masks' bits above the sixteen keys, the record-edit
+    // termination masks and the voice-recording threshold (100 when off).
+    if (f.Type == 54) le::Put32(value + 2, le::Get32(value + 2) | 0xFFFF0000u);
+    if (f.Type == 50) EXPECT_EQ(le::GetS16(value + 20), 100);
+    if (f.Type != 47 && f.Type != 50) EXPECT_EQ(std::memcmp(before, value, sizeof value), 0);
+  }
+  EXPECT_EQ(MakeParamForm(3, nullptr, value, 0), nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 #include <kxmodel/types.h>
 #include <modeldlg/promptdlg.h>
 
+#include "params_fixture.h"
+
 namespace {
 
 std::string g_offered;
@@ -27,24 +29,18 @@ int BrowseStub(TWindow*, char* path) {
   return 1;
 }
 
-struct PromptTest : ::testing::Test {
-  TProgram* made = new TProgram(nullptr, nullptr, nullptr, 1);
+struct PromptTest : paramstest::DialogTest {
   void SetUp() override {
-    wintest::Reset();
-    wintest::ResetDialogs();
+    DialogTest::SetUp();
     ResetPromptDirectoryBuffer();
     TPromptDialog::SetPathBrowser(BrowseStub);
     g_offered.clear();
     g_answer.clear();
-    SetActiveProgram(made);
   }
   void TearDown() override {
     TPromptDialog::SetPathBrowser(nullptr);
     ResetPromptDirectoryBuffer();
-    SetActiveProgram(nullptr);
-    delete made;
-    EXPECT_EQ(wintest::Verify(), "");
-    EXPECT_EQ(wintest::VerifyDialogs(), "");
+    DialogTest::TearDown();
   }
   Symbol* PathVariable(const char* name, const char* text) {
     Symbol proto;
@@ -54,11 +50,6 @@ struct PromptTest : ::testing::Test {
     s->Variable = std::calloc(kPromptDirSize, 1);
     std::strncpy(static_cast<char*>(s->Variable), text, kPromptDirSize - 1);
     return s;
-  }
-  static std::string Text(HWND dlg, int id) {
-    char buf[300] = {};
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
   }
   int Run(std::function<void(HWND)> fill) {
     TPromptDialog dialog(nullptr, "DIALOG_PRDBS");

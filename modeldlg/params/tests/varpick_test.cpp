@@ -19,26 +19,17 @@
 #include <modeldlg/varpick.h>
 
 #include "../../../model/tests/test_util.h"
+#include "params_fixture.h"
 
 namespace {
 
-struct VarPickTest : ::testing::Test {
-  // Without the system variables, so that the lists hold only what a test
-  // makes.
-  TProgram* made = new TProgram(nullptr, nullptr, nullptr, 1);
-  TProgram& program = *made;
+// Without the system variables, so that the lists hold only what a test
+// makes.
+struct VarPickTest : paramstest::DialogTest {
   Symbol page{};
-  ~VarPickTest() override { delete made; }
-  void SetUp() override {
-    wintest::Reset();
-    wintest::ResetDialogs();
-    SetActiveProgram(&program);
-  }
   void TearDown() override {
     program.SetCurrentPage(nullptr);
-    SetActiveProgram(nullptr);
-    EXPECT_EQ(wintest::Verify(), "");
-    EXPECT_EQ(wintest::VerifyDialogs(), "");
+    DialogTest::TearDown();
   }
   std::vector<std::string> Lines(const PickFilterRecord& f, int value_kind = 0) {
     std::vector<VarPickLine> lines;
@@ -73,11 +64,6 @@ struct VarPickTest : ::testing::Test {
     SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(list, LBN_DBLCLK), reinterpret_cast<LPARAM>(GetDlgItem(dlg, list)));
   }
   static bool Shown(HWND dlg, int id) { return (GetWindowLongA(GetDlgItem(dlg, id), GWL_STYLE) & WS_VISIBLE) != 0; }
-  static std::string Text(HWND dlg, int id) {
-    char buf[256] = {};
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
-  }
 };
 
 constexpr std::uint32_t kInts = 1u << TYPE_INTEGER;
@@ -291,6 +277,61 @@ TEST_F(VarPickTest, StructuredLineIsRefusedAndAMemberIsChosenByDoubleClick) {
   ReleaseSymbolRefData(ref);
 }
 
+TEST_F(VarPickTest, SecondLevelMemberOfABuiltInStructureMember) {
+  StructDef* d = CreateStructDef("Holder", 0, 0, &program);
+  AddStructMember(d, "Name", TYPE_STRING, 10);
+  AddStructMember(d, "Menu", 12, 1);  // MenuParm: smallinteger and integer members
+  Symbol* var = AddVariable(program, "Box", d->TypeNum, StructDefTotalSize(d));
+  ASSERT_NE(var, nullptr);
+  std::vector<std::string> level1, level2;
+  std::string caption2;
+  auto lines = [](HWND dlg) {
+    std::vector<std::string> out;
+    const int n = static_cast<int>(SendDlgItemMessageA(dlg, kStructMemList, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char buf[64] = {};
+      SendDlgItemMessageA(dlg, kStructMemList, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
+      out.emplace_back(buf);
+    }
+    return out;
+  };
+  wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+    wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "@Box"));
+    DoubleClick(dlg, kVarPickList);
+  });
+  wintest::ExpectDialog("DIALOG_MEM", [&](HWND dlg) {
+    level1 = lines(dlg);
+    // Done on the "@" line is refused until a member below it is chosen.
+    wintest::ChooseItem(dlg, kStructMemList, 0);
+    wintest::PressButton(dlg, IDOK);
+    DoubleClick(dlg, kStructMemList);
+  });
+  wintest::ExpectBox("", "You can not select a structure member reference (@Variable); Double-click on it to see "
+                         "the structure members", IDOK);
+  wintest::ExpectDialog("DIALOG_MEM", [&](HWND dlg) {
+    level2 = lines(dlg);
+    char caption[96] = {};
+    GetWindowTextA(dlg, caption, sizeof caption);
+    caption2 = caption;
+    wintest::ChooseItem(dlg, kStructMemList, 0);
+    wintest::PressButton(dlg, IDOK);
+  });
+  SymbolRef ref{};
+  const SymbolKindMask kinds{1u << TYPE_SMALLINTEGER, 0, 0, 0};
+  ASSERT_EQ(Hooks().RunVariablePicker(&program, nullptr, kinds, &ref), 1);
+  EXPECT_EQ(level1, (std::vector<std::string>{"@Menu", "Menu"}));
+  ASSERT_FALSE(level2.empty());
+  EXPECT_EQ(level2[0], "IntroPause");
+  EXPECT_EQ(caption2, "Choose StructMember / Box.Menu");
+  EXPECT_EQ(ref.SymbolPtr, var);
+  EXPECT_EQ(ref.StructMemNum, StructMemberNum(d->TypeNum, "Menu", &program));
+  EXPECT_EQ(ref.Struct2MemNum, StructMemberNum(12, "IntroPause", &program));
+  char text[128] = {};
+  program.FormatSymbolRef(text, sizeof text, &ref);
+  EXPECT_STREQ(text, "Box.Menu.IntroPause");
+  ReleaseSymbolRefData(ref);
+}
+
 TEST_F(VarPickTest, PreviousChoiceIsSelectedOnOpening) {
   AddVariable(program, "Alpha", TYPE_INTEGER);
   Symbol* beta = AddVariable(program, "Beta", TYPE_INTEGER);
@@ -307,6 +348,167 @@ TEST_F(VarPickTest, PreviousChoiceIsSelectedOnOpening) {
   EXPECT_EQ(picker.Execute(), IDOK);
   EXPECT_EQ(owner.PickedRef.Sym, beta);
   EXPECT_EQ(owner.PickedRef.Index, nullptr);
+}
+
+TEST_F(VarPickTest, ListIsInTheListBoxOrder) {
+  for (const char* n : {"beta", "Alpha", "alpha2", "Zed", "a_b", "AB", "ab1", "B"}) AddVariable(program, n, TYPE_INTEGER);
+  AddVariable(program, "Table", TYPE_INTEGER, 1, 3);
+  TGenericForm owner(nullptr, "FAKE");
+  owner.PickFilter = PickFilterRecord{kInts, 0, 0, 0, 0, 0};
+  TVarPick picker(nullptr, "DIALOG_VAR", &owner, 1, 0);
+  wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+    const int n = static_cast<int>(SendDlgItemMessageA(dlg, kVarPickList, LB_GETCOUNT, 0, 0));
+    ASSERT_EQ(n, 9);
+    std::vector<std::string> texts;
+    for (int i = 0; i < n; ++i) {
+      char buf[80] = {};
+      SendDlgItemMessageA(dlg, kVarPickList, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
+      texts.emplace_back(buf);
+      // Each line keeps its own symbol.
+      auto* s = reinterpret_cast<Symbol*>(SendDlgItemMessageA(dlg, kVarPickList, LB_GETITEMDATA, i, 0));
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(texts.back().rfind(s->Name, 0), 0u);
+    }
+    for (int i = 1; i < n; ++i) EXPECT_LE(lstrcmpiA(texts[i - 1].c_str(), texts[i].c_str()), 0) << texts[i];
+    // A line added later by a command goes to its sorted place.
+    const LRESULT at = SendDlgItemMessageA(dlg, kVarPickList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Beta0 \t\t"));
+    EXPECT_GT(at, 0);
+    EXPECT_LT(at, n);
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  picker.Execute();
+}
+
+// A form's field: the form runs the picker; a member chosen in the member
+// dialog ends the picker through UM_CLOSEPICKER to the form, and the field
+// shows the member reference.
+TEST_F(VarPickTest, MemberPickedForAFormFieldClosesThePickerThroughTheForm) {
+  RecordVariable("Order");
+  PBV rows[2] = {};
+  std::strcpy(rows[0].Name, "Amount");
+  rows[0].UIElement = 3;
+  rows[0].FieldRepresentation = 2;
+  rows[0].Allowed1 = kInts;
+  TGenericForm form(nullptr, "DIALOG_VRECPARMS");
+  form.Rows = rows;
+  std::string field;
+  wintest::ExpectDialog("DIALOG_VRECPARMS", [&](HWND dlg) {
+    HWND edit = GetDlgItem(dlg, 601);
+    form.PickField(0, edit, 1);
+    field = Text(dlg, 601);
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+    wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "@Order"));
+    DoubleClick(dlg, kVarPickList);
+  });
+  wintest::ExpectDialog("DIALOG_MEM", [&](HWND dlg) {
+    wintest::ChooseItem(dlg, kStructMemList, 0);
+    wintest::PressButton(dlg, IDOK);
+  });
+  form.Execute();
+  form.Rows = nullptr;
+  EXPECT_EQ(field, "Order.Count");
+}
+
+TEST_F(VarPickTest, IndexButtonPicksANumberVariable) {
+  AddVariable(program, "Table", TYPE_INTEGER, 1, 5);
+  AddVariable(program, "Pos", TYPE_SMALLINTEGER);
+  AddVariable(program, "Name", TYPE_STRING, 20);
+  AddVariable(program, "Many", TYPE_INTEGER, 1, 4);
+  TGenericForm owner(nullptr, "FAKE");
+  owner.PickFilter = PickFilterRecord{kInts, 0, 0, 0, 2, 0};
+  TVarPick picker(nullptr, "DIALOG_VAR", &owner, 1, 0);
+  wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+    wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "Table["));
+    wintest::PressButton(dlg, kVarPickIndexButton);
+    EXPECT_EQ(Text(dlg, kVarPickIndexEdit), "Pos");
+    wintest::PressButton(dlg, IDOK);
+  });
+  wintest::ExpectDialog("DIALOG_INDEX", [&](HWND dlg) {
+    // Numbers only, no arrays, no strings.
+    EXPECT_EQ(SendDlgItemMessageA(dlg, kVarPickList, LB_GETCOUNT, 0, 0), 1);
+    char caption[64] = {};
+    GetWindowTextA(dlg, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Select Array Index");
+    wintest::PressButton(dlg, kVarPickIndexButton);  // nothing in index mode
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(picker.Execute(), IDOK);
+  ASSERT_NE(owner.PickedRef.Index, nullptr);
+  EXPECT_STREQ(owner.PickedRef.Index->SymbolPtr->Name, "Pos");
+}
+
+// The managing setting: the parent is the program's own window.
+std::vector<int> g_commands;
+void RecordCommand(TBaseDialog*, int command) { g_commands.push_back(command); }
+
+TEST_F(VarPickTest, ManagingSettingSetsUpOnDoubleClickAndRefusesStructuredArrays) {
+  AddVariable(program, "Count", TYPE_INTEGER);
+  RecordVariable("Orders", 3);
+  HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  program.Window = window;
+  TWindow parent(window);
+  TGenericForm owner(&parent, "FAKE");
+  owner.PickFilter = PickFilterRecord{kInts, 0, -1, 0, 0, 0};
+  TVarPick::SetCommandHandler(RecordCommand);
+  g_commands.clear();
+  {
+    TVarPick picker(&parent, "DIALOG_VAR", &owner, 1, 0);
+    EXPECT_TRUE(picker.Managing());
+    wintest::ExpectBox("", "You can not set up an array or a member of an array", IDOK);
+    wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+      wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "Count "));
+      DoubleClick(dlg, kVarPickList);
+      EXPECT_TRUE(IsWindow(dlg));
+      wintest::PressButton(dlg, kVarPickRename);
+      wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "@Orders"));
+      DoubleClick(dlg, kVarPickList);
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    picker.Execute();
+  }
+  EXPECT_EQ(g_commands, (std::vector<int>{kVarPickSetup, kVarPickRename}));
+  TVarPick::SetCommandHandler(nullptr);
+  program.Window = nullptr;
+  DestroyWindow(window);
+}
+
+TEST_F(VarPickTest, ChosenIndexIsShownOnTheNextOpening) {
+  AddVariable(program, "Table", TYPE_INTEGER, 1, 5);
+  AddVariable(program, "Pos", TYPE_INTEGER);
+  TGenericForm owner(nullptr, "FAKE");
+  owner.PickFilter = PickFilterRecord{kInts, 0, 0, 0, 2, 0};
+  for (const char* index : {"3", "Pos"}) {
+    SCOPED_TRACE(index);
+    {
+      TVarPick picker(nullptr, "DIALOG_VAR", &owner, 1, 0);
+      wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+        wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "Table["));
+        wintest::TypeText(dlg, kVarPickIndexEdit, index);
+        wintest::PressButton(dlg, IDOK);
+      });
+      ASSERT_EQ(picker.Execute(), IDOK);
+    }
+    TVarPick again(nullptr, "DIALOG_VAR", &owner, 1, 0);
+    wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+      EXPECT_EQ(Text(dlg, kVarPickName), "Table");
+      EXPECT_EQ(Text(dlg, kVarPickIndexEdit), index);
+      EXPECT_FALSE(On(dlg, kVarPickWholeArray));
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    again.Execute();
+  }
+  // Without an index the whole array was chosen.
+  owner.ClearPickedRef();
+  owner.PickedRef.Sym = program.FindSymbol("Table", TYPE_INTEGER);
+  TVarPick whole(nullptr, "DIALOG_VAR", &owner, 1, 0);
+  wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+    EXPECT_TRUE(On(dlg, kVarPickWholeArray));
+    EXPECT_FALSE(Enabled(dlg, kVarPickIndexEdit));
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  whole.Execute();
 }
 
 TEST_F(VarPickTest, FormsGetThisPicker) {

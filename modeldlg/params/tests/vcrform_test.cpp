@@ -15,29 +15,15 @@
 #include <modeldlg/structdef.h>
 #include <modeldlg/vcrform.h>
 
+#include "params_fixture.h"
+
 namespace {
 
-struct VcrTest : ::testing::Test {
-  TProgram* made = new TProgram(nullptr, nullptr, nullptr, 1);
+struct VcrTest : paramstest::DialogTest {
   unsigned char value[146] = {};
-  void SetUp() override {
-    wintest::Reset();
-    wintest::ResetDialogs();
-    SetActiveProgram(made);
-  }
   void TearDown() override {
     TVCRForm::SetPlayKeysRunner(nullptr);
-    SetActiveProgram(nullptr);
-    delete made;
-    EXPECT_EQ(wintest::Verify(), "");
-    EXPECT_EQ(wintest::VerifyDialogs(), "");
-  }
-  static bool On(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
-  static bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != 0; }
-  static std::string Text(HWND dlg, int id) {
-    char buf[64] = {};
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
+    DialogTest::TearDown();
   }
   std::uint32_t D(int off) const { return le::Get32(value + off); }
   std::int16_t W(int off) const { return le::GetS16(value + off); }

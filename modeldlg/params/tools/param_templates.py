@@ -256,35 +256,36 @@ def build():
     d.buttons()
     out.append(d)
 
-    d = Dialog("RZ_VCE_RECVCE_PARM", "Record Voice Parameters", 270, 256)
-    d.group("Keys", 7, 7, 256, 52)
+    d = Dialog("RZ_VCE_RECVCE_PARM", "Record Voice Parameters", 270, 266)
+    d.group("Keys", 7, 7, 256, 62)
     for i, text in enumerate(["Ignore:", "Terminate:", "Terminate and Save:"]):
-        y = 19 + i * 13
+        y = 19 + i * 16
         d.ltext(text, 13, y + 2, 70)
         d.edit(604 + i, 87, y, 114, 12, " | ES_READONLY")
         if i:
             d.button("Keys...", 401 + i, 205, y - 1, 50, 14)
-    d.group("Recording", 7, 63, 256, 128)
-    d.check("Warning Tone", 444, 13, 75, 70)
-    d.ltext("Threshold (%):", 91, 76, 56, 8, id=501); d.edit(607, 151, 74, 30)
-    d.ltext("Warning Tone Lag:", 25, 90, 110); d.edit(601, 139, 88, 60)
-    d.check("Terminate on Silence", 445, 13, 106, 110)
-    d.ltext("Silence Timeout:", 25, 120, 110, 8, id=502); d.edit(602, 139, 118, 60)
-    d.check("Discard Short Recordings", 446, 13, 136, 110)
-    d.ltext("Minimum Recording Length:", 25, 150, 110, 8, id=503); d.edit(603, 139, 148, 60)
-    d.check("Clear Previous Type-Ahead", 441, 13, 164, 110)
-    d.check("Allow Interrupt of Prompt", 442, 131, 164, 110)
-    d.check("Play Tone", 443, 13, 176, 110)
-    d.check("Ignore File Errors", 447, 131, 176, 110)
-    d.group("Record Position", 7, 195, 256, 24, id=10)
-    d.radio("Overwrite", 702, 13, 205, 70, group=True)
-    d.radio("Insert", 703, 91, 205, 70)
-    d.radio("Append", 704, 169, 205, 70)
+    o = 10
+    d.group("Recording", 7, 63 + o, 256, 128)
+    d.check("Warning Tone", 444, 13, 75 + o, 70)
+    d.ltext("Threshold (%):", 91, 76 + o, 56, 8, id=501); d.edit(607, 151, 74 + o, 30)
+    d.ltext("Warning Tone Lag:", 25, 90 + o, 110); d.edit(601, 139, 88 + o, 60)
+    d.check("Terminate on Silence", 445, 13, 106 + o, 110)
+    d.ltext("Silence Timeout:", 25, 120 + o, 110, 8, id=502); d.edit(602, 139, 118 + o, 60)
+    d.check("Discard Short Recordings", 446, 13, 136 + o, 110)
+    d.ltext("Minimum Recording Length:", 25, 150 + o, 110, 8, id=503); d.edit(603, 139, 148 + o, 60)
+    d.check("Clear Previous Type-Ahead", 441, 13, 164 + o, 110)
+    d.check("Allow Interrupt of Prompt", 442, 131, 164 + o, 110)
+    d.check("Play Tone", 443, 13, 176 + o, 110)
+    d.check("Ignore File Errors", 447, 131, 176 + o, 110)
+    d.group("Record Position", 7, 195 + o, 256, 24, id=10)
+    d.radio("Overwrite", 702, 13, 205 + o, 70, group=True)
+    d.radio("Insert", 703, 91, 205 + o, 70)
+    d.radio("Append", 704, 169, 205 + o, 70)
     d.buttons()
     out.append(d)
 
     # Record-edit parameters.
-    d = Dialog("DIALOG_VCRPARM", "RecordEdit Parameters", 340, 297)
+    d = Dialog("DIALOG_VCRPARM", "RecordEdit Parameters", 360, 297)
     d.group("Parameters", 7, 7, 180, 155)
     labels = [("Max Times To Play Menu:", 545), ("Max No Answer:", 546), ("Max Wrong Answer:", 547),
               ("Time to Wait (mSeconds):", 548), ("Terminate on Silence Timeout:", 549),
@@ -297,15 +298,15 @@ def build():
     d.ltext("Minimum Record in:", 13, 148, 70)
     d.radio("Bytes", 401, 87, 147, 40, group=True)
     d.radio("mSeconds", 402, 131, 147, 50)
-    d.group("Options", 193, 7, 140, 155)
+    d.group("Options", 193, 7, 160, 155)
     options = [("Ignore File Errors", 578), ("Clear Previous Type Ahead", 579), ("Allow Interrupt on Prompts", 580),
                ("Wrong Answer Resets No Answer Count", 581), ("Allow Interrupt on Errors", 582),
                ("Terminate on Silence", 583), ("Silence Supression", 584), ("Wait For Sound", 585),
                ("Use Talk Down Tone", 586), ("Use Automatic Gain Control", 587), ("Play Tone Before Record", 588),
                ("Warning Tone", 606), ("Don't Repeat Main Prompt On Errors", 607)]
     for i, (text, id) in enumerate(options):
-        d.check(text, id, 199, 18 + i * 11, 130, 10, " | WS_GROUP" if i == 0 else "")
-    d.group("Termination Keys", 7, 166, 326, 102)
+        d.check(text, id, 199, 18 + i * 11, 150, 10, " | WS_GROUP" if i == 0 else "")
+    d.group("Termination Keys", 7, 166, 346, 102)
     y = key_grid(d, 13, 177, KEYS16, ["Ignore", "Terminate", "Terminate and Save"], 110,
                  lambda r, k: [610, 626, 642][r] + k)
     d.ltext("Keys to Terminate Recording", 13, y + 12, 108)
