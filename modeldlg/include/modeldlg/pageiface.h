@@ -63,3 +63,21 @@ void ReleasePageInterface(Symbol* page);
 // Renames the blocks of a page and its calls after a page rename: a block
 // named old$x becomes new$x; a call whose Comment is old gets new.
 void RequalifyPageBlocks(TProgram* p, const char* old_page, const char* new_page);
+
+#include <modeldlg/basedlg.h>
+
+// The End Page dialog of an End Block: the label its exit shows on the
+// page's icon, renamed in the page interface on Done.
+class TEndPageDialog : public TBaseDialog {
+ public:
+  TEndPageDialog(TWindow* parent, PBInstance* end_block);
+  bool EvInitDialog(HWND focus) override;
+  bool CanClose() override;
+
+ private:
+  PBInstance* block_;
+  char label_[kCommentSize] = {};
+};
+inline constexpr int kEndPageEdit = 500;
+// Runs the End Page dialog on an End Block; 1 after Done.
+int RunEndPageDialog(TWindow* parent, PBInstance* end_block);

@@ -11,6 +11,9 @@
 #include <kxmodel/qrb.h>
 #include <kxmodel/symtree.h>
 
+#include <windows.h>
+#include <win/controls.h>
+
 namespace {
 
 std::int16_t g_exit_map[kExitMapPairs * 2];
@@ -363,4 +366,48 @@ void RequalifyPageBlocks(TProgram* p, const char* old_page, const char* new_page
       if (copy) std::strncpy(copy, new_page, kCommentSize - 1);
     }
   });
+}
+
+// End Page dialog ----------------------------------------------------------
+
+TEndPageDialog::TEndPageDialog(TWindow* parent, PBInstance* end_block)
+    : TBaseDialog(parent, "DIALOG_END_PAGE"), block_(end_block) {
+  if (block_) std::snprintf(label_, sizeof label_, "%s", block_->Comment ? block_->Comment : block_->Name);
+}
+
+bool TEndPageDialog::EvInitDialog(HWND focus) {
+  TBaseDialog::EvInitDialog(focus);
+  ::SendDlgItemMessageA(HWindow, kEndPageEdit, EM_LIMITTEXT, 54, 0);
+  ::SetDlgItemTextA(HWindow, kEndPageEdit, label_);
+  return true;
+}
+
+bool TEndPageDialog::CanClose() {
+  if (!block_) return TBaseDialog::CanClose();
+  char text[64] = {};
+  ::GetDlgItemTextA(HWindow, kEndPageEdit, text, 55);
+  if (!text[0]) std::snprintf(text, sizeof text, "%s", ShortName(block_->Name));
+  if (std::strcmp(text, label_) == 0) return TBaseDialog::CanClose();
+  TProgram* p = ActiveProgram();
+  PageInterfaceCursor c;
+  if (p) InitPageInterface(&c, p->CurrentPage, p);
+  const int rc = RenamePageInterfaceRow(&c, label_, text);
+  if (rc) {
+    ModelMessageBox(HWindow, ModelErrorText(rc), "", MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  char* copy = static_cast<char*>(std::calloc(kCommentSize, 1));
+  if (!copy) {
+    ModelMessageBox(HWindow, ModelErrorText(-102), "", MB_OK | MB_ICONSTOP);
+    return false;
+  }
+  std::snprintf(copy, kCommentSize, "%s", text);
+  std::free(block_->Comment);
+  block_->Comment = copy;
+  return TBaseDialog::CanClose();
+}
+
+int RunEndPageDialog(TWindow* parent, PBInstance* end_block) {
+  TEndPageDialog dlg(parent, end_block);
+  return dlg.Execute() == IDOK ? 1 : 0;
 }

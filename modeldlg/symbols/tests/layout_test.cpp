@@ -27,7 +27,7 @@ TEST_P(TemplateLayout, NothingOverlapsOrIsCut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Symbols, TemplateLayout,
-                         ::testing::Values("DIALOG_VIEWDESC", "VS_VS2", "VS_VS1", "DIALOG_SENTNAME",
+                         ::testing::Values("DIALOG_END_PAGE", "DIALOG_VIEWDESC", "VS_VS2", "VS_VS1", "DIALOG_SENTNAME",
                                            "DIALOG_STRUCTEDIT", "DIALOG_STRUCT", "DIALOG_STRUCTNAME", "DIALOG_RESIZE",
                                            "DIALOG_MAKEVAR", "DIALOG_SETUP", "DIALOG_SETUP_BOOLEAN"));
 

@@ -3,6 +3,7 @@
 #include "sentence_fixture.h"
 
 #include <kxmodel/catalogue.h>
+#include <win/dlgtesthook.h>
 #include <kxmodel/hooks.h>
 #include <modeldlg/pageiface.h>
 
@@ -217,4 +218,39 @@ TEST_F(PageTest, PageRenameRequalifiesBlocksAndCalls) {
   PBInstance* longer = Call("Sales$ABCDEFGHIJKLMNOPQRSTUV", "x");
   RequalifyPageBlocks(P(), "Sales", "AVeryLongPageName");
   EXPECT_STREQ(longer->Name, "Sales$ABCDEFGHIJKLMNOPQRSTUV") << "a name the field cannot hold stays";
+}
+
+TEST_F(PageTest, EndPageDialogRelabelsTheExit) {
+  Symbol* page = Page("Menu");
+  P()->SetCurrentPage(page);
+  PageInterfaceCursor c;
+  InitPageInterface(&c, page);
+  ASSERT_EQ(AddPageInterfaceRow(&c, "Other", -1, 0, 0), 0);
+  ASSERT_EQ(AddPageInterfaceRow(&c, "Menu$End1", -1, 0, 0), 0);
+  PBInstance* end = Call("Menu$End1", "Menu$End1");  // an End Block: its Comment is its label
+  end->FuncType = 181;
+  wintest::ResetDialogs();
+  // A label another exit has is refused; Cancel then keeps the old one.
+  wintest::ExpectDialog("DIALOG_END_PAGE", [](HWND d) {
+    char text[64] = {};
+    GetDlgItemTextA(d, kEndPageEdit, text, sizeof text);
+    EXPECT_STREQ(text, "Menu$End1");
+    wintest::ExpectBox("", "A goto with this name already exists", IDOK);
+    wintest::TypeText(d, kEndPageEdit, "Other");
+    wintest::PressButton(d, IDOK);
+    wintest::PressButton(d, IDCANCEL);
+  });
+  EXPECT_EQ(RunEndPageDialog(nullptr, end), 0);
+  EXPECT_STREQ(end->Comment, "Menu$End1");
+  // An empty field labels the exit with the block's own name after '$'.
+  wintest::ExpectDialog("DIALOG_END_PAGE", [](HWND d) {
+    wintest::TypeText(d, kEndPageEdit, "");
+    wintest::PressButton(d, IDOK);
+  });
+  EXPECT_EQ(RunEndPageDialog(nullptr, end), 1);
+  EXPECT_STREQ(end->Comment, "End1");
+  InitPageInterface(&c, page);
+  EXPECT_GE(FindPageInterfaceRow(&c, "End1"), 0);
+  EXPECT_EQ(FindPageInterfaceRow(&c, "Menu$End1"), -1);
+  EXPECT_EQ(wintest::VerifyDialogs(), "");
 }
