@@ -6,7 +6,11 @@
 
 #include <cstring>
 
+#include <kxmodel/catalogue.h>
+#include <kxmodel/entries.h>
 #include <modeldlg/pageiface.h>
+#include <modeldlg/paramform.h>
+#include <modeldlg/structdef.h>
 #include <modeldlg/resizedlg.h>
 #include <modeldlg/vardlg.h>
 #include <modeldlg/varpick.h>
@@ -261,4 +265,65 @@ TEST(DefaultValues, TableOfTypes) {
   ASSERT_TRUE(DefaultValueOf(48, &bytes, &var));
   EXPECT_EQ(var, nullptr);
   EXPECT_FALSE(DefaultValueOf(3, &bytes, &var));
+}
+
+// A variable that a block's field names is not deleted, with the model's
+// message; the block keeps it.
+TEST_F(VarCommandTest, DeleteOfAVariableABlockUsesIsRefused) {
+  Symbol* counter = Var("Counter", TYPE_INTEGER);
+  PBInstance* inst = nullptr;
+  for (int t = 1; t < kDazozEroruTypeCount && !inst; ++t) {
+    const PBV* table = DazozEroruVerifyTable(t, nullptr);
+    if (!table || !table[0].Name[0] || table[0].UIElement != PBV_EDIT || table[0].GotoStrs ||
+        !((table[0].Allowed1 >> TYPE_INTEGER) & 1) || table[0].FieldRepresentation == 1)
+      continue;
+    int failed = -1;
+    char name[32];
+    std::snprintf(name, sizeof name, "Uses%d", t);
+    auto* made = static_cast<PBInstance*>(qrbCreateDazozEroru(t, name, failed, nullptr));
+    if (!made || failed) continue;
+    TDazozEroruEntries entries(made, 0, nullptr, 0, P());
+    entries.SetFromText(0, "Counter");
+    if (CountBlocksUsingVariable("Counter") > 0) inst = made;
+  }
+  ASSERT_NE(inst, nullptr) << "a block type whose first field takes an integer variable";
+  if (counter->RefCnt == 0) counter->RefCnt = 1;  // as the field's reference counts it
+  Run([&](HWND dlg) {
+    wintest::ChooseItem(dlg, kVarPickList, LineOf(dlg, "Counter"));
+    wintest::ExpectBox("", "This variable can not be deleted because its being used in a DazozEroru or Voice "
+                           "Sentence or Dorvane document", IDOK);
+    wintest::PressButton(dlg, kVarPickDelete);
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  EXPECT_NE(Find("Counter", TYPE_INTEGER), nullptr);
+}
+
+// A new variable of a user structure gets the default of each member of a
+// parameter-structure type, element by element.
+TEST_F(VarCommandTest, NewStructureVariableGetsTheDefaultsOfItsMembers) {
+  Symbol* tone_default = Find("DefToneParm", 54);
+  if (!tone_default) tone_default = Var("DefToneParm", 54);
+  ASSERT_NE(tone_default, nullptr);
+  if (!tone_default->Variable) tone_default->Variable = std::calloc(18, 1);
+  static_cast<unsigned char*>(tone_default->Variable)[0] = 0x11;
+  StructDef* def = CreateStructDef("Holder", 0, 0, P());
+  AddStructMember(def, "Before", TYPE_INTEGER, 1);
+  AddStructMember(def, "Tone", 54, 1);
+  owner_->PickFilter.AddStructs = -1;
+  Run([&](HWND dlg) {
+    ExpectMake("Holder", "Held", nullptr, "2", 0);
+    wintest::PressButton(dlg, kVarPickAdd);
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  Symbol* held = Find("Held", def->TypeNum);
+  ASSERT_NE(held, nullptr);
+  ASSERT_NE(held->Variable, nullptr);
+  const int total = StructDefTotalSize(def);
+  const int offset = StructDefMemberOffset(def, "Tone", nullptr, P());
+  ASSERT_GT(offset, 0);
+  const auto* v = static_cast<const unsigned char*>(held->Variable);
+  for (int e = 0; e < 2; ++e) {
+    EXPECT_EQ(v[e * total + offset], 0x11) << "element " << e;
+    EXPECT_EQ(v[e * total], 0) << "the integer member stays zero";
+  }
 }
