@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <windows.h>
@@ -21,7 +22,10 @@
 #include "qrb_library.h"
 
 #include <modeldlg/pageiface.h>
+#include <modeldlg/keygrid.h>
+#include <modeldlg/keymap.h>
 #include <modeldlg/paramform.h>
+#include <modeldlg/vcrform.h>
 #include <modeldlg/resizedlg.h>
 #include <modeldlg/structdef.h>
 #include <modeldlg/varpick.h>
@@ -294,6 +298,24 @@ void Paste(TVarPick* picker) {
   }
 }
 
+// The parameter-structure form of a type's table entry on a value.
+std::unique_ptr<TDialog> MakeParamForm(const ParamFormInfo* f, TWindow* parent, void* value, int read_only) {
+  const std::string cls = f->FormClass ? f->FormClass : "";
+  const char* res = f->Resource;
+  if (cls == "TMenuParmForm") return std::make_unique<TMenuParmForm>(parent, res, value, read_only);
+  if (cls == "TRecParmForm") return std::make_unique<TRecParmForm>(parent, res, value, 0);
+  if (cls == "TMulParmForm") return std::make_unique<TMulParmForm>(parent, res, value, read_only);
+  if (cls == "TPlayParm") return std::make_unique<TPlayParm>(parent, res, value, read_only);
+  if (cls == "TVCRForm") return std::make_unique<TVCRForm>(parent, res, value, read_only);
+  if (cls == "TRecordSmall") return std::make_unique<TRecordSmall>(parent, res, value, read_only);
+  if (cls == "TVRecParmForm") return std::make_unique<TVRecParmForm>(parent, res, value, read_only);
+  if (cls == "TToneParmForm") return std::make_unique<TToneParmForm>(parent, res, value, read_only);
+  if (cls == "TAdrTypeFilterDialog") return std::make_unique<TAdrTypeFilterDialog>(parent, res, value);
+  if (cls == "TPlayKParm") return std::make_unique<TPlayKParm>(parent, res, value);
+  if (cls == "TPlaySParm") return std::make_unique<TPlaySParm>(parent, res, value);
+  return nullptr;
+}
+
 void Setup(TVarPick* picker) {
   HWND h = picker->GetHandle();
   bool structured = false;
@@ -340,7 +362,7 @@ void Setup(TVarPick* picker) {
     return;
   }
   if (const ParamFormInfo* form = FindParamForm(t)) {
-    // A value the form would open on is made with its initial values.
+    // The value the form opens on is made with its initial values first.
     if (!s->Variable) {
       auto* v = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(form->Size > 0 ? form->Size : 1), 1));
       if (!v) {
@@ -350,6 +372,14 @@ void Setup(TVarPick* picker) {
       InitParamValue(t, v, static_cast<std::size_t>(form->Size));
       s->Variable = v;
     }
+    const int read_only = form->ReadOnly == 1 ? s->IsConst : 0;
+    std::unique_ptr<TDialog> dlg = MakeParamForm(form, picker, s->Variable, read_only);
+    if (!dlg) return;  // a form this unit does not open
+    char caption[128];
+    std::snprintf(caption, sizeof caption, form->Caption ? form->Caption : "%s", s->Name);
+    dlg->SetCaption(caption);
+    if (auto* base = dynamic_cast<TBaseDialog*>(dlg.get()); base && form->HelpKey) base->SetHelpID(form->HelpKey);
+    dlg->Execute();
     return;
   }
   TSetup dlg(picker, "DIALOG_SETUP", s, nullptr);

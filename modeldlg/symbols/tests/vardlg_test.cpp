@@ -327,3 +327,26 @@ TEST_F(VarCommandTest, NewStructureVariableGetsTheDefaultsOfItsMembers) {
     EXPECT_EQ(v[e * total], 0) << "the integer member stays zero";
   }
 }
+
+// Setup of a new ToneParms variable makes its value with the initial values
+// before its form opens; a second Setup keeps what the form stored.
+TEST_F(VarCommandTest, SetupOfAParameterStructureOpensItsFormOnANewValue) {
+  Symbol* tone = Var("Tone", 54);
+  std::int32_t at2 = 0, at10 = 0;
+  Run([&](HWND dlg) {
+    wintest::ChooseItem(dlg, kVarPickList, LineOf(dlg, "Tone"));
+    wintest::ExpectDialog("DIALOG_GETTONEPARMS_NA2", [&](HWND f) {
+      char caption[64] = {};
+      GetWindowTextA(f, caption, sizeof caption);
+      EXPECT_STREQ(caption, "Setup ToneParms / Tone");
+      ASSERT_NE(tone->Variable, nullptr);
+      std::memcpy(&at2, static_cast<const unsigned char*>(tone->Variable) + 2, 4);
+      std::memcpy(&at10, static_cast<const unsigned char*>(tone->Variable) + 10, 4);
+      wintest::PressButton(f, IDCANCEL);
+    });
+    wintest::PressButton(dlg, kVarPickSetup);
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  EXPECT_EQ(at2, -2049);
+  EXPECT_EQ(at10, 2048);
+}
