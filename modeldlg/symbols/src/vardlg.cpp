@@ -737,9 +737,110 @@ bool TSetupBoolean::CanClose() {
   return TBaseDialog::CanClose();
 }
 
+namespace {
+
+std::string SelectedMemberLine(HWND dlg) {
+  HWND list = ::GetDlgItem(dlg, kStructMemList);
+  const LRESULT sel = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
+  if (sel < 0) return {};
+  const LRESULT len = ::SendMessageA(list, LB_GETTEXTLEN, sel, 0);
+  if (len < 0) return {};
+  std::string line(static_cast<std::size_t>(len) + 1, '\0');
+  ::SendMessageA(list, LB_GETTEXT, sel, reinterpret_cast<LPARAM>(line.data()));
+  line.resize(std::strlen(line.c_str()));
+  return line;
+}
+
+// Setup of the member selected in a member dialog.
+void MemberSetup(TStructMem* mem) {
+  TVarPick* picker = mem->Picker();
+  TProgram* p = ActiveProgram();
+  Symbol* var = picker ? picker->SetupSymbol : nullptr;
+  HWND h = mem->GetHandle();
+  const std::string line = SelectedMemberLine(h);
+  if (!var || !p || line.empty()) return;
+  const bool structured = line[0] == '@';
+  const std::string member = structured ? line.substr(1) : line;
+  const std::string path = mem->Level == 2 ? mem->MemberName + "." + member : member;
+  const std::string text = std::string(var->Name) + "." + path;
+  SymbolRef ref{};
+  int type = -1;
+  {
+    AllScopes all(p);
+    p->ParseSymbolRef(text.c_str(), &ref, &kAllKinds, nullptr);
+    int size = 0;
+    if (ref.SymbolPtr) type = p->SymbolRefType(&ref, &size);
+  }
+  if (TGenericForm* owner = picker->Owner()) {
+    owner->PickedRef.Member = ref.StructMemNum;
+    owner->PickedRef.SubMember = ref.Struct2MemNum;
+  }
+  ReleaseSymbolRefData(ref);
+  if (type < 0) return;
+  if (mem->Level == 1 && type < kFirstUserStructType && IsStructureType(type)) {
+    if (structured) {
+      TStructMem inner(mem, "DIALOG_MEM", picker->Owner(), 2, picker, mem);
+      inner.Struct = p->FindStructDef(type);
+      inner.MemberName = member;
+      if (inner.Execute() == IDOK) {
+        mem->Descended = 1;
+        mem->CloseWindow(IDOK);
+      }
+      return;
+    }
+    const StructDef* def = p->FindStructDef(var->Type);
+    const int offset = def ? StructDefMemberOffset(def, member.c_str(), nullptr, p) : -1;
+    const ParamFormInfo* form = FindParamForm(type);
+    if (!def || offset < 0 || !form) return;
+    const int total = var->Type >= kFirstUserStructType ? StructDefTotalSize(def) : p->TypeSize(var->Type);
+    if (!var->Variable) {
+      const int count = var->ArraySize > 1 ? var->ArraySize : 1;
+      var->Variable = std::calloc(static_cast<std::size_t>(total > 0 ? total : 1) * count, 1);
+      if (!var->Variable) return;
+    }
+    int at = offset;
+    char caption_name[160];
+    if (picker->ElementIndex >= 0) {
+      at += picker->ElementIndex * total;
+      std::snprintf(caption_name, sizeof caption_name, "%s[%d].%s", var->Name, picker->ElementIndex + 1, member.c_str());
+    } else {
+      std::snprintf(caption_name, sizeof caption_name, "%s", text.c_str());
+    }
+    std::unique_ptr<TDialog> dlg = MakeParamForm(form, mem, static_cast<unsigned char*>(var->Variable) + at, 0);
+    if (!dlg) return;
+    char caption[200];
+    std::snprintf(caption, sizeof caption, type == 51 ? "Setup VRec Parms / %s" : form->Caption, caption_name);
+    dlg->SetCaption(caption);
+    if (auto* base = dynamic_cast<TBaseDialog*>(dlg.get()); base && form->HelpKey) base->SetHelpID(form->HelpKey);
+    dlg->Execute();
+    return;
+  }
+  if (mem->Level == 1 && var->ArraySize >= 2) {
+    Stop(h, "You can not set up an array or a member of an array");
+    return;
+  }
+  if (var->Scope == 2) {
+    Stop(h, ModelErrorText(-138));
+    return;
+  }
+  if (type == TYPE_BOOLEAN) {
+    TSetupBoolean dlg(mem, "DIALOG_SETUP_BOOLEAN", var, path.c_str());
+    dlg.Execute();
+  } else {
+    TSetup dlg(mem, "DIALOG_SETUP", var, path.c_str());
+    dlg.Execute();
+  }
+}
+
+}  // namespace
+
 void RunVariableCommand(TBaseDialog* dialog, int command) {
+  if (auto* mem = dynamic_cast<TStructMem*>(dialog)) {
+    if (command == kStructMemSetup) MemberSetup(mem);
+    return;
+  }
   auto* picker = dynamic_cast<TVarPick*>(dialog);
-  if (!picker) return;  // member set-up of TStructMem is not handled here yet
+  if (!picker) return;
   switch (command) {
     case kVarPickAdd: Add(picker); break;
     case kVarPickSetup: Setup(picker); break;
