@@ -339,7 +339,15 @@ void TSent::Rename() {
   std::snprintf(caption, sizeof caption, "Renaming %s.", name.c_str());
   TSentName ask(this, "DIALOG_SENTNAME", &scope, 1, name_, caption);
   if (ask.Execute() != IDOK) return;
-  if (p->RenameSymbol(s, name_) != 0) return;
+  if (p->RenameSymbol(s, name_) != 0) {
+    // The interface row the name dialog renamed goes back to its old name.
+    if (s->Scope == 2) {
+      PageInterfaceCursor c;
+      InitPageInterface(&c, p->CurrentPage, p);
+      RenamePageInterfaceRow(&c, AfterDollar(name_), AfterDollar(name.c_str()));
+    }
+    return;
+  }
   RemoveSelectedLine(false);
   AddLine(s, true);
   EnableEditing(true);
