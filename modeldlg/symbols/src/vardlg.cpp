@@ -29,8 +29,14 @@
 #include <modeldlg/resizedlg.h>
 #include <modeldlg/structdef.h>
 #include <modeldlg/varpick.h>
+#include "symutil.h"
 
 namespace {
+
+using symutil::AllScopes;
+using symutil::Stop;
+using symutil::Text;
+using symutil::WholeNumber;
 
 struct DefaultEntry {
   int type;
@@ -51,39 +57,9 @@ const DefaultEntry kDefaults[] = {
 
 constexpr long kMaxArrayBytes = 64000;
 
-void Stop(HWND owner, const char* text, const char* caption = "") {
-  ModelMessageBox(owner, text, caption, MB_OK | MB_ICONSTOP);
-}
 
-struct AllScopes {
-  TProgram* p;
-  int saved;
-  explicit AllScopes(TProgram* program) : p(program), saved(program ? program->ScopedLookup : 0) {
-    if (p) p->ScopedLookup = 0;
-  }
-  ~AllScopes() {
-    if (p) p->ScopedLookup = saved;
-  }
-};
 
-std::string Text(HWND dlg, int id, int limit) {
-  std::string text(static_cast<std::size_t>(limit) + 1, '\0');
-  const int n = ::GetDlgItemTextA(dlg, id, text.data(), limit + 1);
-  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return text;
-}
 
-bool WholeNumber(const std::string& text, long* out) {
-  const char* s = text.c_str();
-  while (*s == ' ') ++s;
-  if (!*s) return false;
-  char* end = nullptr;
-  const long v = std::strtol(s, &end, 10);
-  while (end && *end == ' ') ++end;
-  if (!end || *end) return false;
-  *out = v;
-  return true;
-}
 
 const char* ShortName(const char* name) {
   const char* d = std::strchr(name, '$');
@@ -102,11 +78,8 @@ void SelectSymbol(TVarPick* picker, const Symbol* s) {
   const int n = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
     if (reinterpret_cast<const Symbol*>(::SendMessageA(list, LB_GETITEMDATA, i, 0)) != s) continue;
-    const LRESULT len = ::SendMessageA(list, LB_GETTEXTLEN, i, 0);
-    if (len < 0) continue;
-    std::string line(static_cast<std::size_t>(len) + 1, '\0');
-    ::SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()));
-    if (line[0] == '@') continue;
+    const std::string line = symutil::ListText(list, i);
+    if (line.empty() || line[0] == '@') continue;
     ::SendMessageA(list, LB_SETCURSEL, i, 0);
     break;
   }
@@ -677,13 +650,17 @@ bool TSetup::Locate(bool make, unsigned char** at, int* type, int* size) {
   return true;
 }
 
-bool TSetup::EvInitDialog(HWND focus) {
-  TBaseDialog::EvInitDialog(focus);
+void TSetup::ShowCaption() {
   char caption[160];
   if (path_.empty()) std::snprintf(caption, sizeof caption, "Setup variable %s", sym_ ? sym_->Name : "");
   else std::snprintf(caption, sizeof caption, "Setup variable %s.%s", sym_ ? sym_->Name : "", path_.c_str());
   ::SetWindowTextA(HWindow, caption);
   SetHelpID("Setup Variable");
+}
+
+bool TSetup::EvInitDialog(HWND focus) {
+  TBaseDialog::EvInitDialog(focus);
+  ShowCaption();
   ::SendDlgItemMessageA(HWindow, kSetupEdit, EM_LIMITTEXT, 511, 0);
   unsigned char* at = nullptr;
   int type = 0, size = 0;
@@ -715,11 +692,7 @@ TSetupBoolean::TSetupBoolean(TWindow* parent, const char* resource, Symbol* symb
 
 bool TSetupBoolean::EvInitDialog(HWND focus) {
   TBaseDialog::EvInitDialog(focus);
-  char caption[160];
-  if (path_.empty()) std::snprintf(caption, sizeof caption, "Setup variable %s", sym_ ? sym_->Name : "");
-  else std::snprintf(caption, sizeof caption, "Setup variable %s.%s", sym_ ? sym_->Name : "", path_.c_str());
-  ::SetWindowTextA(HWindow, caption);
-  SetHelpID("Setup Variable");
+  ShowCaption();
   unsigned char* at = nullptr;
   int type = 0, size = 0;
   bool on = false;
@@ -739,17 +712,6 @@ bool TSetupBoolean::CanClose() {
 
 namespace {
 
-std::string SelectedMemberLine(HWND dlg) {
-  HWND list = ::GetDlgItem(dlg, kStructMemList);
-  const LRESULT sel = ::SendMessageA(list, LB_GETCURSEL, 0, 0);
-  if (sel < 0) return {};
-  const LRESULT len = ::SendMessageA(list, LB_GETTEXTLEN, sel, 0);
-  if (len < 0) return {};
-  std::string line(static_cast<std::size_t>(len) + 1, '\0');
-  ::SendMessageA(list, LB_GETTEXT, sel, reinterpret_cast<LPARAM>(line.data()));
-  line.resize(std::strlen(line.c_str()));
-  return line;
-}
 
 // Setup of the member selected in a member dialog.
 void MemberSetup(TStructMem* mem) {
@@ -757,7 +719,7 @@ void MemberSetup(TStructMem* mem) {
   TProgram* p = ActiveProgram();
   Symbol* var = picker ? picker->SetupSymbol : nullptr;
   HWND h = mem->GetHandle();
-  const std::string line = SelectedMemberLine(h);
+  const std::string line = symutil::SelectedListText(h, kStructMemList);
   if (!var || !p || line.empty()) return;
   const bool structured = line[0] == '@';
   const std::string member = structured ? line.substr(1) : line;
