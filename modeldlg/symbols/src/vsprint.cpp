@@ -68,9 +68,10 @@ void SetVoicePrintTrace(std::vector<PrintedText>* trace) { g_trace = trace; }
 void PrintVoiceSentences(TProgram* p) {
   if (!p) return;
   kxbuf::PrintState job(p->Window);
+  // The job starts with its first page.
   if (!job.begin_job("QRB Printing Voice Sentences")) return;
   HDC dc = job.get_printer_dc(0);
-  if (!dc || !job.new_page()) return;
+  if (!dc) return;
   HFONT title = CreateFontA(0, 0, 0, 0, 700, 0, 1, 0, 0, 0, 0, 0, 0, "Helv");
   HFONT body = CreateFontA(0, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Helv");
   HFONT comment = CreateFontA(0, 0, 0, 0, 200, 1, 0, 0, 0, 0, 0, 0, 0, "Helv");
