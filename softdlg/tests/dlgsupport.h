@@ -1,0 +1,80 @@
+// The application around the soft dialogs in tests: a current application
+// with its item lists, a server record with its lists, dialogs and sheets
+// that run for real (answered through the scripted-answer hook), and the
+// little a test needs to read and drive dialog items.
+#pragma once
+#include <softdlg/softctrl.h>
+#include <win/commctrl.h>
+#include <win/dlgtesthook.h>
+
+#include "support.h"
+
+#include <string>
+#include <vector>
+
+namespace softtest {
+
+class DialogHost : public FakeHost {
+ public:
+  int RunSoftDlg(WORD d, KXSoftRec* rec, WORD h) override {
+    calls.push_back("dlg " + std::to_string(d) + "/" + std::to_string(h));
+    return KXRunSoftDialog(d, rec, h);
+  }
+  int RunPropertySheet(WORD s, KXSoftRec* rec) override {
+    calls.push_back("sheet " + std::to_string(s));
+    return KXRunSoftPropSheet(s, rec);
+  }
+  KXSoftRec* CreateItemRecord(WORD id) override {
+    KXSoftRec* r = FakeHost::CreateItemRecord(id);
+    return r != nullptr ? r : new KXSoftRecMem(id);
+  }
+  // The calls whose text starts so, in order.
+  std::vector<std::string> Calls(const std::string& prefix) const;
+};
+
+class DlgTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Items of the current application and entries of the server's lists.
+  void AddVoiceItem(const char* name, short id, bool inUse = false);
+  void AddFaxItem(const char* name, short id, bool inUse = false);
+  // Applications "App 0001", "App 0002"... with ids 1, 2... on volume 1.
+  void AddApplications(int n);
+  void AddApplication(const char* name, long id, long volume);
+  void AddVolume(long id);
+  void AddVoiceItems(int n);  // "Item 0001"... with ids 1...
+  // The names of a record-set field of a record, in order.
+  std::vector<std::string> Names(KXSoftRec* rec, WORD setField, WORD nameField);
+
+  DialogHost host;
+  KXFaultHandlerObj handler;
+  KXSoftRecMem app{22004};
+  KXSoftRecMem server{22803};
+};
+
+// Reading and driving items.
+std::string Text(HWND h);
+std::string ItemText(HWND dlg, int id);
+std::vector<std::string> ComboEntries(HWND combo);
+int ComboSel(HWND combo);
+// The texts of column `col` of a list view's rows, in row order.
+std::vector<std::string> Column(HWND list, int col);
+int RowCount(HWND list);
+std::vector<int> SelectedRows(HWND list);
+// Selects exactly these rows (the first one focused), as a user's clicks do.
+void SelectRows(HWND list, const std::vector<int>& rows);
+// The list view's parent hears a click on column `col`'s heading, or a
+// double click.
+void ClickColumn(HWND list, int col);
+void DoubleClick(HWND list);
+bool Enabled(HWND dlg, int id);
+bool Visible(HWND dlg, int id);
+bool Checked(HWND dlg, int id);
+// Gives the item the focus, as a user's click does.
+void Focus(HWND dlg, int id);
+// Saves a picture of the window under the test's work folder; the path.
+std::string SaveShot(HWND h, const std::string& name);
+
+}  // namespace softtest
