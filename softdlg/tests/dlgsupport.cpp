@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,15 +24,19 @@ void DlgTest::SetUp() {
   wintest::ResetDialogs();
   KXSoftObj::Initialize(&host);
   SetFaultHandler(&handler);
-  host.currentApp = &app;
-  host.recordSets = {{2301, {&app, 25250}},    {2302, {&app, 25251}},    {2303, {&app, 25252}},
-                     {2314, {&app, 25253}},    {2315, {&app, 25286}},    {2311, {&server, 25351}},
-                     {2312, {&server, 25352}}, {2313, {&server, 25353}}, {2316, {&server, 25287}},
-                     {2317, {&server, 25288}}};
-  for (WORD id = 2305; id <= 2310; ++id) host.recordSets[id] = {&server, 25350};
+  app = std::make_unique<ListRecord>(22004);
+  server = std::make_unique<ListRecord>(22803);
+  host.currentApp = app.get();
+  host.recordSets = {{2301, {app.get(), 25250}},    {2302, {app.get(), 25251}},    {2303, {app.get(), 25252}},
+                     {2314, {app.get(), 25253}},    {2315, {app.get(), 25286}},    {2311, {server.get(), 25351}},
+                     {2312, {server.get(), 25352}}, {2313, {server.get(), 25353}}, {2316, {server.get(), 25287}},
+                     {2317, {server.get(), 25288}}};
+  for (WORD id = 2305; id <= 2310; ++id) host.recordSets[id] = {server.get(), 25350};
 }
 
 void DlgTest::TearDown() {
+  app.reset();
+  server.reset();
   SetFaultHandler(nullptr);
   KXSoftObj::Initialize(nullptr);
   EXPECT_EQ(wintest::Verify(), "") << "message boxes";
@@ -40,7 +45,7 @@ void DlgTest::TearDown() {
 
 namespace {
 template <class Fill>
-void AddTo(KXSoftRec& owner, WORD setField, WORD type, Fill fill) {
+void AddToOrThrow(KXSoftRec& owner, WORD setField, WORD type, Fill fill) {
   KXFieldValue set(setField, &owner);
   KXRecArray records(*set.GetRecArray());
   KXSoftRecMem rec(type);
@@ -49,10 +54,15 @@ void AddTo(KXSoftRec& owner, WORD setField, WORD type, Fill fill) {
   set.SetRecArray(records);
   ASSERT_TRUE(owner.Commit());
 }
+template <class Fill>
+void AddTo(KXSoftRec& owner, WORD setField, WORD type, Fill fill) {
+  std::string error = ErrorOf([&] { AddToOrThrow(owner, setField, type, fill); });
+  EXPECT_EQ(error, "") << "adding to field " << setField;
+}
 }  // namespace
 
 void DlgTest::AddVoiceItem(const char* name, short id, bool inUse) {
-  AddTo(app, 25251, 22801, [&](KXSoftRec& r) {
+  AddTo(*app, 25251, 22801, [&](KXSoftRec& r) {
     KXFieldValue(25300, &r).SetText(name);
     KXFieldValue(25301, &r).SetInt16(id);
     KXFieldValue(25303, &r).SetInt32(inUse ? 1 : 0);
@@ -60,7 +70,7 @@ void DlgTest::AddVoiceItem(const char* name, short id, bool inUse) {
 }
 
 void DlgTest::AddFaxItem(const char* name, short id, bool inUse) {
-  AddTo(app, 25252, 22802, [&](KXSoftRec& r) {
+  AddTo(*app, 25252, 22802, [&](KXSoftRec& r) {
     KXFieldValue(25320, &r).SetText(name);
     KXFieldValue(25321, &r).SetInt16(id);
     KXFieldValue(25324, &r).SetInt32(inUse ? 1 : 0);
@@ -68,7 +78,7 @@ void DlgTest::AddFaxItem(const char* name, short id, bool inUse) {
 }
 
 void DlgTest::AddVoiceItems(int n) {
-  KXFieldValue set(25251, &app);
+  KXFieldValue set(25251, app.get());
   KXRecArray records(*set.GetRecArray());
   for (int i = 1; i <= n; ++i) {
     KXSoftRecMem rec(22801);
@@ -79,11 +89,11 @@ void DlgTest::AddVoiceItems(int n) {
     records.Add(rec);
   }
   set.SetRecArray(records);
-  ASSERT_TRUE(app.Commit());
+  ASSERT_TRUE(app->Commit());
 }
 
 void DlgTest::AddApplication(const char* name, long id, long volume) {
-  AddTo(server, 25350, 22004, [&](KXSoftRec& r) {
+  AddTo(*server, 25350, 22004, [&](KXSoftRec& r) {
     KXFieldValue(25256, &r).SetText(name);
     KXFieldValue(25255, &r).SetInt32(id);
     KXFieldValue(25281, &r).SetInt32(volume);
@@ -91,7 +101,7 @@ void DlgTest::AddApplication(const char* name, long id, long volume) {
 }
 
 void DlgTest::AddApplications(int n) {
-  KXFieldValue set(25350, &server);
+  KXFieldValue set(25350, server.get());
   KXRecArray records(*set.GetRecArray());
   for (int i = 1; i <= n; ++i) {
     KXSoftRecMem rec(22004);
@@ -103,11 +113,11 @@ void DlgTest::AddApplications(int n) {
     records.Add(rec);
   }
   set.SetRecArray(records);
-  ASSERT_TRUE(server.Commit());
+  ASSERT_TRUE(server->Commit());
 }
 
 void DlgTest::AddVolume(long id) {
-  AddTo(server, 25287, 22808, [&](KXSoftRec& r) { KXFieldValue(25400, &r).SetInt32(id); });
+  AddTo(*server, 25287, 22808, [&](KXSoftRec& r) { KXFieldValue(25400, &r).SetInt32(id); });
 }
 
 std::vector<std::string> DlgTest::Names(KXSoftRec* rec, WORD setField, WORD nameField) {
@@ -117,6 +127,55 @@ std::vector<std::string> DlgTest::Names(KXSoftRec* rec, WORD setField, WORD name
     out.push_back(static_cast<const char*>(KXFieldValue(nameField, records.GetRecord(i)).GetText()));
   return out;
 }
+
+namespace {
+// The key texts of the record-set cells the dialogs of a sheet name.
+void CellKeys(WORD sheetID, std::vector<std::string>& keys) {
+  KXSoftPropSheetDef* sheet = KXSoftPropSheetDef::Create(sheetID);
+  for (int p = 0; p < sheet->GetPageCount(); ++p) {
+    KXSoftDlgDef* dlg = KXSoftDlgDef::Create(sheet->GetPageDialogID(p));
+    if (KXMultiLineStatement* links = dlg->GetDataLinkSection()) {
+      for (int i = 0; i < links->GetNbStatements(LIST_CORE); ++i) {
+        auto* link = static_cast<KXMultiLineStatement*>(links->GetStatement(LIST_CORE, i));
+        if ((link->GetStyle() & 0x8002) != 0x8002 || link->GetNbStatements(LIST_CORE) != 2) continue;
+        KXStatement* first = link->GetStatement(LIST_CORE, 0);
+        std::string key = static_cast<const char*>(KXLoadSoftString(first->GetOptionalParam(1)));
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+      }
+    }
+    KXReleaseDef(dlg);
+  }
+  KXReleaseDef(sheet);
+}
+}  // namespace
+
+BlockRecord::BlockRecord(WORD recordID) {
+  KXSoftRecDef* def = KXSoftRecDef::Get(recordID);
+  KXMultiLineStatement* data = def->GetDataSection();
+  int offset = 136;
+  for (int i = 0; data != nullptr && i < data->GetNbStatements(LIST_CORE); ++i) {
+    KXStatement* f = data->GetStatement(LIST_CORE, i);
+    if (!f->HasStyle(0x010)) continue;
+    std::string name = static_cast<const char*>(KXLoadSoftString(f->GetOptionalParamByStyle(0x8010)));
+    WORD type = f->GetFixedParam(1);
+    if (f->HasStyle(0x020))
+      model.AddEdit(name, offset, 6, 32, type == NT_TEXT ? "1" : "0");
+    else if (type == NT_INT16 || type == NT_BOOL)
+      model.AddWord(name, offset, 0);
+    else
+      model.AddNumber(name, offset, 3, 0);
+    offset += 18;
+  }
+  if (WORD sheet = def->GetPropSheetID()) {
+    std::vector<std::string> keys;
+    CellKeys(sheet, keys);
+    for (const std::string& k : keys) model.outputs.push_back({k, "<not connected>", 0x1000});
+  }
+  KXSoftRecDef::Put(def);
+  rec = std::make_unique<KXSoftRecPBV>(recordID, &block, nullptr, 0, &model);
+}
+
+std::unique_ptr<BlockRecord> MakeBlockRecord(WORD recordID) { return std::make_unique<BlockRecord>(recordID); }
 
 std::string Text(HWND h) {
   char buf[512] = {};

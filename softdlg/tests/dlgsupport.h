@@ -14,6 +14,21 @@
 
 namespace softtest {
 
+// A memory record that also stores its record-set fields, writing their
+// working views back as the application's records do.
+class ListRecord : public KXSoftRecMem {
+ public:
+  explicit ListRecord(WORD id) : KXSoftRecMem(id) {}
+  void StoreField(WORD id) override {
+    if (GetFieldMemRep(id) != MR_OBARRAY) {
+      KXSoftRecMem::StoreField(id);
+      return;
+    }
+    KXRecArray* view = KXFieldValue(id, this).GetRecArray();
+    SOFT_CHECK(view != nullptr && view->CommitChanges(), "the records of field %u were not kept", id);
+  }
+};
+
 class DialogHost : public FakeHost {
  public:
   int RunSoftDlg(WORD d, KXSoftRec* rec, WORD h) override {
@@ -36,6 +51,8 @@ class DlgTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Expects one warning with that text.
+  void ExpectMessage(const std::string& text) { wintest::ExpectBox("", text, IDOK); }
 
   // Items of the current application and entries of the server's lists.
   void AddVoiceItem(const char* name, short id, bool inUse = false);
@@ -50,9 +67,24 @@ class DlgTest : public ::testing::Test {
 
   DialogHost host;
   KXFaultHandlerObj handler;
-  KXSoftRecMem app{22004};
-  KXSoftRecMem server{22803};
+  // The current application and the server's record, made once the soft
+  // objects know their host.
+  std::unique_ptr<ListRecord> app, server;
 };
+
+// A block's record over a model whose parameters are made from the
+// record's definition (text buffers for fields kept as text, words and
+// numbers for the others) and whose outputs are named by the keys the
+// record-set cells of its dialogs look for.
+struct BlockRecord {
+  explicit BlockRecord(WORD recordID);
+  FakeModel model;
+  FakeBlock block;
+  std::unique_ptr<KXSoftRec> rec;
+};
+// The record a dialog or sheet of the designer edits: a block's record, or a
+// memory record of the other types.
+std::unique_ptr<BlockRecord> MakeBlockRecord(WORD recordID);
 
 // Reading and driving items.
 std::string Text(HWND h);
