@@ -172,8 +172,19 @@ int KXSoftComboBox::Transfer(int nDirection) {
   KXFieldValue f = Field();
   BOOL keyed = (m_pStatement->GetStyle() & 0x8004) == 0x8004;
   if (nDirection == KXSoftIntrfc::FieldToCtrl) {
-    int p = keyed ? KXSoftRecSet::FindRecordByInt32(m_pStatement->GetOptionalParam(2), f.GetInt32(), List())
-                  : f.GetInt16();
+    int p = -1;
+    if (!keyed) {
+      p = f.GetInt16();
+    } else {
+      // A text key (a voice form's name) is matched as text: read as a number
+      // it would be 0 for every name.
+      WORD key = m_pStatement->GetOptionalParam(2);
+      KXRecArray& list = List();
+      if (list.GetSize() > 0 && list.GetAt(0)->GetFieldType(key) == NT_TEXT)
+        p = KXSoftRecSet::FindRecordByText(key, f.GetText(), list);
+      else
+        p = KXSoftRecSet::FindRecordByInt32(key, f.GetInt32(), list);
+    }
     if (p < 0) p = (m_pStatement->GetStyle() & 0x8008) == 0x8008 ? 0 : -1;
     SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(p), 0);
     Queue(m_wCtrlID, SN_CHANGED);

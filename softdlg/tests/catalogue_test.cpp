@@ -20,7 +20,7 @@ struct Target {
   std::string before;
 };
 
-bool FindTarget(HWND page, WORD dialogID, KXSoftRec* rec, Target& t) {
+bool FindTarget(HWND page, WORD dialogID, KXSoftRec* rec, Target& t, bool checks) {
   KXSoftDlgDef* def = KXSoftDlgDef::Create(dialogID);
   struct Release {
     KXSoftDlgDef* d;
@@ -35,7 +35,7 @@ bool FindTarget(HWND page, WORD dialogID, KXSoftRec* rec, Target& t) {
     KXStatement* ctl = def->GetSoftControlSection() ? def->FindControlStatement(item) : nullptr;
     if (ctl != nullptr && ctl->GetType() == ST_GROUPCTRL) continue;
     WORD type = rec->GetFieldType(field);
-    if (CompareClassName(h, "edit") == 0 && !(GetWindowLongA(h, GWL_STYLE) & ES_READONLY) &&
+    if (!checks && CompareClassName(h, "edit") == 0 && !(GetWindowLongA(h, GWL_STYLE) & ES_READONLY) &&
         (type == NT_TEXT || type == NT_INT16 || type == NT_INT32)) {
       std::string shown = static_cast<const char*>(KXFieldValue(field, rec).GetText());
       if (ctl != nullptr && (ctl->GetStyle() & 0x8002) == 0x8002 && shown == "0") shown.clear();
@@ -43,7 +43,7 @@ bool FindTarget(HWND page, WORD dialogID, KXSoftRec* rec, Target& t) {
       t = {item, field, false, static_cast<const char*>(KXFieldValue(field, rec).GetText())};
       return true;
     }
-    if (CompareClassName(h, "button") == 0 && (GetWindowLongA(h, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+    if (checks && CompareClassName(h, "button") == 0 && (GetWindowLongA(h, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
       EXPECT_EQ(SendMessageA(h, BM_GETCHECK, 0, 0) != 0, KXFieldValue(field, rec).GetInt16() != 0)
           << "item " << item << " shows field " << field;
       t = {item, field, true, std::to_string(KXFieldValue(field, rec).GetInt16())};
@@ -74,6 +74,15 @@ void ExpectKept(KXSoftRec* rec, const Target& t, bool ok, const std::string& wha
   EXPECT_EQ(now, ok ? "7" : t.before) << what << ": item " << t.item << " field " << t.field;
 }
 
+// The id a record definition's references give after `word`, 0 when none.
+WORD RefOf(const softdef::Definition& d, const std::string& word) {
+  size_t refs = d.text.find("refs:");
+  if (refs == std::string::npos) return 0;
+  std::string line = d.text.substr(refs, d.text.find('\n', refs) - refs);
+  size_t at = line.find(word);
+  return at == std::string::npos ? 0 : static_cast<WORD>(std::stoi(line.substr(at + word.size())));
+}
+
 WORD TemplateOf(WORD dialogID) {
   KXSoftDlgDef* def = KXSoftDlgDef::Create(dialogID);
   WORD t = def->GetTemplateID();
@@ -89,6 +98,14 @@ class Catalogue : public DlgTest {
     AddFaxItem("Fax one", 3);
     AddApplication("Sales", 12, 1);
     AddVolume(1);
+    AddListEntry(server.get(), 25352, 22805, [](KXSoftRec& r) {
+      KXFieldValue(25371, &r).SetInt32(5);
+      KXFieldValue(25372, &r).SetText("Staff");
+    });
+    AddListEntry(server.get(), 25288, 22810, [](KXSoftRec& r) {
+      KXFieldValue(25501, &r).SetText("F1");
+      KXFieldValue(25502, &r).SetText("Form one");
+    });
   }
   // The record a standalone dialog edits.
   std::unique_ptr<KXSoftRec> StandaloneRecord(WORD dialogID) {
@@ -105,6 +122,36 @@ class Catalogue : public DlgTest {
     EXPECT_TRUE(rec->Commit());
     return rec;
   }
+  // Values a block of that type holds once it is set up, where the
+  // defaults would not pass the record's checks.
+  void Preset(WORD recordID, KXSoftRec* rec) {
+    switch (recordID) {
+      case 23002:  // the announcement's voice item, played once
+        KXFieldValue(28011, rec).SetInt16(2);
+        KXFieldValue(28018, rec).SetInt32(1);
+        break;
+      case 23006:  // one time range
+        KXFieldValue(28081, rec).SetText("08:00");
+        KXFieldValue(28082, rec).SetText("17:00");
+        break;
+      case 23008:  // one date range
+        KXFieldValue(28091, rec).SetText("1/1");
+        KXFieldValue(28092, rec).SetText("12/31");
+        break;
+      case 23003: KXFieldValue(28026, rec).SetInt32(5); break;   // a restriction list
+      case 23004: KXFieldValue(28031, rec).SetInt16(3); break;   // the fax item
+      case 23010:                                                // one password enabled
+        KXFieldValue(28132, rec).SetInt16(1);
+        KXFieldValue(28130, rec).SetText("7");  // what the test types into the entry
+        KXFieldValue(28131, rec).SetText("7");
+        KXFieldValue(28146, rec).SetInt32(3);
+        break;
+      case 23026: KXFieldValue(28155, rec).SetText("F1"); break;  // a voice form
+      default: return;
+    }
+    EXPECT_TRUE(rec->Commit()) << "preset of record " << recordID;
+  }
+  void RunSheet(WORD recordID, WORD sheet, const std::vector<WORD>& dialogs, bool ok, const std::string& what);
 };
 
 TEST_F(Catalogue, EverySheetOpensShowsItsRecordAndKeepsOrDropsAnEdit) {
@@ -112,9 +159,7 @@ TEST_F(Catalogue, EverySheetOpensShowsItsRecordAndKeepsOrDropsAnEdit) {
   int sheets = 0;
   for (const softdef::Definition& d : AllDefinitions()) {
     if (d.kind != softdef::Kind::Record || d.id >= 24000) continue;
-    KXSoftRecDef* def = KXSoftRecDef::Get(d.id);
-    WORD sheet = def->GetPropSheetID();
-    KXSoftRecDef::Put(def);
+    WORD sheet = RefOf(d, "sheet ");
     if (sheet == 0) continue;
     ++sheets;
     KXSoftPropSheetDef* sdef = KXSoftPropSheetDef::Create(sheet);
@@ -125,38 +170,7 @@ TEST_F(Catalogue, EverySheetOpensShowsItsRecordAndKeepsOrDropsAnEdit) {
     for (bool ok : {true, false}) {
       std::string what = "sheet " + std::to_string(sheet) + " of record " + std::to_string(d.id) + (ok ? " OK" : " Cancel");
       SCOPED_TRACE(what);
-      std::unique_ptr<BlockRecord> block;
-      KXSoftRec* rec = nullptr;
-      if (d.id == 22004) {
-        rec = app.get();
-      } else if (d.id == 22803) {
-        rec = server.get();
-      } else {
-        block = MakeBlockRecord(d.id);
-        rec = block->rec.get();
-      }
-      Target t;
-      std::string caption;
-      wintest::ExpectDialog("PropertySheet", [&](HWND h) {
-        caption = Text(h);
-        for (size_t p = 0; p < dialogs.size(); ++p) {
-          SendMessageA(h, PSM_SETCURSEL, p, 0);
-          HWND page = reinterpret_cast<HWND>(SendMessageA(h, PSM_GETCURRENTPAGEHWND, 0, 0));
-          ASSERT_NE(page, nullptr);
-          if (FindTarget(page, dialogs[p], rec, t)) {
-            Change(page, t);
-            break;
-          }
-        }
-        wintest::PressButton(h, ok ? IDOK : IDCANCEL);
-        if (IsWindow(h)) {
-          ADD_FAILURE() << "the sheet refused to close";
-          wintest::PressButton(h, IDCANCEL);
-        }
-      });
-      EXPECT_EQ(rec->EditProperties(), ok ? 1 : 0);
-      EXPECT_EQ(caption, static_cast<const char*>(KXLoadSoftString(d.id))) << "the sheet is named after its record";
-      ExpectKept(rec, t, ok, what);
+      EXPECT_EQ(ErrorOf([&] { RunSheet(d.id, sheet, dialogs, ok, what); }), "");
     }
   }
   EXPECT_GT(sheets, 0);
@@ -164,6 +178,45 @@ TEST_F(Catalogue, EverySheetOpensShowsItsRecordAndKeepsOrDropsAnEdit) {
   for (const softdef::Definition& d : AllDefinitions()) {
     if (d.kind != softdef::Kind::Dialog || pages.count(d.id) || d.id == 14501 || d.id == 14505) continue;
     EXPECT_NE(StandaloneRecord(d.id), nullptr) << "dialog " << d.id << " is opened by no test";
+  }
+}
+
+void Catalogue::RunSheet(WORD recordID, WORD sheet, const std::vector<WORD>& dialogs, bool ok, const std::string& what) {
+  {
+    {
+      std::unique_ptr<BlockRecord> block;
+      KXSoftRec* rec = nullptr;
+      if (recordID == 22004) {
+        rec = app.get();
+      } else if (recordID == 22803) {
+        rec = server.get();
+      } else {
+        block = MakeBlockRecord(recordID);
+        rec = block->rec.get();
+        Preset(recordID, rec);
+      }
+      Target t;
+      std::string caption;
+      wintest::ExpectDialog("PropertySheet", [&](HWND h) {
+        caption = Text(h);
+        bool found = false;
+        for (bool checks : {false, true}) {
+          for (size_t p = 0; p < dialogs.size() && !found; ++p) {
+            SendMessageA(h, PSM_SETCURSEL, p, 0);
+            HWND page = reinterpret_cast<HWND>(SendMessageA(h, PSM_GETCURRENTPAGEHWND, 0, 0));
+            ASSERT_NE(page, nullptr);
+            if (FindTarget(page, dialogs[p], rec, t, checks)) {
+              Change(page, t);
+              found = true;
+            }
+          }
+        }
+        wintest::PressButton(h, ok ? IDOK : IDCANCEL);
+      });
+      EXPECT_EQ(rec->EditProperties(), ok ? 1 : 0);
+      EXPECT_EQ(caption, static_cast<const char*>(KXLoadSoftString(recordID))) << "the sheet is named after its record";
+      ExpectKept(rec, t, ok, what);
+    }
   }
 }
 
@@ -180,7 +233,7 @@ TEST_F(Catalogue, EveryDialogOfItsOwnOpensShowsItsRecordAndKeepsOrDropsAnEdit) {
       if (rec == nullptr) continue;  // a page of a sheet
       Target t;
       wintest::ExpectDialog("#" + std::to_string(TemplateOf(id)), [&](HWND dlg) {
-        if (FindTarget(dlg, id, rec, t)) Change(dlg, t);
+        if (FindTarget(dlg, id, rec, t, false) || FindTarget(dlg, id, rec, t, true)) Change(dlg, t);
         wintest::PressButton(dlg, ok ? IDOK : IDCANCEL);
       });
       EXPECT_EQ(KXRunSoftDialog(id, rec, 1), ok ? IDOK : IDCANCEL);

@@ -116,6 +116,10 @@ void DlgTest::AddApplications(int n) {
   ASSERT_TRUE(server->Commit());
 }
 
+void DlgTest::AddListEntry(KXSoftRec* owner, WORD setField, WORD type, const std::function<void(KXSoftRec&)>& fill) {
+  AddTo(*owner, setField, type, fill);
+}
+
 void DlgTest::AddVolume(long id) {
   AddTo(*server, 25287, 22808, [&](KXSoftRec& r) { KXFieldValue(25400, &r).SetInt32(id); });
 }
@@ -159,7 +163,7 @@ BlockRecord::BlockRecord(WORD recordID) {
     std::string name = static_cast<const char*>(KXLoadSoftString(f->GetOptionalParamByStyle(0x8010)));
     WORD type = f->GetFixedParam(1);
     if (f->HasStyle(0x020))
-      model.AddEdit(name, offset, 6, 32, type == NT_TEXT ? "1" : "0");
+      model.AddEdit(name, offset, 6, 32, type == NT_TEXT ? "1" : (type == NT_TIME || type == NT_MONTHANDDAY ? "" : "0"));
     else if (type == NT_INT16 || type == NT_BOOL)
       model.AddWord(name, offset, 0);
     else

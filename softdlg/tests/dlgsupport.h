@@ -9,6 +9,7 @@
 
 #include "support.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,8 @@ class DlgTest : public ::testing::Test {
   void AddApplications(int n);
   void AddApplication(const char* name, long id, long volume);
   void AddVolume(long id);
+  // One record of that type, filled by `fill`, added to a record-set field.
+  void AddListEntry(KXSoftRec* owner, WORD setField, WORD type, const std::function<void(KXSoftRec&)>& fill);
   void AddVoiceItems(int n);  // "Item 0001"... with ids 1...
   // The names of a record-set field of a record, in order.
   std::vector<std::string> Names(KXSoftRec* rec, WORD setField, WORD nameField);
