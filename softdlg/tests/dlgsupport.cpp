@@ -85,7 +85,7 @@ void DlgTest::AddVoiceItems(int n) {
     char name[32];
     std::snprintf(name, sizeof name, "Item %04d", i);
     KXFieldValue(25300, &rec).SetText(name);
-    KXFieldValue(25301, &rec).SetInt16(static_cast<short>(i));
+    KXFieldValue(25301, &rec).SetInt16(static_cast<short>(1 + (i - 1) % 3000));  // ids run to 3000
     records.Add(rec);
   }
   set.SetRecArray(records);
@@ -272,6 +272,16 @@ void Focus(HWND dlg, int id) {
   // The notification a focus change gives, also when the window system has
   // no focus to hand out (offscreen).
   if (GetFocus() != h) SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, EN_SETFOCUS), reinterpret_cast<LPARAM>(h));
+}
+
+void Leave(HWND dlg, int id) {
+  HWND h = GetDlgItem(dlg, id);
+  SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(h));
+}
+
+void Pump() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
 }
 
 std::string SaveShot(HWND h, const std::string& name) {

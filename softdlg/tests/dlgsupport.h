@@ -20,6 +20,11 @@ namespace softtest {
 class ListRecord : public KXSoftRecMem {
  public:
   explicit ListRecord(WORD id) : KXSoftRecMem(id) {}
+  BOOL Commit() override {
+    ++commits;
+    return KXSoftRecMem::Commit();
+  }
+  int commits = 0;
   void StoreField(WORD id) override {
     if (GetFieldMemRep(id) != MR_OBARRAY) {
       KXSoftRecMem::StoreField(id);
@@ -64,7 +69,8 @@ class DlgTest : public ::testing::Test {
   void AddVolume(long id);
   // One record of that type, filled by `fill`, added to a record-set field.
   void AddListEntry(KXSoftRec* owner, WORD setField, WORD type, const std::function<void(KXSoftRec&)>& fill);
-  void AddVoiceItems(int n);  // "Item 0001"... with ids 1...
+  // "Item 0001"... with ids 1 to 3000, then again from 1.
+  void AddVoiceItems(int n);
   // The names of a record-set field of a record, in order.
   std::vector<std::string> Names(KXSoftRec* rec, WORD setField, WORD nameField);
 
@@ -107,8 +113,11 @@ void DoubleClick(HWND list);
 bool Enabled(HWND dlg, int id);
 bool Visible(HWND dlg, int id);
 bool Checked(HWND dlg, int id);
-// Gives the item the focus, as a user's click does.
+// Gives the item the focus, as a user's click does, or takes it away.
 void Focus(HWND dlg, int id);
+void Leave(HWND dlg, int id);
+// Handles the messages posted so far.
+void Pump();
 // Saves a picture of the window under the test's work folder; the path.
 std::string SaveShot(HWND h, const std::string& name);
 
