@@ -73,6 +73,9 @@ void KXSoftGroupApplFileCombo::CheckWinStyle() {
   static const int formats[] = {LVCFMT_LEFT, LVCFMT_RIGHT, LVCFMT_RIGHT, LVCFMT_LEFT, LVCFMT_LEFT};
   static const int widths[] = {160, 44, 70, 75, 200};
   for (int c = 0; c < 5; ++c) KXInsertColumn(list, c, KXLoadSoftString(GetColumnField(c)), formats[c], widths[c]);
+  // The volumes are listed before the preset is shown, so that its volume
+  // stays chosen.
+  FillVolumeList();
   KXRecArray* preset = KXFieldValue(kAppList, m_pSoftDlg->GetRecord()).GetRecArray();
   if (preset != nullptr && preset->GetSize() > 0) {
     SOFT_CHECK(preset->GetSize() == 1, "the application chooser is preset with %d applications", preset->GetSize());
@@ -80,7 +83,6 @@ void KXSoftGroupApplFileCombo::CheckWinStyle() {
   }
   App()->ReloadRecordSet(GetListSourceID());
   FillFileList(0);
-  FillVolumeList();
 }
 
 void KXSoftGroupApplFileCombo::FillFileList(int nFirst) {

@@ -31,7 +31,10 @@ class ListRecord : public KXSoftRecMem {
       return;
     }
     KXRecArray* view = KXFieldValue(id, this).GetRecArray();
-    SOFT_CHECK(view != nullptr && view->CommitChanges(), "the records of field %u were not kept", id);
+    SOFT_CHECK(view != nullptr, "field %u has no records", id);
+    // A copy of another record keeps the other's list: nothing of its own.
+    if (view->GetInitialArray() != GetFieldMem(id)) return;
+    SOFT_CHECK(view->CommitChanges(), "the records of field %u were not kept", id);
   }
 };
 
@@ -46,6 +49,7 @@ class DialogHost : public FakeHost {
     return KXRunSoftPropSheet(s, rec);
   }
   KXSoftRec* CreateItemRecord(WORD id) override {
+    if (id == 22004 || id == 22803) return new ListRecord(id);
     KXSoftRec* r = FakeHost::CreateItemRecord(id);
     return r != nullptr ? r : new KXSoftRecMem(id);
   }
