@@ -285,6 +285,12 @@ void Pump() {
 }
 
 std::string SaveShot(HWND h, const std::string& name) {
+  // Scripted dialogs are made hidden: shown, they paint as a user sees them.
+  HWND top = h;
+  while (GetParent(top) != nullptr && (GetWindowLongA(top, GWL_STYLE) & WS_CHILD)) top = GetParent(top);
+  ShowWindow(top, SW_SHOW);
+  UpdateWindow(top);
+  Pump();
   QWidget* w = winui::WidgetOf(h);
   if (w == nullptr) return "";
   QImage img = w->grab().toImage();
