@@ -20,11 +20,16 @@ namespace softtest {
 class ListRecord : public KXSoftRecMem {
  public:
   explicit ListRecord(WORD id) : KXSoftRecMem(id) {}
+  // The records of its lists are its own, as the application's records
+  // keep theirs.
+  ~ListRecord() override {
+    for (KXObArray* a : Lists())
+      for (int i = 0; i < a->GetSize(); ++i) delete a->GetAt(i);
+  }
   BOOL Commit() override {
     ++commits;
     return KXSoftRecMem::Commit();
   }
-  int commits = 0;
   void StoreField(WORD id) override {
     if (GetFieldMemRep(id) != MR_OBARRAY) {
       KXSoftRecMem::StoreField(id);
@@ -32,10 +37,33 @@ class ListRecord : public KXSoftRecMem {
     }
     KXRecArray* view = KXFieldValue(id, this).GetRecArray();
     SOFT_CHECK(view != nullptr, "field %u has no records", id);
+    auto* cell = static_cast<KXObArray*>(GetFieldMem(id));
     // A copy of another record keeps the other's list: nothing of its own.
-    if (view->GetInitialArray() != GetFieldMem(id)) return;
+    if (view->GetInitialArray() != cell) return;
+    std::vector<KXObject*> before;
+    for (int i = 0; i < cell->GetSize(); ++i) before.push_back(cell->GetAt(i));
     SOFT_CHECK(view->CommitChanges(), "the records of field %u were not kept", id);
+    // Records the list no longer holds are gone.
+    for (KXObject* r : before) {
+      bool kept = false;
+      for (int i = 0; i < cell->GetSize() && !kept; ++i) kept = cell->GetAt(i) == r;
+      if (!kept) removed.emplace_back(r);
+    }
   }
+  int commits = 0;
+
+ private:
+  std::vector<KXObArray*> Lists() {
+    std::vector<KXObArray*> out;
+    KXMultiLineStatement* d = GetDef()->GetDataSection();
+    for (int i = 0; d != nullptr && i < d->GetNbStatements(LIST_CORE); ++i) {
+      WORD f = d->GetStatement(LIST_CORE, i)->GetFixedParam(0);
+      if (GetFieldMemRep(f) == MR_OBARRAY) out.push_back(static_cast<KXObArray*>(GetFieldMem(f)));
+    }
+    return out;
+  }
+  // Kept until the record goes: a view may still show them.
+  std::vector<std::unique_ptr<KXObject>> removed;
 };
 
 class DialogHost : public FakeHost {
