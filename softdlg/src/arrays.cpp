@@ -49,6 +49,13 @@ KXSoftRec* KXRecArray::GetRecord(int nIndex) const {
   return m_Records[static_cast<size_t>(nIndex)];
 }
 
+KXSoftRec* KXRecArray::Peek(int nIndex) const {
+  KXSoftRec* r = GetRecord(nIndex);
+  if (KXSoftRec* known = m_CopyAt[static_cast<size_t>(nIndex)]) return known;
+  auto found = m_Copies.find(r);
+  return found != m_Copies.end() ? found->second.get() : r;
+}
+
 KXSoftRec* KXRecArray::GetAt(int nIndex) {
   KXSoftRec* r = GetRecord(nIndex);
   if (KXSoftRec* known = m_CopyAt[static_cast<size_t>(nIndex)]) return known;
@@ -147,7 +154,7 @@ void KXSortRecArray::Sort(WORD wFieldID, int nAscending) {
   values.reserve(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     order[static_cast<size_t>(i)] = m_pSortedIndex->GetAt(i);
-    values.emplace_back(wFieldID, KXRecArray::GetAt(i));
+    values.emplace_back(wFieldID, Peek(i));
   }
   // Descending is the exact reverse of the ascending order, equal records
   // included.

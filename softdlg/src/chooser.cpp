@@ -203,7 +203,7 @@ void KXSoftGroupApplFileCombo::OnNotifyBefore(KXNotification* pNotif) {
         auto* rec = reinterpret_cast<KXSoftRec*>(di->item.lParam);
         if (rec == nullptr) rec = reinterpret_cast<KXSoftRec*>(KXItemParam(list, di->item.iItem));
         if (rec == nullptr) return;
-        m_DisplayText = KXFieldValue(GetColumnField(di->item.iSubItem), rec).GetText();
+        m_DisplayText = KXFieldText(GetColumnField(di->item.iSubItem), rec);
         if (di->item.pszText != nullptr && di->item.pszText != LPSTR_TEXTCALLBACKA && di->item.cchTextMax > 0)
           lstrcpynA(di->item.pszText, m_DisplayText, di->item.cchTextMax);
         return;

@@ -62,3 +62,10 @@ int CALLBACK KXCompareRows(LPARAM lRec1, LPARAM lRec2, LPARAM lSort) {
   }
   return ascending ? c : -c;
 }
+
+CString KXFieldText(WORD wFieldID, KXSoftRec* pRec) {
+  KXFieldValue v(wFieldID, pRec);
+  // The flag's own value first: the text is then made from it.
+  if (pRec->GetFieldType(wFieldID) == NT_BOOL) v.GetInt32();
+  return v.GetText();
+}

@@ -17,3 +17,6 @@ LPARAM KXItemParam(HWND hList, int nItem);
 // field in its low word and 1 for ascending in its high word; the id fields
 // compare as numbers, every other field as text.
 int CALLBACK KXCompareRows(LPARAM lRec1, LPARAM lRec2, LPARAM lSort);
+// The text of a field as a list shows it; a flag reads "Yes" or "No" however
+// it is stored.
+CString KXFieldText(WORD wFieldID, KXSoftRec* pRec);

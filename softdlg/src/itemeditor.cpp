@@ -53,7 +53,7 @@ void KXSoftGroupVoiceFaxEditor::FillItemList() {
   auto rows = std::make_unique<KXRecArray>(view != nullptr ? *view : KXRecArray());
   SendMessageA(list, LVM_DELETEALLITEMS, 0, 0);
   for (int k = 0; k < rows->GetSize(); ++k) {
-    KXSoftRec* rec = rows->GetAt(k);
+    KXSoftRec* rec = rows->Peek(k);
     CString name = KXFieldValue(GetColumnField(0), rec).GetText();
     LVITEMA item{};
     item.mask = LVIF_TEXT | LVIF_PARAM;
@@ -65,8 +65,8 @@ void KXSoftGroupVoiceFaxEditor::FillItemList() {
       item.iImage = 0;
     }
     int at = static_cast<int>(SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
-    KXSetSubItemText(list, at, 1, KXFieldValue(GetColumnField(1), rec).GetText());
-    KXSetSubItemText(list, at, 2, KXFieldValue(GetColumnField(2), rec).GetText());
+    KXSetSubItemText(list, at, 1, KXFieldText(GetColumnField(1), rec));
+    KXSetSubItemText(list, at, 2, KXFieldText(GetColumnField(2), rec));
   }
   // The rows refer to the records of the new array: the old one goes after.
   m_pRows.swap(rows);
@@ -113,7 +113,7 @@ void KXSoftGroupVoiceFaxEditor::OnNotifyBefore(KXNotification* pNotif) {
         std::vector<KXSoftRec*> sel = Selected();
         BOOL inUse = FALSE;
         for (KXSoftRec* r : sel)
-          if (KXFieldValue(GetColumnField(2), r).GetText() == "Yes") {
+          if (KXFieldText(GetColumnField(2), r) == "Yes") {
             inUse = TRUE;
             break;
           }
@@ -127,7 +127,7 @@ void KXSoftGroupVoiceFaxEditor::OnNotifyBefore(KXNotification* pNotif) {
         auto* rec = reinterpret_cast<KXSoftRec*>(di->item.lParam);
         if (rec == nullptr) rec = reinterpret_cast<KXSoftRec*>(KXItemParam(list, di->item.iItem));
         if (rec == nullptr) return;
-        m_DisplayText = KXFieldValue(GetColumnField(di->item.iSubItem), rec).GetText();
+        m_DisplayText = KXFieldText(GetColumnField(di->item.iSubItem), rec);
         if (di->item.pszText != nullptr && di->item.pszText != LPSTR_TEXTCALLBACKA && di->item.cchTextMax > 0)
           lstrcpynA(di->item.pszText, m_DisplayText, di->item.cchTextMax);
         return;

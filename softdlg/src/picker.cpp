@@ -59,7 +59,7 @@ void KXSoftGroupVoiceFaxPicker::FillList() {
     AddString(combo, IsVoice() ? "<new voice item>" : "<new fax item>");
     ++m_nSpecial;
   }
-  for (int k = 0; k < list->GetSize(); ++k) AddString(combo, KXFieldValue(NameField(), list->GetAt(k)).GetText());
+  for (int k = 0; k < list->GetSize(); ++k) AddString(combo, KXFieldValue(NameField(), list->PeekSorted(k)).GetText());
 }
 
 void KXSoftGroupVoiceFaxPicker::CheckCombo() {
@@ -112,7 +112,7 @@ int KXSoftGroupVoiceFaxPicker::Transfer(int nDirection) {
     } else {
       int k = -1;
       for (int i = 0; i < list->GetSize(); ++i)
-        if (KXFieldValue(IdField(), list->GetAt(i)).GetInt16() == v) {
+        if (KXFieldValue(IdField(), list->PeekSorted(i)).GetInt16() == v) {
           k = i;
           break;
         }
@@ -121,7 +121,7 @@ int KXSoftGroupVoiceFaxPicker::Transfer(int nDirection) {
         SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
       } else {
         SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(m_nSpecial + k), 0);
-        SetWindowTextA(IdDisplayHWND(), KXFieldValue(IdField(), list->GetAt(k)).GetText());
+        SetWindowTextA(IdDisplayHWND(), KXFieldValue(IdField(), list->PeekSorted(k)).GetText());
       }
     }
     Queue(GetComboID(), SN_CHANGED);
@@ -169,7 +169,7 @@ void KXSoftGroupVoiceFaxPicker::OnNotifyBefore(KXNotification* pNotif) {
   } else {
     std::unique_ptr<KXSortRecArray> list = SortedList();
     int k = p - m_nSpecial;
-    SetWindowTextA(IdDisplayHWND(), k < list->GetSize() ? KXFieldValue(IdField(), list->GetAt(k)).GetText() : CString());
+    SetWindowTextA(IdDisplayHWND(), k < list->GetSize() ? KXFieldValue(IdField(), list->PeekSorted(k)).GetText() : CString());
   }
   Queue(GetIdDisplayID(), SN_CHANGED);
 }

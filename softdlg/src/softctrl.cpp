@@ -162,7 +162,7 @@ void KXSoftComboBox::CheckWinStyle() {
   KXRecArray& list = List();
   WORD display = m_pStatement->GetOptionalParam(1);
   for (int i = 0; i < list.GetSize(); ++i) {
-    CString t = KXFieldValue(display, list.GetAt(i)).GetText();
+    CString t = KXFieldValue(display, list.Peek(i)).GetText();
     SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(static_cast<const char*>(t)));
   }
 }
@@ -180,7 +180,7 @@ int KXSoftComboBox::Transfer(int nDirection) {
       // it would be 0 for every name.
       WORD key = m_pStatement->GetOptionalParam(2);
       KXRecArray& list = List();
-      if (list.GetSize() > 0 && list.GetAt(0)->GetFieldType(key) == NT_TEXT)
+      if (list.GetSize() > 0 && list.Peek(0)->GetFieldType(key) == NT_TEXT)
         p = KXSoftRecSet::FindRecordByText(key, f.GetText(), list);
       else
         p = KXSoftRecSet::FindRecordByInt32(key, f.GetInt32(), list);
@@ -254,9 +254,9 @@ int KXSoftListView::Transfer(int nDirection) {
   WORD style = m_pStatement->GetStyle();
   int columns = link->GetNbStatements(LIST_CORE);
   for (int k = 0; k < m_pRows->GetSize(); ++k) {
-    KXSoftRec* rec = m_pRows->GetAt(k);
+    KXSoftRec* rec = m_pRows->Peek(k);
     for (int i = 0; i < columns; ++i) {
-      CString t = KXFieldValue(link->GetStatement(LIST_CORE, i)->GetFixedParam(0), rec).GetText();
+      CString t = KXFieldText(link->GetStatement(LIST_CORE, i)->GetFixedParam(0), rec);
       if (i == 0) {
         LVITEMA item{};
         item.mask = LVIF_TEXT | LVIF_PARAM;

@@ -150,6 +150,30 @@ TEST_F(Runtime, ACheckBoxWithACellLinkShowsOrHidesItsOutput) {
   EXPECT_EQ(KXFieldValue(28071, b->rec.get()).GetInt16(), 1);
 }
 
+// The second page of every block (dialog 15003): the list view 301 of the
+// block's outputs, one row an output, with the name, the connection and the
+// visibility as its columns.
+TEST_F(Runtime, AListViewShowsARowForEachRecordOfItsField) {
+  auto b = Block(23012);
+  b->model.outputs = {{"Holiday", "Closed", 0x1000}, {"Monday", "<not connected>", 0}};
+  b->block.stubs = {TRUE, TRUE};
+  Sheet(*b, [&](HWND sheet) {
+    SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
+    HWND list = GetDlgItem(CurrentPage(sheet), 301);
+    EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"Holiday", "Monday"}));
+    EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"Closed", "<not connected>"}));
+    EXPECT_EQ(Column(list, 2), (std::vector<std::string>{"Yes", "No"}));
+    char heading[64] = {};
+    LVCOLUMNA col{};
+    col.mask = LVCF_TEXT;
+    col.pszText = heading;
+    col.cchTextMax = sizeof heading;
+    SendMessageA(list, LVM_GETCOLUMNA, 0, reinterpret_cast<LPARAM>(&col));
+    EXPECT_EQ(std::string(heading), static_cast<const char*>(KXLoadSoftString(28111))) << "the heading is the field's name";
+    wintest::PressButton(sheet, IDCANCEL);
+  });
+}
+
 // Language Select (record 23005): combo 301 keyed by the language id over
 // the server's languages (list 2313).
 TEST_F(Runtime, AKeyedComboShowsTheRecordOfItsKeyAndStoresTheChosenKey) {
