@@ -6,13 +6,9 @@
 #include <cstdlib>
 
 #include "ctlutil.h"
+#include "itemflows.h"
 
 namespace {
-KXSoftHost* App() {
-  KXSoftHost* app = KXSoftObj::GetWinApp();
-  SOFT_CHECK(app != nullptr, "the soft objects are not initialised");
-  return app;
-}
 constexpr WORD kAppList = 25350;
 constexpr WORD kName = 25256, kID = 25255, kVolume = 25281;
 
@@ -33,7 +29,7 @@ WORD KXSoftGroupApplFileCombo::GetColumnField(int nColumn) const {
 
 KXRecArray& KXSoftGroupApplFileCombo::Source() {
   KXFieldValue set;
-  App()->GetRecordSet(GetListSourceID(), set);
+  KXApp()->GetRecordSet(GetListSourceID(), set);
   KXRecArray* view = set.GetSoftRec() != nullptr ? set.GetRecArray() : nullptr;
   m_pSource = std::make_unique<KXRecArray>(view != nullptr ? *view : KXRecArray());
   return *m_pSource;
@@ -81,7 +77,7 @@ void KXSoftGroupApplFileCombo::CheckWinStyle() {
     SOFT_CHECK(preset->GetSize() == 1, "the application chooser is preset with %d applications", preset->GetSize());
     ShowApplication(preset->GetRecord(0));
   }
-  App()->ReloadRecordSet(GetListSourceID());
+  KXApp()->ReloadRecordSet(GetListSourceID());
   FillFileList(0);
 }
 
@@ -111,7 +107,7 @@ void KXSoftGroupApplFileCombo::FillVolumeList() {
   HWND combo = SubHWND(5);
   if (combo == nullptr) return;
   KXFieldValue set;
-  App()->GetRecordSet(2316, set);
+  KXApp()->GetRecordSet(2316, set);
   KXRecArray* view = set.GetSoftRec() != nullptr ? set.GetRecArray() : nullptr;
   KXRecArray volumes(view != nullptr ? *view : KXRecArray());
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);
@@ -200,12 +196,7 @@ void KXSoftGroupApplFileCombo::OnNotifyBefore(KXNotification* pNotif) {
       }
       case SN_LVDISPINFO: {
         auto* di = static_cast<NMLVDISPINFOA*>(pNotif->data);
-        auto* rec = reinterpret_cast<KXSoftRec*>(di->item.lParam);
-        if (rec == nullptr) rec = reinterpret_cast<KXSoftRec*>(KXItemParam(list, di->item.iItem));
-        if (rec == nullptr) return;
-        m_DisplayText = KXFieldText(GetColumnField(di->item.iSubItem), rec);
-        if (di->item.pszText != nullptr && di->item.pszText != LPSTR_TEXTCALLBACKA && di->item.cchTextMax > 0)
-          lstrcpynA(di->item.pszText, m_DisplayText, di->item.cchTextMax);
+        KXAnswerDispInfo(list, di, GetColumnField(di->item.iSubItem), m_DisplayText);
         return;
       }
       case SN_LVCOLUMN: {
@@ -218,7 +209,7 @@ void KXSoftGroupApplFileCombo::OnNotifyBefore(KXNotification* pNotif) {
         return;
       }
       case SN_DBLCLK: PostMessageA(m_pSoftDlg->GetHWND(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0); return;
-      case SN_MOREFILES: App()->LoadFilesToPump(GetListSourceID(), static_cast<int>(reinterpret_cast<intptr_t>(pNotif->data))); return;
+      case SN_MOREFILES: KXApp()->LoadFilesToPump(GetListSourceID(), static_cast<int>(reinterpret_cast<intptr_t>(pNotif->data))); return;
       case 0: return;  // a list notification no code names
       default: SOFT_FAIL("the application list got notification %u", pNotif->code);
     }

@@ -5,15 +5,11 @@
 #include <win/commctrl.h>
 
 #include "ctlutil.h"
+#include "itemflows.h"
 #include "modelcalls.h"
 #include "report.h"
 
 namespace {
-KXSoftHost* App() {
-  KXSoftHost* app = KXSoftObj::GetWinApp();
-  SOFT_CHECK(app != nullptr, "the soft objects are not initialised");
-  return app;
-}
 enum { kList = 0, kAdd = 1, kEdit = 2, kDelete = 3, kCopy = 4, kPaste = 5 };
 }  // namespace
 
@@ -42,7 +38,7 @@ void KXSoftGroupVoiceFaxEditor::CheckWinStyle() {
   for (int c = 0; c < 3; ++c) KXInsertColumn(list, c, KXLoadSoftString(GetColumnField(c)), LVCFMT_LEFT, c == 0 ? 100 : 50);
   FillItemList();
   for (int b : {kEdit, kDelete, kCopy}) EnableWindow(ButtonHWND(b), FALSE);
-  KXSoftHost* app = App();
+  KXSoftHost* app = KXApp();
   BOOL empty = IsVoice() ? app->IsVoiceClipboardEmpty() : app->IsFaxClipboardEmpty();
   if (empty || app->IsClipboardFromCurrentApp() || !app->IsBlockClipboardEmpty()) EnableWindow(ButtonHWND(kPaste), FALSE);
 }
@@ -124,12 +120,7 @@ void KXSoftGroupVoiceFaxEditor::OnNotifyBefore(KXNotification* pNotif) {
       }
       case SN_LVDISPINFO: {
         auto* di = static_cast<NMLVDISPINFOA*>(pNotif->data);
-        auto* rec = reinterpret_cast<KXSoftRec*>(di->item.lParam);
-        if (rec == nullptr) rec = reinterpret_cast<KXSoftRec*>(KXItemParam(list, di->item.iItem));
-        if (rec == nullptr) return;
-        m_DisplayText = KXFieldText(GetColumnField(di->item.iSubItem), rec);
-        if (di->item.pszText != nullptr && di->item.pszText != LPSTR_TEXTCALLBACKA && di->item.cchTextMax > 0)
-          lstrcpynA(di->item.pszText, m_DisplayText, di->item.cchTextMax);
+        KXAnswerDispInfo(list, di, GetColumnField(di->item.iSubItem), m_DisplayText);
         return;
       }
       case SN_LVCOLUMN: {
@@ -159,23 +150,14 @@ void KXSoftGroupVoiceFaxEditor::OnNotifyBefore(KXNotification* pNotif) {
 }
 
 void KXSoftGroupVoiceFaxEditor::CommitApp() {
-  if (KXSoftRec* app = App()->GetCurrentUserApp()) app->Commit();
+  if (KXSoftRec* app = KXApp()->GetCurrentUserApp()) app->Commit();
 }
 
 void KXSoftGroupVoiceFaxEditor::Add() {
   BOOL voice = IsVoice();
-  std::unique_ptr<KXSoftRec> item(voice ? App()->NewVoiceItem() : App()->NewFaxItem());
+  std::unique_ptr<KXSoftRec> item(voice ? KXApp()->NewVoiceItem() : KXApp()->NewFaxItem());
   SOFT_CHECK(item != nullptr, "no new item record");
-  for (;;) {
-    if (item->RunSoftDlg(voice ? 14502 : 14506, voice ? 11050 : 11070) != IDOK) return;
-    BOOL nameFree = TRUE, idFree = TRUE;
-    if (voice)
-      App()->CheckVoiceItem(item.get(), &nameFree, &idFree);
-    else
-      App()->CheckFaxItem(item.get(), &nameFree, &idFree);
-    if (nameFree && idFree) break;
-    KXSoftReport(!nameFree ? 8122 : (voice ? 8046 : 8048), {});
-  }
+  if (!KXRunNewItemDialog(voice, item.get(), 8122)) return;
   KXFieldValue field(ListField(), m_pSoftDlg->GetRecord());
   KXRecArray* view = field.GetRecArray();
   KXRecArray working(view != nullptr ? *view : KXRecArray());
@@ -183,12 +165,7 @@ void KXSoftGroupVoiceFaxEditor::Add() {
   field.SetRecArray(working);
   CommitApp();
   FillItemList();
-  BOOL nameFree = TRUE, idFree = TRUE;
-  if (voice)
-    App()->CheckVoiceItem(item.get(), &nameFree, &idFree);
-  else
-    App()->CheckFaxItem(item.get(), &nameFree, &idFree);
-  if (!nameFree || !idFree) item->RunSoftDlg(voice ? 14503 : 14507, voice ? 11055 : 11075);
+  KXRunRecordItemDialog(voice, item.get());
 }
 
 void KXSoftGroupVoiceFaxEditor::Edit() {
@@ -201,21 +178,9 @@ void KXSoftGroupVoiceFaxEditor::Edit() {
   KXRecArray working(view != nullptr ? *view : KXRecArray());
   int at = KXSoftRecSet::FindRecord(idField, KXFieldValue(idField, sel[0]), working);
   if (at < 0) return;
-  KXSoftRec* item = working.GetAt(at);
-  CString oldName = KXFieldValue(nameField, item).GetText();
-  for (;;) {
-    if (item->RunSoftDlg(voice ? 14504 : 14508, voice ? 11060 : 11080) != IDOK) {
-      FillItemList();
-      return;
-    }
-    CString newName = KXFieldValue(nameField, item).GetText();
-    BOOL nameFree = TRUE, idFree = TRUE;
-    if (voice)
-      App()->CheckVoiceItemNameAndId(newName, 1000, &nameFree, &idFree);
-    else
-      App()->CheckFaxItemNameAndId(newName, 1000, &nameFree, &idFree);
-    if (nameFree || newName == oldName) break;
-    KXSoftReport(voice ? 8047 : 8049, {});
+  if (!KXRunEditItemDialog(voice, working.GetAt(at), nameField)) {
+    FillItemList();
+    return;
   }
   field.SetRecArray(working);
   CommitApp();
@@ -243,9 +208,9 @@ void KXSoftGroupVoiceFaxEditor::Copy() {
   BOOL first = TRUE;
   for (KXSoftRec* r : Selected()) {
     if (IsVoice())
-      App()->CopyVoiceItemToClipboard(r, first, TRUE);
+      KXApp()->CopyVoiceItemToClipboard(r, first, TRUE);
     else
-      App()->CopyFaxItemToClipboard(r, first, TRUE);
+      KXApp()->CopyFaxItemToClipboard(r, first, TRUE);
     first = FALSE;
   }
   EnableWindow(ButtonHWND(kPaste), FALSE);
@@ -254,11 +219,11 @@ void KXSoftGroupVoiceFaxEditor::Copy() {
 BOOL KXSoftGroupVoiceFaxEditor::Paste() {
   TIListImp<TClipInfo> conflicts;
   int n = KXGetAllNameConflicts(conflicts);
-  if (n > 0 && App()->ResolveAllConflicts(conflicts) != 1) return FALSE;
+  if (n > 0 && KXApp()->ResolveAllConflicts(conflicts) != 1) return FALSE;
   if (IsVoice())
-    App()->PasteVoiceItems(conflicts);
+    KXApp()->PasteVoiceItems(conflicts);
   else
-    App()->PasteFaxItems(conflicts);
+    KXApp()->PasteFaxItems(conflicts);
   CommitApp();
   FillItemList();
   return TRUE;

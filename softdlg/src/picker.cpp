@@ -5,20 +5,11 @@
 #include <cstdlib>
 
 #include "ctlutil.h"
+#include "itemflows.h"
 #include "report.h"
 
 namespace {
-KXSoftHost* App() {
-  KXSoftHost* app = KXSoftObj::GetWinApp();
-  SOFT_CHECK(app != nullptr, "the soft objects are not initialised");
-  return app;
-}
 void AddString(HWND h, const char* s) { SendMessageA(h, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s)); }
-CString Number(long v) {
-  CString s;
-  s.Format("%ld", v);
-  return s;
-}
 }  // namespace
 
 KXSoftGroupVoiceFaxPicker::KXSoftGroupVoiceFaxPicker(WORD wCtrlID, KXSoftDlg* pDlg, KXStatement* pStatement)
@@ -33,7 +24,7 @@ BOOL KXSoftGroupVoiceFaxPicker::IsVoice() const {
 
 std::unique_ptr<KXSortRecArray> KXSoftGroupVoiceFaxPicker::SortedList() {
   KXFieldValue set;
-  App()->GetRecordSet(ListSource(), set);
+  KXApp()->GetRecordSet(ListSource(), set);
   KXRecArray* view = set.GetSoftRec() != nullptr ? set.GetRecArray() : nullptr;
   auto list = std::make_unique<KXSortRecArray>(view != nullptr ? *view : KXRecArray());
   list->Sort(NameField(), 1);
@@ -207,59 +198,28 @@ void KXSoftGroupVoiceFaxPicker::RunButton() {
 
 void KXSoftGroupVoiceFaxPicker::WriteBack(KXRecArray& list) {
   KXFieldValue set;
-  App()->GetRecordSet(ListSource(), set);
+  KXApp()->GetRecordSet(ListSource(), set);
   set.SetRecArray(list);
-  if (KXSoftRec* app = App()->GetCurrentUserApp()) app->Commit();
+  if (KXSoftRec* app = KXApp()->GetCurrentUserApp()) app->Commit();
 }
 
 void KXSoftGroupVoiceFaxPicker::CreateItem() {
   BOOL voice = IsVoice();
-  std::unique_ptr<KXSoftRec> item(voice ? App()->NewVoiceItem() : App()->NewFaxItem());
+  std::unique_ptr<KXSoftRec> item(voice ? KXApp()->NewVoiceItem() : KXApp()->NewFaxItem());
   SOFT_CHECK(item != nullptr, "no new item record");
-  for (;;) {
-    if (item->RunSoftDlg(voice ? 14502 : 14506, voice ? 11050 : 11070) != IDOK) {
-      Field().SetInt16(0);
-      return;
-    }
-    BOOL nameFree = TRUE, idFree = TRUE;
-    if (voice)
-      App()->CheckVoiceItem(item.get(), &nameFree, &idFree);
-    else
-      App()->CheckFaxItem(item.get(), &nameFree, &idFree);
-    if (nameFree && idFree) break;
-    KXSoftReport(voice ? (!nameFree ? 8047 : 8046) : (!nameFree ? 8049 : 8048), {});
+  if (!KXRunNewItemDialog(voice, item.get(), voice ? 8047 : 8049)) {
+    Field().SetInt16(0);
+    return;
   }
   KXFieldValue set;
-  App()->GetRecordSet(ListSource(), set);
+  KXApp()->GetRecordSet(ListSource(), set);
   KXRecArray* view = set.GetRecArray();
   KXRecArray list(view != nullptr ? *view : KXRecArray());
   list.Add(*item);
   WriteBack(list);
-  BOOL nameFree = TRUE, idFree = TRUE;
-  if (voice)
-    App()->CheckVoiceItem(item.get(), &nameFree, &idFree);
-  else
-    App()->CheckFaxItem(item.get(), &nameFree, &idFree);
-  if (!nameFree || !idFree) {
-    Field().SetInt16(KXFieldValue(IdField(), item.get()).GetInt16());
-    item->RunSoftDlg(voice ? 14503 : 14507, voice ? 11055 : 11075);
-  }
+  if (KXRunRecordItemDialog(voice, item.get())) Field().SetInt16(KXFieldValue(IdField(), item.get()).GetInt16());
 }
 
 void KXSoftGroupVoiceFaxPicker::EditItem(KXSortRecArray& list, int nSortedPos) {
-  BOOL voice = IsVoice();
-  KXSoftRec* item = list.GetAt(nSortedPos);
-  CString oldName = KXFieldValue(NameField(), item).GetText();
-  for (;;) {
-    if (item->RunSoftDlg(voice ? 14504 : 14508, voice ? 11060 : 11080) != IDOK) return;
-    CString newName = KXFieldValue(NameField(), item).GetText();
-    BOOL nameFree = TRUE, idFree = TRUE;
-    if (voice)
-      App()->CheckVoiceItemNameAndId(newName, 1000, &nameFree, &idFree);
-    else
-      App()->CheckFaxItemNameAndId(newName, 1000, &nameFree, &idFree);
-    if (nameFree || newName == oldName) break;
-    KXSoftReport(voice ? 8047 : 8049, {});
-  }
-  WriteBack(list);
+  if (KXRunEditItemDialog(IsVoice(), list.GetAt(nSortedPos), NameField())) WriteBack(list);
 }

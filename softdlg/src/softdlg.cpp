@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <win/commctrl.h>
 
+#include "itemflows.h"
 #include "report.h"
 
 // ---- notifications ---------------------------------------------------------------------------
@@ -25,11 +26,6 @@ void KXReportSoftError(const KXException& e) {
 
 namespace {
 
-KXSoftHost* App() {
-  KXSoftHost* app = KXSoftObj::GetWinApp();
-  SOFT_CHECK(app != nullptr, "the soft objects are not initialised");
-  return app;
-}
 
 TModule* DefModule() {
   static TModule module("softdlg", KXSoftObj::GetResourceInstance());
@@ -174,7 +170,7 @@ KXSoftDlg::~KXSoftDlg() {
 int KXSoftDlg::DoModal(int nMode) {
   SOFT_CHECK(nMode == 1, "soft dialogs run modally only, not in mode %d", nMode);
   HWND parent = GetActiveWindow();
-  if (parent == nullptr) parent = App()->GetMainWindow();
+  if (parent == nullptr) parent = KXApp()->GetMainWindow();
   std::unique_ptr<TWindow> alias(parent != nullptr ? new TWindow(parent) : nullptr);
   if (m_pDialog != nullptr && !m_bPageOwned) delete m_pDialog;
   m_pDialog = nullptr;
@@ -190,7 +186,7 @@ int KXSoftDlg::DoModal(int nMode) {
 
 WORD KXSoftDlg::GetTemplateID() const { return m_pSoftDlgDef->GetTemplateID(); }
 
-void KXSoftDlg::ShowHelp() { App()->ShowHelp(m_wHelpID); }
+void KXSoftDlg::ShowHelp() { KXApp()->ShowHelp(m_wHelpID); }
 
 BOOL KXSoftDlg::HasWindow() const { return m_pDialog != nullptr && m_pDialog->IsWindow(); }
 
@@ -319,7 +315,7 @@ void KXSoftDlg::ProcessNotifications() {
     m_Active.resize(frame.depth);
     m_Active.push_back(n);
     if (n->code == SN_INIT) {
-      App()->AttachView(GetHWND());
+      KXApp()->AttachView(GetHWND());
       m_bInitialised = TRUE;
       CheckControlStyles();
       Transfer(FieldToCtrl);
@@ -474,7 +470,7 @@ int KXSoftDlg::Close(int nButtonID) {
   } else {
     SOFT_FAIL("soft dialog %u closed with button %d", m_wID, nButtonID);
   }
-  if (HasWindow()) App()->DetachView(GetHWND());
+  if (HasWindow()) KXApp()->DetachView(GetHWND());
   return r;
 }
 
@@ -617,7 +613,7 @@ int KXSoftPropSheet::Run(int) {
   CString caption = KXLoadSoftString(m_pRec->GetID());
   delete m_pSheet;
   m_pSheet = new KXPropSheet(this, caption);
-  HWND main = App()->GetMainWindow();
+  HWND main = KXApp()->GetMainWindow();
   std::unique_ptr<TWindow> owner(main != nullptr ? new TWindow(main) : nullptr);
   for (int i = 0; i < m_pSoftPropSheetDef->GetPageCount(); ++i) {
     auto* dlg = new KXSoftDlg(m_pSoftPropSheetDef->GetPageDialogID(i), m_pRec, m_pSoftPropSheetDef->GetPageHelpID(i));

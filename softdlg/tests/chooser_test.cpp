@@ -194,10 +194,7 @@ TEST_F(Chooser, EntriesTheServerDeliversLaterAreAppended) {
 TEST_F(Chooser, ListsOfNoneOneAndManyApplications) {
   for (int n : {0, 1, 5000}) {
     SCOPED_TRACE(n);
-    KXRecArray none(*KXFieldValue(25350, server.get()).GetRecArray());
-    while (none.GetSize() > 0) none.RemoveAt(none.GetSize() - 1);
-    KXFieldValue(25350, server.get()).SetRecArray(none);
-    ASSERT_TRUE(server->Commit());
+    ClearList(server.get(), 25350);
     AddApplications(n);
     Run(kOpen, [&](HWND dlg, HWND list) {
       ASSERT_EQ(RowCount(list), n);

@@ -124,6 +124,13 @@ void DlgTest::AddVolume(long id) {
   AddTo(*server, 25287, 22808, [&](KXSoftRec& r) { KXFieldValue(25400, &r).SetInt32(id); });
 }
 
+void DlgTest::ClearList(KXSoftRec* owner, WORD setField) {
+  KXRecArray none(*KXFieldValue(setField, owner).GetRecArray());
+  while (none.GetSize() > 0) none.RemoveAt(none.GetSize() - 1);
+  KXFieldValue(setField, owner).SetRecArray(none);
+  ASSERT_TRUE(owner->Commit());
+}
+
 std::vector<std::string> DlgTest::Names(KXSoftRec* rec, WORD setField, WORD nameField) {
   std::vector<std::string> out;
   KXRecArray records(*KXFieldValue(setField, rec).GetRecArray());

@@ -103,6 +103,8 @@ class DlgTest : public ::testing::Test {
   void AddListEntry(KXSoftRec* owner, WORD setField, WORD type, const std::function<void(KXSoftRec&)>& fill);
   // "Item 0001"... with ids 1 to 3000, then again from 1.
   void AddVoiceItems(int n);
+  // Empties a record-set field and commits its record.
+  void ClearList(KXSoftRec* owner, WORD setField);
   // The names of a record-set field of a record, in order.
   std::vector<std::string> Names(KXSoftRec* rec, WORD setField, WORD nameField);
 

@@ -221,10 +221,7 @@ TEST_F(Picker, EditingAnItemRenamesItUnlessTheNameIsTaken) {
 TEST_F(Picker, ListsOfNoneOneAndManyItems) {
   for (int n : {0, 1, 5000}) {
     SCOPED_TRACE(n);
-    KXRecArray none(*KXFieldValue(25251, app.get()).GetRecArray());
-    while (none.GetSize() > 0) none.RemoveAt(none.GetSize() - 1);
-    KXFieldValue(25251, app.get()).SetRecArray(none);
-    ASSERT_TRUE(app->Commit());
+    ClearList(app.get(), 25251);
     AddVoiceItems(n);
     auto rec = Block(kTransfer);
     Run(*rec, [&](HWND page) {
