@@ -2,6 +2,7 @@
 // Items dialogs: its list, the buttons that follow the selection, and Add,
 // Edit, Delete, Copy and Paste.
 #include "dlgsupport.h"
+#include "modelworld.h"
 
 namespace softtest {
 namespace {
@@ -144,6 +145,26 @@ TEST_F(ItemEditor, PasteWithoutConflictsPastesWithoutAsking) {
   });
   EXPECT_EQ(host.Calls("paste"), (std::vector<std::string>{"paste voice"}));
   EXPECT_TRUE(host.Calls("resolve").empty());
+}
+
+TEST_F(ItemEditor, APasteWhoseConflictsAreCancelledPastesNothing) {
+  struct Programs {
+    ~Programs() { DropPrograms(); }
+  } programs;
+  MakeNameConflict("Greeting");
+  host.voiceClipboardEmpty = FALSE;
+  struct Case {
+    int answer;
+    std::vector<std::string> calls;
+  } cases[] = {{0, {"resolve"}}, {1, {"resolve", "paste voice"}}};
+  for (const Case& c : cases) {
+    host.calls.clear();
+    host.resolveAnswer = c.answer;
+    Run([&](HWND dlg, HWND) { wintest::PressButton(dlg, kPaste); });
+    std::vector<std::string> seen = host.Calls("resolve");
+    for (const std::string& p : host.Calls("paste")) seen.push_back(p);
+    EXPECT_EQ(seen, c.calls) << "answer " << c.answer;
+  }
 }
 
 TEST_F(ItemEditor, AddingAnItemWithATakenNameWarnsAndReopensItsDialog) {
