@@ -152,6 +152,8 @@ void KXSoftGroupVoiceFaxPicker::OnNotifyBefore(KXNotification* pNotif) {
     SetWindowTextA(ButtonHWND(), "&Edit...");
     enable = p >= m_nSpecial;
   }
+  // A picker its dialog has disabled keeps its button disabled too.
+  if (!IsWindowEnabled(ComboHWND())) enable = FALSE;
   EnableWindow(ButtonHWND(), enable);
   Queue(GetButtonID(), enable ? SN_BTNENABLED : SN_BTNDISABLED);
   Queue(GetButtonID(), SN_CHANGED);

@@ -10,7 +10,8 @@ namespace {
 // first page, combo 301, id display 302, button 303, bound to field 28051.
 // Menu (record 23001): pickers 0x8015 on 301 (field 28001), 0x8011 on 310
 // (28004) and 0x8019 on 319 (28007).
-constexpr WORD kTransfer = 23007, kMenu = 23001;
+// Announcement (record 23002): a picker of style 0x8011 on 305 (field 28011).
+constexpr WORD kTransfer = 23007, kMenu = 23001, kAnnouncement = 23002;
 
 HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 
@@ -31,7 +32,7 @@ class Picker : public DlgTest {
   // A block's record with one field set.
   std::unique_ptr<BlockRecord> Block(WORD record, WORD field = 0, short value = 0) {
     auto b = MakeBlockRecord(record);
-    if (field != 0) {
+    if (field != 0 && value != 0) {  // 0 is what a new block holds
       KXFieldValue(field, b->rec.get()).SetInt16(value);
       EXPECT_TRUE(b->rec->Commit());
     }
@@ -60,7 +61,7 @@ TEST_F(Picker, ListsSpecialEntriesThenItemsByNameAndSelectsTheStoredValue) {
        "&Edit...", false},
       {"5000 in 0x8015 lands on the new-item entry", kMenu, 28001, 301, 302, 303, 5000,
        {"<none>", "<new voice item>", "Alpha", "Beta"}, 1, "", "&New...", true},
-      {"no item in 0x8011, whose only special entry is the new item", kMenu, 28004, 310, 311, 312, 0,
+      {"no item in 0x8011, whose only special entry is the new item", kAnnouncement, 28011, 305, 306, 307, 0,
        {"<new voice item>", "Alpha", "Beta"}, 0, "", "&New...", true},
   };
   for (const Case& c : cases) {

@@ -174,6 +174,24 @@ TEST_F(Runtime, AListViewShowsARowForEachRecordOfItsField) {
   });
 }
 
+// Menu (record 23001): the check box 304 enables the no-response picker
+// (310, 311, 312) with its up-down and recording buttons.
+TEST_F(Runtime, ADisabledPickerKeepsItsButtonDisabled) {
+  AddVoiceItem("Main menu", 1);
+  auto b = Block(23001);
+  Sheet(*b, [](HWND sheet) {
+    HWND page = CurrentPage(sheet);
+    EXPECT_FALSE(Enabled(page, 310));
+    EXPECT_FALSE(Enabled(page, 312)) << "its button too";
+    wintest::PressButton(page, 304);
+    EXPECT_TRUE(Enabled(page, 310));
+    EXPECT_TRUE(Enabled(page, 312)) << "the new-item entry is chosen";
+    wintest::PressButton(page, 304);
+    EXPECT_FALSE(Enabled(page, 312));
+    wintest::PressButton(sheet, IDCANCEL);
+  });
+}
+
 // Language Select (record 23005): combo 301 keyed by the language id over
 // the server's languages (list 2313).
 TEST_F(Runtime, AKeyedComboShowsTheRecordOfItsKeyAndStoresTheChosenKey) {

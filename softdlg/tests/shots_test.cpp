@@ -7,6 +7,8 @@
 #include <win/controls.h>
 #include <win/gdi.h>
 
+#include <set>
+
 namespace softtest {
 namespace {
 
@@ -96,6 +98,18 @@ TEST_F(Shots, APropertySheetAndItsItemPickerAreLaidOutTidily) {
   EXPECT_FALSE(pageShot.empty());
 }
 
+TEST_F(Shots, TheMenuPageWithThreePickersIsLaidOutTidily) {
+  AddVoiceItem("Main menu", 1);
+  auto b = MakeBlockRecord(23001);
+  wintest::ExpectDialog("PropertySheet", [&](HWND sheet) {
+    HWND page = CurrentPage(sheet);
+    ExpectTidy(page, "the menu page");
+    SaveShot(sheet, "menu_sheet");
+    wintest::PressButton(sheet, IDCANCEL);
+  });
+  b->rec->EditProperties();
+}
+
 TEST_F(Shots, TheItemListAndTheApplicationChooserAreLaidOutTidily) {
   AddVoiceItem("Welcome greeting", 4);
   AddApplication("Sales", 12, 1);
@@ -112,6 +126,30 @@ TEST_F(Shots, TheItemListAndTheApplicationChooserAreLaidOutTidily) {
     wintest::PressButton(dlg, IDCANCEL);
   });
   KXRunSoftDialog(14511, &choice, 1);
+}
+
+INT_PTR CALLBACK Quiet(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
+
+// Every template the soft dialogs use, made as a plain dialog: no text cut,
+// no controls on one another.
+TEST_F(Shots, EveryTemplateIsLaidOutTidily) {
+  std::set<WORD> templates;
+  for (const softdef::Definition& d : AllDefinitions()) {
+    if (d.kind != softdef::Kind::Dialog || d.id >= 14900) continue;
+    KXSoftDlgDef* def = KXSoftDlgDef::Create(d.id);
+    templates.insert(def->GetTemplateID());
+    KXReleaseDef(def);
+  }
+  HWND owner = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(10009), nullptr, Quiet, 0);
+  ASSERT_NE(owner, nullptr);
+  for (WORD t : templates) {
+    HWND dlg = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(t), owner, Quiet, 0);
+    ASSERT_NE(dlg, nullptr) << "template " << t;
+    ExpectTidy(dlg, "template " + std::to_string(t));
+    SaveShot(dlg, "template_" + std::to_string(t));
+    DestroyWindow(dlg);
+  }
+  DestroyWindow(owner);
 }
 
 }  // namespace
