@@ -140,6 +140,19 @@ TEST_F(Shots, EveryTemplateIsLaidOutTidily) {
     templates.insert(def->GetTemplateID());
     KXReleaseDef(def);
   }
+  // The first page of each block's sheet, as a picture.
+  for (WORD record = 23001; record <= 23027; ++record) {
+    if (record == 23024) continue;  // a block output, which has no sheet
+    std::string error = ErrorOf([&] {
+      auto b = MakeBlockRecord(record);
+      wintest::ExpectDialog("PropertySheet", [&](HWND sheet) {
+        SaveShot(sheet, "sheet_" + std::to_string(record));
+        wintest::PressButton(sheet, IDCANCEL);
+      });
+      b->rec->EditProperties();
+    });
+    EXPECT_EQ(error, "") << record;
+  }
   HWND owner = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(10009), nullptr, Quiet, 0);
   ASSERT_NE(owner, nullptr);
   for (WORD t : templates) {
