@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <vector>
 
 // A record that Add made. It belongs to the views until a commit hands it
 // to the record-set field; a record added and never committed goes with the
@@ -46,6 +47,13 @@ KXRecArray& KXRecArray::operator=(const KXRecArray& other) {
 KXSoftRec* KXRecArray::GetRecord(int nIndex) const {
   SOFT_CHECK(nIndex >= 0 && nIndex < GetSize(), "record %d of %d asked for", nIndex, GetSize());
   return m_Records[static_cast<size_t>(nIndex)];
+}
+
+KXSoftRec* KXRecArray::Peek(int nIndex) const {
+  KXSoftRec* r = GetRecord(nIndex);
+  if (KXSoftRec* known = m_CopyAt[static_cast<size_t>(nIndex)]) return known;
+  auto found = m_Copies.find(r);
+  return found != m_Copies.end() ? found->second.get() : r;
 }
 
 KXSoftRec* KXRecArray::GetAt(int nIndex) {
@@ -141,18 +149,15 @@ void KXSortRecArray::Sort(WORD wFieldID, int nAscending) {
     m_pSortedIndex = new KXWordArray();
     for (int i = 0; i < n; ++i) m_pSortedIndex->Add(static_cast<WORD>(i));
   }
-  for (int i = 0; i + 1 < n; ++i) {
-    int best = i;
-    for (int j = i + 1; j < n; ++j) {
-      KXFieldValue vj(wFieldID, KXRecArray::GetAt(m_pSortedIndex->GetAt(j)));
-      KXFieldValue vb(wFieldID, KXRecArray::GetAt(m_pSortedIndex->GetAt(best)));
-      bool less = vj < vb;
-      if (nAscending ? less : !less) best = j;
-    }
-    if (best != i) {
-      WORD a = m_pSortedIndex->GetAt(i);
-      m_pSortedIndex->SetAt(i, m_pSortedIndex->GetAt(best));
-      m_pSortedIndex->SetAt(best, a);
-    }
+  std::vector<WORD> order(static_cast<size_t>(n));
+  std::vector<KXFieldValue> values;
+  values.reserve(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    order[static_cast<size_t>(i)] = m_pSortedIndex->GetAt(i);
+    values.emplace_back(wFieldID, Peek(i));
   }
-}
+  // Descending is the exact reverse of the ascending order, equal records
+  // included.
+  std::stable_sort(order.begin(), order.end(), [&](WORD a, WORD b) { return values[a] < values[b]; });
+  if (!nAscending) std::reverse(order.begin(), order.end());
+  for (int i = 0; i < n; ++i) m_pSortedIndex->SetAt(i, order[static_cast<size_t>(i)]);}

@@ -2,6 +2,7 @@
 
 #include <corvala/bytes.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,48 @@ KXSoftRec* FakeHost::CreateItemRecord(WORD id) {
     }
     default: return nullptr;
   }
+}
+
+KXSoftRec* FakeHost::NewItem(WORD type, WORD idField) {
+  SOFT_CHECK(currentApp != nullptr, "no current application");
+  auto* r = new KXSoftRecMem(type);
+  KXFieldValue list;
+  GetRecordSet(type == 22801 ? 2302 : 2303, list);
+  KXRecArray items(list.GetRecArray() ? *list.GetRecArray() : KXRecArray());
+  for (short id = 1;; ++id) {
+    bool used = false;
+    for (int k = 0; k < items.GetSize() && !used; ++k) used = KXFieldValue(idField, items.GetRecord(k)).GetInt16() == id;
+    if (!used) {
+      KXFieldValue(idField, r).SetInt16(id);
+      return r;
+    }
+  }
+}
+
+BOOL FakeHost::CheckItem(KXSoftRec* item, WORD nameField, WORD idField, WORD list, BOOL* n, BOOL* i) {
+  std::string name = static_cast<const char*>(KXFieldValue(nameField, item).GetText());
+  *n = std::find(programNames.begin(), programNames.end(), name) == programNames.end();
+  KXFieldValue set;
+  GetRecordSet(list, set);
+  KXRecArray items(set.GetRecArray() ? *set.GetRecArray() : KXRecArray());
+  *i = KXSoftRecSet::FindRecordByInt32(idField, KXFieldValue(idField, item).GetInt32(), items) < 0;
+  calls.push_back("check " + name);
+  return *n && *i;
+}
+
+BOOL FakeHost::CheckVoiceItemNameAndId(CString name, int, BOOL* n, BOOL* i) {
+  *n = std::find(programNames.begin(), programNames.end(), std::string(name)) == programNames.end();
+  *i = TRUE;
+  calls.push_back("check name " + std::string(name));
+  return *n;
+}
+
+BOOL FakeHost::CheckFaxItemNameAndId(CString name, int id, BOOL* n, BOOL* i) { return CheckVoiceItemNameAndId(name, id, n, i); }
+
+int FakeHost::CopyItem(const char* kind, KXSoftRec* r, WORD nameField, BOOL clear, BOOL reset) {
+  calls.push_back(std::string("clip ") + kind + " " + static_cast<const char*>(KXFieldValue(nameField, r).GetText()) +
+                  (clear ? " clear" : "") + (reset ? " reset" : ""));
+  return 0;
 }
 
 KXParamMem FakeModel::GetSymbolPtr(int, const char* name, qrbHandleType*, int) {

@@ -59,6 +59,50 @@ class FakeHost : public KXSoftHost {
   int CopyFaxItemIdToClipboard(short id, int, int) override { calls.push_back("copy fax " + std::to_string(id)); return 0; }
   int CopyResPermListToClipboard(long id, int) override { calls.push_back("copy list " + std::to_string(id)); return 0; }
 
+  HWND GetMainWindow() override { return nullptr; }
+  void ShowHelp(WORD id) override { calls.push_back("help " + std::to_string(id)); }
+  void AttachView(HWND h) override {
+    attached = h;
+    calls.push_back("attach");
+  }
+  void DetachView(HWND) override {
+    attached = nullptr;
+    calls.push_back("detach");
+  }
+  BOOL HasAttachedView() override { return attached != nullptr; }
+  KXSoftRec* GetCurrentUserApp() override { return currentApp; }
+  void ReloadRecordSet(WORD id) override { calls.push_back("reload " + std::to_string(id)); }
+  void LoadFilesToPump(WORD id, int start) override {
+    calls.push_back("pump " + std::to_string(id) + " from " + std::to_string(start));
+  }
+  KXSoftRec* NewVoiceItem() override { return NewItem(22801, 25301); }
+  KXSoftRec* NewFaxItem() override { return NewItem(22802, 25321); }
+  BOOL CheckVoiceItem(KXSoftRec* item, BOOL* n, BOOL* i) override { return CheckItem(item, 25300, 25301, 2302, n, i); }
+  BOOL CheckFaxItem(KXSoftRec* item, BOOL* n, BOOL* i) override { return CheckItem(item, 25320, 25321, 2303, n, i); }
+  BOOL CheckVoiceItemNameAndId(CString name, int id, BOOL* n, BOOL* i) override;
+  BOOL CheckFaxItemNameAndId(CString name, int id, BOOL* n, BOOL* i) override;
+  BOOL IsVoiceClipboardEmpty() override { return voiceClipboardEmpty; }
+  BOOL IsFaxClipboardEmpty() override { return faxClipboardEmpty; }
+  BOOL IsBlockClipboardEmpty() override { return blockClipboardEmpty; }
+  BOOL IsClipboardFromCurrentApp() override { return clipboardFromCurrentApp; }
+  int CopyVoiceItemToClipboard(KXSoftRec* r, BOOL clear, BOOL reset) override { return CopyItem("voice", r, 25300, clear, reset); }
+  int CopyFaxItemToClipboard(KXSoftRec* r, BOOL clear, BOOL reset) override { return CopyItem("fax", r, 25320, clear, reset); }
+  int ResolveAllConflicts(TIListImp<TClipInfo>&) override {
+    calls.push_back("resolve");
+    return resolveAnswer;
+  }
+  int PasteVoiceItems(TIListImp<TClipInfo>&) override {
+    calls.push_back("paste voice");
+    return 0;
+  }
+  int PasteFaxItems(TIListImp<TClipInfo>&) override {
+    calls.push_back("paste fax");
+    return 0;
+  }
+  KXSoftRec* NewItem(WORD type, WORD idField);
+  BOOL CheckItem(KXSoftRec* item, WORD nameField, WORD idField, WORD list, BOOL* n, BOOL* i);
+  int CopyItem(const char* kind, KXSoftRec* r, WORD nameField, BOOL clear, BOOL reset);
+
   int Ext(const char* name) {
     calls.push_back(name);
     return extResult;
@@ -81,6 +125,13 @@ class FakeHost : public KXSoftHost {
   std::map<WORD, std::pair<KXSoftRec*, WORD>> recordSets;
   std::vector<std::string> calls;
   std::vector<LinkedRecord*> made;  // not owned: a record belongs to whoever asked for it
+  HWND attached = nullptr;
+  KXSoftRec* currentApp = nullptr;
+  // Names the program uses already (the model's symbols).
+  std::vector<std::string> programNames;
+  BOOL voiceClipboardEmpty = TRUE, faxClipboardEmpty = TRUE, blockClipboardEmpty = TRUE;
+  BOOL clipboardFromCurrentApp = FALSE;
+  int resolveAnswer = 1;
 };
 
 // The model's side of one block: parameters by name, outputs.

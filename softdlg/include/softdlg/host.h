@@ -10,6 +10,9 @@
 
 class KXSoftRec;
 class KXFieldValue;
+struct TClipInfo;
+template <class T>
+class TIListImp;
 
 // A lookup in one of the server's lists.
 enum class KXListLookup { Found, Absent, NotLoaded };
@@ -64,6 +67,38 @@ class KXSoftHost {
   virtual int CopyVoiceItemIdToClipboard(short nItemID, int, int) = 0;
   virtual int CopyFaxItemIdToClipboard(short nItemID, int, int) = 0;
   virtual int CopyResPermListToClipboard(long nListID, int nClearFirst) = 0;
+
+  // What the soft dialogs ask of the application.
+  // The main window, the parent of dialogs when none is active.
+  virtual HWND GetMainWindow() = 0;
+  // Help at that context (0: the contents).
+  virtual void ShowHelp(WORD wHelpID) = 0;
+  virtual void AttachView(HWND hWnd) = 0;
+  virtual void DetachView(HWND hWnd) = 0;
+  virtual BOOL HasAttachedView() = 0;
+  // The open application of the active program; null when none.
+  virtual KXSoftRec* GetCurrentUserApp() = 0;
+  virtual void ReloadRecordSet(WORD wListSourceID) = 0;
+  virtual void LoadFilesToPump(WORD wListSourceID, int nStart) = 0;
+  // New item records with the lowest free id; the caller owns them.
+  virtual KXSoftRec* NewVoiceItem() = 0;
+  virtual KXSoftRec* NewFaxItem() = 0;
+  virtual BOOL CheckVoiceItem(KXSoftRec* pItem, BOOL* pNameFree, BOOL* pIdFree) = 0;
+  virtual BOOL CheckFaxItem(KXSoftRec* pItem, BOOL* pNameFree, BOOL* pIdFree) = 0;
+  virtual BOOL CheckVoiceItemNameAndId(CString name, int nID, BOOL* pNameFree, BOOL* pIdFree) = 0;
+  virtual BOOL CheckFaxItemNameAndId(CString name, int nID, BOOL* pNameFree, BOOL* pIdFree) = 0;
+  virtual BOOL IsVoiceClipboardEmpty() = 0;
+  virtual BOOL IsFaxClipboardEmpty() = 0;
+  virtual BOOL IsBlockClipboardEmpty() = 0;
+  virtual BOOL IsClipboardFromCurrentApp() = 0;
+  virtual int CopyVoiceItemToClipboard(KXSoftRec* pItem, BOOL bClearFirst, BOOL bResetInUse) = 0;
+  virtual int CopyFaxItemToClipboard(KXSoftRec* pItem, BOOL bClearFirst, BOOL bResetInUse) = 0;
+  // The conflict resolver over the clipboard's name conflicts: asks the
+  // user about each; 1 when every conflict was settled.
+  virtual int ResolveAllConflicts(TIListImp<TClipInfo>& conflicts) = 0;
+  // Pastes the clipboard's items with the resolutions settled in the list.
+  virtual int PasteVoiceItems(TIListImp<TClipInfo>& resolved) = 0;
+  virtual int PasteFaxItems(TIListImp<TClipInfo>& resolved) = 0;
 };
 
 // The designer's object for one block on a page.

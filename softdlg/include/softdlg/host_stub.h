@@ -40,4 +40,34 @@ class KXSoftHostStub : public KXSoftHost {
   int CopyVoiceItemIdToClipboard(short, int, int) override { return 0; }
   int CopyFaxItemIdToClipboard(short, int, int) override { return 0; }
   int CopyResPermListToClipboard(long, int) override { return 0; }
+  HWND GetMainWindow() override { return nullptr; }
+  void ShowHelp(WORD) override {}
+  void AttachView(HWND) override {}
+  void DetachView(HWND) override {}
+  BOOL HasAttachedView() override { return FALSE; }
+  KXSoftRec* GetCurrentUserApp() override { return nullptr; }
+  void ReloadRecordSet(WORD) override {}
+  void LoadFilesToPump(WORD, int) override {}
+  KXSoftRec* NewVoiceItem() override { return new KXSoftRecMem(22801); }
+  KXSoftRec* NewFaxItem() override { return new KXSoftRecMem(22802); }
+  BOOL CheckVoiceItem(KXSoftRec*, BOOL* n, BOOL* i) override { return Free(n, i); }
+  BOOL CheckFaxItem(KXSoftRec*, BOOL* n, BOOL* i) override { return Free(n, i); }
+  BOOL CheckVoiceItemNameAndId(CString, int, BOOL* n, BOOL* i) override { return Free(n, i); }
+  BOOL CheckFaxItemNameAndId(CString, int, BOOL* n, BOOL* i) override { return Free(n, i); }
+  BOOL IsVoiceClipboardEmpty() override { return TRUE; }
+  BOOL IsFaxClipboardEmpty() override { return TRUE; }
+  BOOL IsBlockClipboardEmpty() override { return TRUE; }
+  BOOL IsClipboardFromCurrentApp() override { return FALSE; }
+  int CopyVoiceItemToClipboard(KXSoftRec*, BOOL, BOOL) override { return 0; }
+  int CopyFaxItemToClipboard(KXSoftRec*, BOOL, BOOL) override { return 0; }
+  int ResolveAllConflicts(TIListImp<TClipInfo>&) override { return 1; }
+  int PasteVoiceItems(TIListImp<TClipInfo>&) override { return -1; }
+  int PasteFaxItems(TIListImp<TClipInfo>&) override { return -1; }
+
+ private:
+  static BOOL Free(BOOL* n, BOOL* i) {
+    if (n) *n = TRUE;
+    if (i) *i = TRUE;
+    return TRUE;
+  }
 };

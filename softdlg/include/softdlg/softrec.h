@@ -324,6 +324,9 @@ class KXRecArray : public KXObject {
   KXObArray* GetInitialArray() const { return m_pObArrayInitial; }
   // The record at the index itself, not its working copy.
   KXSoftRec* GetRecord(int nIndex) const;
+  // The record as the view shows it, for reading: its working copy when one
+  // was made, else the record itself (no copy is made).
+  KXSoftRec* Peek(int nIndex) const;
 
  protected:
   void Swap(KXRecArray& other);
@@ -345,6 +348,8 @@ class KXSortRecArray : public KXRecArray {
   KXSortRecArray(const KXSortRecArray& other) : KXRecArray(other) {}
   ~KXSortRecArray() override;
   KXSoftRec* GetAt(int nSortedPos);
+  // The record at the sorted position, for reading (see KXRecArray::Peek).
+  KXSoftRec* PeekSorted(int nSortedPos) const { return Peek(GetSortedIndex(nSortedPos)); }
   void Sort(WORD wFieldID, int nAscending);
   int GetSortedIndex(int nSortedPos) const;
 
