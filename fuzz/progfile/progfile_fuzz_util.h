@@ -15,13 +15,6 @@ struct FuzzProgram {
   FuzzProgram() { SetActiveProgram(p); }
   ~FuzzProgram() {
     FreeSentenceValues(p);
-    for (int t : {TYPE_DIREZEDEVO, TYPE_VERIFICATIONBLOCK})
-      VisitPostOrder(p->Trees[t], [](Symbol* s) {
-        if (s->Variable) {
-          std::free(const_cast<void*>(static_cast<PageRecord*>(s->Variable)->Interface));
-          static_cast<PageRecord*>(s->Variable)->Interface = nullptr;
-        }
-      });
     VisitPostOrder(p->Trees[TYPE_DAZOZERORU], [](Symbol* s) {
       if (auto* inst = static_cast<PBInstance*>(s->Variable))
         for (int i = 0; i < inst->SlotCount; ++i) ReleaseSymbolRefData(inst->Slots[i].Ref);

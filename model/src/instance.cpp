@@ -140,6 +140,8 @@ void TProgram::Clear() {
         DeleteInstance(static_cast<PBInstance*>(s->Variable));
       } else if (s->Type == TYPE_VOICESENTENCE) {
         FreeSentenceValue(static_cast<SentenceElement*>(s->Variable));
+      } else if (s->Type == TYPE_DIREZEDEVO || s->Type == TYPE_VERIFICATIONBLOCK) {
+        FreePageValue(static_cast<PageRecord*>(s->Variable));
       } else {
         std::free(s->Variable);
       }

@@ -12,6 +12,7 @@
 #include <kxmodel/catalogue.h>
 #include <kxmodel/constants.h>
 #include <kxmodel/messages.h>
+#include <kxmodel/progfile.h>
 
 #include <corvala/bytes.h>
 
@@ -241,7 +242,12 @@ int TProgram::DeleteSymbol(const char* name, int type) {
   if (s->RefCnt > 0) return kErrVariableInUse;
   if (!s->CanDelete) return kErrNotDeletable;
   s->Deleted = 1;
-  std::free(s->Variable);
+  if (s->Type == TYPE_VOICESENTENCE)
+    ReleaseSentenceValue(this, static_cast<SentenceElement*>(s->Variable));
+  else if (s->Type == TYPE_DIREZEDEVO || s->Type == TYPE_VERIFICATIONBLOCK)
+    FreePageValue(static_cast<PageRecord*>(s->Variable));
+  else
+    std::free(s->Variable);
   s->Variable = nullptr;
   if (s->Type >= kFirstUserStructType)
     if (StructDef* def = FindStructDef(s->Type))

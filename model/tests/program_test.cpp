@@ -11,6 +11,8 @@
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
 #include <kxmodel/program.h>
+#include <kxmodel/progfile.h>
+#include <kxmodel/types.h>
 
 #include "test_util.h"
 
@@ -211,6 +213,41 @@ TEST(ProgramObject, EachProgramOwnsItsDialogModuleObject) {
   }
   EXPECT_EQ(live, 0);
   SetDialogModuleHooks(nullptr, nullptr);
+}
+
+// A deleted sentence gives back the uses its references counted and frees
+// its parts; a page frees the interface table it owns. (The sanitizer's leak
+// check sees what is not freed.)
+TEST(ProgramObject, DeletingSentencesAndPagesFreesWhatTheyOwn) {
+  ProgramFixture f;
+  TProgram& p = *f.program;
+  Symbol* item = AddVariable(p, "Greeting", TYPE_STRING, 20);
+  ASSERT_NE(item, nullptr);
+  Symbol* sentence = AddVariable(p, "Hello", TYPE_VOICESENTENCE);
+  ASSERT_NE(sentence, nullptr);
+  std::free(sentence->Variable);
+  auto* e = static_cast<SentenceElement*>(std::calloc(1, sizeof(SentenceElement)));
+  auto* part = static_cast<SentencePart*>(std::calloc(1, sizeof(SentencePart)));
+  e->Parts = part;
+  e->Comment = static_cast<char*>(std::calloc(8, 1));
+  e->PathVar = 1;
+  p.ScopedLookup = 0;
+  p.ParseSymbolRef("Greeting", &e->PathRef, &kAllKinds, nullptr);
+  ASSERT_EQ(e->PathRef.SymbolPtr, item);
+  p.CountSymbolRef(&e->PathRef, 1);
+  sentence->Variable = e;
+  const int uses = item->RefCnt;
+  EXPECT_EQ(p.DeleteSymbol("Hello", TYPE_VOICESENTENCE), 0);
+  EXPECT_EQ(item->RefCnt, uses - 1);
+
+  Symbol* page = nullptr;
+  ASSERT_EQ(p.CreateSymbol(page, "Lookup", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 0), 0);
+  static_cast<PageRecord*>(page->Variable)->Interface = std::calloc(3, sizeof(PBV));
+  Symbol* other = nullptr;
+  ASSERT_EQ(p.CreateSymbol(other, "Other", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 0), 0);
+  static_cast<PageRecord*>(other->Variable)->Interface = std::calloc(3, sizeof(PBV));
+  EXPECT_EQ(p.DeleteSymbol("Lookup", TYPE_DIREZEDEVO), 0);
+  // "Other" goes with the program.
 }
 
 TEST(ProgramObject, ClearFreesEverything) {

@@ -282,7 +282,8 @@ TEST_F(Clipboard, ABlockCopiedWithThePageItCallsBringsThePageOrItsNewName) {
   Symbol* lookup = nullptr;
   ASSERT_EQ(src.CreateSymbol(lookup, "Lookup", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 0), 0);
   // The source page's interface table stays its own in every copy.
-  static const PBV kOwnTable[2] = {};
+  // (The page owns it: the program frees it.)
+  const PBV* const kOwnTable = static_cast<PBV*>(std::calloc(2, sizeof(PBV)));
   static_cast<PageRecord*>(lookup->Variable)->Interface = kOwnTable;
   static_cast<PageRecord*>(lookup->Variable)->PageType = 2;
   PBInstance* caller = AddBlock(src, "Caller", kPageCallType);

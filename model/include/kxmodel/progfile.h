@@ -174,6 +174,12 @@ struct SentenceElement {
   char* Comment;  // owned, or null
   std::int16_t Media;
 };
+// Frees one element with its parts. With a program, the uses its variable
+// references counted there are released first.
+void ReleaseSentenceElement(TProgram* p, SentenceElement* e);
+// The same for a whole chain; FreeSentenceValue without a program (the
+// whole program is going).
+void ReleaseSentenceValue(TProgram* p, SentenceElement* e);
 void FreeSentenceValue(SentenceElement* e);
 // Frees the sentence values of a program (type 35) before it is cleared.
 void FreeSentenceValues(TProgram* p);

@@ -27,6 +27,10 @@ struct PageRecord {
   std::int16_t PageType;
 };
 
+// Frees a page value with the interface table it owns (every table but the
+// shared empty one).
+void FreePageValue(PageRecord* page);
+
 inline constexpr int kVoiceTextSize = 50;
 
 class TProgram {

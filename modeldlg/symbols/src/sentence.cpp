@@ -14,6 +14,7 @@
 #include <win/profile.h>
 
 #include <kxmodel/program.h>
+#include <kxmodel/progfile.h>
 #include <kxmodel/symtree.h>
 #include "symutil.h"
 
@@ -268,20 +269,7 @@ bool MakeCountedRef(TProgram* p, const char* text, SymbolRef* out, const SymbolK
   return true;
 }
 
-void ReleaseComponent(SentenceComponent* c, TProgram* p) {
-  if (!c) return;
-  if (c->PathVar) ReleaseCountedRef(p, &c->PathRef);
-  else ReleaseSymbolRefData(c->PathRef);
-  for (ComponentPrompt* pr = c->Parts; pr;) {
-    ComponentPrompt* next = pr->Next;
-    if (pr->ItemVar) ReleaseCountedRef(p, &pr->ItemRef);
-    else ReleaseSymbolRefData(pr->ItemRef);
-    std::free(pr);
-    pr = next;
-  }
-  std::free(c->Comment);
-  std::free(c);
-}
+void ReleaseComponent(SentenceComponent* c, TProgram* p) { ReleaseSentenceElement(p, c); }
 
 void RemoveComponent(int n, SentenceComponent** list, TProgram* p) {
   if (!list || n < 0) return;
