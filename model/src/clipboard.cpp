@@ -1,5 +1,7 @@
 #include "clipboard.h"
 
+#include <kxmodel/progfile.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 namespace {
 
 PageInterfaceOps g_page_ops;
+SentenceValueOps g_sentence_ops;
 TQrbClipboard* g_clipboard = nullptr;
 constexpr int kMaxPageParameters = 24;
 constexpr int kFaxValueSize = 532;
@@ -78,6 +81,7 @@ const char* AfterDollar(const char* name) {
 }  // namespace
 
 void SetPageInterfaceOps(const PageInterfaceOps& ops) { g_page_ops = ops; }
+void SetSentenceValueOps(const SentenceValueOps& ops) { g_sentence_ops = ops; }
 
 Symbol* FindAnySymbol(TProgram* program, const char* name) {
   if (!program || !name) return nullptr;
@@ -132,7 +136,7 @@ int SymbolsDiffer(const Symbol* a, TProgram* pa, const Symbol* b, TProgram* pb, 
     case TYPE_VOICESENTENCE:
       // Sentence chains are compared by the sentence code; without it two
       // sentences count as different.
-      return 1;
+      return g_sentence_ops.Differ ? (g_sentence_ops.Differ(a->Variable, pa, b->Variable, pb) ? 1 : 0) : 1;
     case TYPE_DIREZEDEVO: case TYPE_VERIFICATIONBLOCK:
       return std::strcmp(a->Name, b->Name) ? 1 : 0;
     default: {
@@ -235,7 +239,7 @@ int TQrbClipboard::AddItem(const char* name, int kind, int dependent) {
   Symbol* s = program_->FindSymbol(name, TYPE_VOICESENTENCE);
   if (s) {
     scope = s->Scope;
-    number = s->Variable ? *static_cast<const std::int16_t*>(s->Variable) : -1;
+    number = SentenceNumberOf(s->Variable);
   }
   auto* item = new (std::nothrow) TClipInfo(name, static_cast<std::int16_t>(kind),
                                              static_cast<std::int16_t>(dependent), "", number, scope, -1);
@@ -464,9 +468,15 @@ int TQrbClipboard::CopyValue(Symbol* made, const Symbol* symbol, const char* nam
       made->Variable = inst;
       return rc;
     }
-    case TYPE_VOICESENTENCE:
-      // Sentence chains are copied by the sentence code, not here.
-      return 1;
+    case TYPE_VOICESENTENCE: {
+      // Sentence chains are copied by the sentence code (references found
+      // again and counted in the target), not here.
+      if (!g_sentence_ops.Copy) return 1;
+      void* copy = nullptr;
+      const int rc = g_sentence_ops.Copy(symbol->Variable, source, target, &copy);
+      made->Variable = copy;
+      return rc ? 1 : 0;
+    }
     case TYPE_DIREZEDEVO:
     case TYPE_VERIFICATIONBLOCK: {
       auto* page = static_cast<PageRecord*>(std::calloc(1, sizeof(PageRecord)));

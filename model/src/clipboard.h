@@ -48,6 +48,16 @@ struct PageInterfaceOps {
 };
 void SetPageInterfaceOps(const PageInterfaceOps& ops);
 
+// The copy and comparison of voice-sentence values (the sentence code
+// installs them): Copy gives 0 and the new value, else a code; Differ 0
+// when equal. Without them a sentence cannot be copied and two sentences
+// count as different.
+struct SentenceValueOps {
+  int (*Copy)(const void* value, TProgram* from, TProgram* to, void** out) = nullptr;
+  int (*Differ)(const void* a, TProgram* pa, const void* b, TProgram* pb) = nullptr;
+};
+void SetSentenceValueOps(const SentenceValueOps& ops);
+
 // Structure and symbol comparisons: 0 equal, 1 different.
 int MembersDiffer(const StructMember* a, const StructMember* b, int with_names);
 int StructDefsDiffer(const StructDef* a, const StructDef* b, int with_names);

@@ -545,9 +545,7 @@ Symbol* FindScopedSymbol(Symbol* node, int scope, int sentence_number) {
   if (!node) return nullptr;
   if (node->Scope == scope) {
     if (sentence_number < 0) return node;
-    // Voice sentence values start with their 16-bit sentence number.
-    if (node->Variable && le::GetS16(static_cast<const unsigned char*>(node->Variable)) == sentence_number)
-      return node;
+    if (node->Variable && SentenceNumberOf(node->Variable) == sentence_number) return node;
   }
   if (Symbol* s = FindScopedSymbol(node->left, scope, sentence_number)) return s;
   return FindScopedSymbol(node->right, scope, sentence_number);

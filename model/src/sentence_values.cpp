@@ -42,6 +42,10 @@ void ReleaseSentenceValue(TProgram* p, SentenceElement* e) {
 
 void FreeSentenceValue(SentenceElement* e) { ReleaseSentenceValue(nullptr, e); }
 
+int SentenceNumberOf(const void* value) {
+  return value ? static_cast<const SentenceElement*>(value)->Media : -1;
+}
+
 void FreeSentenceValues(TProgram* p) {
   VisitPostOrder(p->Trees[TYPE_VOICESENTENCE], [](Symbol* s) {
     FreeSentenceValue(static_cast<SentenceElement*>(s->Variable));

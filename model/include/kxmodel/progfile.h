@@ -181,5 +181,8 @@ void ReleaseSentenceElement(TProgram* p, SentenceElement* e);
 // whole program is going).
 void ReleaseSentenceValue(TProgram* p, SentenceElement* e);
 void FreeSentenceValue(SentenceElement* e);
+// The sentence number a sentence value carries: its first element's media
+// word (0 voice, 3 a fax item); -1 without a value.
+int SentenceNumberOf(const void* value);
 // Frees the sentence values of a program (type 35) before it is cleared.
 void FreeSentenceValues(TProgram* p);

@@ -28,10 +28,6 @@ int DifferHook(const void* a, TProgram* pa, const void* b, TProgram* pb) {
                               pb);
 }
 
-void FreeValueHook(void* value, TProgram* p) {
-  auto* list = static_cast<SentenceComponent*>(value);
-  RemoveAllComponents(&list, p);
-}
 
 PageInterfaceCursor Cursor(TProgram* p, Symbol* page) {
   PageInterfaceCursor c;
@@ -74,9 +70,10 @@ struct InstallSentenceHooks {
     h.FreeUserDefinedSentenceTypes = FreeUserDefinedSentenceTypes;
     h.SentenceUsesSymbol = SentenceUsesSymbol;
     h.SentenceCommentContains = SentenceCommentContains;
-    h.CopySentenceValue = CopyValueHook;
-    h.SentenceValuesDiffer = DifferHook;
-    h.FreeSentenceValue = FreeValueHook;
+    SentenceValueOps sentences;
+    sentences.Copy = CopyValueHook;
+    sentences.Differ = DifferHook;
+    SetSentenceValueOps(sentences);
     h.PrintVoiceSentences = PrintVoiceSentences;
     h.RunVoiceSentenceDialog = PickVoiceSentence;
     h.RunStructureEditor = RunStructureEditor;
