@@ -16,7 +16,6 @@
 namespace {
 
 PageInterfaceOps g_page_ops;
-SentenceValueOps g_sentence_ops;
 TQrbClipboard* g_clipboard = nullptr;
 constexpr int kMaxPageParameters = 24;
 constexpr int kFaxValueSize = 532;
@@ -81,7 +80,6 @@ const char* AfterDollar(const char* name) {
 }  // namespace
 
 void SetPageInterfaceOps(const PageInterfaceOps& ops) { g_page_ops = ops; }
-void SetSentenceValueOps(const SentenceValueOps& ops) { g_sentence_ops = ops; }
 
 Symbol* FindAnySymbol(TProgram* program, const char* name) {
   if (!program || !name) return nullptr;
@@ -103,6 +101,34 @@ int StructDefsDiffer(const StructDef* a, const StructDef* b, int with_names) {
   for (; ma && mb; ma = ma->Next, mb = mb->Next)
     if (MembersDiffer(ma, mb, 1)) return 1;
   return ma || mb ? 1 : 0;
+}
+
+namespace {
+
+bool TextsDiffer(const char* a, const char* b) { return std::strcmp(a ? a : "", b ? b : "") != 0; }
+
+}  // namespace
+
+int VoiceSentencesDiffer(const SentenceElement* a, TProgram* pa, const SentenceElement* b, TProgram* pb,
+                         int with_names) {
+  for (; a && b; a = a->Next, b = b->Next) {
+    if (a->Type != b->Type || a->PathVar != b->PathVar) return 1;
+    if (a->PathVar ? SymbolRefsDiffer(&a->PathRef, pa, &b->PathRef, pb, with_names) != 0
+                   : TextsDiffer(a->PathText, b->PathText))
+      return 1;
+    const SentencePart* x = a->Parts;
+    const SentencePart* y = b->Parts;
+    for (; x && y; x = x->Next, y = y->Next) {
+      if (x->ItemVar != y->ItemVar || x->LenVar != y->LenVar || x->OffVar != y->OffVar) return 1;
+      if (x->ItemVar ? SymbolRefsDiffer(&x->ItemRef, pa, &y->ItemRef, pb, with_names) != 0
+                     : TextsDiffer(x->ItemText, y->ItemText))
+        return 1;
+      if (x->LenVar ? TextsDiffer(x->OffName, y->OffName) : x->Off != y->Off) return 1;
+      if (x->OffVar ? TextsDiffer(x->LenName, y->LenName) : x->Len != y->Len) return 1;
+    }
+    if (x || y) return 1;
+  }
+  return a || b ? 1 : 0;
 }
 
 int SymbolsDiffer(const Symbol* a, TProgram* pa, const Symbol* b, TProgram* pb, int with_names) {
@@ -134,9 +160,8 @@ int SymbolsDiffer(const Symbol* a, TProgram* pa, const Symbol* b, TProgram* pb, 
                  ? 1
                  : 0;
     case TYPE_VOICESENTENCE:
-      // Sentence chains are compared by the sentence code; without it two
-      // sentences count as different.
-      return g_sentence_ops.Differ ? (g_sentence_ops.Differ(a->Variable, pa, b->Variable, pb) ? 1 : 0) : 1;
+      return VoiceSentencesDiffer(static_cast<const SentenceElement*>(a->Variable), pa,
+                                  static_cast<const SentenceElement*>(b->Variable), pb, with_names);
     case TYPE_DIREZEDEVO: case TYPE_VERIFICATIONBLOCK:
       return std::strcmp(a->Name, b->Name) ? 1 : 0;
     default: {
@@ -469,13 +494,10 @@ int TQrbClipboard::CopyValue(Symbol* made, const Symbol* symbol, const char* nam
       return rc;
     }
     case TYPE_VOICESENTENCE: {
-      // Sentence chains are copied by the sentence code (references found
-      // again and counted in the target), not here.
-      if (!g_sentence_ops.Copy) return 1;
-      void* copy = nullptr;
-      const int rc = g_sentence_ops.Copy(symbol->Variable, source, target, &copy);
+      SentenceElement* copy = nullptr;
+      const int rc = CopySentence(&copy, static_cast<const SentenceElement*>(symbol->Variable), source, target);
       made->Variable = copy;
-      return rc ? 1 : 0;
+      return rc;
     }
     case TYPE_DIREZEDEVO:
     case TYPE_VERIFICATIONBLOCK: {
@@ -612,6 +634,45 @@ PBInstance* CopyHeader(const PBInstance* from) {
 void SetName(PBInstance* inst, const char* name) { CopyText(inst->Name, sizeof inst->Name, name); }
 }  // namespace
 
+int TQrbClipboard::CopySentence(SentenceElement** out, const SentenceElement* value, TProgram* source,
+                                TProgram* target) {
+  *out = nullptr;
+  const bool paste = source == program_;
+  auto ref = [&](SymbolRef* to, const SymbolRef* from) {
+    return paste ? PasteSymbolRef(to, from, target) : CopySymbolRef(to, from, source, 1);
+  };
+  SentenceElement** tail = out;
+  for (const SentenceElement* e = value; e; e = e->Next) {
+    auto* c = static_cast<SentenceElement*>(std::calloc(1, sizeof(SentenceElement)));
+    if (!c) return 1;
+    *tail = c;
+    tail = &c->Next;
+    c->Type = e->Type;
+    c->PathVar = e->PathVar;
+    c->Media = e->Media;
+    std::memcpy(c->PathText, e->PathText, sizeof c->PathText);
+    if (e->Comment && !(c->Comment = DupText(e->Comment))) return 1;
+    if (e->PathVar && ref(&c->PathRef, &e->PathRef)) return 1;
+    SentencePart** parts = &c->Parts;
+    for (const SentencePart* pt = e->Parts; pt; pt = pt->Next) {
+      auto* n = static_cast<SentencePart*>(std::calloc(1, sizeof(SentencePart)));
+      if (!n) return 1;
+      *parts = n;
+      parts = &n->Next;
+      n->ItemVar = pt->ItemVar;
+      std::memcpy(n->ItemText, pt->ItemText, sizeof n->ItemText);
+      n->LenVar = pt->LenVar;
+      n->Off = pt->Off;
+      std::memcpy(n->OffName, pt->OffName, sizeof n->OffName);
+      n->OffVar = pt->OffVar;
+      n->Len = pt->Len;
+      std::memcpy(n->LenName, pt->LenName, sizeof n->LenName);
+      if (pt->ItemVar && ref(&n->ItemRef, &pt->ItemRef)) return 1;
+    }
+  }
+  return 0;
+}
+
 int TQrbClipboard::CopyInstance(PBInstance** out, const PBInstance* instance, TProgram* source) {
   *out = nullptr;
   PBInstance* inst = CopyHeader(instance);
@@ -707,17 +768,21 @@ int TQrbClipboard::Paste(TProgram* target, int application_number) {
     if (!there || StructDefsDiffer(there, def, 0))
       if (!there && CopyStructDef(def, name, target)) return 1;
   }
-  // What the copied items use.
-  for (TClipInfo* i : items_) {
-    if (!i->Dependent || i->Kind == kClipStruct || i->Kind == kClipPage) continue;
-    const Symbol* s = FindClipSymbol(i->Name);
-    if (!s) return 1;
-    MakeTargetName(i->Name, name, sizeof name, target);
-    const Symbol* there = target->FindSymbolOfKinds(name, kAllKinds);
-    const bool copy = i->PageLocal ? IsPageBeingPasted(i->Name) != 0
-                                   : (!there || SymbolsDiffer(s, program_, there, target, 0));
-    if (copy && !i->Skip && !i->UseExisting && CopySymbol(s, name, program_, target, 1)) return 1;
-  }
+  // What the copied items use; sentences after the variables their
+  // references name, so that each of those uses is counted on a symbol that
+  // is there.
+  for (const bool sentences : {false, true})
+    for (TClipInfo* i : items_) {
+      if (!i->Dependent || i->Kind == kClipStruct || i->Kind == kClipPage) continue;
+      if ((i->Kind == kClipSentence) != sentences) continue;
+      const Symbol* s = FindClipSymbol(i->Name);
+      if (!s) return 1;
+      MakeTargetName(i->Name, name, sizeof name, target);
+      const Symbol* there = target->FindSymbolOfKinds(name, kAllKinds);
+      const bool copy = i->PageLocal ? IsPageBeingPasted(i->Name) != 0
+                                     : (!there || SymbolsDiffer(s, program_, there, target, 0));
+      if (copy && !i->Skip && !i->UseExisting && CopySymbol(s, name, program_, target, 1)) return 1;
+    }
   // What the user copied.
   for (TClipInfo* i : items_) {
     if (i->Skip || i->Kind == kClipPage || i->Dependent) continue;

@@ -3,6 +3,7 @@
 // thing, and the copy, compare and paste operations over them.
 #pragma once
 
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -12,6 +13,7 @@
 #include <kx/object.h>
 
 #include <kxmodel/program.h>
+#include <kxmodel/progfile.h>
 
 inline constexpr int kClipNameSize = 128;
 
@@ -48,20 +50,13 @@ struct PageInterfaceOps {
 };
 void SetPageInterfaceOps(const PageInterfaceOps& ops);
 
-// The copy and comparison of voice-sentence values (the sentence code
-// installs them): Copy gives 0 and the new value, else a code; Differ 0
-// when equal. Without them a sentence cannot be copied and two sentences
-// count as different.
-struct SentenceValueOps {
-  int (*Copy)(const void* value, TProgram* from, TProgram* to, void** out) = nullptr;
-  int (*Differ)(const void* a, TProgram* pa, const void* b, TProgram* pb) = nullptr;
-};
-void SetSentenceValueOps(const SentenceValueOps& ops);
-
 // Structure and symbol comparisons: 0 equal, 1 different.
 int MembersDiffer(const StructMember* a, const StructMember* b, int with_names);
 int StructDefsDiffer(const StructDef* a, const StructDef* b, int with_names);
 int SymbolsDiffer(const Symbol* a, TProgram* pa, const Symbol* b, TProgram* pb, int with_names);
+// Two voice-sentence values: the same elements, paths, items and words.
+int VoiceSentencesDiffer(const SentenceElement* a, TProgram* pa, const SentenceElement* b, TProgram* pb,
+                         int with_names);
 int SymbolRefsDiffer(const SymbolRef* a, TProgram* pa, const SymbolRef* b, TProgram* pb, int with_names);
 
 // A new definition of that name in program with the definition's words,
@@ -112,6 +107,10 @@ class TQrbClipboard {
   int CopySymbolRef(SymbolRef* out, const SymbolRef* source, TProgram* source_program, int dependent);
   int PasteSymbolRef(SymbolRef* out, const SymbolRef* clipped, TProgram* target);
   int CopyInstance(PBInstance** out, const PBInstance* instance, TProgram* source);
+  // A sentence value into the clipboard program (source another program) or
+  // out of it into target, its references copied or pasted: 0, or 1 (what
+  // was made is in *out, to be freed with the symbol).
+  int CopySentence(SentenceElement** out, const SentenceElement* value, TProgram* source, TProgram* target);
   int PasteInstance(PBInstance** out, const PBInstance* clipped, const char* name, TProgram* target);
   int PasteStructDefs(TProgram* target);
   int Paste(TProgram* target, int application_number);

@@ -16,19 +16,6 @@
 
 namespace {
 
-int CopyValueHook(const void* value, TProgram* from, TProgram* to, void** out) {
-  SentenceComponent* made = nullptr;
-  const int rc = CopySentenceValue(static_cast<const SentenceComponent*>(value), from, to, &made);
-  *out = made;
-  return rc;
-}
-
-int DifferHook(const void* a, TProgram* pa, const void* b, TProgram* pb) {
-  return SentenceValuesDiffer(static_cast<const SentenceComponent*>(a), pa, static_cast<const SentenceComponent*>(b),
-                              pb);
-}
-
-
 PageInterfaceCursor Cursor(TProgram* p, Symbol* page) {
   PageInterfaceCursor c;
   InitPageInterface(&c, page, p);
@@ -70,10 +57,6 @@ struct InstallSentenceHooks {
     h.FreeUserDefinedSentenceTypes = FreeUserDefinedSentenceTypes;
     h.SentenceUsesSymbol = SentenceUsesSymbol;
     h.SentenceCommentContains = SentenceCommentContains;
-    SentenceValueOps sentences;
-    sentences.Copy = CopyValueHook;
-    sentences.Differ = DifferHook;
-    SetSentenceValueOps(sentences);
     h.PrintVoiceSentences = PrintVoiceSentences;
     h.RunVoiceSentenceDialog = PickVoiceSentence;
     h.RunStructureEditor = RunStructureEditor;

@@ -20,23 +20,8 @@ inline std::string Work() {
   return w ? w : "/tmp";
 }
 
-// Frees the sentence values of a program: the program's own clearing frees
-// only the first record of each.
-inline void FreeSentences(TProgram* p) {
-  if (!p) return;
-  VisitPostOrder(p->Trees[TYPE_VOICESENTENCE], [](Symbol* s) {
-    auto* list = static_cast<SentenceComponent*>(s->Variable);
-    RemoveAllComponents(&list, nullptr);
-    s->Variable = nullptr;
-  });
-}
-
 class SentenceTest : public qrbtest::QrbTest {
  protected:
-  void TearDown() override {
-    FreeSentences(P());
-    qrbtest::QrbTest::TearDown();
-  }
   TProgram* P() { return ActiveProgram(); }
 
   Symbol* StringVar(const char* name, const char* value, int size = 48) {

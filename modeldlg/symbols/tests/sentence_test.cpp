@@ -11,6 +11,11 @@
 
 #include <corvala/paths.h>
 #include <win/profile.h>
+#include <win/controls.h>
+#include <win/dlgtesthook.h>
+#include <win/user.h>
+
+#include "../../../platform/resources/kxdlg/kxdlg_ids.h"
 
 using symtest::SentenceTest;
 
@@ -227,6 +232,54 @@ TEST_F(SentenceTest, UsesSymbolAndCommentSearch) {
   EXPECT_EQ(SentenceCommentContains(s, "the amount"), 1);
   EXPECT_EQ(SentenceCommentContains(s, "total"), 0);
   EXPECT_EQ(SentenceCommentContains(nullptr, "x"), 0);
+}
+
+// Through the clipboard: a sentence copied with its value brings the
+// variable it uses, arrives in another program with its reference counted
+// there and equal to the original; pasted again, the equal ones are used.
+TEST_F(SentenceTest, TheClipboardCopiesASentenceWithItsValue) {
+  Var("Amount", TYPE_NUMBER);
+  Symbol* s = Sentence("Offer");
+  Append(s, Component(2, "_PR_SYSTEM", nullptr, "Amount", true, "price"));
+  TProgram* source = P();
+  qrbEmptyClipboard();
+  ASSERT_EQ(qrbSetClipType(1), 0);
+  ASSERT_EQ(qrbAddSymToClipboard("Offer"), 0);
+
+  qrbHandleType other = qrbAddProgram(nullptr, 0);
+  ASSERT_NE(other, nullptr);
+  TProgram* target = ActiveProgram();
+  EXPECT_EQ(qrbResolveNameConflicts(), 0);
+  EXPECT_EQ(qrbPasteDazozerorus(0, 0), 0);
+  target->ScopedLookup = 0;
+  Symbol* pasted = target->FindSymbol("Offer", TYPE_VOICESENTENCE);
+  Symbol* amount = target->FindSymbol("Amount", TYPE_NUMBER);
+  ASSERT_NE(pasted, nullptr);
+  ASSERT_NE(amount, nullptr);
+  ASSERT_NE(pasted->Variable, nullptr);
+  EXPECT_EQ(SentenceValuesDiffer(List(s), source, List(pasted), target), 0);
+  EXPECT_EQ(static_cast<SentenceComponent*>(pasted->Variable)->Parts->ItemRef.SymbolPtr, amount);
+  EXPECT_EQ(amount->RefCnt, 1);
+
+  // Pasted again into the same program: the equal sentence and variable are
+  // offered for use and used.
+  wintest::ExpectDialog("DIALOG_CONFLICTS", [](HWND dlg) {
+    const int n = static_cast<int>(SendDlgItemMessageA(dlg, IDC_CLIP_LIST, LB_GETCOUNT, 0, 0));
+    EXPECT_GE(n, 1);
+    for (int i = 0; i < n; ++i) {
+      wintest::ChooseItem(dlg, IDC_CLIP_LIST, i);
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, IDC_CONFLICT_EXISTING))) << i;
+      wintest::PressButton(dlg, IDC_CONFLICT_EXISTING);
+    }
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(qrbResolveNameConflicts(), 0);
+  EXPECT_EQ(qrbPasteDazozerorus(0, 0), 0);
+  EXPECT_EQ(target->FindSymbol("Offer", TYPE_VOICESENTENCE), pasted);
+  EXPECT_EQ(amount->RefCnt, 1);
+  qrbEmptyClipboard();
+  qrbRemoveProgram(other);
+  SetActiveProgram(source);
 }
 
 // Two programs with variables of the same names: a value copied from one
