@@ -10,6 +10,7 @@ corvala_add_gtest(modeldlg_forms_tests LABEL modeldlg
     ${CMAKE_CURRENT_LIST_DIR}/tests/basedlg_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/blockforms_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/formshots_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/formrules_test.cpp
   LIBS kxmodel win_ui win_ctl owl Qt6::Widgets)
 target_include_directories(modeldlg_forms_tests PRIVATE ${CMAKE_SOURCE_DIR}/modeldlg/include
                                                         ${CMAKE_SOURCE_DIR}/model/src)

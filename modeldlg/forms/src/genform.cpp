@@ -426,7 +426,7 @@ void TGenFormPlus::ShowData() {
 
 void TGenFormPlus::ShowRadioGroups() {
   if (!Instance) return;
-  TDazozEroruEntries entries(Instance, 0, nullptr, 0, Program());
+  TDazozEroruEntries entries(Instance, 0, Rows, 0, Program());
   for (int g = 0; g < RadioGroupCount(); ++g) {
     int position = 0;
     if (!entries.Get(radioRows_[size_t(g)], &position, sizeof position)) continue;
@@ -439,7 +439,7 @@ void TGenFormPlus::ShowRadioGroups() {
 
 void TGenFormPlus::StoreRadioGroups() {
   if (!Instance) return;
-  TDazozEroruEntries entries(Instance, 1, nullptr, 0, Program());
+  TDazozEroruEntries entries(Instance, 1, Rows, 0, Program());
   for (int g = 0; g < RadioGroupCount(); ++g) {
     const int n = RadioGroupSize(g);
     for (int b = 0; b < n; ++b) {
@@ -961,6 +961,11 @@ bool TRecForm::Find(TEventInfo& ev) {
 }
 
 bool TRecForm::CanClose() {
+  ApplyBlankRules();
+  return TGenForm::CanClose();
+}
+
+void TRecForm::ApplyBlankRules() {
   auto edit_of = [&](int row) -> HWND {
     for (int j = 0; j < editCount_; ++j)
       if (editRow_[j] == row) return Handle(Edits[j]);
@@ -969,7 +974,6 @@ bool TRecForm::CanClose() {
   if (PBV* r2 = RowAt(2)) r2->CanFieldBeBlank = WindowText(edit_of(3), 4).empty() ? 1 : 0;
   for (int row : {5, 10, 11, 17, 18, 19})
     if (PBV* r = RowAt(row)) r->CanFieldBeBlank = static_cast<std::uint8_t>(!On);
-  return TGenForm::CanClose();
 }
 
 // TMultiForm -------------------------------------------------------------
@@ -979,11 +983,15 @@ TMultiForm::TMultiForm(TWindow* parent, const char* name, PBInstance* instance, 
     : TGenForm(parent, name, instance, rows, bytes, edit_rows, check_rows, ignored, 0) {}
 
 bool TMultiForm::CanClose() {
+  ApplyBlankRules();
+  return TGenForm::CanClose();
+}
+
+void TMultiForm::ApplyBlankRules() {
   if (rowCount_ > 6) {
     HWND five = nullptr;
     for (int j = 0; j < editCount_; ++j)
       if (editRow_[j] == 5) five = Handle(Edits[j]);
     Rows[6].CanFieldBeBlank = WindowText(five, 4).empty() ? 1 : 0;
   }
-  return TGenForm::CanClose();
 }

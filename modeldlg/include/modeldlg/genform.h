@@ -207,6 +207,8 @@ class TRecForm : public TGenForm {
   bool CanClose() override;
   bool Find(TEventInfo& ev) override;
   void Toggle();
+  // Row 2 required when row 3 is filled; the switched rows' blank rule.
+  void ApplyBlankRules();
 
   std::int32_t On = 0;
   TButton* RowButtons[25] = {};
@@ -221,6 +223,8 @@ class TMultiForm : public TGenForm {
   TMultiForm(TWindow* parent, const char* name, PBInstance* instance, const PBV* rows, int table_bytes,
              int edit_rows, int check_rows, const char* ignored = "");
   bool CanClose() override;
+  // Row 6 may stay blank while row 5 is empty.
+  void ApplyBlankRules();
 };
 
 // Opens the property form of a block by its type's form kind; 1 after OK.
