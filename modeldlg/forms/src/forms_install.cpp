@@ -10,6 +10,7 @@
 #include <kxmodel/hooks.h>
 #include <kxmodel/program.h>
 #include <modeldlg/genform.h>
+#include <modeldlg/vflist.h>
 
 namespace {
 
@@ -96,7 +97,11 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
   return form->Execute() == IDOK ? 1 : 0;
 }
 
-void InstallBlockFormHooks() { Hooks().RunBlockForm = RunBlockForm; }
+void InstallBlockFormHooks() {
+  Hooks().RunBlockForm = RunBlockForm;
+  Hooks().RunVoiceFileList = RunVoiceFileList;
+  Hooks().RunFaxDocumentList = RunFaxItemList;
+}
 
 namespace {
 struct InstallForms {
