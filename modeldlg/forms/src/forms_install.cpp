@@ -10,6 +10,8 @@
 #include <kxmodel/hooks.h>
 #include <kxmodel/program.h>
 #include <modeldlg/genform.h>
+#include <modeldlg/pathdlg.h>
+#include <modeldlg/promptdlg.h>
 #include <modeldlg/vflist.h>
 
 namespace {
@@ -101,6 +103,7 @@ void InstallBlockFormHooks() {
   Hooks().RunBlockForm = RunBlockForm;
   Hooks().RunVoiceFileList = RunVoiceFileList;
   Hooks().RunFaxDocumentList = RunFaxItemList;
+  TPromptDialog::SetPathBrowser(BrowseForDirectory);
 }
 
 namespace {
