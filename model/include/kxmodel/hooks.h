@@ -51,6 +51,13 @@ struct ModelHooks {
   // name, and whether one's comment contains the text (without regard to case).
   int (*SentenceUsesSymbol)(TProgram*, Symbol* sentence, const char* name) = nullptr;
   int (*SentenceCommentContains)(Symbol* sentence, const char* text) = nullptr;
+  // A sentence's value copied from one program into another, its references
+  // resolved and counted in the target: 0, or a library code (out empty).
+  int (*CopySentenceValue)(const void* value, TProgram* from, TProgram* to, void** out) = nullptr;
+  // 0 when two sentence values hold the same components, else 1.
+  int (*SentenceValuesDiffer)(const void* a, TProgram* pa, const void* b, TProgram* pb) = nullptr;
+  // Releases a sentence value of p (its references uncounted).
+  void (*FreeSentenceValue)(void* value, TProgram* p) = nullptr;
 
   // Property forms: 1 when the form ended with OK.
   int (*RunBlockForm)(TProgram*, PBInstance*, const PBType*, HWND owner) = nullptr;

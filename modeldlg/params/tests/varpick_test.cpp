@@ -277,6 +277,61 @@ TEST_F(VarPickTest, StructuredLineIsRefusedAndAMemberIsChosenByDoubleClick) {
   ReleaseSymbolRefData(ref);
 }
 
+TEST_F(VarPickTest, SecondLevelMemberOfABuiltInStructureMember) {
+  StructDef* d = CreateStructDef("Holder", 0, 0, &program);
+  AddStructMember(d, "Name", TYPE_STRING, 10);
+  AddStructMember(d, "Menu", 12, 1);  // MenuParm: smallinteger and integer members
+  Symbol* var = AddVariable(program, "Box", d->TypeNum, StructDefTotalSize(d));
+  ASSERT_NE(var, nullptr);
+  std::vector<std::string> level1, level2;
+  std::string caption2;
+  auto lines = [](HWND dlg) {
+    std::vector<std::string> out;
+    const int n = static_cast<int>(SendDlgItemMessageA(dlg, kStructMemList, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      char buf[64] = {};
+      SendDlgItemMessageA(dlg, kStructMemList, LB_GETTEXT, i, reinterpret_cast<LPARAM>(buf));
+      out.emplace_back(buf);
+    }
+    return out;
+  };
+  wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+    wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "@Box"));
+    DoubleClick(dlg, kVarPickList);
+  });
+  wintest::ExpectDialog("DIALOG_MEM", [&](HWND dlg) {
+    level1 = lines(dlg);
+    // Done on the "@" line is refused until a member below it is chosen.
+    wintest::ChooseItem(dlg, kStructMemList, 0);
+    wintest::PressButton(dlg, IDOK);
+    DoubleClick(dlg, kStructMemList);
+  });
+  wintest::ExpectBox("", "You can not select a structure member reference (@Variable); Double-click on it to see "
+                         "the structure members", IDOK);
+  wintest::ExpectDialog("DIALOG_MEM", [&](HWND dlg) {
+    level2 = lines(dlg);
+    char caption[96] = {};
+    GetWindowTextA(dlg, caption, sizeof caption);
+    caption2 = caption;
+    wintest::ChooseItem(dlg, kStructMemList, 0);
+    wintest::PressButton(dlg, IDOK);
+  });
+  SymbolRef ref{};
+  const SymbolKindMask kinds{1u << TYPE_SMALLINTEGER, 0, 0, 0};
+  ASSERT_EQ(Hooks().RunVariablePicker(&program, nullptr, kinds, &ref), 1);
+  EXPECT_EQ(level1, (std::vector<std::string>{"@Menu", "Menu"}));
+  ASSERT_FALSE(level2.empty());
+  EXPECT_EQ(level2[0], "IntroPause");
+  EXPECT_EQ(caption2, "Choose StructMember / Box.Menu");
+  EXPECT_EQ(ref.SymbolPtr, var);
+  EXPECT_EQ(ref.StructMemNum, StructMemberNum(d->TypeNum, "Menu", &program));
+  EXPECT_EQ(ref.Struct2MemNum, StructMemberNum(12, "IntroPause", &program));
+  char text[128] = {};
+  program.FormatSymbolRef(text, sizeof text, &ref);
+  EXPECT_STREQ(text, "Box.Menu.IntroPause");
+  ReleaseSymbolRefData(ref);
+}
+
 TEST_F(VarPickTest, PreviousChoiceIsSelectedOnOpening) {
   AddVariable(program, "Alpha", TYPE_INTEGER);
   Symbol* beta = AddVariable(program, "Beta", TYPE_INTEGER);
@@ -417,6 +472,43 @@ TEST_F(VarPickTest, ManagingSettingSetsUpOnDoubleClickAndRefusesStructuredArrays
   TVarPick::SetCommandHandler(nullptr);
   program.Window = nullptr;
   DestroyWindow(window);
+}
+
+TEST_F(VarPickTest, ChosenIndexIsShownOnTheNextOpening) {
+  AddVariable(program, "Table", TYPE_INTEGER, 1, 5);
+  AddVariable(program, "Pos", TYPE_INTEGER);
+  TGenericForm owner(nullptr, "FAKE");
+  owner.PickFilter = PickFilterRecord{kInts, 0, 0, 0, 2, 0};
+  for (const char* index : {"3", "Pos"}) {
+    SCOPED_TRACE(index);
+    {
+      TVarPick picker(nullptr, "DIALOG_VAR", &owner, 1, 0);
+      wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+        wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "Table["));
+        wintest::TypeText(dlg, kVarPickIndexEdit, index);
+        wintest::PressButton(dlg, IDOK);
+      });
+      ASSERT_EQ(picker.Execute(), IDOK);
+    }
+    TVarPick again(nullptr, "DIALOG_VAR", &owner, 1, 0);
+    wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+      EXPECT_EQ(Text(dlg, kVarPickName), "Table");
+      EXPECT_EQ(Text(dlg, kVarPickIndexEdit), index);
+      EXPECT_FALSE(On(dlg, kVarPickWholeArray));
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    again.Execute();
+  }
+  // Without an index the whole array was chosen.
+  owner.ClearPickedRef();
+  owner.PickedRef.Sym = program.FindSymbol("Table", TYPE_INTEGER);
+  TVarPick whole(nullptr, "DIALOG_VAR", &owner, 1, 0);
+  wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
+    EXPECT_TRUE(On(dlg, kVarPickWholeArray));
+    EXPECT_FALSE(Enabled(dlg, kVarPickIndexEdit));
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  whole.Execute();
 }
 
 TEST_F(VarPickTest, FormsGetThisPicker) {
