@@ -4,17 +4,25 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include <win/msgbox.h>
 #include <win/user.h>
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/hooks.h>
+#include <kxmodel/messages.h>
 #include <kxmodel/program.h>
 #include <modeldlg/genform.h>
+#include <modeldlg/pageiface.h>
 #include <modeldlg/pathdlg.h>
 #include <modeldlg/promptdlg.h>
 #include <modeldlg/vflist.h>
 
 namespace {
+
+constexpr int kEndBlockFormType = 181;
+constexpr int kPageCallOutputBase = 24;
 
 std::map<int, BlockFormRunner>& Runners() {
   static std::map<int, BlockFormRunner> runners;
@@ -32,6 +40,35 @@ struct OwnerAlias {
   }
 };
 
+
+// The form of a call of a DirezEdevo page: the page's parameter rows; its
+// exit rows are the call's outputs on the page and are not edited here.
+int RunPageCallForm(TProgram* program, PBInstance* instance, TWindow* parent) {
+  const PBV* table = instance->Comment ? GetPageInterface(instance->Comment) : nullptr;
+  if (!table) {
+    ModelMessageBox(parent ? parent->GetHandle() : nullptr, ModelErrorText(-180), "", MB_OK | MB_ICONSTOP);
+    return 0;
+  }
+  std::vector<PBV> rows;
+  int parameters = 0;
+  for (int i = 0; table[i].Name[0]; ++i) {
+    PBV r = table[i];
+    if (r.GotoStrs)
+      r.SkipMe = 1;
+    else if (r.UIElement == PBV_EDIT)
+      ++parameters;
+    rows.push_back(r);
+  }
+  rows.push_back(PBV{});
+  const int bytes = static_cast<int>(kPBVImageSize * rows.size());
+  TGenForm form(parent, "IDD_BLK_DIREZEDEVO", instance, rows.data(), bytes, parameters, 0, "", kPageCallOutputBase);
+  const std::string caption = std::string(instance->Comment) + " / " + instance->Name;
+  form.SetCaption(caption.c_str());
+  form.SetHelpID("DirezEdevo");
+  (void)program;
+  return form.Execute() == IDOK ? 1 : 0;
+}
+
 }  // namespace
 
 void RegisterBlockForm(int type, BlockFormRunner runner) {
@@ -43,12 +80,14 @@ void RegisterBlockForm(int type, BlockFormRunner runner) {
 
 std::string BlockFormTemplate(const PBType* type) {
   if (!type) return {};
+  if (type->Type == kEndBlockFormType) return "DIALOG_END_PAGE";
   if (type->DialogName && type->DialogName[0]) return type->DialogName;
   return std::string("FORM_") + (type->InternalName ? type->InternalName : "");
 }
 
 int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HWND owner) {
-  if (!instance || (!type && instance->FuncType != kCustomDazozEroruType)) return 0;
+  if (!instance) return 0;
+  if (!type && instance->FuncType != kCustomDazozEroruType && instance->FuncType != kDirezEdevoCallType) return 0;
   OwnerAlias alias;
   TWindow* parent = alias.Get(owner);
   const char* type_name = type && type->DisplayName ? type->DisplayName : "";
@@ -58,6 +97,14 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
   if (type)
     if (auto it = Runners().find(type->Type); it != Runners().end())
       return it->second(program, instance, type, parent, caption.c_str(), help_key.c_str()) == 1 ? 1 : 0;
+
+  if (instance->FuncType == kEndBlockFormType) {
+    TEndPageDialog dialog(parent, instance);
+    dialog.SetCaption(caption.c_str());
+    dialog.SetHelpID(help_key.c_str());
+    return dialog.Execute() == IDOK ? 1 : 0;
+  }
+  if (instance->FuncType == kDirezEdevoCallType) return RunPageCallForm(program, instance, parent);
 
   const PBV* table = nullptr;
   std::string name;
