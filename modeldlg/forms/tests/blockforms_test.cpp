@@ -367,6 +367,7 @@ TEST(PageCallForm, ShowsTheCalledPagesParametersAndStoresThemOnOk) {
   std::strcpy(call->Comment, "Gone");
   wintest::ExpectBox("", "", IDOK);
   EXPECT_EQ(Hooks().RunBlockForm(&program, call, nullptr, nullptr), 0);
+  ReleasePageInterface(page);
   SetActiveProgram(nullptr);
   EXPECT_EQ(wintest::Verify(), "");
   EXPECT_EQ(wintest::VerifyDialogs(), "");
