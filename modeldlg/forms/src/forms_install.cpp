@@ -14,6 +14,7 @@
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
 #include <modeldlg/genform.h>
+#include <modeldlg/msgform.h>
 #include <modeldlg/pageiface.h>
 #include <modeldlg/pathdlg.h>
 #include <modeldlg/promptdlg.h>
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr int kEndBlockFormType = 181;
+constexpr int kMessageFormType = 1;
+constexpr int kListenFormType = 218;
 constexpr int kPageCallOutputBase = 24;
 
 std::map<int, BlockFormRunner>& Runners() {
@@ -81,6 +84,7 @@ void RegisterBlockForm(int type, BlockFormRunner runner) {
 std::string BlockFormTemplate(const PBType* type) {
   if (!type) return {};
   if (type->Type == kEndBlockFormType) return "DIALOG_END_PAGE";
+  if (type->Type == kListenFormType) return "DIALOG_LISTEN";
   if (type->DialogName && type->DialogName[0]) return type->DialogName;
   return std::string("FORM_") + (type->InternalName ? type->InternalName : "");
 }
@@ -105,6 +109,12 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
     return dialog.Execute() == IDOK ? 1 : 0;
   }
   if (instance->FuncType == kDirezEdevoCallType) return RunPageCallForm(program, instance, parent);
+  if (instance->FuncType == kMessageFormType && type) {
+    TMsgForm form(parent, BlockFormTemplate(type).c_str(), instance);
+    form.SetCaption(caption.c_str());
+    form.SetHelpID(help_key.c_str());
+    return form.Execute() == IDOK ? 1 : 0;
+  }
 
   const PBV* table = nullptr;
   std::string name;
@@ -130,7 +140,9 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
       break;
     case 3: form = std::make_unique<TWholeTab>(parent, name.c_str(), instance, table, bytes, edits, checks, ""); break;
     default:
-      if (form_class == "TRecForm")
+      if (form_class == "TListenForm")
+        form = std::make_unique<TListenForm>(parent, instance, table, bytes);
+      else if (form_class == "TRecForm")
         form = std::make_unique<TRecForm>(parent, name.c_str(), instance, table, bytes, edits, checks, "");
       else if (form_class == "TMultiForm")
         form = std::make_unique<TMultiForm>(parent, name.c_str(), instance, table, bytes, edits, checks, "");

@@ -236,8 +236,9 @@ TEST_P(BlockForms, OpensWithTheValuesKeepsAChangeOnOkOnlyAndRefusesABadValue) {
   bool has_change = false;
   std::string layout_problems;
 
-  if (GetParam() == 181) {
-    // The End Block's form is the End Page dialog, whose own tests drive it.
+  if (GetParam() == 181 || GetParam() == 1) {
+    // The End Block's form is the End Page dialog, the message block's a form
+    // of its own; their own tests drive them.
     wintest::ExpectDialog(name, [&](HWND dlg) {
       EXPECT_EQ(ControlText(dlg), caption);
       EXPECT_EQ(formtest::LayoutProblems(dlg), "");

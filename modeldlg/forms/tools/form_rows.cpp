@@ -14,6 +14,8 @@
 namespace {
 
 constexpr int kEndBlockType = 181;
+constexpr int kMessageType = 1;
+constexpr int kListenType = 218;
 
 std::string Clean(const char* t) {
   std::string s = t ? t : "";
@@ -46,10 +48,12 @@ int main(int argc, char** argv) {
   EnsureCatalogue();
   for (int t = 0; t < kDazozEroruTypeCount; ++t) {
     const PBType* type = DazozEroruType(t);
-    if (!type || t == kEndBlockType) continue;  // the End Page dialog is its form
+    // The End Page dialog and the message form have templates of their own.
+    if (!type || t == kEndBlockType || t == kMessageType) continue;
     const char* cls = DazozEroruFormClass(t);
     std::fprintf(out, "T\t%d\t%d\t%s\t%s\t%s\t%s\n", t, type->FormKind, cls ? cls : "-",
-                 type->DialogName && type->DialogName[0] ? type->DialogName : "-",
+                 t == kListenType ? "DIALOG_LISTEN"
+                 : type->DialogName && type->DialogName[0] ? type->DialogName : "-",
                  Clean(type->DisplayName).c_str(), Clean(type->InternalName).c_str());
     WriteRows(out, DazozEroruVerifyTable(t, nullptr));
   }

@@ -12,7 +12,8 @@ same rules, so that changing a rule restyles all of them:
   - check boxes below, in columns; then one line per combo box (caption left);
   - each run-time radio group boxed with the row's caption, its buttons in
     as many columns as the box's width takes;
-  - OK, Cancel and Help at the bottom right.
+  - OK, Cancel and Help at the bottom right; a form's own buttons (the
+    rules' extra_buttons) at the bottom left.
 
 A template used by several block types is laid out for all of them: the
 most rows of each kind and the widest caption among them. Control ids follow
@@ -208,6 +209,9 @@ def layout(shape, R):
                  (x + bt['width'] + bt['gap'], by, bt['width'], bt['height']))
     items.append('  PUSHBUTTON "Help", 9, %d, %d, %d, %d, WS_TABSTOP' %
                  (x + 2 * (bt['width'] + bt['gap']), by, bt['width'], bt['height']))
+    for k, (bid, text) in enumerate(R.get('extra_buttons', {}).get(shape.name, [])):
+        items.append('  PUSHBUTTON %s, %d, %d, %d, %d, %d, WS_TABSTOP' %
+                     (quote(text), bid, m + k * (bt['width'] + bt['gap']), by, bt['width'], bt['height']))
     height = by + bt['height'] + m
     head = ['%s DIALOG 20, 20, %d, %d' % (shape.name, width, height),
             'STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU',

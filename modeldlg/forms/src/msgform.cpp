@@ -1,0 +1,135 @@
+// The message and listen block forms.
+#include <modeldlg/msgform.h>
+
+#include <cstring>
+#include <new>
+
+#include <win/msgbox.h>
+#include <win/user.h>
+
+#include <kxmodel/catalogue.h>
+#include <kxmodel/codes.h>
+#include <kxmodel/forms.h>
+#include <kxmodel/messages.h>
+#include <kxmodel/program.h>
+#include <kxmodel/records.h>
+#include <modeldlg/sentdlg.h>
+
+namespace {
+constexpr int kMessageType = 1;
+void OutOfMemory() { ModelMessageBox(nullptr, ModelErrorText(kErrOutOfMemory), "", MB_OK | MB_ICONSTOP); }
+}  // namespace
+
+// TMsgForm ---------------------------------------------------------------
+
+TMsgForm::TMsgForm(TWindow* parent, const char* name, PBInstance* instance) : TGenericForm(parent, name) {
+  Instance = instance;
+  const PBV* table = DazozEroruVerifyTable(kMessageType, instance);
+  while (table && table[rowCount_].Name[0]) ++rowCount_;
+  Rows = new (std::nothrow) PBV[static_cast<std::size_t>(rowCount_) + 1]();
+  if (!Rows) {
+    rowCount_ = 0;
+    OutOfMemory();
+    return;
+  }
+  for (int i = 0; i <= rowCount_; ++i) Rows[i] = table ? table[i] : PBV{};
+  for (int i = 0; i < kRows && i < rowCount_; ++i) {
+    Buttons[i] = new (std::nothrow) TButton(this, msgids::kButton[i]);
+    Fields[i] = Buttons[i] ? new (std::nothrow) TEdit(this, msgids::kField[i], 0) : nullptr;
+    if (!Fields[i]) {
+      OutOfMemory();
+      return;
+    }
+  }
+}
+
+TMsgForm::~TMsgForm() {
+  delete[] Rows;
+  Rows = nullptr;
+}
+
+void TMsgForm::SetupWindow() {
+  TGenericForm::SetupWindow();
+  for (int i = 0; i < rowCount_; ++i) Rows[i].ControlPtr = i < kRows && Fields[i] ? Fields[i]->GetHandle() : nullptr;
+  ShowFormFields(Program(), Rows, Instance);
+}
+
+void TMsgForm::PickRow(int row) {
+  if (row < 0 || row >= kRows || row >= rowCount_ || !Fields[row]) return;
+  const PBV& r = Rows[row];
+  PickFilter = PickFilterRecord{r.Allowed1, r.Allowed2, r.AddStructs, r.StructNum, r.WholeArray, r.MinNumber};
+  HWND field = Fields[row]->GetHandle();
+  ParseFieldRef(field, PickFilter);
+  if (row == 0) {
+    // The voice sentence: the sentence dialog, its choice in PickedRef.
+    TSent* picker = new (std::nothrow) TSent(this, "VS_VS1", this);
+    if (!picker) {
+      OutOfMemory();
+      return;
+    }
+    Picker = picker;
+    RunPicker(field, picker);
+    Picker = nullptr;
+    delete picker;
+    return;
+  }
+  PickField(row, field, 1);
+}
+
+bool TMsgForm::Find(TEventInfo& ev) {
+  if (ev.Msg == WM_COMMAND && HIWORD(ev.WParam) == BN_CLICKED)
+    for (int i = 0; i < kRows; ++i)
+      if (ev.Id == UINT(msgids::kButton[i])) {
+        PickRow(i);
+        ev.Result = 0;
+        return true;
+      }
+  return TGenericForm::Find(ev);
+}
+
+bool TMsgForm::CanClose() {
+  if (!Rows) return true;
+  int incomplete = 0, only_exits = 0;
+  TProgram* p = Program();
+  if (!ValidateFormFields(p, Rows, &incomplete, &only_exits, HWindow)) return false;
+  if (Instance) Instance->JustGotosLeft = static_cast<std::int16_t>(only_exits);
+  if (const int rc = ReadFormFields(p, Rows, Instance)) {
+    ModelMessageBox(HWindow, ModelErrorText(rc), "", MB_OK | MB_ICONSTOP);
+    return true;
+  }
+  if (Instance) Instance->Finished = static_cast<std::int16_t>(incomplete ? 0 : 1);
+  return true;
+}
+
+// TListenForm ------------------------------------------------------------
+
+TListenForm::TListenForm(TWindow* parent, PBInstance* instance, const PBV* table, int table_bytes)
+    : TGrayForm(parent, "DIALOG_LISTEN", instance, table, table_bytes, kEdits, kChecks, 0, "") {
+  SetButton = new (std::nothrow) TButton(this, msgids::kListenSet);
+  if (!SetButton) OutOfMemory();
+}
+
+void TListenForm::SetDefaults() {
+  auto field_of = [&](const char* name) -> HWND {
+    for (int j = 0; j < EditCount(); ++j)
+      if (!Rows[EditRow(j)].GotoStrs && std::strcmp(Rows[EditRow(j)].Name, name) == 0)
+        return Edits[j] ? Edits[j]->GetHandle() : nullptr;
+    return nullptr;
+  };
+  // The constants as a constant field shows them (its quote is implied).
+  if (HWND sound = field_of("Sound")) SetWindowTextA(sound, "400");
+  if (HWND silence = field_of("Silence")) SetWindowTextA(silence, "1200");
+  const UINT states[3] = {BST_CHECKED, BST_CHECKED, BST_UNCHECKED};  // a, b, c
+  for (int k = 1; k <= 3; ++k)
+    if (k < CheckCount() && Checks[k]) Checks[k]->SetCheck(states[k - 1]);
+  for (int k = 2; k <= 4; ++k) CheckChanged(k);
+}
+
+bool TListenForm::Find(TEventInfo& ev) {
+  if (ev.Msg == WM_COMMAND && ev.Id == UINT(msgids::kListenSet) && HIWORD(ev.WParam) == BN_CLICKED) {
+    SetDefaults();
+    ev.Result = 0;
+    return true;
+  }
+  return TGrayForm::Find(ev);
+}
