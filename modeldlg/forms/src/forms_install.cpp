@@ -13,6 +13,7 @@
 #include <kxmodel/hooks.h>
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
+#include <modeldlg/assignform.h>
 #include <modeldlg/genform.h>
 #include <modeldlg/msgform.h>
 #include <modeldlg/pageiface.h>
@@ -96,7 +97,10 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
   TWindow* parent = alias.Get(owner);
   const char* type_name = type && type->DisplayName ? type->DisplayName : "";
   std::string caption = std::string(type_name) + " / " + instance->Name;
-  const std::string help_key = type_name;
+  // The help topic of a type is named as its palette picture.
+  const std::string help_key =
+      type && type->BitmapName && type->BitmapName[0] && std::string(type->BitmapName) != "-" ? type->BitmapName
+                                                                                              : type_name;
 
   if (type)
     if (auto it = Runners().find(type->Type); it != Runners().end())
@@ -146,9 +150,14 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
         form = std::make_unique<TRecForm>(parent, name.c_str(), instance, table, bytes, edits, checks, "");
       else if (form_class == "TMultiForm")
         form = std::make_unique<TMultiForm>(parent, name.c_str(), instance, table, bytes, edits, checks, "");
-      else if (form_class == "TAssign" || form_class == "TCompare" || form_class == "TAdd" ||
-               form_class == "TSubtract")
-        form = std::make_unique<TGenForm>(parent, name.c_str(), instance, table, bytes, edits, checks, "", 0);
+      else if (form_class == "TAssign")
+        form = std::make_unique<TAssign>(parent, name.c_str(), instance, table, bytes, edits, checks);
+      else if (form_class == "TCompare")
+        form = std::make_unique<TCompare>(parent, name.c_str(), instance, table, bytes, edits, checks);
+      else if (form_class == "TAdd")
+        form = std::make_unique<TAdd>(parent, name.c_str(), instance, table, bytes, edits, checks);
+      else if (form_class == "TSubtract")
+        form = std::make_unique<TSubtract>(parent, name.c_str(), instance, table, bytes, edits, checks);
       else
         form = std::make_unique<TGrayForm>(parent, name.c_str(), instance, table, bytes, edits, checks, combos, "");
       break;

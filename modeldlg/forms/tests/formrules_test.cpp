@@ -450,3 +450,44 @@ TEST_F(FormRules, WholeTableKeepsEachGroupsChoiceInItsWord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field for a constant or a variable: a variable's name is a reference, a
+// number or a quoted text a constant.
+TEST_F(FormRules, EitherFieldTakesAVariableOrAConstant) {
+  Symbol* total = AddVariable(program, "Total", TYPE_INTEGER);
+  ASSERT_NE(total, nullptr);
+  GrayTable t;
+  t.rows[0].GrayTab = nullptr;
+  t.rows[4].GrayTab = nullptr;
+  t.rows[5].GrayTab = nullptr;
+  struct Case {
+    const char* typed;
+    Symbol* reference;
+    const char* constant;  // as the block's value reads, null for a reference
+  } cases[] = {{"Total", total, nullptr}, {"42", nullptr, "'42"}, {"'42", nullptr, "'42"}};
+  for (const Case& c : cases) {
+    int rc = 0;
+    RunGray(
+        program, block, t.rows.data(),
+        [&](HWND dlg, TGrayForm*) {
+          wintest::TypeText(dlg, 601, "x");
+          wintest::TypeText(dlg, 602, c.typed);
+          wintest::PressButton(dlg, IDOK);
+        },
+        &rc);
+    EXPECT_EQ(rc, IDOK) << c.typed;
+    const SymbolRef* slot = FindInstanceSlot(block, t.rows[1].FieldOffset);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->SymbolPtr, c.reference) << c.typed;
+    if (c.constant) {
+      TDazozEroruEntries e(block, 0, block->Tab ? block->Tab->Rows : t.rows.data(), 0, &program);
+      char text[32] = {};
+      e.GetAsText(1, text, sizeof text);
+      EXPECT_STREQ(text, c.constant) << c.typed;
+    }
+  }
+}
+
+}  // namespace
