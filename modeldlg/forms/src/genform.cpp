@@ -87,14 +87,17 @@ bool TGenEdit::Find(TEventInfo& ev) {
   return TEdit::Find(ev);
 }
 
-void TGenEdit::EvKeyDown(UINT key, UINT, UINT) {
-  if (key != 'I' || !(GetKeyState(VK_CONTROL) & 0x8000)) return;
+void TGenEdit::EvKeyDown(UINT key, UINT, UINT) { SendBusyText(key, (GetKeyState(VK_CONTROL) & 0x8000) != 0); }
+
+bool TGenEdit::SendBusyText(UINT key, bool control) {
+  if (key != 'I' || !control) return false;
   TWindow* form = GetParent();
   TWindow* owner = form ? form->GetParent() : nullptr;
-  if (!owner || !owner->GetHandle()) return;
+  if (!owner || !owner->GetHandle()) return false;
   char text[kBusyTextSize + 1] = {};
   GetWindowTextA(HWindow, text, sizeof text);
   owner->SendMessage(UM_BUSYTEXT, 0, reinterpret_cast<LPARAM>(text));
+  return true;
 }
 
 // TGenForm ---------------------------------------------------------------

@@ -491,3 +491,47 @@ TEST_F(FormRules, EitherFieldTakesAVariableOrAConstant) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string>& BusyTexts() {
+  static std::vector<std::string> texts;
+  return texts;
+}
+LRESULT CALLBACK BusyProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == UM_BUSYTEXT) {
+    BusyTexts().push_back(reinterpret_cast<const char*>(lp));
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+// Ctrl+I in a field sends its text to the form's parent; other keys nothing.
+TEST_F(FormRules, ControlIInAFieldSendsItsText) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = BusyProc;
+  wc.lpszClassName = "FormRulesBusy";
+  RegisterClassA(&wc);
+  HWND frame = CreateWindowExA(0, "FormRulesBusy", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  TWindow parent(frame);
+  BusyTexts().clear();
+  GrayTable t;
+  int bytes = 0, edits = 0, checks = 0, combos = 0;
+  CountParmTableRows(t.rows.data(), &bytes, &edits, &checks, &combos);
+  TGrayForm form(&parent, "ADD_DORVANE_COVER", block, t.rows.data(), bytes, edits, checks, combos, "");
+  wintest::ExpectDialog("ADD_DORVANE_COVER", [&](HWND dlg) {
+    wintest::TypeText(dlg, 601, "Greeting");
+    struct Case {
+      UINT key;
+      bool control;
+      bool sent;
+    } cases[] = {{'I', true, true}, {'I', false, false}, {'J', true, false}};
+    for (const Case& c : cases) EXPECT_EQ(form.Edits[0]->SendBusyText(c.key, c.control), c.sent) << char(c.key);
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  form.Execute();
+  EXPECT_EQ(BusyTexts(), (std::vector<std::string>{"Greeting"}));
+  DestroyWindow(frame);
+}
+
+}  // namespace

@@ -38,6 +38,8 @@ class TGenEdit : public TEdit {
   bool Find(TEventInfo& ev) override;
   // Ctrl+I: the field's text goes to the form's parent with UM_BUSYTEXT.
   void EvKeyDown(UINT key, UINT repeat, UINT flags);
+  // The key with the Control state given; true when the text was sent.
+  bool SendBusyText(UINT key, bool control);
 };
 
 class TGenForm : public TGenericForm {
