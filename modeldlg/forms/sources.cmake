@@ -6,7 +6,8 @@ list(APPEND MODELDLG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/vflist.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/pathdlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/msgform.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/assignform.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/assignform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/entryparm.cpp)
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 corvala_add_gtest(modeldlg_forms_tests LABEL modeldlg
@@ -19,6 +20,7 @@ corvala_add_gtest(modeldlg_forms_tests LABEL modeldlg
     ${CMAKE_CURRENT_LIST_DIR}/tests/pathdlg_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/msgform_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/assignform_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/entryparm_test.cpp
   LIBS kxmodel win_ui win_ctl owl Qt6::Widgets)
 target_include_directories(modeldlg_forms_tests PRIVATE ${CMAKE_SOURCE_DIR}/modeldlg/include
                                                         ${CMAKE_SOURCE_DIR}/model/src)

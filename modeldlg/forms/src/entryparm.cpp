@@ -1,0 +1,146 @@
+// The voice-entry and voice-menu parameter forms.
+#include <modeldlg/entryparm.h>
+
+#include <new>
+
+#include <kxmodel/codes.h>
+#include <modeldlg/keymap.h>
+
+namespace {
+
+// Key-map masks of the keyboard digit-entry value, in mask order.
+constexpr int kMaskOffset[TEntryKParm::kMasks] = {0, 4, 8, 12, 16, 20, 24, 34};
+constexpr int kFlagOffset[3] = {28, 30, 32};  // clear type-ahead, verify each, assume silence
+constexpr int kMaskField = 601, kMaskButton = 401, kFlagBox = 441;
+
+constexpr double kMaxLong = 2147483647.0;
+const ParamRowSpec kSpeechRows[] = {
+    {"Confidence Th", 601, 3, 3, 0, 0, kMaxLong, 1, nullptr},
+    {"Minimum Conf", 602, 3, 3, 4, 0, kMaxLong, 1, nullptr},
+    {"Vocabulary ID", 603, 3, 2, 8, 0, kMaxLong, 1, nullptr},
+    {"Subvocabulary", 604, 3, 2, 10, 0, kMaxLong, 1, nullptr},
+};
+constexpr int kCutThrough = 12, kBeepBefore = 14, kDiscrete = 16;
+constexpr int kOtherBits = 5;
+
+const EntryParamFormInfo kForms[] = {
+    {9, "RZ_VCE_ENTDIG_KPARM", "Setup Keyboard Digits Entry Param / %s", "EntryKStruct"},
+    {10, "RZ_VCE_ENTDIG_SPARM", "Setup Speech Digits Entry Param / %s", "EntrySStruct"},
+    {11, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / %s", "EntryParm"},
+    {23, "RZ_VCE_VCEMNU_KPARM", "Setup Menu Keypad Param / %s", "MenuKParm"},
+    {24, "RZ_VCE_VCEMNU_SPARM", "Setup Speech Menu Entry Param / %s", "MenuSStruct"},
+    {25, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / %s", "MenuParm"},
+};
+
+}  // namespace
+
+const EntryParamFormInfo* FindEntryParamForm(int type) {
+  for (const EntryParamFormInfo& f : kForms)
+    if (f.Type == type) return &f;
+  return nullptr;
+}
+
+TGenericForm* MakeEntryParamForm(int type, TWindow* parent, void* value) {
+  const EntryParamFormInfo* f = FindEntryParamForm(type);
+  if (!f || !value) return nullptr;
+  switch (type) {
+    case 9: return new (std::nothrow) TEntryKParm(parent, f->Resource, value);
+    case 10: return new (std::nothrow) TEntrySParm(parent, f->Resource, value);
+    case 11:
+    case 25: return new (std::nothrow) TOtherParm(parent, f->Resource, value);
+    case 23: return new (std::nothrow) TMenuKParm(parent, f->Resource, value);
+    case 24: return new (std::nothrow) TMenuSParm(parent, f->Resource, value);
+    default: return nullptr;
+  }
+}
+
+// TEntryKParm ------------------------------------------------------------
+
+TEntryKParm::TEntryKParm(TWindow* parent, const char* name, void* value)
+    : TParamForm(parent, name, value, kValueSize, 0, nullptr, 0) {}
+
+void TEntryKParm::ShowMasks() {
+  for (int k = 0; k < kMasks; ++k) SetItemText(kMaskField + k, FormatKeyMask(Masks[k]).c_str());
+}
+
+void TEntryKParm::ShowOwn() {
+  for (int k = 0; k < kMasks; ++k) Masks[k] = Get32(kMaskOffset[k]);
+  ShowMasks();
+  for (int i = 0; i < 3; ++i) Check(kFlagBox + i, Get16(kFlagOffset[i]) != 0);
+}
+
+void TEntryKParm::Clicked(int id) {
+  const int k = id - kMaskButton;
+  if (k < 1 || k >= kMasks) return;
+  const std::uint32_t used = OtherKeyMasks(Masks, kMasks, k);
+  TKboardParm* map = new (std::nothrow) TKboardParm(this, "RZ_VCE_KEYMAP_PARM", &Masks[k], used);
+  if (!map) {
+    ReportStoreError(kErrOutOfMemory);
+    return;
+  }
+  map->Execute();
+  delete map;
+  AssignKeyMasks(Masks, kMasks, k);
+  ShowMasks();
+}
+
+void TEntryKParm::StoreOwn() {
+  for (int k = 0; k < kMasks; ++k) Put32(kMaskOffset[k], Masks[k]);
+  for (int i = 0; i < 3; ++i) Put16(kFlagOffset[i], Checked(kFlagBox + i) ? 1 : 0);
+}
+
+// TEntrySParm and TMenuSParm -----------------------------------------------
+
+TEntrySParm::TEntrySParm(TWindow* parent, const char* name, void* value, int value_size)
+    : TParamForm(parent, name, value, value_size, 0, kSpeechRows, 4) {}
+
+void TEntrySParm::ShowOwn() {
+  Check(441, Get16(kCutThrough) != 0);
+  Check(442, Get16(kBeepBefore) != 0);
+}
+
+void TEntrySParm::StoreOwn() {
+  Put16(kCutThrough, Checked(441) ? 1 : 0);
+  Put16(kBeepBefore, Checked(442) ? 1 : 0);
+}
+
+void TEntrySParm::DoneSteps() {
+  if (ReadRows() == 0) StoreOwn();
+}
+
+TMenuSParm::TMenuSParm(TWindow* parent, const char* name, void* value) : TEntrySParm(parent, name, value, kValueSize) {}
+
+void TMenuSParm::ShowOwn() {
+  TEntrySParm::ShowOwn();
+  const bool discrete = Get16(kDiscrete) != 0;
+  Check(701, !discrete);
+  Check(702, discrete);
+}
+
+void TMenuSParm::StoreOwn() {
+  TEntrySParm::StoreOwn();
+  Put16(kDiscrete, Checked(701) ? 0 : 1);
+}
+
+// TOtherParm and TMenuKParm ------------------------------------------------
+
+TOtherParm::TOtherParm(TWindow* parent, const char* name, void* value)
+    : TParamForm(parent, name, value, 4, 0, nullptr, 0) {}
+
+void TOtherParm::ShowOwn() {
+  const std::uint32_t v = Get32(0);
+  for (int i = 0; i < kOtherBits; ++i) Check(441 + i, (v >> i) & 1u);
+}
+
+void TOtherParm::StoreOwn() {
+  std::uint32_t v = 0;
+  for (int i = 0; i < kOtherBits; ++i)
+    if (Checked(441 + i)) v |= 1u << i;
+  Put32(0, v);
+}
+
+TMenuKParm::TMenuKParm(TWindow* parent, const char* name, void* value)
+    : TParamForm(parent, name, value, 4, 0, nullptr, 0) {}
+
+void TMenuKParm::ShowOwn() { Check(441, Get32(0) == 1); }
+void TMenuKParm::StoreOwn() { Put32(0, Checked(441) ? 1 : 0); }

@@ -1,0 +1,135 @@
+// The voice-entry and voice-menu parameter forms on value buffers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include <corvala/bytes.h>
+
+#include <win/dlgtesthook.h>
+#include <win/testhook.h>
+#include <win/user.h>
+
+#include <kxmodel/messages.h>
+#include <modeldlg/entryparm.h>
+
+#include "form_checks.h"
+
+namespace {
+
+using formtest::ControlText;
+
+struct EntryParams : ::testing::Test {
+  void SetUp() override {
+    wintest::Reset();
+    wintest::ResetDialogs();
+  }
+  void TearDown() override {
+    EXPECT_EQ(wintest::Verify(), "");
+    EXPECT_EQ(wintest::VerifyDialogs(), "");
+  }
+  int Run(int type, unsigned char* value, wintest::DialogFiller fill) {
+    std::unique_ptr<TGenericForm> form(MakeEntryParamForm(type, nullptr, value));
+    EXPECT_NE(form, nullptr);
+    if (!form) return 0;
+    wintest::ExpectDialog(FindEntryParamForm(type)->Resource, [&](HWND dlg) {
+      EXPECT_EQ(formtest::LayoutProblems(dlg), "") << type;
+      fill(dlg);
+    });
+    return form->Execute();
+  }
+  static bool Checked(HWND dlg, int id) { return SendMessageA(GetDlgItem(dlg, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+};
+
+TEST_F(EntryParams, OtherAndMenuKeypadBitsAreStoredOnDoneOnly) {
+  struct Case {
+    int type;
+    std::uint32_t value;
+    std::vector<int> checked;
+    std::uint32_t stored;
+  } cases[] = {{11, 0x25, {441, 443}, 0x05}, {25, 0x1F, {441, 442, 443, 444, 445}, 0x1F},
+               {23, 2, {}, 0}, {23, 1, {441}, 1}};
+  for (const Case& c : cases) {
+    unsigned char value[4];
+    le::Put32(value, c.value);
+    EXPECT_EQ(Run(c.type, value,
+                  [&](HWND dlg) {
+                    for (int id = 441; id <= 445; ++id) {
+                      const bool want = std::find(c.checked.begin(), c.checked.end(), id) != c.checked.end();
+                      if (GetDlgItem(dlg, id)) EXPECT_EQ(Checked(dlg, id), want) << c.type << " " << id;
+                    }
+                    wintest::PressButton(dlg, IDOK);
+                  }),
+              IDOK);
+    EXPECT_EQ(le::Get32(value), c.stored) << c.type;
+    // Cancel after a change leaves the value.
+    const std::uint32_t before = le::Get32(value);
+    Run(c.type, value, [](HWND dlg) {
+      wintest::PressButton(dlg, 441);
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(le::Get32(value), before);
+  }
+}
+
+TEST_F(EntryParams, KeyboardEntryKeepsItsMasksUntilAMapIsEdited) {
+  unsigned char value[TEntryKParm::kValueSize] = {};
+  const std::uint32_t masks[8] = {0x1, 0x6, 0x4, 0, 0x8, 0, 0, 0x10};  // 1 and 2 overlap on bit 2
+  const int offsets[8] = {0, 4, 8, 12, 16, 20, 24, 34};
+  for (int k = 0; k < 8; ++k) le::Put32(value + offsets[k], masks[k]);
+  le::Put16(value + 30, 1);
+  EXPECT_EQ(Run(9, value,
+                [&](HWND dlg) {
+                  EXPECT_EQ(ControlText(GetDlgItem(dlg, 602)), FormatKeyMask(0x6));
+                  EXPECT_EQ(ControlText(GetDlgItem(dlg, 603)), FormatKeyMask(0x4));
+                  EXPECT_TRUE(Checked(dlg, 442));
+                  wintest::PressButton(dlg, IDOK);
+                }),
+            IDOK);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(le::Get32(value + offsets[k]), masks[k]) << k;
+  EXPECT_EQ(le::Get16(value + 30), 1);
+  // Editing the accepted keys' map: the others lose those keys, the ignored
+  // keys become the complement of the rest.
+  EXPECT_EQ(Run(9, value,
+                [&](HWND dlg) {
+                  wintest::ExpectDialog("RZ_VCE_KEYMAP_PARM", [](HWND map) { wintest::PressButton(map, IDCANCEL); });
+                  wintest::PressButton(dlg, 402);
+                  wintest::PressButton(dlg, IDOK);
+                }),
+            IDOK);
+  EXPECT_EQ(le::Get32(value + 4), 0x6u);
+  EXPECT_EQ(le::Get32(value + 8), 0u);  // bit 2 went to the accepted keys
+  EXPECT_EQ(le::Get32(value + 0), ~(0x6u | 0x8u | 0x10u));
+}
+
+TEST_F(EntryParams, SpeechFormsRangeAndSwitches) {
+  unsigned char value[18] = {};
+  le::Put16(value + 16, 1);
+  EXPECT_EQ(Run(24, value,
+                [&](HWND dlg) {
+                  EXPECT_TRUE(Checked(dlg, 702));
+                  EXPECT_FALSE(Checked(dlg, 701));
+                  for (int id = 601; id <= 604; ++id) wintest::TypeText(dlg, id, "7");
+                  wintest::TypeText(dlg, 603, "40000");  // in the row's range, not in 16 bits
+                  wintest::PressButton(dlg, 441);
+                  wintest::ExpectBox("", "", IDOK);
+                  wintest::PressButton(dlg, IDOK);
+                  ASSERT_FALSE(wintest::BoxesSeen().empty());
+                  EXPECT_EQ(wintest::BoxesSeen().back().text.rfind(ModelErrorText(-135), 0), 0u)
+                      << wintest::BoxesSeen().back().text;
+                  wintest::TypeText(dlg, 603, "12");
+                  wintest::PressButton(dlg, 701);
+                  wintest::PressButton(dlg, IDOK);
+                }),
+            IDOK);
+  EXPECT_EQ(le::Get32(value + 0), 7u);
+  EXPECT_EQ(le::Get16(value + 8), 12);
+  EXPECT_EQ(le::Get16(value + 12), 1);  // cut through
+  EXPECT_EQ(le::Get16(value + 16), 0);  // continuous
+}
+
+}  // namespace

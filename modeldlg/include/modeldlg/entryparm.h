@@ -1,0 +1,81 @@
+// The default-value forms of the voice-entry and voice-menu parameter
+// types: keyboard digit entry (TEntryKParm), speech digit and menu entry
+// (TEntrySParm, TMenuSParm), the other-options bits (TOtherParm) and the
+// menu keypad switch (TMenuKParm). Each writes the value on Done only.
+#pragma once
+
+#include <cstdint>
+
+#include <modeldlg/paramform.h>
+
+class TEntryKParm : public TParamForm {
+ public:
+  static constexpr int kMasks = 8;
+  static constexpr int kValueSize = 38;
+  TEntryKParm(TWindow* parent, const char* name, void* value);
+  // The working masks: 0 ignored keys, 1 accepted, 2 terminating, 3
+  // terminating and saved, 4 aborting, 5 decimal, 6 first to abort, 7
+  // terminating and appended.
+  std::uint32_t Masks[kMasks] = {};
+
+ protected:
+  void ShowOwn() override;
+  void StoreOwn() override;
+  void Clicked(int id) override;
+
+ private:
+  void ShowMasks();
+};
+
+class TEntrySParm : public TParamForm {
+ public:
+  static constexpr int kValueSize = 16;
+  TEntrySParm(TWindow* parent, const char* name, void* value, int value_size = kValueSize);
+
+ protected:
+  void ShowOwn() override;
+  void StoreOwn() override;
+  // The rows first; the check boxes only when they were stored.
+  void DoneSteps() override;
+};
+
+class TMenuSParm : public TEntrySParm {
+ public:
+  static constexpr int kValueSize = 18;
+  TMenuSParm(TWindow* parent, const char* name, void* value);
+
+ protected:
+  void ShowOwn() override;
+  void StoreOwn() override;
+};
+
+class TOtherParm : public TParamForm {
+ public:
+  TOtherParm(TWindow* parent, const char* name, void* value);
+
+ protected:
+  void ShowOwn() override;
+  void StoreOwn() override;
+};
+
+class TMenuKParm : public TParamForm {
+ public:
+  TMenuKParm(TWindow* parent, const char* name, void* value);
+
+ protected:
+  void ShowOwn() override;
+  void StoreOwn() override;
+};
+
+// The form of types 9 (EntryKStruct), 10 (EntrySStruct), 11 and 25
+// (EntryParm, MenuParm), 23 (MenuKParm) and 24 (MenuSStruct) on a value of
+// the type's size; null for another type.
+TGenericForm* MakeEntryParamForm(int type, TWindow* parent, void* value);
+// Their templates, captions ("%s": the variable's name) and help keys.
+struct EntryParamFormInfo {
+  int Type;
+  const char* Resource;
+  const char* Caption;
+  const char* HelpKey;
+};
+const EntryParamFormInfo* FindEntryParamForm(int type);
