@@ -17,6 +17,7 @@
 #include <kxmodel/messages.h>
 #include <modeldlg/entryparm.h>
 
+#include "../../../model/tests/test_util.h"
 #include "form_checks.h"
 
 namespace {
@@ -24,11 +25,14 @@ namespace {
 using formtest::ControlText;
 
 struct EntryParams : ::testing::Test {
+  ProgramFixture fixture;
   void SetUp() override {
     wintest::Reset();
     wintest::ResetDialogs();
+    SetActiveProgram(fixture.program);
   }
   void TearDown() override {
+    SetActiveProgram(nullptr);
     EXPECT_EQ(wintest::Verify(), "");
     EXPECT_EQ(wintest::VerifyDialogs(), "");
   }
