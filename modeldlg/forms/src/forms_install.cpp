@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kEndBlockFormType = 181;
 constexpr int kMessageFormType = 1;
+constexpr int kEntryFormType = 2;
 constexpr int kListenFormType = 218;
 constexpr int kPageCallOutputBase = 24;
 
@@ -113,6 +114,12 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
     return dialog.Execute() == IDOK ? 1 : 0;
   }
   if (instance->FuncType == kDirezEdevoCallType) return RunPageCallForm(program, instance, parent);
+  if (instance->FuncType == kEntryFormType && type) {
+    TEntryForm form(parent, BlockFormTemplate(type).c_str(), instance);
+    form.SetCaption(caption.c_str());
+    form.SetHelpID(help_key.c_str());
+    return form.Execute() == IDOK ? 1 : 0;
+  }
   if (instance->FuncType == kMessageFormType && type) {
     TMsgForm form(parent, BlockFormTemplate(type).c_str(), instance);
     form.SetCaption(caption.c_str());

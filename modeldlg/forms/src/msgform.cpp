@@ -133,3 +133,91 @@ bool TListenForm::Find(TEventInfo& ev) {
   }
   return TGrayForm::Find(ev);
 }
+
+// TEntryForm -------------------------------------------------------------
+
+namespace {
+constexpr int kEntryType = 2;
+constexpr int kRangeRows[2] = {2, 3};
+constexpr int kDatabaseRow = 16, kUserRow = 17;
+}  // namespace
+
+TEntryForm::TEntryForm(TWindow* parent, const char* name, PBInstance* instance) : TGenericForm(parent, name) {
+  Instance = instance;
+  const PBV* table = DazozEroruVerifyTable(kEntryType, instance);
+  while (table && table[rowCount_].Name[0]) ++rowCount_;
+  Rows = new (std::nothrow) PBV[static_cast<std::size_t>(rowCount_) + 1]();
+  if (!Rows) {
+    rowCount_ = 0;
+    OutOfMemory();
+    return;
+  }
+  for (int i = 0; i <= rowCount_; ++i) Rows[i] = table ? table[i] : PBV{};
+  for (int i = 0; i < kRows && i < rowCount_; ++i) {
+    if (i == 1) {
+      for (int b = 0; b < 4; ++b)
+        if (!(Verification[b] = new (std::nothrow) TRadioButton(this, entryids::kRadio[b]))) {
+          OutOfMemory();
+          return;
+        }
+      continue;
+    }
+    if (!(Fields[i] = new (std::nothrow) TEdit(this, entryids::kField[i], 0))) {
+      OutOfMemory();
+      return;
+    }
+  }
+}
+
+TEntryForm::~TEntryForm() {
+  delete[] Rows;
+  Rows = nullptr;
+}
+
+void TEntryForm::SetupWindow() {
+  TGenericForm::SetupWindow();
+  for (int i = 0; i < rowCount_ && i < kRows; ++i) {
+    if (i == 1)
+      Rows[i].ControlPtr = Verification[0] ? Verification[0]->GetHandle() : nullptr;
+    else
+      Rows[i].ControlPtr = Fields[i] ? Fields[i]->GetHandle() : nullptr;
+  }
+  ShowFormFields(Program(), Rows, Instance);
+}
+
+bool TEntryForm::Find(TEventInfo& ev) {
+  if (ev.Msg == WM_COMMAND && HIWORD(ev.WParam) == BN_CLICKED)
+    for (int i = 0; i < kRows && i < rowCount_; ++i)
+      if (entryids::kButton[i] && ev.Id == UINT(entryids::kButton[i])) {
+        // The voice-sentence rows pick sentences and sentence variables only.
+        const bool sentence = i >= 7 && i <= 11;
+        if (Fields[i]) PickField(i, Fields[i]->GetHandle(), sentence ? 0 : 1);
+        ev.Result = 0;
+        return true;
+      }
+  return TGenericForm::Find(ev);
+}
+
+bool TEntryForm::CanClose() {
+  if (!Rows || rowCount_ < kRows) return true;
+  auto chosen = [&](int b) { return Verification[b] && Verification[b]->GetCheck() == BST_CHECKED; };
+  auto require = [&](int row, bool on) {
+    Rows[row].CanFieldBeBlank = on ? 0 : 1;
+    if (!on && Fields[row]) SetWindowTextA(Fields[row]->GetHandle(), "");
+  };
+  for (int row : kRangeRows) require(row, chosen(1));
+  require(kDatabaseRow, chosen(2));
+  require(kUserRow, chosen(3));
+  int incomplete = 0, only_exits = 0;
+  TProgram* p = Program();
+  if (!ValidateFormFields(p, Rows, &incomplete, &only_exits, HWindow)) return false;
+  if (const int rc = ReadFormFields(p, Rows, Instance)) {
+    ModelMessageBox(HWindow, ModelErrorText(rc), "", MB_OK | MB_ICONSTOP);
+    return true;
+  }
+  if (Instance) {
+    Instance->Finished = static_cast<std::int16_t>(incomplete ? 0 : 1);
+    Instance->JustGotosLeft = static_cast<std::int16_t>(only_exits);
+  }
+  return true;
+}

@@ -236,7 +236,7 @@ TEST_P(BlockForms, OpensWithTheValuesKeepsAChangeOnOkOnlyAndRefusesABadValue) {
   bool has_change = false;
   std::string layout_problems;
 
-  if (GetParam() == 181 || GetParam() == 1) {
+  if (GetParam() == 181 || GetParam() == 1 || GetParam() == 2) {
     // The End Block's form is the End Page dialog, the message block's a form
     // of its own; their own tests drive them.
     wintest::ExpectDialog(name, [&](HWND dlg) {

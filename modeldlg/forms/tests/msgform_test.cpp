@@ -138,3 +138,51 @@ TEST(ListenForm, SetOverwritesSoundAndSilenceAndSetsTheChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The digit-entry block: the verification choice decides which of its
+// fields are required, and the others are emptied on Done.
+TEST(EntryForm, VerificationChoiceDecidesTheDependentFields) {
+  wintest::Reset();
+  wintest::ResetDialogs();
+  ProgramFixture fixture;
+  SetActiveProgram(fixture.program);
+  PBInstance* block = AddBlock(*fixture.program, "Digits", 2);
+  ASSERT_NE(block, nullptr);
+  ApplyInitValues(block, DazozEroruVerifyTable(2, block), fixture.program);
+  auto run = [&](wintest::DialogFiller fill) {
+    wintest::ExpectDialog("DIALOG_ENTRY", fill);
+    return Hooks().RunBlockForm(fixture.program, block, DazozEroruType(2), nullptr);
+  };
+  EXPECT_EQ(run([](HWND dlg) {
+              EXPECT_EQ(ControlText(dlg), "VEntry / Digits");
+              EXPECT_EQ(formtest::LayoutProblems(dlg), "");
+              wintest::PressButton(dlg, entryids::kRadio[0]);
+              wintest::TypeText(dlg, entryids::kField[2], "5");
+              wintest::TypeText(dlg, entryids::kField[0], "4");
+              wintest::PressButton(dlg, IDOK);
+            }),
+            1);
+  EXPECT_EQ(block->Finished, 0);  // the string, parameters and sentence rows are still empty
+  EXPECT_EQ(run([](HWND dlg) {
+              EXPECT_EQ(ControlText(GetDlgItem(dlg, entryids::kField[2])), "");  // emptied with "None"
+              EXPECT_EQ(ControlText(GetDlgItem(dlg, entryids::kField[0])), "4");
+              EXPECT_EQ(SendMessageA(GetDlgItem(dlg, entryids::kRadio[0]), BM_GETCHECK, 0, 0), BST_CHECKED);
+              wintest::PressButton(dlg, entryids::kRadio[1]);
+              wintest::TypeText(dlg, entryids::kField[2], "5");
+              wintest::PressButton(dlg, IDOK);
+            }),
+            1);
+  EXPECT_EQ(run([](HWND dlg) {
+              EXPECT_EQ(std::stod(ControlText(GetDlgItem(dlg, entryids::kField[2]))), 5.0);  // kept with "Range"
+              EXPECT_EQ(SendMessageA(GetDlgItem(dlg, entryids::kRadio[1]), BM_GETCHECK, 0, 0), BST_CHECKED);
+              wintest::PressButton(dlg, IDCANCEL);
+            }),
+            0);
+  SetActiveProgram(nullptr);
+  EXPECT_EQ(wintest::Verify(), "");
+  EXPECT_EQ(wintest::VerifyDialogs(), "");
+}
+
+}  // namespace

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kEndBlockType = 181;
 constexpr int kMessageType = 1;
+constexpr int kEntryType = 2;
 constexpr int kListenType = 218;
 
 std::string Clean(const char* t) {
@@ -48,8 +49,9 @@ int main(int argc, char** argv) {
   EnsureCatalogue();
   for (int t = 0; t < kDazozEroruTypeCount; ++t) {
     const PBType* type = DazozEroruType(t);
-    // The End Page dialog and the message form have templates of their own.
-    if (!type || t == kEndBlockType || t == kMessageType) continue;
+    // The End Page dialog, the message and digit-entry forms have templates
+    // of their own.
+    if (!type || t == kEndBlockType || t == kMessageType || t == kEntryType) continue;
     const char* cls = DazozEroruFormClass(t);
     std::fprintf(out, "T\t%d\t%d\t%s\t%s\t%s\t%s\n", t, type->FormKind, cls ? cls : "-",
                  t == kListenType ? "DIALOG_LISTEN"

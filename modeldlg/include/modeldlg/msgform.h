@@ -38,3 +38,28 @@ class TListenForm : public TGrayForm {
   void SetDefaults();
   TButton* SetButton = nullptr;
 };
+
+namespace entryids {
+// Field of each of the digit-entry block's 18 rows (0: the radio row) and
+// its picker button (0: none).
+inline constexpr int kField[18] = {402, 0, 408, 410, 412, 414, 416, 418, 419, 421, 423, 425, 428, 430, 432, 434, 436, 438};
+inline constexpr int kButton[18] = {401, 0, 407, 409, 411, 413, 415, 417, 420, 422, 424, 426, 427, 429, 431, 433, 435, 437};
+inline constexpr int kRadio[4] = {403, 404, 405, 406};  // None, Range, Database, User Verify
+}  // namespace entryids
+
+// The digit-entry block's form (template "DIALOG_ENTRY").
+class TEntryForm : public TGenericForm {
+ public:
+  static constexpr int kRows = 18;
+  TEntryForm(TWindow* parent, const char* name, PBInstance* instance);
+  ~TEntryForm() override;
+  void SetupWindow() override;
+  bool CanClose() override;
+  bool Find(TEventInfo& ev) override;
+
+  TEdit* Fields[kRows] = {};
+  TRadioButton* Verification[4] = {};
+
+ private:
+  int rowCount_ = 0;
+};
