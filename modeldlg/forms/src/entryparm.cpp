@@ -144,3 +144,68 @@ TMenuKParm::TMenuKParm(TWindow* parent, const char* name, void* value)
 
 void TMenuKParm::ShowOwn() { Check(441, Get32(0) == 1); }
 void TMenuKParm::StoreOwn() { Put32(0, Checked(441) ? 1 : 0); }
+
+// Parm2Form --------------------------------------------------------------
+
+namespace {
+constexpr int kGridBase = 401, kAllBox = 578;
+constexpr int kTerminateRow = 6;
+constexpr int kLargeUnit = 36, kSmallUnit = 46;
+const ParamRowSpec kPlayKeyRows[] = {
+    {"Large Skip Forward", 545, 3, 3, 28, 0, kMaxLong, 1, nullptr},
+    {"Large Skip Backward", 546, 3, 3, 32, 0, kMaxLong, 1, nullptr},
+    {"Small Skip Forward", 547, 3, 3, 38, 0, kMaxLong, 1, nullptr},
+    {"Small Skip Backward", 548, 3, 3, 42, 0, kMaxLong, 1, nullptr},
+};
+int Cell(int row, int key) { return kGridBase + 16 * row + key; }
+bool KeyIn(std::uint32_t mask, int key) { return (mask & GridKeyDigitValue(key) & ~0x10000u) != 0; }
+}  // namespace
+
+Parm2Form::Parm2Form(TWindow* parent, const char* name, void* record)
+    : TParamForm(parent, name, record, kRecordSize, 0, kPlayKeyRows, 4) {}
+
+void Parm2Form::AllMode(bool on) {
+  for (int key = 0; key < kGridKeyCount; ++key)
+    for (int row = 0; row < kMasks; ++row) {
+      if (on) Check(Cell(row, key), row == kTerminateRow);
+      EnableItem(Cell(row, key), !on);
+    }
+}
+
+void Parm2Form::ShowOwn() {
+  const std::uint32_t terminate = Get32(4 * kTerminateRow);
+  const bool all = terminate == kAllKeys;
+  Check(kAllBox, all);
+  for (int key = 0; key < kGridKeyCount; ++key)
+    for (int row = 0; row < kMasks; ++row) Check(Cell(row, key), !all && KeyIn(Get32(4 * row), key));
+  if (all) AllMode(true);
+  Check(513, Get16(kLargeUnit) == 0);
+  Check(514, Get16(kLargeUnit) != 0);
+  Check(515, Get16(kSmallUnit) == 0);
+  Check(516, Get16(kSmallUnit) != 0);
+}
+
+void Parm2Form::Clicked(int id) {
+  if (id == kAllBox) AllMode(Checked(kAllBox));
+}
+
+void Parm2Form::StoreOwn() {
+  std::uint32_t masks[kMasks] = {};
+  if (Checked(kAllBox)) {
+    masks[kTerminateRow] = kAllKeys;
+  } else {
+    for (int key = 0; key < kGridKeyCount; ++key)
+      for (int row = 0; row < kMasks; ++row)
+        if (Checked(Cell(row, key))) masks[row] |= GridKeyDigitValue(key);
+  }
+  for (int row = 0; row < kMasks; ++row) Put32(4 * row, masks[row]);
+  Put16(kLargeUnit, Checked(513) ? 0 : 1);
+  Put16(kSmallUnit, Checked(515) ? 0 : 1);
+}
+
+int RunPlayKeyDefinitions(TWindow* parent, unsigned char* record) {
+  if (!record) return 0;
+  Parm2Form form(parent, "DIALOG_PARM2", record);
+  form.SetCaption("Key Definitions for Use While Playing");
+  return form.Execute() == IDOK ? 1 : 0;
+}

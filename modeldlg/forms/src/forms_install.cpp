@@ -14,11 +14,13 @@
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
 #include <modeldlg/assignform.h>
+#include <modeldlg/entryparm.h>
 #include <modeldlg/genform.h>
 #include <modeldlg/msgform.h>
 #include <modeldlg/pageiface.h>
 #include <modeldlg/pathdlg.h>
 #include <modeldlg/promptdlg.h>
+#include <modeldlg/vcrform.h>
 #include <modeldlg/vflist.h>
 
 namespace {
@@ -179,6 +181,7 @@ void InstallBlockFormHooks() {
   Hooks().RunVoiceFileList = RunVoiceFileList;
   Hooks().RunFaxDocumentList = RunFaxItemList;
   TPromptDialog::SetPathBrowser(BrowseForDirectory);
+  TVCRForm::SetPlayKeysRunner(RunPlayKeyDefinitions);
 }
 
 namespace {

@@ -137,3 +137,51 @@ TEST_F(EntryParams, SpeechFormsRangeAndSwitches) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntryParams, PlayKeyDefinitionsGridAndAllKeysMode) {
+  unsigned char record[Parm2Form::kRecordSize] = {};
+  le::Put32(record + 4, GridKeyDigitValue(0) | GridKeyDigitValue(4));  // top: keys 1 and 5
+  le::Put32(record + 24, Parm2Form::kAllKeys);
+  le::Put32(record + 28, 3000);
+  le::Put32(record + 32, 3000);
+  le::Put32(record + 38, 500);
+  le::Put32(record + 42, 500);
+  le::Put16(record + 36, 1);
+  wintest::ExpectDialog("DIALOG_PARM2", [](HWND dlg) {
+    EXPECT_EQ(ControlText(dlg), "Key Definitions for Use While Playing");
+    EXPECT_EQ(formtest::LayoutProblems(dlg), "");
+    EXPECT_TRUE(Checked(dlg, 578));
+    for (int key = 0; key < 16; ++key) {
+      EXPECT_TRUE(Checked(dlg, 401 + 16 * 6 + key));
+      EXPECT_FALSE(Checked(dlg, 401 + 16 * 1 + key));  // all mode shows no other mask
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 401 + 16 * 1 + key)));
+    }
+    EXPECT_TRUE(Checked(dlg, 514));
+    // Leaving all mode: the rows come back; key 2 goes to the top keys.
+    wintest::PressButton(dlg, 578);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dlg, 401 + 16 * 1 + 1)));
+    wintest::PressButton(dlg, 401 + 16 * 1 + 1);
+    wintest::PressButton(dlg, 513);
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(RunPlayKeyDefinitions(nullptr, record), 1);
+  EXPECT_EQ(le::Get32(record + 4), GridKeyDigitValue(1));
+  std::uint32_t others = 0;
+  for (int key = 0; key < 16; ++key)
+    if (key != 1) others |= GridKeyDigitValue(key);
+  EXPECT_EQ(le::Get32(record + 24), others);  // every other key still terminates
+  EXPECT_EQ(le::Get16(record + 36), 0);
+  EXPECT_EQ(le::Get32(record + 28), 3000u);
+  // All mode again on Done: the terminate mask is the all-keys value alone.
+  wintest::ExpectDialog("DIALOG_PARM2", [](HWND dlg) {
+    wintest::PressButton(dlg, 578);
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(RunPlayKeyDefinitions(nullptr, record), 1);
+  EXPECT_EQ(le::Get32(record + 24), Parm2Form::kAllKeys);
+  EXPECT_EQ(le::Get32(record + 4), 0u);
+}
+
+}  // namespace

@@ -79,3 +79,26 @@ struct EntryParamFormInfo {
   const char* HelpKey;
 };
 const EntryParamFormInfo* FindEntryParamForm(int type);
+
+// The key definitions for use while playing ("DIALOG_PARM2" on the 48-byte
+// record of the record-edit parameters): seven key masks as a grid of
+// radios (row r, key k: 401 + 16 r + k), the skip amounts 545 to 548 and
+// their units (513/514, 515/516), and 578 "terminate on all keys".
+class Parm2Form : public TParamForm {
+ public:
+  static constexpr int kRecordSize = 48;
+  static constexpr int kMasks = 7;
+  static constexpr std::uint32_t kAllKeys = 0xFFFFF;
+  Parm2Form(TWindow* parent, const char* name, void* record);
+
+ protected:
+  void ShowOwn() override;
+  void StoreOwn() override;
+  void Clicked(int id) override;
+
+ private:
+  void AllMode(bool on);
+};
+
+// The play-key runner of the record-edit parameters form: 1 after OK.
+int RunPlayKeyDefinitions(TWindow* parent, unsigned char* record);
