@@ -30,6 +30,8 @@ const EntryParamFormInfo kForms[] = {
     {23, "RZ_VCE_VCEMNU_KPARM", "Setup Menu Keypad Param / %s", "MenuKParm"},
     {24, "RZ_VCE_VCEMNU_SPARM", "Setup Speech Menu Entry Param / %s", "MenuSStruct"},
     {25, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / %s", "MenuParm"},
+    {36, "DIALOG_FILEPARMS", "Setup FileParms / %s", "FileParms"},
+    {37, "DIALOG_FILEPARMS", "Setup MailParms / %s", "MailParms"},
 };
 
 }  // namespace
@@ -40,7 +42,7 @@ const EntryParamFormInfo* FindEntryParamForm(int type) {
   return nullptr;
 }
 
-TGenericForm* MakeEntryParamForm(int type, TWindow* parent, void* value) {
+TGenericForm* MakeEntryParamForm(int type, TWindow* parent, void* value, int read_only) {
   const EntryParamFormInfo* f = FindEntryParamForm(type);
   if (!f || !value) return nullptr;
   switch (type) {
@@ -50,6 +52,8 @@ TGenericForm* MakeEntryParamForm(int type, TWindow* parent, void* value) {
     case 25: return new (std::nothrow) TOtherParm(parent, f->Resource, value);
     case 23: return new (std::nothrow) TMenuKParm(parent, f->Resource, value);
     case 24: return new (std::nothrow) TMenuSParm(parent, f->Resource, value);
+    case 36:
+    case 37: return new (std::nothrow) TFileParmForm(parent, f->Resource, value, read_only);
     default: return nullptr;
   }
 }
@@ -208,4 +212,65 @@ int RunPlayKeyDefinitions(TWindow* parent, unsigned char* record) {
   Parm2Form form(parent, "DIALOG_PARM2", record);
   form.SetCaption("Key Definitions for Use While Playing");
   return form.Execute() == IDOK ? 1 : 0;
+}
+
+// TFileParmForm ----------------------------------------------------------
+
+namespace {
+constexpr int kFileKeys = 12;
+// Rows in the order a key's first mask is looked for; ignore has no mask.
+constexpr int kFileRowBase[5] = {401, 433, 449, 467, 417};  // top, forward, backward, terminate, ignore
+constexpr int kFileMaskOffset[4] = {2, 6, 10, 24};
+constexpr int kFileAmountRows = 2;
+const ParamRowSpec kFileRows[] = {
+    {"Bytes to Skip Forward", 571, 3, 3, 14, 0, kMaxLong, 1, nullptr},
+    {"Bytes to Skip Backward", 572, 3, 3, 18, 0, kMaxLong, 1, nullptr},
+};
+constexpr int kFileAllBox = 483, kFileTossBox = 484, kFileToss = 22;
+}  // namespace
+
+TFileParmForm::TFileParmForm(TWindow* parent, const char* name, void* value, int read_only)
+    : TParamForm(parent, name, value, kValueSize, read_only, kFileRows, kFileAmountRows) {}
+
+void TFileParmForm::AllMode(bool on) {
+  for (int key = 0; key < kFileKeys; ++key) {
+    for (int row : {0, 1, 2, 4}) {
+      if (on) Check(kFileRowBase[row] + key, false);
+      EnableItem(kFileRowBase[row] + key, !on);
+    }
+    if (on) Check(kFileRowBase[3] + key, true);
+  }
+}
+
+void TFileParmForm::ShowOwn() {
+  Check(kFileTossBox, Get16(kFileToss) != 0);
+  const bool all = Get32(kFileMaskOffset[3]) == kAllKeys;
+  Check(kFileAllBox, all);
+  if (all) {
+    AllMode(true);
+    return;
+  }
+  for (int key = 0; key < kFileKeys; ++key) {
+    int chosen = 4;
+    for (int row = 0; row < 4 && chosen == 4; ++row)
+      if ((Get32(kFileMaskOffset[row]) & GridKeyDigitValue(key) & ~0x10000u) != 0) chosen = row;
+    for (int row = 0; row < 5; ++row) Check(kFileRowBase[row] + key, row == chosen);
+  }
+}
+
+void TFileParmForm::Clicked(int id) {
+  if (id == kFileAllBox) AllMode(Checked(kFileAllBox));
+}
+
+void TFileParmForm::StoreOwn() {
+  std::uint32_t masks[4] = {};
+  if (Checked(kFileAllBox)) {
+    masks[3] = kAllKeys;
+  } else {
+    for (int key = 0; key < kFileKeys; ++key)
+      for (int row = 0; row < 4; ++row)
+        if (Checked(kFileRowBase[row] + key)) masks[row] |= GridKeyDigitValue(key);
+  }
+  for (int row = 0; row < 4; ++row) Put32(kFileMaskOffset[row], masks[row]);
+  Put16(kFileToss, Checked(kFileTossBox) ? 1 : 0);
 }

@@ -185,3 +185,47 @@ TEST_F(EntryParams, PlayKeyDefinitionsGridAndAllKeysMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntryParams, FileParametersKeysAndTheAllKeysMode) {
+  unsigned char value[TFileParmForm::kValueSize] = {};
+  le::Put32(value + 24, TFileParmForm::kAllKeys);
+  le::Put32(value + 14, 100);
+  le::Put32(value + 18, 100);
+  auto run = [&](wintest::DialogFiller fill) {
+    TFileParmForm form(nullptr, "DIALOG_FILEPARMS", value, 0);
+    wintest::ExpectDialog("DIALOG_FILEPARMS", [&](HWND dlg) {
+      EXPECT_EQ(formtest::LayoutProblems(dlg), "");
+      fill(dlg);
+    });
+    return form.Execute();
+  };
+  // All keys: every terminate radio on, the other rows off; unticked, Done
+  // gives all twelve keys' values.
+  EXPECT_EQ(run([](HWND dlg) {
+              EXPECT_TRUE(Checked(dlg, 483));
+              for (int key = 0; key < 12; ++key) {
+                EXPECT_TRUE(Checked(dlg, 467 + key));
+                EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 401 + key)));
+              }
+              wintest::PressButton(dlg, 483);
+              wintest::PressButton(dlg, IDOK);
+            }),
+            IDOK);
+  EXPECT_EQ(le::Get32(value + 24), 0x11FFEu);
+  // A key in the top keys and in the terminate mask shows only as a top key.
+  le::Put32(value + 2, GridKeyDigitValue(0));
+  le::Put32(value + 24, GridKeyDigitValue(0) | GridKeyDigitValue(1));
+  run([](HWND dlg) {
+    EXPECT_TRUE(Checked(dlg, 401));
+    EXPECT_FALSE(Checked(dlg, 467));
+    EXPECT_TRUE(Checked(dlg, 468));
+    EXPECT_TRUE(Checked(dlg, 419));  // key 3 in no mask: ignored
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(le::Get32(value + 24), GridKeyDigitValue(1));
+  EXPECT_EQ(le::Get32(value + 2), GridKeyDigitValue(0));
+}
+
+}  // namespace

@@ -68,9 +68,10 @@ class TMenuKParm : public TParamForm {
 };
 
 // The form of types 9 (EntryKStruct), 10 (EntrySStruct), 11 and 25
-// (EntryParm, MenuParm), 23 (MenuKParm) and 24 (MenuSStruct) on a value of
-// the type's size; null for another type.
-TGenericForm* MakeEntryParamForm(int type, TWindow* parent, void* value);
+// (EntryParm, MenuParm), 23 (MenuKParm), 24 (MenuSStruct), 36 and 37
+// (FileParms, MailParms) on a value of the type's size; null for another
+// type. read_only (a constant's value) disables Done where the form takes it.
+TGenericForm* MakeEntryParamForm(int type, TWindow* parent, void* value, int read_only = 0);
 // Their templates, captions ("%s": the variable's name) and help keys.
 struct EntryParamFormInfo {
   int Type;
@@ -102,3 +103,22 @@ class Parm2Form : public TParamForm {
 
 // The play-key runner of the record-edit parameters form: 1 after OK.
 int RunPlayKeyDefinitions(TWindow* parent, unsigned char* record);
+
+// The file-parameters and mail-parameters form ("DIALOG_FILEPARMS", 28
+// bytes): one choice per key of 12 among ignore (417-428), top (401-412),
+// skip forward (433-444), skip backward (449-460) and terminate (467-478);
+// 483 terminates on all keys, 484 clears the type-ahead.
+class TFileParmForm : public TParamForm {
+ public:
+  static constexpr int kValueSize = 28;
+  static constexpr std::uint32_t kAllKeys = 0x10001;
+  TFileParmForm(TWindow* parent, const char* name, void* value, int read_only);
+
+ protected:
+  void ShowOwn() override;
+  void StoreOwn() override;
+  void Clicked(int id) override;
+
+ private:
+  void AllMode(bool on);
+};
