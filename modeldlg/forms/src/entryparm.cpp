@@ -3,6 +3,10 @@
 
 #include <new>
 
+#include <win/controls.h>
+#include <win/dialog.h>
+#include <win/user.h>
+
 #include <kxmodel/codes.h>
 #include <modeldlg/keymap.h>
 
@@ -32,6 +36,7 @@ const EntryParamFormInfo kForms[] = {
     {25, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / %s", "MenuParm"},
     {36, "DIALOG_FILEPARMS", "Setup FileParms / %s", "FileParms"},
     {37, "DIALOG_FILEPARMS", "Setup MailParms / %s", "MailParms"},
+    {14, "DIALOG_ENTRYPARMS", "Setup EntryParms / %s", "EntryParms"},
 };
 
 }  // namespace
@@ -54,6 +59,7 @@ TGenericForm* MakeEntryParamForm(int type, TWindow* parent, void* value, int rea
     case 24: return new (std::nothrow) TMenuSParm(parent, f->Resource, value);
     case 36:
     case 37: return new (std::nothrow) TFileParmForm(parent, f->Resource, value, read_only);
+    case 14: return new (std::nothrow) TEntParmForm(parent, f->Resource, value, read_only);
     default: return nullptr;
   }
 }
@@ -273,4 +279,61 @@ void TFileParmForm::StoreOwn() {
   }
   for (int row = 0; row < 4; ++row) Put32(kFileMaskOffset[row], masks[row]);
   Put16(kFileToss, Checked(kFileTossBox) ? 1 : 0);
+}
+
+// TEntParmForm -----------------------------------------------------------
+
+namespace {
+// Masked rows in the order a key's first mask is looked for; accept last.
+constexpr int kEntRowBase[6] = {425, 441, 514, 457, 492, 409};  // ignore, terminate, and save, abort, decimal, accept
+constexpr int kEntMaskOffset[5] = {10, 2, 52, 6, 44};
+constexpr int kFirstAbortBase = 474, kFirstAbortOffset = 36;
+constexpr int kTextDisplay = 56;
+const char* const kTextDisplays[4] = {"Display As Is", "Display As 'X'", "Display As Alphabetic Characters", "No Echo"};
+const ParamRowSpec kEntRows[] = {
+    {"Num Times to Repeat Menu", 401, 3, 2, 14, -1, 32767, 1, nullptr},
+    {"Num Wrong Ans Allowed", 403, 3, 2, 16, -1, 32767, 1, nullptr},
+    {"Time to Wait (mSeconds)", 402, 3, 3, 18, -1, kMaxLong, 1, nullptr},
+    {"Wrong Answer Resets No Answer", 404, 1, 2, 22, 0, 0, 0, nullptr},
+    {"Ignore 'File Not Found' Errors", 406, 1, 2, 24, 0, 0, 0, nullptr},
+    {"Allow Interrupt of Error Messages", 408, 1, 2, 26, 0, 0, 0, nullptr},
+    {"Allow Interrupt of Main Prompt", 407, 1, 2, 28, 0, 0, 0, nullptr},
+    {"Clear Previous Type-Ahead", 405, 1, 2, 32, 0, 0, 0, nullptr},
+    {"Do Verification on Silence", 473, 1, 2, 34, 0, 0, 0, nullptr},
+    {"Verify on Each Key Press", 490, 1, 2, 40, 0, 0, 0, nullptr},
+    {"Don't Repeat Main Prompt on Errors", 491, 1, 2, 42, 0, 0, 0, nullptr},
+};
+}  // namespace
+
+TEntParmForm::TEntParmForm(TWindow* parent, const char* name, void* value, int read_only)
+    : TParamForm(parent, name, value, kValueSize, read_only, kEntRows, sizeof kEntRows / sizeof kEntRows[0]) {}
+
+void TEntParmForm::ShowOwn() {
+  HWND list = GetDlgItem(HWindow, 511);
+  ::SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  for (const char* t : kTextDisplays) ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  const int shown = Get16(kTextDisplay);
+  if (shown >= 0 && shown < 4) ::SendMessageA(list, LB_SETCURSEL, WPARAM(shown), 0);
+  for (int id : {511, 512, 530}) EnableItem(id, false);
+  for (int id : {401, 402, 403}) SendDlgItemMessageA(HWindow, id, EM_LIMITTEXT, 30, 0);
+  for (int key = 0; key < kGridKeyCount; ++key) {
+    const std::uint32_t bits = GridKeyDigitValue(key) & ~0x10000u;
+    int chosen = 5;
+    for (int row = 0; row < 5 && chosen == 5; ++row)
+      if (Get32(kEntMaskOffset[row]) & bits) chosen = row;
+    for (int row = 0; row < 6; ++row) Check(kEntRowBase[row] + key, row == chosen);
+    Check(kFirstAbortBase + key, (Get32(kFirstAbortOffset) & bits) != 0);
+  }
+}
+
+void TEntParmForm::StoreOwn() {
+  std::uint32_t masks[5] = {};
+  std::uint32_t first = 0;
+  for (int key = 0; key < kGridKeyCount; ++key) {
+    for (int row = 0; row < 5; ++row)
+      if (Checked(kEntRowBase[row] + key)) masks[row] |= GridKeyDigitValue(key);
+    if (Checked(kFirstAbortBase + key)) first |= GridKeyDigitValue(key);
+  }
+  for (int row = 0; row < 5; ++row) Put32(kEntMaskOffset[row], masks[row]);
+  Put32(kFirstAbortOffset, first);
 }

@@ -229,3 +229,40 @@ TEST_F(EntryParams, FileParametersKeysAndTheAllKeysMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EntryParams, EntryParametersKeysRoundTripAndKeepTheTexts) {
+  unsigned char value[TEntParmForm::kValueSize] = {};
+  le::Put32(value + 2, GridKeyDigitValue(11));                           // # terminates
+  le::Put32(value + 10, GridKeyDigitValue(10) | GridKeyDigitValue(11));  // * and # ignored: # shows ignored
+  le::Put32(value + 36, GridKeyDigitValue(0));                           // 1 aborts first
+  le::Put16(value + 14, 3);
+  le::Put16(value + 16, 3);
+  le::Put32(value + 18, 5000);
+  le::Put16(value + 56, 7);  // a display mode the list does not have
+  std::memcpy(value + 58, "X", 2);
+  std::memcpy(value + 74, "Prefix", 7);
+  TEntParmForm form(nullptr, "DIALOG_ENTRYPARMS", value, 0);
+  wintest::ExpectDialog("DIALOG_ENTRYPARMS", [](HWND dlg) {
+    EXPECT_EQ(formtest::LayoutProblems(dlg), "");
+    EXPECT_TRUE(Checked(dlg, 425 + 10));  // *: ignore
+    EXPECT_TRUE(Checked(dlg, 425 + 11));  // #: ignore comes before terminate
+    EXPECT_FALSE(Checked(dlg, 441 + 11));
+    EXPECT_TRUE(Checked(dlg, 409 + 0));   // 1: accept
+    EXPECT_TRUE(Checked(dlg, 474 + 0));   // and aborts first
+    EXPECT_EQ(SendDlgItemMessageA(dlg, 511, LB_GETCURSEL, 0, 0), LB_ERR);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dlg, 511)));
+    wintest::PressButton(dlg, 441 + 0);  // 1 now terminates
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(form.Execute(), IDOK);
+  EXPECT_EQ(le::Get32(value + 2), GridKeyDigitValue(0));
+  EXPECT_EQ(le::Get32(value + 10), GridKeyDigitValue(10) | GridKeyDigitValue(11));
+  EXPECT_EQ(le::Get32(value + 36), GridKeyDigitValue(0));
+  EXPECT_EQ(le::Get32(value + 18), 5000u);
+  EXPECT_EQ(le::Get16(value + 56), 7);
+  EXPECT_STREQ(reinterpret_cast<const char*>(value + 74), "Prefix");
+}
+
+}  // namespace

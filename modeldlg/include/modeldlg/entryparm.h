@@ -69,7 +69,7 @@ class TMenuKParm : public TParamForm {
 
 // The form of types 9 (EntryKStruct), 10 (EntrySStruct), 11 and 25
 // (EntryParm, MenuParm), 23 (MenuKParm), 24 (MenuSStruct), 36 and 37
-// (FileParms, MailParms) on a value of the type's size; null for another
+// (FileParms, MailParms) and 14 (EntryParms) on a value of the type's size; null for another
 // type. read_only (a constant's value) disables Done where the form takes it.
 TGenericForm* MakeEntryParamForm(int type, TWindow* parent, void* value, int read_only = 0);
 // Their templates, captions ("%s": the variable's name) and help keys.
@@ -121,4 +121,19 @@ class TFileParmForm : public TParamForm {
 
  private:
   void AllMode(bool on);
+};
+
+// The entry-parameters form ("DIALOG_ENTRYPARMS", 139 bytes): one choice per
+// key of 16 among accept (409-424), ignore (425-440), terminate (441-456),
+// terminate and save (514-529), abort (457-472) and decimal point
+// (492-507), the first keys to abort (474-489), the counts, the wait and the
+// switches.
+class TEntParmForm : public TParamForm {
+ public:
+  static constexpr int kValueSize = 139;
+  TEntParmForm(TWindow* parent, const char* name, void* value, int read_only);
+
+ protected:
+  void ShowOwn() override;
+  void StoreOwn() override;
 };
