@@ -96,6 +96,21 @@ bool TTypedFieldForm::Find(TEventInfo& ev) {
   return TGenForm::Find(ev);
 }
 
+void TTypedFieldForm::SetupTwoWay() {
+  // A constant second field is shown in the type of the first field's variable.
+  if (Instance && EditCount() >= 2) {
+    const SymbolRef* first = FindInstanceSlot(Instance, Rows[EditRow(0)].FieldOffset);
+    const SymbolRef* second = FindInstanceSlot(Instance, Rows[EditRow(1)].FieldOffset);
+    if (first && first->SymbolPtr && second && second->ConstPtr && !second->SymbolPtr && Program()) {
+      const int t = Program()->SymbolRefType(first, nullptr);
+      if (t >= 0) Rows[EditRow(1)].ScalarType = static_cast<std::int16_t>(t);
+    }
+  }
+  TGenForm::SetupWindow();
+  FieldChanged(0);
+  FieldChanged(1);
+}
+
 // TAssign ----------------------------------------------------------------
 
 TAssign::TAssign(TWindow* parent, const char* name, PBInstance* instance, const PBV* rows, int bytes, int edits,
@@ -146,20 +161,7 @@ void TAssign::FieldChanged(int k) {
   if (k == 0) boolean_ = boolean;
 }
 
-void TAssign::SetupWindow() {
-  // A constant value is shown in the destination's type.
-  if (Instance && EditCount() >= 2) {
-    const SymbolRef* dest = FindInstanceSlot(Instance, Rows[EditRow(0)].FieldOffset);
-    const SymbolRef* value = FindInstanceSlot(Instance, Rows[EditRow(1)].FieldOffset);
-    if (dest && dest->SymbolPtr && value && value->ConstPtr && !value->SymbolPtr && Program()) {
-      const int t = Program()->SymbolRefType(dest, nullptr);
-      if (t >= 0) Rows[EditRow(1)].ScalarType = static_cast<std::int16_t>(t);
-    }
-  }
-  TGenForm::SetupWindow();
-  FieldChanged(0);
-  FieldChanged(1);
-}
+void TAssign::SetupWindow() { SetupTwoWay(); }
 
 bool TAssign::CanClose() {
   if (EditCount() < 2) return TGenForm::CanClose();
@@ -193,19 +195,7 @@ void TCompare::FieldChanged(int k) {
     RestoreKinds(other);
 }
 
-void TCompare::SetupWindow() {
-  if (Instance && EditCount() >= 2) {
-    const SymbolRef* first = FindInstanceSlot(Instance, Rows[EditRow(0)].FieldOffset);
-    const SymbolRef* second = FindInstanceSlot(Instance, Rows[EditRow(1)].FieldOffset);
-    if (first && first->SymbolPtr && second && second->ConstPtr && !second->SymbolPtr && Program()) {
-      const int t = Program()->SymbolRefType(first, nullptr);
-      if (t >= 0) Rows[EditRow(1)].ScalarType = static_cast<std::int16_t>(t);
-    }
-  }
-  TGenForm::SetupWindow();
-  FieldChanged(0);
-  FieldChanged(1);
-}
+void TCompare::SetupWindow() { SetupTwoWay(); }
 
 bool TCompare::CanClose() {
   if (EditCount() < 2) return TGenForm::CanClose();

@@ -77,6 +77,28 @@ void CountParmTableRows(const PBV* table, int* bytes, int* edits, int* checks, i
   if (combos) *combos = b;
 }
 
+PBV* CopyRowTable(const PBV* table, int* count) {
+  int n = 0;
+  while (table && table[n].Name[0]) ++n;
+  PBV* rows = table ? new (std::nothrow) PBV[static_cast<std::size_t>(n) + 1]() : nullptr;
+  if (rows)
+    for (int i = 0; i <= n; ++i) rows[i] = table[i];
+  if (count) *count = rows ? n : 0;
+  return rows;
+}
+
+bool ValidateAndStoreRows(TProgram* p, PBV* rows, PBInstance* instance, HWND window, int* incomplete,
+                          int* only_exits, bool* stored) {
+  *stored = false;
+  if (!ValidateFormFields(p, rows, incomplete, only_exits, window)) return false;
+  if (const int rc = ReadFormFields(p, rows, instance)) {
+    ModelMessageBox(window, ModelErrorText(rc), "", MB_OK | MB_ICONSTOP);
+    return true;
+  }
+  *stored = true;
+  return true;
+}
+
 // TGenEdit ---------------------------------------------------------------
 
 bool TGenEdit::Find(TEventInfo& ev) {
@@ -306,13 +328,9 @@ bool TGenForm::Find(TEventInfo& ev) {
 bool TGenForm::ValidateAndStore() {
   if (!Rows) return false;
   int incomplete = 0, only_exits = 0;
-  TProgram* p = Program();
-  if (!ValidateFormFields(p, Rows, &incomplete, &only_exits, HWindow)) return false;
-  if (const int rc = ReadFormFields(p, Rows, Instance)) {
-    ModelMessageBox(HWindow, ModelErrorText(rc), "", MB_OK | MB_ICONSTOP);
-    return true;
-  }
-  if (Instance) Instance->JustGotosLeft = static_cast<std::int16_t>(only_exits);
+  bool stored = false;
+  if (!ValidateAndStoreRows(Program(), Rows, Instance, HWindow, &incomplete, &only_exits, &stored)) return false;
+  if (stored && Instance) Instance->JustGotosLeft = static_cast<std::int16_t>(only_exits);
   return true;
 }
 

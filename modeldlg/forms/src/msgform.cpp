@@ -24,15 +24,11 @@ void OutOfMemory() { ModelMessageBox(nullptr, ModelErrorText(kErrOutOfMemory), "
 
 TMsgForm::TMsgForm(TWindow* parent, const char* name, PBInstance* instance) : TGenericForm(parent, name) {
   Instance = instance;
-  const PBV* table = DazozEroruVerifyTable(kMessageType, instance);
-  while (table && table[rowCount_].Name[0]) ++rowCount_;
-  Rows = new (std::nothrow) PBV[static_cast<std::size_t>(rowCount_) + 1]();
+  Rows = CopyRowTable(DazozEroruVerifyTable(kMessageType, instance), &rowCount_);
   if (!Rows) {
-    rowCount_ = 0;
     OutOfMemory();
     return;
   }
-  for (int i = 0; i <= rowCount_; ++i) Rows[i] = table ? table[i] : PBV{};
   for (int i = 0; i < kRows && i < rowCount_; ++i) {
     Buttons[i] = new (std::nothrow) TButton(this, msgids::kButton[i]);
     Fields[i] = Buttons[i] ? new (std::nothrow) TEdit(this, msgids::kField[i], 0) : nullptr;
@@ -90,14 +86,10 @@ bool TMsgForm::Find(TEventInfo& ev) {
 bool TMsgForm::CanClose() {
   if (!Rows) return true;
   int incomplete = 0, only_exits = 0;
-  TProgram* p = Program();
-  if (!ValidateFormFields(p, Rows, &incomplete, &only_exits, HWindow)) return false;
+  bool stored = false;
+  if (!ValidateAndStoreRows(Program(), Rows, Instance, HWindow, &incomplete, &only_exits, &stored)) return false;
   if (Instance) Instance->JustGotosLeft = static_cast<std::int16_t>(only_exits);
-  if (const int rc = ReadFormFields(p, Rows, Instance)) {
-    ModelMessageBox(HWindow, ModelErrorText(rc), "", MB_OK | MB_ICONSTOP);
-    return true;
-  }
-  if (Instance) Instance->Finished = static_cast<std::int16_t>(incomplete ? 0 : 1);
+  if (stored && Instance) Instance->Finished = static_cast<std::int16_t>(incomplete ? 0 : 1);
   return true;
 }
 
@@ -144,15 +136,11 @@ constexpr int kDatabaseRow = 16, kUserRow = 17;
 
 TEntryForm::TEntryForm(TWindow* parent, const char* name, PBInstance* instance) : TGenericForm(parent, name) {
   Instance = instance;
-  const PBV* table = DazozEroruVerifyTable(kEntryType, instance);
-  while (table && table[rowCount_].Name[0]) ++rowCount_;
-  Rows = new (std::nothrow) PBV[static_cast<std::size_t>(rowCount_) + 1]();
+  Rows = CopyRowTable(DazozEroruVerifyTable(kEntryType, instance), &rowCount_);
   if (!Rows) {
-    rowCount_ = 0;
     OutOfMemory();
     return;
   }
-  for (int i = 0; i <= rowCount_; ++i) Rows[i] = table ? table[i] : PBV{};
   for (int i = 0; i < kRows && i < rowCount_; ++i) {
     if (i == 1) {
       for (int b = 0; b < 4; ++b)
@@ -209,13 +197,9 @@ bool TEntryForm::CanClose() {
   require(kDatabaseRow, chosen(2));
   require(kUserRow, chosen(3));
   int incomplete = 0, only_exits = 0;
-  TProgram* p = Program();
-  if (!ValidateFormFields(p, Rows, &incomplete, &only_exits, HWindow)) return false;
-  if (const int rc = ReadFormFields(p, Rows, Instance)) {
-    ModelMessageBox(HWindow, ModelErrorText(rc), "", MB_OK | MB_ICONSTOP);
-    return true;
-  }
-  if (Instance) {
+  bool stored = false;
+  if (!ValidateAndStoreRows(Program(), Rows, Instance, HWindow, &incomplete, &only_exits, &stored)) return false;
+  if (stored && Instance) {
     Instance->Finished = static_cast<std::int16_t>(incomplete ? 0 : 1);
     Instance->JustGotosLeft = static_cast<std::int16_t>(only_exits);
   }

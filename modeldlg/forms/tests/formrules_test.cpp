@@ -49,16 +49,6 @@ PBV Exit(const char* name, int offset) {
   r.CanFieldBeWrong = 1;
   return r;
 }
-PBV Check(const char* name, int offset) {
-  PBV r{};
-  std::strncpy(r.Name, name, sizeof r.Name - 1);
-  r.UIElement = PBV_CHECKBOX;
-  r.FieldRepresentation = PBV_CONSTANT;
-  r.ScalarType = TYPE_SMALLINTEGER;
-  r.FieldOffset = static_cast<std::int16_t>(offset);
-  r.RadioCheckBase = 1;
-  return r;
-}
 PBV Combo(const char* name, int offset, int list) {
   PBV r{};
   std::strncpy(r.Name, name, sizeof r.Name - 1);

@@ -28,6 +28,9 @@ class TTypedFieldForm : public TGenForm {
   void RestoreKinds(int k);
 
  protected:
+  // Set-up of the two-field forms: the second field's constant takes the
+  // first field's variable's type, then both fields' rules run once.
+  void SetupTwoWay();
   int fields_ = 0;
   RowKindsRecord initial_[3];
 };

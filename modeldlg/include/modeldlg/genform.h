@@ -29,6 +29,15 @@ inline constexpr int kPick = 401, kCheck = 441, kCaption = 501, kEdit = 601, kRa
 // 102 x (rows + 1). Null outputs are not written.
 void CountParmTableRows(const PBV* table, int* bytes, int* edits, int* checks, int* combos);
 
+// A copy of a table's rows and end row (new[]), its row count in *count;
+// null and 0 for a null table or when memory runs out.
+PBV* CopyRowTable(const PBV* table, int* count);
+// Done of a form over bound rows: false when the validator refused (it has
+// shown why); else the rows are stored, a storage error shown, and *stored
+// tells whether they were.
+bool ValidateAndStoreRows(TProgram* program, PBV* rows, PBInstance* instance, HWND window, int* incomplete,
+                          int* only_exits, bool* stored);
+
 // Bytes of an output label copy.
 inline constexpr int kLabelCopySize = 140;
 
