@@ -67,6 +67,8 @@ class TSetup : public TBaseDialog {
   // The bytes, type and size the value of the path has; false when the
   // path does not resolve. Allocates a missing value when make is set.
   bool Locate(bool make, unsigned char** at, int* type, int* size);
+  // "Setup variable %s" or "%s.%s" with the path, and the help key.
+  void ShowCaption();
   Symbol* sym_;
   std::string path_;
 };

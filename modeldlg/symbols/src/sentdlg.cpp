@@ -17,25 +17,16 @@
 #include <modeldlg/pageiface.h>
 #include <modeldlg/sentedit.h>
 #include <modeldlg/sentence.h>
+#include "symutil.h"
 
 namespace {
 
+using symutil::AllScopes;
+using symutil::Stop;
+
 constexpr std::size_t kCommentsLimit = 65536;
 
-struct AllScopes {
-  TProgram* p;
-  int saved;
-  explicit AllScopes(TProgram* program) : p(program), saved(program ? program->ScopedLookup : 0) {
-    if (p) p->ScopedLookup = 0;
-  }
-  ~AllScopes() {
-    if (p) p->ScopedLookup = saved;
-  }
-};
 
-void Stop(HWND owner, const char* text, const char* caption = "") {
-  ModelMessageBox(owner, text, caption, MB_OK | MB_ICONSTOP);
-}
 
 const char* AfterDollar(const char* name) {
   const char* d = std::strchr(name, '$');
@@ -339,7 +330,15 @@ void TSent::Rename() {
   std::snprintf(caption, sizeof caption, "Renaming %s.", name.c_str());
   TSentName ask(this, "DIALOG_SENTNAME", &scope, 1, name_, caption);
   if (ask.Execute() != IDOK) return;
-  if (p->RenameSymbol(s, name_) != 0) return;
+  if (p->RenameSymbol(s, name_) != 0) {
+    // The interface row the name dialog renamed goes back to its old name.
+    if (s->Scope == 2) {
+      PageInterfaceCursor c;
+      InitPageInterface(&c, p->CurrentPage, p);
+      RenamePageInterfaceRow(&c, AfterDollar(name_), AfterDollar(name.c_str()));
+    }
+    return;
+  }
   RemoveSelectedLine(false);
   AddLine(s, true);
   EnableEditing(true);

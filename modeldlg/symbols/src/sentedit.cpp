@@ -18,8 +18,11 @@
 #include <kxmodel/program.h>
 #include <modeldlg/promptdlg.h>
 #include <modeldlg/viewdesc.h>
+#include "symutil.h"
 
 namespace {
+
+using symutil::AllScopes;
 
 constexpr int kPromptLimit = 128;
 constexpr int kCommentLimit = 501;
@@ -56,16 +59,6 @@ const CommentFormat kComments[] = {
     {33, "<Speak text from \"%s\">"},
 };
 
-struct AllScopes {
-  TProgram* p;
-  int saved;
-  explicit AllScopes(TProgram* program) : p(program), saved(program ? program->ScopedLookup : 0) {
-    if (p) p->ScopedLookup = 0;
-  }
-  ~AllScopes() {
-    if (p) p->ScopedLookup = saved;
-  }
-};
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 

@@ -15,6 +15,7 @@
 
 #include <kxmodel/program.h>
 #include <kxmodel/symtree.h>
+#include "symutil.h"
 
 const char* const kComponentKindNames[kSentenceKindCount + 1] = {
     "Recording", ".", "Decimal Number", "Number, 1 Decimal", "Number, 2 Decimal", "Number, 3 Decimal",
@@ -23,6 +24,8 @@ const char* const kComponentKindNames[kSentenceKindCount + 1] = {
     ".", ".", "Full Path", "Text to Speech", "Text to Speech File", "Text to Speech Comment", ""};
 
 namespace {
+
+using symutil::AllScopes;
 
 const char* const kDatabaseNames[kPromptDatabaseCount] = {
     "SYSTEM", "USER", "DATABASE1", "DATABASE2", "DATABASE3", "DATABASE4",
@@ -44,16 +47,6 @@ void CopyText(char* out, std::size_t size, const char* text) {
 }
 
 // Name lookups and formatting see every scope.
-struct AllScopes {
-  TProgram* p;
-  int saved;
-  explicit AllScopes(TProgram* program) : p(program), saved(program ? program->ScopedLookup : 0) {
-    if (p) p->ScopedLookup = 0;
-  }
-  ~AllScopes() {
-    if (p) p->ScopedLookup = saved;
-  }
-};
 
 void FormatRef(TProgram* p, const SymbolRef& ref, char* out, std::size_t size) {
   out[0] = 0;

@@ -21,44 +21,21 @@
 #include <modeldlg/paramform.h>
 #include <modeldlg/resizedlg.h>
 #include <modeldlg/structdef.h>
+#include "symutil.h"
 
 namespace {
 
+using symutil::Stop;
+using symutil::Text;
+using symutil::WholeNumber;
+using symutil::ListText;
+
 constexpr const char* kNoStructure = "You must select a structure definition before performing this operation";
 
-void Stop(HWND owner, const char* text, const char* caption = "") {
-  ModelMessageBox(owner, text, caption, MB_OK | MB_ICONSTOP);
-}
 
-std::string ListText(HWND list, LRESULT index) {
-  if (index < 0) return {};
-  const LRESULT len = ::SendMessageA(list, LB_GETTEXTLEN, index, 0);
-  if (len < 0) return {};
-  std::string text(static_cast<std::size_t>(len) + 1, '\0');
-  ::SendMessageA(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(std::strlen(text.c_str()));
-  return text;
-}
 
-std::string Text(HWND dlg, int id, int limit) {
-  std::string text(static_cast<std::size_t>(limit) + 1, '\0');
-  const int n = ::GetDlgItemTextA(dlg, id, text.data(), limit + 1);
-  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return text;
-}
 
 // A whole number text (blanks around allowed); false otherwise.
-bool WholeNumber(const std::string& text, long* out) {
-  const char* s = text.c_str();
-  while (*s == ' ') ++s;
-  if (!*s) return false;
-  char* end = nullptr;
-  const long v = std::strtol(s, &end, 10);
-  while (end && *end == ' ') ++end;
-  if (!end || *end) return false;
-  *out = v;
-  return true;
-}
 
 }  // namespace
 

@@ -29,8 +29,14 @@
 #include <modeldlg/resizedlg.h>
 #include <modeldlg/structdef.h>
 #include <modeldlg/varpick.h>
+#include "symutil.h"
 
 namespace {
+
+using symutil::AllScopes;
+using symutil::Stop;
+using symutil::Text;
+using symutil::WholeNumber;
 
 struct DefaultEntry {
   int type;
@@ -51,39 +57,9 @@ const DefaultEntry kDefaults[] = {
 
 constexpr long kMaxArrayBytes = 64000;
 
-void Stop(HWND owner, const char* text, const char* caption = "") {
-  ModelMessageBox(owner, text, caption, MB_OK | MB_ICONSTOP);
-}
 
-struct AllScopes {
-  TProgram* p;
-  int saved;
-  explicit AllScopes(TProgram* program) : p(program), saved(program ? program->ScopedLookup : 0) {
-    if (p) p->ScopedLookup = 0;
-  }
-  ~AllScopes() {
-    if (p) p->ScopedLookup = saved;
-  }
-};
 
-std::string Text(HWND dlg, int id, int limit) {
-  std::string text(static_cast<std::size_t>(limit) + 1, '\0');
-  const int n = ::GetDlgItemTextA(dlg, id, text.data(), limit + 1);
-  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return text;
-}
 
-bool WholeNumber(const std::string& text, long* out) {
-  const char* s = text.c_str();
-  while (*s == ' ') ++s;
-  if (!*s) return false;
-  char* end = nullptr;
-  const long v = std::strtol(s, &end, 10);
-  while (end && *end == ' ') ++end;
-  if (!end || *end) return false;
-  *out = v;
-  return true;
-}
 
 const char* ShortName(const char* name) {
   const char* d = std::strchr(name, '$');
@@ -102,11 +78,8 @@ void SelectSymbol(TVarPick* picker, const Symbol* s) {
   const int n = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
   for (int i = 0; i < n; ++i) {
     if (reinterpret_cast<const Symbol*>(::SendMessageA(list, LB_GETITEMDATA, i, 0)) != s) continue;
-    const LRESULT len = ::SendMessageA(list, LB_GETTEXTLEN, i, 0);
-    if (len < 0) continue;
-    std::string line(static_cast<std::size_t>(len) + 1, '\0');
-    ::SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(line.data()));
-    if (line[0] == '@') continue;
+    const std::string line = symutil::ListText(list, i);
+    if (line.empty() || line[0] == '@') continue;
     ::SendMessageA(list, LB_SETCURSEL, i, 0);
     break;
   }
@@ -677,13 +650,17 @@ bool TSetup::Locate(bool make, unsigned char** at, int* type, int* size) {
   return true;
 }
 
-bool TSetup::EvInitDialog(HWND focus) {
-  TBaseDialog::EvInitDialog(focus);
+void TSetup::ShowCaption() {
   char caption[160];
   if (path_.empty()) std::snprintf(caption, sizeof caption, "Setup variable %s", sym_ ? sym_->Name : "");
   else std::snprintf(caption, sizeof caption, "Setup variable %s.%s", sym_ ? sym_->Name : "", path_.c_str());
   ::SetWindowTextA(HWindow, caption);
   SetHelpID("Setup Variable");
+}
+
+bool TSetup::EvInitDialog(HWND focus) {
+  TBaseDialog::EvInitDialog(focus);
+  ShowCaption();
   ::SendDlgItemMessageA(HWindow, kSetupEdit, EM_LIMITTEXT, 511, 0);
   unsigned char* at = nullptr;
   int type = 0, size = 0;
@@ -715,11 +692,7 @@ TSetupBoolean::TSetupBoolean(TWindow* parent, const char* resource, Symbol* symb
 
 bool TSetupBoolean::EvInitDialog(HWND focus) {
   TBaseDialog::EvInitDialog(focus);
-  char caption[160];
-  if (path_.empty()) std::snprintf(caption, sizeof caption, "Setup variable %s", sym_ ? sym_->Name : "");
-  else std::snprintf(caption, sizeof caption, "Setup variable %s.%s", sym_ ? sym_->Name : "", path_.c_str());
-  ::SetWindowTextA(HWindow, caption);
-  SetHelpID("Setup Variable");
+  ShowCaption();
   unsigned char* at = nullptr;
   int type = 0, size = 0;
   bool on = false;
@@ -737,9 +710,99 @@ bool TSetupBoolean::CanClose() {
   return TBaseDialog::CanClose();
 }
 
+namespace {
+
+
+// Setup of the member selected in a member dialog.
+void MemberSetup(TStructMem* mem) {
+  TVarPick* picker = mem->Picker();
+  TProgram* p = ActiveProgram();
+  Symbol* var = picker ? picker->SetupSymbol : nullptr;
+  HWND h = mem->GetHandle();
+  const std::string line = symutil::SelectedListText(h, kStructMemList);
+  if (!var || !p || line.empty()) return;
+  const bool structured = line[0] == '@';
+  const std::string member = structured ? line.substr(1) : line;
+  const std::string path = mem->Level == 2 ? mem->MemberName + "." + member : member;
+  const std::string text = std::string(var->Name) + "." + path;
+  SymbolRef ref{};
+  int type = -1;
+  {
+    AllScopes all(p);
+    p->ParseSymbolRef(text.c_str(), &ref, &kAllKinds, nullptr);
+    int size = 0;
+    if (ref.SymbolPtr) type = p->SymbolRefType(&ref, &size);
+  }
+  if (TGenericForm* owner = picker->Owner()) {
+    owner->PickedRef.Member = ref.StructMemNum;
+    owner->PickedRef.SubMember = ref.Struct2MemNum;
+  }
+  ReleaseSymbolRefData(ref);
+  if (type < 0) return;
+  if (mem->Level == 1 && type < kFirstUserStructType && IsStructureType(type)) {
+    if (structured) {
+      TStructMem inner(mem, "DIALOG_MEM", picker->Owner(), 2, picker, mem);
+      inner.Struct = p->FindStructDef(type);
+      inner.MemberName = member;
+      if (inner.Execute() == IDOK) {
+        mem->Descended = 1;
+        mem->CloseWindow(IDOK);
+      }
+      return;
+    }
+    const StructDef* def = p->FindStructDef(var->Type);
+    const int offset = def ? StructDefMemberOffset(def, member.c_str(), nullptr, p) : -1;
+    const ParamFormInfo* form = FindParamForm(type);
+    if (!def || offset < 0 || !form) return;
+    const int total = var->Type >= kFirstUserStructType ? StructDefTotalSize(def) : p->TypeSize(var->Type);
+    if (!var->Variable) {
+      const int count = var->ArraySize > 1 ? var->ArraySize : 1;
+      var->Variable = std::calloc(static_cast<std::size_t>(total > 0 ? total : 1) * count, 1);
+      if (!var->Variable) return;
+    }
+    int at = offset;
+    char caption_name[160];
+    if (picker->ElementIndex >= 0) {
+      at += picker->ElementIndex * total;
+      std::snprintf(caption_name, sizeof caption_name, "%s[%d].%s", var->Name, picker->ElementIndex + 1, member.c_str());
+    } else {
+      std::snprintf(caption_name, sizeof caption_name, "%s", text.c_str());
+    }
+    std::unique_ptr<TDialog> dlg = MakeParamForm(form, mem, static_cast<unsigned char*>(var->Variable) + at, 0);
+    if (!dlg) return;
+    char caption[200];
+    std::snprintf(caption, sizeof caption, type == 51 ? "Setup VRec Parms / %s" : form->Caption, caption_name);
+    dlg->SetCaption(caption);
+    if (auto* base = dynamic_cast<TBaseDialog*>(dlg.get()); base && form->HelpKey) base->SetHelpID(form->HelpKey);
+    dlg->Execute();
+    return;
+  }
+  if (mem->Level == 1 && var->ArraySize >= 2) {
+    Stop(h, "You can not set up an array or a member of an array");
+    return;
+  }
+  if (var->Scope == 2) {
+    Stop(h, ModelErrorText(-138));
+    return;
+  }
+  if (type == TYPE_BOOLEAN) {
+    TSetupBoolean dlg(mem, "DIALOG_SETUP_BOOLEAN", var, path.c_str());
+    dlg.Execute();
+  } else {
+    TSetup dlg(mem, "DIALOG_SETUP", var, path.c_str());
+    dlg.Execute();
+  }
+}
+
+}  // namespace
+
 void RunVariableCommand(TBaseDialog* dialog, int command) {
+  if (auto* mem = dynamic_cast<TStructMem*>(dialog)) {
+    if (command == kStructMemSetup) MemberSetup(mem);
+    return;
+  }
   auto* picker = dynamic_cast<TVarPick*>(dialog);
-  if (!picker) return;  // member set-up of TStructMem is not handled here yet
+  if (!picker) return;
   switch (command) {
     case kVarPickAdd: Add(picker); break;
     case kVarPickSetup: Setup(picker); break;

@@ -20,6 +20,8 @@
 
 #include <kxmodel/messages.h>
 
+#include "symutil.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -50,12 +52,7 @@ std::string OnDisk(const std::string& local_dir, const std::string& name) {
   return name;
 }
 
-std::string ItemText(HWND dlg, int id, int limit) {
-  std::string text(static_cast<std::size_t>(limit) + 1, '\0');
-  const int n = ::GetDlgItemTextA(dlg, id, text.data(), limit + 1);
-  text.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
-  return text;
-}
+using symutil::Text;
 
 }  // namespace
 
@@ -202,7 +199,7 @@ void ViewDesc::SaveDescription() {
   HWND edit = ::GetDlgItem(HWindow, kViewDescEdit);
   if (!::SendMessageA(edit, EM_GETMODIFY, 0, 0)) return;
   ::SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
-  std::string text = ItemText(HWindow, kViewDescEdit, kEditLimit);
+  std::string text = Text(HWindow, kViewDescEdit, kEditLimit);
   if (text.size() > kSavedDescription) text.resize(kSavedDescription);
   // A file that cannot be written or deleted stays as it was.
   WriteDescription(local_, name, ext_, text);
@@ -237,7 +234,7 @@ bool ViewDesc::CanClose() {
     ModelMessageBox(HWindow, ModelErrorText(-177), "", MB_OK | MB_ICONSTOP);
     return false;
   }
-  std::string text = ItemText(HWindow, kViewDescEdit, kEditLimit);
+  std::string text = Text(HWindow, kViewDescEdit, kEditLimit);
   const std::string out = name + "\t" + JoinSoftBreaks(text);
   if (result_ && size_) std::snprintf(result_, size_, "%s", out.c_str());
   return TGenericForm::CanClose();

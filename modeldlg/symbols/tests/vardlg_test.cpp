@@ -350,3 +350,56 @@ TEST_F(VarCommandTest, SetupOfAParameterStructureOpensItsFormOnANewValue) {
   EXPECT_EQ(at2, -2049);
   EXPECT_EQ(at10, 2048);
 }
+
+// Setup of members of a built-in structure variable: a boolean member and a
+// number member are stored at their offsets inside the variable's value.
+TEST_F(VarCommandTest, SetupOfMembersStoresInsideTheVariablesValue) {
+  Symbol* filter = Var("Filter", 56);  // AddrFParm: booleans first
+  Symbol* vrec = Var("Recog", 51);     // VRecParm: NumNoAns, NumWrongAns, TimeToWait ...
+  auto open_member = [&](Symbol* var, const char* member, const wintest::DialogFiller& fill) {
+    Run([&](HWND dlg) {
+      auto* picker = dynamic_cast<TVarPick*>(TWindow::FromHandle(dlg));
+      ASSERT_NE(picker, nullptr);
+      picker->SetupSymbol = var;
+      picker->ChosenStruct = P()->FindStructDef(var->Type);
+      wintest::ExpectDialog("DIALOG_MEM", [&](HWND m) {
+        const LRESULT i = SendDlgItemMessageA(m, kStructMemList, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                              reinterpret_cast<LPARAM>(member));
+        ASSERT_GE(i, 0) << member;
+        SendDlgItemMessageA(m, kStructMemList, LB_SETCURSEL, i, 0);
+        fill(m);
+        wintest::PressButton(m, kStructMemSetup);
+        wintest::PressButton(m, IDCANCEL);
+      });
+      TStructMem mem(picker, "DIALOG_MEM", owner_.get(), 1, picker);
+      mem.Execute();
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+  };
+  open_member(filter, "AllowLocal", [](HWND) {
+    wintest::ExpectDialog("DIALOG_SETUP_BOOLEAN", [](HWND d) {
+      char caption[64] = {};
+      GetWindowTextA(d, caption, sizeof caption);
+      EXPECT_STREQ(caption, "Setup variable Filter.AllowLocal");
+      wintest::PressButton(d, kSetupTrue);
+      wintest::PressButton(d, IDOK);
+    });
+  });
+  ASSERT_NE(filter->Variable, nullptr);
+  std::int16_t flag = 0;
+  std::memcpy(&flag, filter->Variable, sizeof flag);
+  EXPECT_EQ(flag, 1);
+
+  open_member(vrec, "TimeToWait", [](HWND) {
+    wintest::ExpectDialog("DIALOG_SETUP", [](HWND d) {
+      wintest::TypeText(d, kSetupEdit, "1234");
+      wintest::PressButton(d, IDOK);
+    });
+  });
+  ASSERT_NE(vrec->Variable, nullptr);
+  const int offset = StructDefMemberOffset(P()->FindStructDef(51), "TimeToWait", nullptr, P());
+  ASSERT_GE(offset, 0);
+  std::int32_t wait = 0;
+  std::memcpy(&wait, static_cast<const unsigned char*>(vrec->Variable) + offset, sizeof wait);
+  EXPECT_EQ(wait, 1234);
+}
