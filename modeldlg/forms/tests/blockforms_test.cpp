@@ -375,3 +375,35 @@ TEST(PageCallForm, ShowsTheCalledPagesParametersAndStoresThemOnOk) {
 }
 
 }  // namespace
+
+namespace {
+
+// Password fields hide what is typed; the value is stored all the same.
+TEST(SecretFields, PasswordFieldsHideTheirText) {
+  wintest::Reset();
+  wintest::ResetDialogs();
+  for (int type : {65, 163, 190, 191}) {
+    ProgramFixture fixture;
+    SetActiveProgram(fixture.program);
+    PBInstance* block = AddBlock(*fixture.program, "Sample", type);
+    ASSERT_NE(block, nullptr);
+    const PBType* t = DazozEroruType(type);
+    wintest::ExpectDialog(BlockFormTemplate(t), [&](HWND dlg) {
+      auto* form = dynamic_cast<TGenForm*>(TWindow::FromHandle(dlg));
+      ASSERT_NE(form, nullptr);
+      for (int j = 0; j < form->EditCount(); ++j) {
+        HWND field = static_cast<HWND>(form->Rows[form->EditRow(j)].ControlPtr);
+        const bool secret = std::string(form->Rows[form->EditRow(j)].Name) == "Password";
+        EXPECT_EQ((GetWindowLongA(field, GWL_STYLE) & ES_PASSWORD) != 0, secret)
+            << type << " " << form->Rows[form->EditRow(j)].Name;
+      }
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    Hooks().RunBlockForm(fixture.program, block, t, nullptr);
+    SetActiveProgram(nullptr);
+  }
+  EXPECT_EQ(wintest::Verify(), "");
+  EXPECT_EQ(wintest::VerifyDialogs(), "");
+}
+
+}  // namespace
