@@ -48,6 +48,22 @@ void ReleaseSlot(TProgram* p, SymbolRef* slot) {
   *slot = SymbolRef{};
 }
 
+// A field that takes a constant or a variable holds a constant as it shows
+// it, without the quote, unless its text names a variable the row accepts
+// or already starts with a quote.
+bool TakesQuote(TProgram* p, const PBV& row, const std::string& text) {
+  if (text.empty()) return false;
+  if (row.FieldRepresentation == PBV_CONSTANT) return true;
+  if (row.FieldRepresentation != PBV_EITHER || IsQuoted(text.c_str())) return false;
+  if (!p) return true;
+  SymbolRef parsed{};
+  const SymbolKindMask kinds = RowKinds(row);
+  p->ParseSymbolRef(text.c_str(), &parsed, &kinds, nullptr);
+  const bool variable = parsed.SymbolPtr != nullptr;
+  ReleaseSymbolRefData(parsed);
+  return !variable;
+}
+
 HWND RadioButton(HWND first, int index) {
   HWND h = first;
   for (int i = 0; h && i < index; ++i) h = GetWindow(h, GW_HWNDNEXT);
@@ -88,7 +104,7 @@ int ValidateFormFields(TProgram* p, const PBV* rows, int* incomplete, int* only_
       continue;
     std::string text = ControlText(r);
     const int kind = r.FieldRepresentation;
-    if (!text.empty() && (kind == PBV_CONSTANT || kind == PBV_EITHER)) text = "'" + text;
+    if (TakesQuote(p, r, text)) text = "'" + text;
     if (text.empty()) {
       if (!r.CanFieldBeBlank) {
         *incomplete = 1;
@@ -181,7 +197,7 @@ int ReadFormFields(TProgram* p, const PBV* rows, PBInstance* data) {
       case PBV_EDIT: {
         std::string text = ControlText(r);
         const int kind = r.FieldRepresentation;
-        if (!text.empty() && (kind == PBV_CONSTANT || kind == PBV_EITHER)) text = "'" + text;
+        if (TakesQuote(p, r, text)) text = "'" + text;
         if (kind == PBV_CONSTANT) {
           unsigned char* value = InstanceWord(data, r.FieldOffset);
           if (!value || !p) break;

@@ -2,7 +2,12 @@
 list(APPEND MODELDLG_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/src/basedlg.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/genform.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/forms_install.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/forms_install.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/vflist.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/pathdlg.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/msgform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/assignform.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/entryparm.cpp)
 
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 corvala_add_gtest(modeldlg_forms_tests LABEL modeldlg
@@ -10,9 +15,18 @@ corvala_add_gtest(modeldlg_forms_tests LABEL modeldlg
     ${CMAKE_CURRENT_LIST_DIR}/tests/basedlg_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/blockforms_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/formshots_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/formrules_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/vflist_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/pathdlg_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/msgform_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/assignform_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/entryparm_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tests/templates_test.cpp
   LIBS kxmodel win_ui win_ctl owl Qt6::Widgets)
 target_include_directories(modeldlg_forms_tests PRIVATE ${CMAKE_SOURCE_DIR}/modeldlg/include
                                                         ${CMAKE_SOURCE_DIR}/model/src)
+target_compile_definitions(modeldlg_forms_tests PRIVATE
+  FORMS_TEMPLATES_RC="${CMAKE_SOURCE_DIR}/platform/resources/kxdlg/forms_templates.rc")
 if(TARGET kxdlg)
   add_dependencies(modeldlg_forms_tests kxdlg)
 endif()

@@ -4,14 +4,32 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include <win/msgbox.h>
 #include <win/user.h>
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/hooks.h>
+#include <kxmodel/messages.h>
 #include <kxmodel/program.h>
+#include <modeldlg/assignform.h>
+#include <modeldlg/entryparm.h>
 #include <modeldlg/genform.h>
+#include <modeldlg/msgform.h>
+#include <modeldlg/pageiface.h>
+#include <modeldlg/pathdlg.h>
+#include <modeldlg/promptdlg.h>
+#include <modeldlg/vcrform.h>
+#include <modeldlg/vflist.h>
 
 namespace {
+
+constexpr int kEndBlockFormType = 181;
+constexpr int kMessageFormType = 1;
+constexpr int kEntryFormType = 2;
+constexpr int kListenFormType = 218;
+constexpr int kPageCallOutputBase = 24;
 
 std::map<int, BlockFormRunner>& Runners() {
   static std::map<int, BlockFormRunner> runners;
@@ -29,6 +47,35 @@ struct OwnerAlias {
   }
 };
 
+
+// The form of a call of a DirezEdevo page: the page's parameter rows; its
+// exit rows are the call's outputs on the page and are not edited here.
+int RunPageCallForm(TProgram* program, PBInstance* instance, TWindow* parent) {
+  const PBV* table = instance->Comment ? GetPageInterface(instance->Comment) : nullptr;
+  if (!table) {
+    ModelMessageBox(parent ? parent->GetHandle() : nullptr, ModelErrorText(-180), "", MB_OK | MB_ICONSTOP);
+    return 0;
+  }
+  std::vector<PBV> rows;
+  int parameters = 0;
+  for (int i = 0; table[i].Name[0]; ++i) {
+    PBV r = table[i];
+    if (r.GotoStrs)
+      r.SkipMe = 1;
+    else if (r.UIElement == PBV_EDIT)
+      ++parameters;
+    rows.push_back(r);
+  }
+  rows.push_back(PBV{});
+  const int bytes = static_cast<int>(kPBVImageSize * rows.size());
+  TGenForm form(parent, "IDD_BLK_DIREZEDEVO", instance, rows.data(), bytes, parameters, 0, "", kPageCallOutputBase);
+  const std::string caption = std::string(instance->Comment) + " / " + instance->Name;
+  form.SetCaption(caption.c_str());
+  form.SetHelpID("DirezEdevo");
+  (void)program;
+  return form.Execute() == IDOK ? 1 : 0;
+}
+
 }  // namespace
 
 void RegisterBlockForm(int type, BlockFormRunner runner) {
@@ -40,21 +87,47 @@ void RegisterBlockForm(int type, BlockFormRunner runner) {
 
 std::string BlockFormTemplate(const PBType* type) {
   if (!type) return {};
+  if (type->Type == kEndBlockFormType) return "DIALOG_END_PAGE";
+  if (type->Type == kListenFormType) return "DIALOG_LISTEN";
   if (type->DialogName && type->DialogName[0]) return type->DialogName;
   return std::string("FORM_") + (type->InternalName ? type->InternalName : "");
 }
 
 int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HWND owner) {
-  if (!instance || (!type && instance->FuncType != kCustomDazozEroruType)) return 0;
+  if (!instance) return 0;
+  if (!type && instance->FuncType != kCustomDazozEroruType && instance->FuncType != kDirezEdevoCallType) return 0;
   OwnerAlias alias;
   TWindow* parent = alias.Get(owner);
   const char* type_name = type && type->DisplayName ? type->DisplayName : "";
   std::string caption = std::string(type_name) + " / " + instance->Name;
-  const std::string help_key = type_name;
+  // The help topic of a type is named as its palette picture.
+  const std::string help_key =
+      type && type->BitmapName && type->BitmapName[0] && std::string(type->BitmapName) != "-" ? type->BitmapName
+                                                                                              : type_name;
 
   if (type)
     if (auto it = Runners().find(type->Type); it != Runners().end())
       return it->second(program, instance, type, parent, caption.c_str(), help_key.c_str()) == 1 ? 1 : 0;
+
+  if (instance->FuncType == kEndBlockFormType) {
+    TEndPageDialog dialog(parent, instance);
+    dialog.SetCaption(caption.c_str());
+    dialog.SetHelpID(help_key.c_str());
+    return dialog.Execute() == IDOK ? 1 : 0;
+  }
+  if (instance->FuncType == kDirezEdevoCallType) return RunPageCallForm(program, instance, parent);
+  if (instance->FuncType == kEntryFormType && type) {
+    TEntryForm form(parent, BlockFormTemplate(type).c_str(), instance);
+    form.SetCaption(caption.c_str());
+    form.SetHelpID(help_key.c_str());
+    return form.Execute() == IDOK ? 1 : 0;
+  }
+  if (instance->FuncType == kMessageFormType && type) {
+    TMsgForm form(parent, BlockFormTemplate(type).c_str(), instance);
+    form.SetCaption(caption.c_str());
+    form.SetHelpID(help_key.c_str());
+    return form.Execute() == IDOK ? 1 : 0;
+  }
 
   const PBV* table = nullptr;
   std::string name;
@@ -80,13 +153,20 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
       break;
     case 3: form = std::make_unique<TWholeTab>(parent, name.c_str(), instance, table, bytes, edits, checks, ""); break;
     default:
-      if (form_class == "TRecForm")
+      if (form_class == "TListenForm")
+        form = std::make_unique<TListenForm>(parent, instance, table, bytes);
+      else if (form_class == "TRecForm")
         form = std::make_unique<TRecForm>(parent, name.c_str(), instance, table, bytes, edits, checks, "");
       else if (form_class == "TMultiForm")
         form = std::make_unique<TMultiForm>(parent, name.c_str(), instance, table, bytes, edits, checks, "");
-      else if (form_class == "TAssign" || form_class == "TCompare" || form_class == "TAdd" ||
-               form_class == "TSubtract")
-        form = std::make_unique<TGenForm>(parent, name.c_str(), instance, table, bytes, edits, checks, "", 0);
+      else if (form_class == "TAssign")
+        form = std::make_unique<TAssign>(parent, name.c_str(), instance, table, bytes, edits, checks);
+      else if (form_class == "TCompare")
+        form = std::make_unique<TCompare>(parent, name.c_str(), instance, table, bytes, edits, checks);
+      else if (form_class == "TAdd")
+        form = std::make_unique<TAdd>(parent, name.c_str(), instance, table, bytes, edits, checks);
+      else if (form_class == "TSubtract")
+        form = std::make_unique<TSubtract>(parent, name.c_str(), instance, table, bytes, edits, checks);
       else
         form = std::make_unique<TGrayForm>(parent, name.c_str(), instance, table, bytes, edits, checks, combos, "");
       break;
@@ -96,7 +176,13 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
   return form->Execute() == IDOK ? 1 : 0;
 }
 
-void InstallBlockFormHooks() { Hooks().RunBlockForm = RunBlockForm; }
+void InstallBlockFormHooks() {
+  Hooks().RunBlockForm = RunBlockForm;
+  Hooks().RunVoiceFileList = RunVoiceFileList;
+  Hooks().RunFaxDocumentList = RunFaxItemList;
+  TPromptDialog::SetPathBrowser(BrowseForDirectory);
+  TVCRForm::SetPlayKeysRunner(RunPlayKeyDefinitions);
+}
 
 namespace {
 struct InstallForms {

@@ -77,6 +77,28 @@ void CountParmTableRows(const PBV* table, int* bytes, int* edits, int* checks, i
   if (combos) *combos = b;
 }
 
+PBV* CopyRowTable(const PBV* table, int* count) {
+  int n = 0;
+  while (table && table[n].Name[0]) ++n;
+  PBV* rows = table ? new (std::nothrow) PBV[static_cast<std::size_t>(n) + 1]() : nullptr;
+  if (rows)
+    for (int i = 0; i <= n; ++i) rows[i] = table[i];
+  if (count) *count = rows ? n : 0;
+  return rows;
+}
+
+bool ValidateAndStoreRows(TProgram* p, PBV* rows, PBInstance* instance, HWND window, int* incomplete,
+                          int* only_exits, bool* stored) {
+  *stored = false;
+  if (!ValidateFormFields(p, rows, incomplete, only_exits, window)) return false;
+  if (const int rc = ReadFormFields(p, rows, instance)) {
+    ModelMessageBox(window, ModelErrorText(rc), "", MB_OK | MB_ICONSTOP);
+    return true;
+  }
+  *stored = true;
+  return true;
+}
+
 // TGenEdit ---------------------------------------------------------------
 
 bool TGenEdit::Find(TEventInfo& ev) {
@@ -87,14 +109,17 @@ bool TGenEdit::Find(TEventInfo& ev) {
   return TEdit::Find(ev);
 }
 
-void TGenEdit::EvKeyDown(UINT key, UINT, UINT) {
-  if (key != 'I' || !(GetKeyState(VK_CONTROL) & 0x8000)) return;
+void TGenEdit::EvKeyDown(UINT key, UINT, UINT) { SendBusyText(key, (GetKeyState(VK_CONTROL) & 0x8000) != 0); }
+
+bool TGenEdit::SendBusyText(UINT key, bool control) {
+  if (key != 'I' || !control) return false;
   TWindow* form = GetParent();
   TWindow* owner = form ? form->GetParent() : nullptr;
-  if (!owner || !owner->GetHandle()) return;
+  if (!owner || !owner->GetHandle()) return false;
   char text[kBusyTextSize + 1] = {};
   GetWindowTextA(HWindow, text, sizeof text);
   owner->SendMessage(UM_BUSYTEXT, 0, reinterpret_cast<LPARAM>(text));
+  return true;
 }
 
 // TGenForm ---------------------------------------------------------------
@@ -303,13 +328,9 @@ bool TGenForm::Find(TEventInfo& ev) {
 bool TGenForm::ValidateAndStore() {
   if (!Rows) return false;
   int incomplete = 0, only_exits = 0;
-  TProgram* p = Program();
-  if (!ValidateFormFields(p, Rows, &incomplete, &only_exits, HWindow)) return false;
-  if (const int rc = ReadFormFields(p, Rows, Instance)) {
-    ModelMessageBox(HWindow, ModelErrorText(rc), "", MB_OK | MB_ICONSTOP);
-    return true;
-  }
-  if (Instance) Instance->JustGotosLeft = static_cast<std::int16_t>(only_exits);
+  bool stored = false;
+  if (!ValidateAndStoreRows(Program(), Rows, Instance, HWindow, &incomplete, &only_exits, &stored)) return false;
+  if (stored && Instance) Instance->JustGotosLeft = static_cast<std::int16_t>(only_exits);
   return true;
 }
 
@@ -426,7 +447,7 @@ void TGenFormPlus::ShowData() {
 
 void TGenFormPlus::ShowRadioGroups() {
   if (!Instance) return;
-  TDazozEroruEntries entries(Instance, 0, nullptr, 0, Program());
+  TDazozEroruEntries entries(Instance, 0, Rows, 0, Program());
   for (int g = 0; g < RadioGroupCount(); ++g) {
     int position = 0;
     if (!entries.Get(radioRows_[size_t(g)], &position, sizeof position)) continue;
@@ -439,7 +460,7 @@ void TGenFormPlus::ShowRadioGroups() {
 
 void TGenFormPlus::StoreRadioGroups() {
   if (!Instance) return;
-  TDazozEroruEntries entries(Instance, 1, nullptr, 0, Program());
+  TDazozEroruEntries entries(Instance, 1, Rows, 0, Program());
   for (int g = 0; g < RadioGroupCount(); ++g) {
     const int n = RadioGroupSize(g);
     for (int b = 0; b < n; ++b) {
@@ -961,6 +982,11 @@ bool TRecForm::Find(TEventInfo& ev) {
 }
 
 bool TRecForm::CanClose() {
+  ApplyBlankRules();
+  return TGenForm::CanClose();
+}
+
+void TRecForm::ApplyBlankRules() {
   auto edit_of = [&](int row) -> HWND {
     for (int j = 0; j < editCount_; ++j)
       if (editRow_[j] == row) return Handle(Edits[j]);
@@ -969,7 +995,6 @@ bool TRecForm::CanClose() {
   if (PBV* r2 = RowAt(2)) r2->CanFieldBeBlank = WindowText(edit_of(3), 4).empty() ? 1 : 0;
   for (int row : {5, 10, 11, 17, 18, 19})
     if (PBV* r = RowAt(row)) r->CanFieldBeBlank = static_cast<std::uint8_t>(!On);
-  return TGenForm::CanClose();
 }
 
 // TMultiForm -------------------------------------------------------------
@@ -979,11 +1004,15 @@ TMultiForm::TMultiForm(TWindow* parent, const char* name, PBInstance* instance, 
     : TGenForm(parent, name, instance, rows, bytes, edit_rows, check_rows, ignored, 0) {}
 
 bool TMultiForm::CanClose() {
+  ApplyBlankRules();
+  return TGenForm::CanClose();
+}
+
+void TMultiForm::ApplyBlankRules() {
   if (rowCount_ > 6) {
     HWND five = nullptr;
     for (int j = 0; j < editCount_; ++j)
       if (editRow_[j] == 5) five = Handle(Edits[j]);
     Rows[6].CanFieldBeBlank = WindowText(five, 4).empty() ? 1 : 0;
   }
-  return TGenForm::CanClose();
 }

@@ -24,6 +24,7 @@
 #include <kxmodel/program.h>
 #include <kxmodel/types.h>
 #include <modeldlg/genform.h>
+#include <modeldlg/pageiface.h>
 
 #include "../../../model/tests/test_util.h"
 #include "form_checks.h"
@@ -235,6 +236,17 @@ TEST_P(BlockForms, OpensWithTheValuesKeepsAChangeOnOkOnlyAndRefusesABadValue) {
   bool has_change = false;
   std::string layout_problems;
 
+  if (GetParam() == 181 || GetParam() == 1 || GetParam() == 2) {
+    // The End Block's form is the End Page dialog, the message block's a form
+    // of its own; their own tests drive them.
+    wintest::ExpectDialog(name, [&](HWND dlg) {
+      EXPECT_EQ(ControlText(dlg), caption);
+      EXPECT_EQ(formtest::LayoutProblems(dlg), "");
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(Open(), 0);
+    return;
+  }
   // Cancel after a change: the block keeps its values.
   wintest::ExpectDialog(name, [&](HWND dlg) {
     auto* form = dynamic_cast<TGenForm*>(TWindow::FromHandle(dlg));
@@ -307,5 +319,91 @@ INSTANTIATE_TEST_SUITE_P(EveryType, BlockForms, ::testing::ValuesIn(AllTypes()),
                            for (char c : n) s += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                            return s;
                          });
+
+}  // namespace
+
+namespace {
+
+// A call of a DirezEdevo page opens on the page's parameters; its exits are
+// not edited in the form.
+TEST(PageCallForm, ShowsTheCalledPagesParametersAndStoresThemOnOk) {
+  wintest::Reset();
+  wintest::ResetDialogs();
+  ProgramFixture fixture;
+  TProgram& program = *fixture.program;
+  SetActiveProgram(&program);
+  Symbol* page = nullptr;
+  ASSERT_EQ(program.CreateSymbol(page, "Sub", TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 0), 0);
+  PageInterfaceCursor cursor;
+  InitPageInterface(&cursor, page, &program);
+  ASSERT_EQ(AddPageInterfaceRow(&cursor, "Done", -1, 0, 0), 0);
+  ASSERT_EQ(AddPageInterfaceRow(&cursor, "Amount", TYPE_INTEGER, 1, 0), 0);
+  ASSERT_EQ(AddPageInterfaceRow(&cursor, "Caller", TYPE_STRING, 20, 0), 0);
+  PBInstance* call = AddBlock(program, "CallSub", kDirezEdevoCallType);
+  ASSERT_NE(call, nullptr);
+  call->Comment = static_cast<char*>(std::calloc(1, kCommentSize));
+  std::strcpy(call->Comment, "Sub");
+  const PBV* table = GetPageInterface("Sub");
+  ASSERT_NE(table, nullptr);
+  const int amount_row = VerifyTableFindRow(table, "Amount");
+  ASSERT_GE(amount_row, 0);
+  wintest::ExpectDialog("IDD_BLK_DIREZEDEVO", [&](HWND dlg) {
+    EXPECT_EQ(ControlText(dlg), "Sub / CallSub");
+    std::vector<std::string> captions;
+    for (int id = formids::kCaption; id < formids::kCaption + 10; ++id)
+      if (formtest::Shown(GetDlgItem(dlg, id))) captions.push_back(ControlText(GetDlgItem(dlg, id)));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Amount", "Caller"}));
+    EXPECT_EQ(formtest::LayoutProblems(dlg), "");
+    wintest::TypeText(dlg, formids::kEdit, "42");
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(Hooks().RunBlockForm(&program, call, nullptr, nullptr), 1);
+  const SymbolRef* slot = FindInstanceSlot(call, table[amount_row].FieldOffset);
+  ASSERT_NE(slot, nullptr);
+  TDazozEroruEntries entries(call, 0, table, 0, &program);
+  char text[32] = {};
+  entries.GetAsText(amount_row, text, sizeof text);
+  EXPECT_STREQ(text, "'42");
+  // A call of a page that is not there opens nothing.
+  std::strcpy(call->Comment, "Gone");
+  wintest::ExpectBox("", "", IDOK);
+  EXPECT_EQ(Hooks().RunBlockForm(&program, call, nullptr, nullptr), 0);
+  ReleasePageInterface(page);
+  SetActiveProgram(nullptr);
+  EXPECT_EQ(wintest::Verify(), "");
+  EXPECT_EQ(wintest::VerifyDialogs(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Password fields hide what is typed; the value is stored all the same.
+TEST(SecretFields, PasswordFieldsHideTheirText) {
+  wintest::Reset();
+  wintest::ResetDialogs();
+  for (int type : {65, 163, 190, 191}) {
+    ProgramFixture fixture;
+    SetActiveProgram(fixture.program);
+    PBInstance* block = AddBlock(*fixture.program, "Sample", type);
+    ASSERT_NE(block, nullptr);
+    const PBType* t = DazozEroruType(type);
+    wintest::ExpectDialog(BlockFormTemplate(t), [&](HWND dlg) {
+      auto* form = dynamic_cast<TGenForm*>(TWindow::FromHandle(dlg));
+      ASSERT_NE(form, nullptr);
+      for (int j = 0; j < form->EditCount(); ++j) {
+        HWND field = static_cast<HWND>(form->Rows[form->EditRow(j)].ControlPtr);
+        const bool secret = std::string(form->Rows[form->EditRow(j)].Name) == "Password";
+        EXPECT_EQ((GetWindowLongA(field, GWL_STYLE) & ES_PASSWORD) != 0, secret)
+            << type << " " << form->Rows[form->EditRow(j)].Name;
+      }
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    Hooks().RunBlockForm(fixture.program, block, t, nullptr);
+    SetActiveProgram(nullptr);
+  }
+  EXPECT_EQ(wintest::Verify(), "");
+  EXPECT_EQ(wintest::VerifyDialogs(), "");
+}
 
 }  // namespace

@@ -84,7 +84,12 @@ inline std::string LayoutProblems(HWND dlg) {
     const bool boxed = lstrcmpiA(cls.c_str(), "Button") == 0 &&
                        (style == BS_AUTOCHECKBOX || style == BS_CHECKBOX || style == BS_AUTORADIOBUTTON ||
                         style == BS_RADIOBUTTON || style == BS_AUTO3STATE || style == BS_3STATE);
-    const int room = static_cast<int>(it.r.right - it.r.left) - (boxed ? 16 : 0) - (it.box ? 8 : 0);
+    int room = static_cast<int>(it.r.right - it.r.left) - (boxed ? 16 : 0) - (it.box ? 8 : 0);
+    // A static as tall as several lines wraps its text over them.
+    if (lstrcmpiA(cls.c_str(), "Static") == 0 && size.cy > 0) {
+      const int lines = static_cast<int>(it.r.bottom - it.r.top) / size.cy;
+      if (lines > 1) room *= lines;
+    }
     if (size.cx > room)
       problems += "text \"" + text + "\" of control " + std::to_string(it.id) + " is wider than it (" +
                   std::to_string(size.cx) + " > " + std::to_string(room) + "); ";

@@ -19,6 +19,7 @@
 #include <kxmodel/entries.h>
 #include <kxmodel/hooks.h>
 #include <kxmodel/program.h>
+#include <modeldlg/entryparm.h>
 #include <modeldlg/genform.h>
 
 #include "../../../model/tests/test_util.h"
@@ -34,9 +35,8 @@ struct Shot {
 // Kinds 1, 3 and 4 and the record, multi-message and table-driven forms,
 // with edits in two columns, check boxes, combo boxes and radio groups.
 const Shot kShots[] = {
-    {0, "menu"},         {3, "record"},        {21, "multimessage"}, {130, "region"},
-    {9, "string"},       {149, "dorvanesend"}, {163, "sqlconnect"},  {307, "mailboxopen"},
-    {393, "announce"},   {87, "lockcurrent"},
+    {0, "menu"},       {3, "record"},  {21, "multimessage"}, {130, "region"}, {1, "message"},
+    {2, "digitentry"}, {27, "assign"}, {163, "sqlconnect"},  {393, "announce"}, {87, "lockcurrent"},
 };
 
 TEST(FormPictures, TenFamiliesAreSavedAndTidy) {
@@ -67,6 +67,16 @@ TEST(FormPictures, TenFamiliesAreSavedAndTidy) {
     EXPECT_TRUE(saved) << file;
     EXPECT_EQ(problems, "") << shot.family;
   }
+  // The play-key grid of the record-edit parameters, beside them.
+  unsigned char record[Parm2Form::kRecordSize] = {};
+  wintest::ExpectDialog("DIALOG_PARM2", [&](HWND dlg) {
+    ShowWindow(dlg, SW_SHOW);
+    winui::ProcessQtEvents();
+    if (QWidget* w = winui::WidgetOf(dlg)) w->grab().toImage().save(QString::fromStdString((dir / "playkeys.png").string()));
+    EXPECT_EQ(formtest::LayoutProblems(dlg), "");
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  RunPlayKeyDefinitions(nullptr, record);
   SetActiveProgram(nullptr);
   EXPECT_EQ(wintest::Verify(), "");
   EXPECT_EQ(wintest::VerifyDialogs(), "");

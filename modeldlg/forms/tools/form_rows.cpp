@@ -13,6 +13,11 @@
 
 namespace {
 
+constexpr int kEndBlockType = 181;
+constexpr int kMessageType = 1;
+constexpr int kEntryType = 2;
+constexpr int kListenType = 218;
+
 std::string Clean(const char* t) {
   std::string s = t ? t : "";
   for (char& c : s)
@@ -44,16 +49,22 @@ int main(int argc, char** argv) {
   EnsureCatalogue();
   for (int t = 0; t < kDazozEroruTypeCount; ++t) {
     const PBType* type = DazozEroruType(t);
-    if (!type) continue;
+    // The End Page dialog, the message and digit-entry forms have templates
+    // of their own.
+    if (!type || t == kEndBlockType || t == kMessageType || t == kEntryType) continue;
     const char* cls = DazozEroruFormClass(t);
     std::fprintf(out, "T\t%d\t%d\t%s\t%s\t%s\t%s\n", t, type->FormKind, cls ? cls : "-",
-                 type->DialogName && type->DialogName[0] ? type->DialogName : "-",
+                 t == kListenType ? "DIALOG_LISTEN"
+                 : type->DialogName && type->DialogName[0] ? type->DialogName : "-",
                  Clean(type->DisplayName).c_str(), Clean(type->InternalName).c_str());
     WriteRows(out, DazozEroruVerifyTable(t, nullptr));
   }
   // Custom blocks: their one exit row.
   std::fprintf(out, "T\t%d\t1\t-\tDIALOG_0_1\tCustom\tCustom\n", kCustomDazozEroruType);
   WriteRows(out, CustomDazozEroruTable());
+  // Calls of DirezEdevo pages: up to ten parameters of the called page.
+  std::fprintf(out, "T\t%d\t1\t-\tIDD_BLK_DIREZEDEVO\tDirezEdevo Call\tDirezEdevo\n", kPageCallType);
+  for (int i = 1; i <= 10; ++i) std::fprintf(out, "R\t3\t0\t0\tParameter Of The Called Page %02d\t\t\n", i);
   if (out != stdout) std::fclose(out);
   return 0;
 }

@@ -29,6 +29,15 @@ inline constexpr int kPick = 401, kCheck = 441, kCaption = 501, kEdit = 601, kRa
 // 102 x (rows + 1). Null outputs are not written.
 void CountParmTableRows(const PBV* table, int* bytes, int* edits, int* checks, int* combos);
 
+// A copy of a table's rows and end row (new[]), its row count in *count;
+// null and 0 for a null table or when memory runs out.
+PBV* CopyRowTable(const PBV* table, int* count);
+// Done of a form over bound rows: false when the validator refused (it has
+// shown why); else the rows are stored, a storage error shown, and *stored
+// tells whether they were.
+bool ValidateAndStoreRows(TProgram* program, PBV* rows, PBInstance* instance, HWND window, int* incomplete,
+                          int* only_exits, bool* stored);
+
 // Bytes of an output label copy.
 inline constexpr int kLabelCopySize = 140;
 
@@ -38,6 +47,8 @@ class TGenEdit : public TEdit {
   bool Find(TEventInfo& ev) override;
   // Ctrl+I: the field's text goes to the form's parent with UM_BUSYTEXT.
   void EvKeyDown(UINT key, UINT repeat, UINT flags);
+  // The key with the Control state given; true when the text was sent.
+  bool SendBusyText(UINT key, bool control);
 };
 
 class TGenForm : public TGenericForm {
@@ -207,6 +218,8 @@ class TRecForm : public TGenForm {
   bool CanClose() override;
   bool Find(TEventInfo& ev) override;
   void Toggle();
+  // Row 2 required when row 3 is filled; the switched rows' blank rule.
+  void ApplyBlankRules();
 
   std::int32_t On = 0;
   TButton* RowButtons[25] = {};
@@ -221,6 +234,8 @@ class TMultiForm : public TGenForm {
   TMultiForm(TWindow* parent, const char* name, PBInstance* instance, const PBV* rows, int table_bytes,
              int edit_rows, int check_rows, const char* ignored = "");
   bool CanClose() override;
+  // Row 6 may stay blank while row 5 is empty.
+  void ApplyBlankRules();
 };
 
 // Opens the property form of a block by its type's form kind; 1 after OK.
