@@ -1174,13 +1174,34 @@ int FindIn(const std::vector<std::string>& items, int start, const std::string& 
   return -1;
 }
 
-int SortedPos(const std::vector<std::string>& items, const std::string& s) {
-  int i = 0;
-  for (const std::string& t : items) {
-    if (lstrcmpiA(s.c_str(), t.c_str()) < 0) return i;
-    ++i;
+// The place a sorted list gives a new entry among n: after every entry it
+// does not sort before, found by halving; before(i) says whether the new
+// entry sorts before entry i.
+template <class Before>
+int SortedPos(int n, Before before) {
+  int lo = 0, hi = n;
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    if (before(mid))
+      hi = mid;
+    else
+      lo = mid + 1;
   }
-  return i;
+  return lo;
+}
+
+// Whether text s sorts before an entry's text: the word sort, without case.
+bool TextBefore(const std::string& s, const QVariant& entry) {
+  const QByteArray t = entry.toByteArray();
+  return lstrcmpiA(s.c_str(), t.constData()) < 0;
+}
+
+// Whether the parent of control h puts item data `data`, not yet in the
+// list, before entry i with item data `other` (WM_COMPAREITEM).
+bool ParentPutsBefore(HWND h, UINT type, ULONG_PTR data, int i, ULONG_PTR other) {
+  COMPAREITEMSTRUCT cis{type, UINT(GetDlgCtrlID(h)), h, UINT(-1), data, UINT(i), other, 0};
+  HWND parent = GetParent(h);
+  return parent && int(SendMessageA(parent, WM_COMPAREITEM, WPARAM(cis.CtlID), LPARAM(&cis))) < 0;
 }
 
 QString Display(const std::string& s, bool tabs) {
@@ -1274,6 +1295,24 @@ class ListBox : public QListWidget {
 
 bool MultiSel(HWND h) { return StyleOf(h) & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL); }
 
+// An owner-drawn list box without LBS_HASSTRINGS keeps item data, not
+// strings: what is added or searched for is that data.
+bool NoStrings(HWND h) {
+  DWORD st = StyleOf(h);
+  return (st & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) && !(st & LBS_HASSTRINGS);
+}
+
+ULONG_PTR DataAt(QListWidget* l, int i) { return ULONG_PTR(l->item(i)->data(kDataRole).toLongLong()); }
+
+// The first entry after `start`, wrapping, whose item data is `data`.
+int FindData(QListWidget* l, int start, ULONG_PTR data) {
+  int n = l->count();
+  int from = (start < -1 || start >= n) ? 0 : start + 1;
+  for (int k = 0; k < n; ++k)
+    if (DataAt(l, (from + k) % n) == data) return (from + k) % n;
+  return -1;
+}
+
 QWidget* MakeListBox(HWND h, QWidget* host) {
   DWORD st = StyleOf(h);
   auto* l = new ListBox(h, host);
@@ -1330,16 +1369,26 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   switch (m) {
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
-      std::string s = TextArg(lp);
+      const bool data = NoStrings(h);
+      std::string s = data ? std::string() : TextArg(lp);
       int pos = n;
-      if (m == LB_ADDSTRING && (StyleOf(h) & LBS_SORT)) pos = SortedPos(ListTexts(l), s);
+      if (m == LB_ADDSTRING && (StyleOf(h) & LBS_SORT)) {
+        if (data)
+          pos = SortedPos(n, [&](int k) {
+            // The parent may change the list while it answers.
+            return k >= l->count() || ParentPutsBefore(h, ODT_LISTBOX, ULONG_PTR(lp), k, DataAt(l, k));
+          });
+        else
+          pos = SortedPos(n, [&](int k) { return TextBefore(s, l->item(k)->data(kTextRole)); });
+        pos = std::min(pos, l->count());
+      }
       if (m == LB_INSERTSTRING) {
         if (i > n) return LB_ERR;
         pos = i < 0 ? n : i;
       }
       auto* it = new QListWidgetItem(Display(s, tabs));
       it->setData(kTextRole, QByteArray::fromStdString(s));
-      it->setData(kDataRole, qlonglong(0));
+      it->setData(kDataRole, qlonglong(data ? lp : 0));
       l->insertItem(pos, it);
       return pos;
     }
@@ -1351,12 +1400,18 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case LB_GETCOUNT: return n;
     case LB_GETTEXT: {
       if (i < 0 || i >= n || !lp) return LB_ERR;
+      if (NoStrings(h)) {
+        ULONG_PTR d = DataAt(l, i);
+        std::memcpy(reinterpret_cast<void*>(lp), &d, sizeof d);
+        return LRESULT(sizeof d);
+      }
       std::string s = ItemText(l->item(i)->data(kTextRole));
       std::memcpy(reinterpret_cast<char*>(lp), s.c_str(), s.size() + 1);
       return LRESULT(s.size());
     }
     case LB_GETTEXTLEN:
       if (i < 0 || i >= n) return LB_ERR;
+      if (NoStrings(h)) return LRESULT(sizeof(ULONG_PTR));
       return LRESULT(ItemText(l->item(i)->data(kTextRole)).size());
     case LB_SETITEMDATA:
       if (i < 0 || i >= n) return LB_ERR;
@@ -1410,7 +1465,8 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
     case LB_SELECTSTRING: {
-      int f = FindIn(ListTexts(l), i, TextArg(lp), m == LB_FINDSTRINGEXACT);
+      int f = NoStrings(h) ? FindData(l, i, ULONG_PTR(lp))
+                           : FindIn(ListTexts(l), i, TextArg(lp), m == LB_FINDSTRINGEXACT);
       if (f < 0) return LB_ERR;
       if (m == LB_SELECTSTRING && !MultiSel(h)) l->setCurrentRow(f);
       return f;
@@ -1599,7 +1655,8 @@ LRESULT ComboBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case CB_INSERTSTRING: {
       std::string s = TextArg(lp);
       int pos = n;
-      if (m == CB_ADDSTRING && (StyleOf(h) & CBS_SORT)) pos = SortedPos(ComboTexts(b), s);
+      if (m == CB_ADDSTRING && (StyleOf(h) & CBS_SORT))
+        pos = SortedPos(n, [&](int k) { return TextBefore(s, b->itemData(k, kTextRole)); });
       if (m == CB_INSERTSTRING) {
         if (i > n) return CB_ERR;
         pos = i < 0 ? n : i;

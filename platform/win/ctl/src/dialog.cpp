@@ -169,6 +169,7 @@ bool DirectResult(UINT m) {
     case WM_CTLCOLORSTATIC:
     case WM_INITDIALOG:
     case WM_QUERYDRAGICON:
+    case WM_COMPAREITEM:
       return true;
     default: return false;
   }

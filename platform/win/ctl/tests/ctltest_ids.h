@@ -48,3 +48,6 @@
 #define IDC_F_VOLUME 519
 #define IDC_F_HELP 520
 #define IDC_F_NEXT 521
+#define IDD_PICK 600
+#define IDC_K_LIST 601
+#define IDC_K_WHOLE 602

@@ -7,7 +7,9 @@
 #include <QAbstractSlider>
 #include <QLineEdit>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <functional>
 #include <string>
 #include <vector>
@@ -438,6 +440,141 @@ TEST(DlgItemInt, ParsesLikeWindows) {
     EXPECT_EQ(v, c.value) << c.text;
   }
   DestroyWindow(dlg);
+}
+
+// --- sorted list and combo boxes ----------------------------------------------
+
+// The texts of a list or combo box, in its order.
+std::vector<std::string> Entries(HWND box, bool combo) {
+  std::vector<std::string> out;
+  const LRESULT n = SendMessageA(box, combo ? CB_GETCOUNT : LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    char buf[128] = "";
+    SendMessageA(box, combo ? CB_GETLBTEXT : LB_GETTEXT, WPARAM(i), LPARAM(buf));
+    out.emplace_back(buf);
+  }
+  return out;
+}
+
+// Where the order rule puts s: after every entry it does not sort before.
+size_t RulePlace(const std::vector<std::string>& v, const std::string& s) {
+  size_t i = 0;
+  while (i < v.size() && lstrcmpiA(s.c_str(), v[i].c_str()) >= 0) ++i;
+  return i;
+}
+
+struct SortedKind {
+  const char* cls;
+  DWORD style;
+  UINT add;
+  bool combo;
+};
+const SortedKind kSortedKinds[] = {
+    {WC_LISTBOXA, LBS_SORT, LB_ADDSTRING, false},
+    {WC_LISTBOXA, LBS_SORT | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS, LB_ADDSTRING, false},
+    {WC_COMBOBOXA, CBS_DROPDOWNLIST | CBS_SORT, CB_ADDSTRING, true},
+};
+
+TEST(SortedLists, AddedTextsTakeTheirWordSortPlace) {
+  HWND owner = ctltest::MakeRecorder(WS_OVERLAPPEDWINDOW);
+  // Fixed sets, then a large shuffled one with case twins, punctuation,
+  // tabs, digits and Windows-1252 letters.
+  std::vector<std::vector<std::string>> sets = {
+      {"pear", "Apple", "banana"},
+      {"b", "B", "a", "A", "b"},
+      {"", "z", ""},
+      {"co-op", "coop", "co op", "Co-Op", "it's", "its", "Its"},
+      {"Var10", "Var9", "var1", "Var1\tInteger", "Var1"},
+      {"\xE9t\xE9", "ete", "\xC9TE", "eta", "\xE6sir", "aesir"},
+  };
+  std::mt19937 rng(7);
+  const std::string pool = "aAbBzZ-' 1\t\xE9\xC9";
+  std::vector<std::string> big;
+  for (int k = 0; k < 600; ++k) {
+    std::string t;
+    for (size_t len = 1 + rng() % 5; len; --len) t += pool[rng() % pool.size()];
+    big.push_back(t);
+  }
+  sets.push_back(big);
+  for (const SortedKind& kind : kSortedKinds)
+    for (const auto& set : sets) {
+      HWND box = CreateWindowExA(0, kind.cls, "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | kind.style, 0, 0, 200, 150,
+                                 owner, HMENU(7), nullptr, nullptr);
+      ASSERT_TRUE(box) << kind.cls;
+      std::vector<std::string> want;
+      for (const std::string& t : set) {
+        const size_t place = RulePlace(want, t);
+        want.insert(want.begin() + long(place), t);
+        ASSERT_EQ(SendMessageA(box, kind.add, 0, LPARAM(t.c_str())), LRESULT(place))
+            << kind.cls << " style " << std::hex << kind.style << ": '" << t << "'";
+      }
+      EXPECT_EQ(Entries(box, kind.combo), want) << kind.cls << " style " << std::hex << kind.style;
+      for (size_t i = 1; i < want.size(); ++i) ASSERT_LE(lstrcmpiA(want[i - 1].c_str(), want[i].c_str()), 0);
+      DestroyWindow(box);
+    }
+  DestroyWindow(owner);
+}
+
+// Owner-drawn list boxes without strings: the parent orders the item data.
+std::vector<COMPAREITEMSTRUCT> gCompared;
+LRESULT Descending(const COMPAREITEMSTRUCT* c) {
+  gCompared.push_back(*c);
+  return c->itemData1 > c->itemData2 ? -1 : c->itemData1 < c->itemData2 ? 1 : 0;
+}
+LRESULT CALLBACK ComparingWndProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COMPAREITEM) return Descending(reinterpret_cast<COMPAREITEMSTRUCT*>(lp));
+  return DefWindowProcA(h, m, wp, lp);
+}
+INT_PTR ComparingDlgProc(HWND, UINT m, WPARAM, LPARAM lp) {
+  if (m == WM_COMPAREITEM) return Descending(reinterpret_cast<COMPAREITEMSTRUCT*>(lp));
+  return m == WM_INITDIALOG;
+}
+
+TEST(SortedLists, OwnerDrawnDataIsOrderedByTheParent) {
+  static bool registered = false;
+  if (!registered) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ComparingWndProc;
+    wc.lpszClassName = "CtlComparing";
+    RegisterClassA(&wc);
+    registered = true;
+  }
+  struct Parent {
+    const char* name;
+    bool dialog;
+  } parents[] = {{"window", false}, {"dialog", true}};
+  for (const Parent& p : parents) {
+    HWND parent = p.dialog ? CreateDialogParamA(nullptr, MAKEINTRESOURCEA(IDD_PICK), nullptr, ComparingDlgProc, 0)
+                           : CreateWindowExA(0, "CtlComparing", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr,
+                                             nullptr, nullptr);
+    ASSERT_TRUE(parent) << p.name;
+    HWND box = CreateWindowExA(0, WC_LISTBOXA, "", WS_CHILD | LBS_SORT | LBS_OWNERDRAWFIXED, 0, 0, 100, 100, parent,
+                               HMENU(42), nullptr, nullptr);
+    ASSERT_TRUE(box);
+    gCompared.clear();
+    for (ULONG_PTR d : {5, 1, 9, 3, 7, 5}) SendMessageA(box, LB_ADDSTRING, 0, LPARAM(d));
+    std::vector<ULONG_PTR> order;
+    for (int i = 0; i < 6; ++i) order.push_back(ULONG_PTR(SendMessageA(box, LB_GETITEMDATA, WPARAM(i), 0)));
+    EXPECT_EQ(order, (std::vector<ULONG_PTR>{9, 7, 5, 5, 3, 1})) << p.name;
+    ASSERT_FALSE(gCompared.empty()) << p.name;
+    for (const COMPAREITEMSTRUCT& c : gCompared) {
+      EXPECT_EQ(c.CtlType, UINT(ODT_LISTBOX));
+      EXPECT_EQ(c.CtlID, 42u);
+      EXPECT_EQ(c.hwndItem, box);
+      EXPECT_EQ(c.itemID1, UINT(-1)) << "the new item is not in the list yet";
+      EXPECT_LT(c.itemID2, 6u);
+      EXPECT_NE(std::find(order.begin(), order.end(), c.itemData2), order.end()) << "item 2 is an entry's data";
+    }
+    // The data stands for the text: read back and searched for as such.
+    ULONG_PTR got = 0;
+    EXPECT_EQ(SendMessageA(box, LB_GETTEXTLEN, 0, 0), LRESULT(sizeof got));
+    EXPECT_EQ(SendMessageA(box, LB_GETTEXT, 4, LPARAM(&got)), LRESULT(sizeof got));
+    EXPECT_EQ(got, 3u);
+    EXPECT_EQ(SendMessageA(box, LB_FINDSTRING, WPARAM(-1), LPARAM(7)), 1);
+    EXPECT_EQ(SendMessageA(box, LB_FINDSTRINGEXACT, 2, LPARAM(5)), 3);
+    EXPECT_EQ(SendMessageA(box, LB_FINDSTRING, WPARAM(-1), LPARAM(4)), LB_ERR);
+    DestroyWindow(parent);
+  }
 }
 
 }  // namespace

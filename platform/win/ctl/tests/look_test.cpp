@@ -526,6 +526,117 @@ TEST_P(LookTest, PickingAComboItemShowsItInTheClosedBox) {
   EXPECT_LE(c.height(), MetricsOf(dlg, IDC_F_ACTION).height() + 10);
 }
 
+// A modal dialog's bare background, between and around its controls, shows
+// the dialog brush: on screen through the modal loop a user gets, and in the
+// picture a scripted answer takes of the dialog it fills.
+QImage gPicked;
+bool gShootOnTimer = false;
+
+QImage PickPicture(HWND dlg) {
+  if (gShootOnTimer) return Shot(dlg);
+  UpdateWindow(dlg);
+  ctltest::Pump();
+  return winui::WidgetOf(dlg)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The spots of bare background: the corners and the gap between the list
+// and the buttons.
+std::vector<QPoint> BareSpots(HWND dlg, const QImage& img) {
+  QRect list = RectOf(dlg, IDC_K_LIST), ok = RectOf(dlg, IDOK);
+  return {QPoint(2, 2), QPoint(img.width() - 3, 2), QPoint(img.width() - 3, img.height() - 3),
+          QPoint(2, img.height() - 3), QPoint((list.right() + ok.left()) / 2, list.center().y())};
+}
+std::vector<QPoint> gSpots;
+
+INT_PTR PickProc(HWND dlg, UINT m, WPARAM wp, LPARAM) {
+  switch (m) {
+    case WM_INITDIALOG:
+      for (const char* s : {"Total", "count", "Caller"})
+        SendDlgItemMessageA(dlg, IDC_K_LIST, LB_ADDSTRING, 0, LPARAM(s));
+      if (gShootOnTimer) SetTimer(dlg, 1, 1, nullptr);
+      return TRUE;
+    case WM_TIMER:
+      KillTimer(dlg, 1);
+      gPicked = PickPicture(dlg);
+      gSpots = BareSpots(dlg, gPicked);
+      EndDialog(dlg, IDOK);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) EndDialog(dlg, LOWORD(wp));
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+// Sets an environment variable for one scope.
+class EnvFor {
+ public:
+  EnvFor(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+      old_ = old;
+      had_ = true;
+    }
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~EnvFor() {
+    if (had_)
+      setenv(name_.c_str(), old_.c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+
+ private:
+  std::string name_, old_;
+  bool had_ = false;
+};
+
+struct Run {
+  const char* name;
+  bool scripted;
+};
+const Run kRuns[] = {{"modal-loop", false}, {"scripted", true}};
+
+class DialogBackground : public ctltest::Test, public ::testing::WithParamInterface<Run> {
+ protected:
+  void TearDown() override {
+    gPicked = QImage();
+    gSpots.clear();
+    gShootOnTimer = false;
+    ctltest::Test::TearDown();
+  }
+};
+
+TEST_P(DialogBackground, BareClientShowsTheDialogBrush) {
+  if (GetParam().scripted) {
+    wintest::ExpectDialog("#600", [](HWND dlg) {
+      gPicked = PickPicture(dlg);
+      gSpots = BareSpots(dlg, gPicked);
+      wintest::PressButton(dlg, IDOK);
+    });
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(IDD_PICK), nullptr, PickProc, 0), IDOK);
+  } else {
+    EnvFor real("CORVALA_SCRIPTED_ANSWERS", nullptr);
+    gShootOnTimer = true;
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(IDD_PICK), nullptr, PickProc, 0), IDOK);
+  }
+  ASSERT_FALSE(gPicked.isNull());
+  Save(gPicked, std::string("pick-") + GetParam().name);
+  const QRgb face = Sys(COLOR_BTNFACE);
+  for (QPoint p : gSpots) {
+    ASSERT_TRUE(gPicked.rect().contains(p));
+    EXPECT_TRUE(Same(gPicked.pixel(p), face))
+        << "at " << p.x() << "," << p.y() << ": " << std::hex << (gPicked.pixel(p) & 0xFFFFFF);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DialogBackground, ::testing::ValuesIn(kRuns),
+                         [](const ::testing::TestParamInfo<Run>& i) {
+                           return std::string(i.param.scripted ? "Scripted" : "ModalLoop");
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Forms, LookTest, ::testing::ValuesIn(kForms),
                          [](const ::testing::TestParamInfo<Form>& i) {
                            return std::string(i.param.id == IDD_FORM ? "Classic" : "ShellFont");

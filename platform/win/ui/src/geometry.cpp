@@ -56,10 +56,10 @@ void ResizeImage(Wnd* w) {
   if (w->image.width() == cw && w->image.height() == ch) return;
   ReleaseTextPainter();
   QImage n(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
-  n.fill(qRgb(255, 255, 255));
-  if (!w->image.isNull()) {
+  {
     QPainter p(&n);
-    p.drawImage(0, 0, w->image);
+    p.fillRect(n.rect(), ClassBackground(w));
+    if (!w->image.isNull()) p.drawImage(0, 0, w->image);
   }
   if (cw == 0 || ch == 0) n = QImage(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
   w->image = n;

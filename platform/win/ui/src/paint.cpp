@@ -1,5 +1,6 @@
 // Painting: the update region, BeginPaint and EndPaint, scrolling and the
 // widget that shows a window's client image.
+#include "gdiimpl.h"
 #include "wndimpl.h"
 
 #include <QCloseEvent>
@@ -39,6 +40,13 @@ void HostWidget::paintEvent(QPaintEvent*) {
 void HostWidget::closeEvent(QCloseEvent* e) {
   e->ignore();
   PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+}
+
+QBrush ClassBackground(const Wnd* w) {
+  const Brush* b = w->cls ? BrushOf(w->cls->wc.hbrBackground) : nullptr;
+  if (!b || b->style == BS_NULL) return QBrush(Qt::white);
+  if (b->style == BS_PATTERN && !b->pattern.isNull()) return QBrush(b->pattern);
+  return QBrush(QColor(ToRgb(b->sysColor >= 0 ? SysColor(b->sysColor) : b->color)));
 }
 
 void ShowChanged(Wnd* w, const QRect& r) {

@@ -403,7 +403,10 @@ HWND CreateWindowExA(DWORD ex, LPCSTR className, LPCSTR name, DWORD style, int x
   RECT c = ncp.rgrc[0];
   w->nc = RECT{c.left - w->wr.left, c.top - w->wr.top, w->wr.right - c.right, w->wr.bottom - c.bottom};
   ResizeImage(w.get());
-  w->image.fill(qRgb(255, 255, 255));
+  {
+    QPainter p(&w->image);
+    p.fillRect(w->image.rect(), ClassBackground(w.get()));
+  }
 
   // The widget: a child of the parent's widget, or a top-level widget.
   QWidget* host = pw ? static_cast<QWidget*>(pw->inner ? pw->inner.data() : pw->widget.data()) : nullptr;

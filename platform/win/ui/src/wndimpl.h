@@ -3,6 +3,7 @@
 #pragma once
 #include "uiimpl.h"
 
+#include <QBrush>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -118,6 +119,9 @@ struct QtDepth {
 
 bool ReallyVisible(Wnd* w);
 void SyncWidget(Wnd* w);
+// What a window's client shows before its first erase: its class brush
+// (white without one).
+QBrush ClassBackground(const Wnd* w);
 void Bury(Wnd* w);
 void ClearGraveyard();
 LRESULT CallProc(Wnd* w, UINT msg, WPARAM wp, LPARAM lp);

@@ -550,4 +550,41 @@ TEST(WindowPaint, PaintPassDrawsTheGeneralPathsPixels) {
   DestroyWindow(h);
 }
 
+// Before its first erase a window's client shows its class brush, also
+// where it grew while hidden: no white shows through under controls that
+// take the parent's pixels, nor in a picture of a window not yet painted.
+TEST(WindowPaint, UnpaintedClientShowsTheClassBrush) {
+  HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  struct Case {
+    const char* cls;
+    HBRUSH brush;
+    QRgb want;
+  } cases[] = {
+      {"WinTestBgFace", reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), qRgb(GetRValue(face), GetGValue(face), GetBValue(face))},
+      {"WinTestBgSysBrush", GetSysColorBrush(COLOR_BTNFACE), qRgb(GetRValue(face), GetGValue(face), GetBValue(face))},
+      {"WinTestBgRed", red, qRgb(200, 0, 0)},
+      {"WinTestBgNone", nullptr, qRgb(255, 255, 255)},
+  };
+  for (const Case& c : cases) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = c.cls;
+    wc.hbrBackground = c.brush;
+    ASSERT_NE(RegisterClassA(&wc), 0) << c.cls;
+    HWND h = CreateWindowExA(0, c.cls, "", WS_POPUP, 0, 0, 120, 80, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(h) << c.cls;
+    const QImage* img = winui::ClientImage(h);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->pixel(60, 40) & 0xFFFFFF, c.want & 0xFFFFFF) << c.cls;
+    SetWindowPos(h, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    img = winui::ClientImage(h);
+    ASSERT_EQ(img->width(), 200) << c.cls;
+    EXPECT_EQ(img->pixel(180, 130) & 0xFFFFFF, c.want & 0xFFFFFF) << "the grown part of " << c.cls;
+    DestroyWindow(h);
+    UnregisterClassA(c.cls, nullptr);
+  }
+  DeleteObject(red);
+}
+
 }  // namespace

@@ -284,6 +284,21 @@ typedef struct tagSCROLLINFO {
 } SCROLLINFO, *LPSCROLLINFO;
 typedef const SCROLLINFO* LPCSCROLLINFO;
 
+// Owner-drawn list and combo boxes without strings: the parent orders their
+// items through WM_COMPAREITEM (below zero: item 1 comes first).
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
+typedef struct tagCOMPAREITEMSTRUCT {
+  UINT CtlType;
+  UINT CtlID;
+  HWND hwndItem;
+  UINT itemID1;
+  ULONG_PTR itemData1;
+  UINT itemID2;
+  ULONG_PTR itemData2;
+  DWORD dwLocaleId;
+} COMPAREITEMSTRUCT, *LPCOMPAREITEMSTRUCT;
+
 // Scroll bar controls (SB_CTL); the bars of ordinary windows are not part of
 // this half.
 int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
