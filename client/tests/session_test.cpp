@@ -1,0 +1,179 @@
+// The client session against a server that goes away, comes back, forgets
+// the session's login, or is reached over TLS: the retry of a failed
+// request, the relogin through the login library's password prompt, and
+// the secure directory binding.
+#include "clientfixture.h"
+
+#include <kxlogin/kxlogin.h>
+#include <server/serverroot.h>
+#include <win/dlgtesthook.h>
+#include <win/registry.h>
+#include <win/testhook.h>
+#include <windows.h>
+
+#include <cstring>
+
+#include "resource.h"
+
+namespace kxtest {
+namespace {
+
+class ClientSession : public ServerTest {
+ protected:
+  void TearDown() override {
+    ServerTest::TearDown();
+    wintest::ResetDialogs();
+  }
+  // Starts the session on a context of the administrator's; that context.
+  std::string StartOnContext(int sslLevel = 0, int sslPort = 636) {
+    std::string ctx = ContextOf();
+    EXPECT_FALSE(ctx.empty());
+    started_ = true;
+    rc_ = KXInitCorvala(0, 1, 0, "credential", "system", "127.0.0.1", 0, wdtest::kAdmin, 3, 0, ctx.c_str(), "2",
+                        sslPort, sslLevel);
+    return ctx;
+  }
+  // The server's version through the session: a directory request that
+  // retries.
+  int Version(std::string* out = nullptr) {
+    char buf[64] = {};
+    int rc = KXGetServerVersion(0, nullptr, buf);
+    if (out) *out = buf;
+    return rc;
+  }
+  void Restart() {
+    std::string why;
+    ASSERT_TRUE(wendrel::StopRoot(root_->path(), &why)) << why;
+    ASSERT_TRUE(wendrel::StartRoot(root_->path(), &why)) << why;
+  }
+  // Ends a context at the server, as its own holder would.
+  void EndContext(const std::string& ctx) {
+    ILDAPBean* b = wdtest::LoginBean();
+    ASSERT_NE(b, nullptr);
+    wdtest::Bstr c(ctx);
+    EXPECT_TRUE(SUCCEEDED(b->Logout(c)));
+    b->Release();
+  }
+  int rc_ = -1;
+};
+
+// A request that fails because the server restarted is made again on a new
+// directory object with the same login; nothing is asked.
+TEST_F(ClientSession, ARestartedServerIsReconnectedWithoutAQuestion) {
+  StartOnContext();
+  ASSERT_EQ(rc_, 0);
+  std::string before, after;
+  ASSERT_EQ(Version(&before), 0);
+  Restart();
+  EXPECT_EQ(Version(&after), 0);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(wintest::VerifyDialogs(), "");
+  EXPECT_NE(Log().find("CLDAP::ReInit"), std::string::npos);
+  // The session's other requests work on the new object too.
+  NewApp(9301, "Alpha");  // its status is checked there
+}
+
+// A server that does not answer gets no relogin: the request fails with its
+// own status and no dialog is shown.
+TEST_F(ClientSession, AStoppedServerFailsTheRequestWithoutARelogin) {
+  StartOnContext();
+  ASSERT_EQ(rc_, 0);
+  ASSERT_EQ(Version(), 0);
+  std::string why;
+  ASSERT_TRUE(wendrel::StopRoot(root_->path(), &why)) << why;
+  EXPECT_EQ(Version(), KX_SESSION_FAILED);
+  EXPECT_EQ(wintest::VerifyDialogs(), "");
+  EXPECT_EQ(Log().find("KXCorvalaApp::Relogin"), std::string::npos);
+}
+
+// When the server no longer knows the session's login, the user is asked
+// for the password again; the new login carries the request and the rest of
+// the session. Cancel fails the request with its own status.
+TEST_F(ClientSession, AForgottenLoginAsksForThePasswordAgain) {
+  struct Case {
+    const char* what;
+    bool answer;
+    int status;
+  };
+  const Case cases[] = {{"answered", true, 0}, {"cancelled", false, KX_SESSION_FAILED}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    std::string ctx = StartOnContext();
+    ASSERT_EQ(rc_, 0);
+    ASSERT_EQ(Version(), 0);
+    EndContext(ctx);
+    Restart();
+    std::string user;
+    wintest::ExpectDialog("#135", [&](HWND dlg) {
+      char buf[64] = {};
+      GetDlgItemTextA(dlg, IDC_RELOGIN_USERID, buf, sizeof buf);
+      user = buf;
+      if (!c.answer) return wintest::PressButton(dlg, IDC_RELOGIN_CANCEL);
+      wintest::TypeText(dlg, IDC_RELOGIN_PASSWORD, wdtest::kPassword);
+      wintest::PressButton(dlg, IDC_RELOGIN_OK);
+    });
+    EXPECT_EQ(Version(), c.status);
+    EXPECT_EQ(wintest::VerifyDialogs(), "");
+    EXPECT_EQ(user, wdtest::kAdmin);
+    std::string log = Log();
+    if (c.answer) {
+      EXPECT_NE(log.find("KXCorvalaApp::Relogin, Relogin succesfull"), std::string::npos) << log;
+      // The rest of the session goes on under the new login, without asking.
+      NewApp(9302, "Alpha");  // its status is checked there
+      EXPECT_EQ(Version(), 0);
+      EXPECT_EQ(wintest::VerifyDialogs(), "");
+    } else {
+      EXPECT_NE(log.find("KXCorvalaApp::Relogin, Relogin failed"), std::string::npos) << log;
+    }
+    EXPECT_EQ(log.find(wdtest::kPassword), std::string::npos) << "the password reached the log";
+    EXPECT_EQ(log.find(ctx), std::string::npos) << "the context id reached the log";
+  }
+}
+
+void SetCertificates(const std::string& path) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tavrin\\Wendrel\\Corvala", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            0);
+  RegSetValueExA(key, "BinDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()), DWORD(path.size() + 1));
+  RegCloseKey(key);
+}
+
+// With SSL the session binds over TLS with the certificates of the program's
+// folder: the server's own certificate is trusted, another one is not.
+TEST_F(ClientSession, SecureBindingTrustsOnlyTheServersCertificate) {
+  wdtest::TempRoot other;
+  ASSERT_TRUE(other.ok()) << other.error();
+  struct Case {
+    const char* what;
+    int level;
+    bool ownCertificate;
+    int status;
+  };
+  const Case cases[] = {
+      {"every request over TLS", 1, true, 0},
+      {"the login over TLS", 2, true, 0},
+      {"a certificate of another server", 1, false, KX_SESSION_FAILED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    SetCertificates((c.ownCertificate ? root_->path() : other.path()) + "/tls/server.crt");
+    StartOnContext(c.level, root_->Info().ldapsPort);
+    EXPECT_EQ(rc_, c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(Version(), 0);
+      NewApp(9303, "Alpha");  // its status is checked there
+    }
+    EXPECT_NE(Log().find("SSL Port: " + std::to_string(root_->Info().ldapsPort) + ", SSL Level: " +
+                         std::to_string(c.level)),
+              std::string::npos);
+    EXPECT_EQ(wintest::VerifyDialogs(), "");
+  }
+}
+
+}  // namespace
+}  // namespace kxtest
