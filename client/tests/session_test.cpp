@@ -11,6 +11,10 @@
 #include <win/testhook.h>
 #include <windows.h>
 
+#include <corvala/atomicfile.h>
+#include <corvala/paths.h>
+
+#include <cstdlib>
 #include <cstring>
 
 #include "resource.h"
@@ -132,46 +136,66 @@ TEST_F(ClientSession, AForgottenLoginAsksForThePasswordAgain) {
   }
 }
 
-void SetCertificates(const std::string& path) {
+void SetValue(const char* name, const std::string& value) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tavrin\\Wendrel\\Corvala", 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr),
             0);
-  RegSetValueExA(key, "BinDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()), DWORD(path.size() + 1));
+  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
   RegCloseKey(key);
 }
 
-// With SSL the session binds over TLS with the certificates of the program's
-// folder: the server's own certificate is trusted, another one is not.
-TEST_F(ClientSession, SecureBindingTrustsOnlyTheServersCertificate) {
-  wdtest::TempRoot other;
-  ASSERT_TRUE(other.ok()) << other.error();
+// With SSL the session binds over TLS, trusting the certificates that the
+// login installed when the user logged in securely; without them the
+// session is refused.
+TEST_F(ClientSession, SecureBindingTrustsTheCertificateTheLoginInstalled) {
   struct Case {
     const char* what;
     int level;
-    bool ownCertificate;
+    bool loginFirst;  // a secure login installs the server's certificate
     int status;
   };
   const Case cases[] = {
       {"every request over TLS", 1, true, 0},
       {"the login over TLS", 2, true, 0},
-      {"a certificate of another server", 1, false, KX_SESSION_FAILED},
+      {"no certificate installed", 1, false, KX_SESSION_FAILED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
     SetUp();
-    SetCertificates((c.ownCertificate ? root_->path() : other.path()) + "/tls/server.crt");
-    StartOnContext(c.level, root_->Info().ldapsPort);
+    std::string work = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp");
+    ASSERT_EQ(std::system(("rm -rf '" + winpath::ConfigDir() + "/certdb' '" + work + "/certs'").c_str()), 0);
+    ASSERT_TRUE(cvfs::MakeDirs(work + "/certs"));
+    SetValue("datadir", work + "/certs/");
+    SetValue("BinDir", prog_);  // the designer's folder holds no certificates
+    int port = root_->Info().ldapsPort;
+    std::string ctx;
+    if (c.loginFirst) {
+      wintest::ExpectDialog("#135", [](HWND dlg) {
+        wintest::ExpectBox("", "", IDYES);  // the new certificate is accepted
+        wintest::TypeText(dlg, IDC_RELOGIN_PASSWORD, wdtest::kPassword);
+        wintest::PressButton(dlg, IDC_RELOGIN_OK);
+      });
+      char context[64] = {}, encoded[64] = {};
+      ASSERT_EQ(KXCorvalaRelogin(wdtest::kAdmin, "1", "Secure", "127.0.0.1", "2", c.level, port, context, encoded),
+                KX_STATUS_OK);
+      ctx = context;
+    } else {
+      ctx = ContextOf();
+    }
+    started_ = true;
+    rc_ = KXInitCorvala(0, 1, 0, "credential", "Secure", "127.0.0.1", 0, wdtest::kAdmin, 3, 0, ctx.c_str(), "2", port,
+                        c.level);
     EXPECT_EQ(rc_, c.status);
     if (c.status == 0) {
       EXPECT_EQ(Version(), 0);
       NewApp(9303, "Alpha");  // its status is checked there
     }
-    EXPECT_NE(Log().find("SSL Port: " + std::to_string(root_->Info().ldapsPort) + ", SSL Level: " +
-                         std::to_string(c.level)),
+    EXPECT_NE(Log().find("SSL Port: " + std::to_string(port) + ", SSL Level: " + std::to_string(c.level)),
               std::string::npos);
     EXPECT_EQ(wintest::VerifyDialogs(), "");
+    EXPECT_EQ(wintest::Verify(), "");
   }
 }
 
