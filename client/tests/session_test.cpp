@@ -136,6 +136,23 @@ TEST_F(ClientSession, AForgottenLoginAsksForThePasswordAgain) {
   }
 }
 
+// The customer profile's password minimum comes from the directory's
+// security profile; without one the caller's value stays.
+TEST_F(ClientSession, CustomerProfileGivesThePasswordMinimum) {
+  StartOnContext();
+  ASSERT_EQ(rc_, 0);
+  short minLength = -5;
+  EXPECT_EQ(KXGetCustProf(0, &minLength), 0);
+  EXPECT_EQ(minLength, -5);
+  ILDAPBean* admin = wdtest::LoginBean();
+  ASSERT_NE(admin, nullptr);
+  wdtest::Bstr c(""), dn("secprofid=1," + root_->Info().suffix), v("minpsswdlen~{value}~7"), r;
+  ASSERT_TRUE(SUCCEEDED(admin->Add(c, dn, v, r.out())));
+  admin->Release();
+  EXPECT_EQ(KXGetCustProf(0, &minLength), 0);
+  EXPECT_EQ(minLength, 7);
+}
+
 void SetValue(const char* name, const std::string& value) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tavrin\\Wendrel\\Corvala", 0, nullptr, 0, KEY_ALL_ACCESS,
