@@ -153,15 +153,6 @@ TEST_F(ClientSession, CustomerProfileGivesThePasswordMinimum) {
   EXPECT_EQ(minLength, 7);
 }
 
-void SetValue(const char* name, const std::string& value) {
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tavrin\\Wendrel\\Corvala", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr),
-            0);
-  RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), DWORD(value.size() + 1));
-  RegCloseKey(key);
-}
-
 // With SSL the session binds over TLS, trusting the certificates that the
 // login installed when the user logged in securely; without them the
 // session is refused.

@@ -758,19 +758,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
 
   // The account state the user's own entry holds (0 when none).
   int AccountState(const std::string& dn) {
-    char* attrs[] = {const_cast<char*>("wduserstate"), nullptr};
-    LDAPMessage* res = nullptr;
-    int rc = ldap_search_ext_s(ld_, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr,
-                               nullptr, 1, &res);
-    MsgPtr hold(res);
-    int state = 0;
-    if (rc == LDAP_SUCCESS && res && ldap_first_entry(ld_, res)) {
-      berval** bv = ldap_get_values_len(ld_, ldap_first_entry(ld_, res), "wduserstate");
-      if (bv && bv[0] && bv[0]->bv_len == 1 && bv[0]->bv_val[0] >= '0' && bv[0]->bv_val[0] <= '9')
-        state = bv[0]->bv_val[0] - '0';
-      ldap_value_free_len(bv);
-    }
-    return state;
+    std::vector<std::string> v = EntryValues(ld_, dn, "wduserstate");
+    return !v.empty() && v[0].size() == 1 && v[0][0] >= '0' && v[0][0] <= '9' ? v[0][0] - '0' : 0;
   }
 
   bool AddSecret(const std::string& dn, const std::string& secret) {
@@ -795,19 +784,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     bool ok = BindOn(check, dn, current);
     std::vector<std::string> old;
     if (ok) {
-      char* attrs[] = {const_cast<char*>("userPassword"), nullptr};
-      LDAPMessage* res = nullptr;
-      int rc = ldap_search_ext_s(check, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr,
-                                 nullptr, 1, &res);
-      MsgPtr hold(res);
-      if (rc == LDAP_SUCCESS && res && ldap_first_entry(check, res)) {
-        berval** bv = ldap_get_values_len(check, ldap_first_entry(check, res), "userPassword");
-        for (int i = 0; bv && bv[i]; ++i) {
-          std::string v(bv[i]->bv_val, bv[i]->bv_len);
-          if (v.rfind("{SSHA256}", 0) == 0) old.push_back(v);  // contexts are {SHA256}
-        }
-        ldap_value_free_len(bv);
-      }
+      for (auto& v : EntryValues(check, dn, "userPassword"))
+        if (v.rfind("{SSHA256}", 0) == 0) old.push_back(v);  // contexts are {SHA256}
       std::vector<std::string> history = EntryValues(check, dn, "wdpsswdhistory");
       LONG refusal = 0;
       int least = PolicyMinLength(check);
@@ -850,7 +828,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       ld_ = keep;
       if (expired) ops.push_back(Op{LDAP_MOD_DELETE, "wduserstate", {}});
       ld_ = check;
-      rc = ModifyOps(dn, ops);
+      int rc = ModifyOps(dn, ops);
       ld_ = keep;
       if (rc != LDAP_SUCCESS) {
         LdapError(check, rc);
