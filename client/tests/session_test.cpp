@@ -92,14 +92,18 @@ TEST_F(ClientSession, AStoppedServerFailsTheRequestWithoutARelogin) {
 
 // When the server no longer knows the session's login, the user is asked
 // for the password again; the new login carries the request and the rest of
-// the session. Cancel fails the request with its own status.
+// the session. A wrong password keeps the prompt open for another try;
+// Cancel fails the request with its own status.
 TEST_F(ClientSession, AForgottenLoginAsksForThePasswordAgain) {
   struct Case {
     const char* what;
     bool answer;
+    bool wrongFirst;
     int status;
   };
-  const Case cases[] = {{"answered", true, 0}, {"cancelled", false, KX_SESSION_FAILED}};
+  const Case cases[] = {{"answered", true, false, 0},
+                        {"answered after a wrong password", true, true, 0},
+                        {"cancelled", false, false, KX_SESSION_FAILED}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TearDown();
@@ -115,11 +119,19 @@ TEST_F(ClientSession, AForgottenLoginAsksForThePasswordAgain) {
       GetDlgItemTextA(dlg, IDC_RELOGIN_USERID, buf, sizeof buf);
       user = buf;
       if (!c.answer) return wintest::PressButton(dlg, IDC_RELOGIN_CANCEL);
+      if (c.wrongFirst) {
+        wintest::ExpectBox("", "Login Failed.  Please check log file and try again.", IDOK);
+        wintest::TypeText(dlg, IDC_RELOGIN_PASSWORD, "wrong");
+        wintest::PressButton(dlg, IDC_RELOGIN_OK);
+        GetDlgItemTextA(dlg, IDC_RELOGIN_PASSWORD, buf, sizeof buf);
+        EXPECT_STREQ(buf, "") << "the failed password stays in the prompt";
+      }
       wintest::TypeText(dlg, IDC_RELOGIN_PASSWORD, wdtest::kPassword);
       wintest::PressButton(dlg, IDC_RELOGIN_OK);
     });
     EXPECT_EQ(Version(), c.status);
     EXPECT_EQ(wintest::VerifyDialogs(), "");
+    EXPECT_EQ(wintest::Verify(), "");
     EXPECT_EQ(user, wdtest::kAdmin);
     std::string log = Log();
     if (c.answer) {
