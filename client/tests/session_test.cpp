@@ -189,7 +189,7 @@ TEST_F(ClientSession, SecureBindingTrustsTheCertificateTheLoginInstalled) {
     ASSERT_TRUE(cvfs::MakeDirs(work + "/certs"));
     SetValue("datadir", work + "/certs/");
     SetValue("BinDir", prog_);  // the designer's folder holds no certificates
-    int port = root_->Info().ldapsPort;
+    int port = 636;  // the server root's TLS listener, wherever a restart puts it
     std::string ctx;
     if (c.loginFirst) {
       wintest::ExpectDialog("#135", [](HWND dlg) {
@@ -211,6 +211,15 @@ TEST_F(ClientSession, SecureBindingTrustsTheCertificateTheLoginInstalled) {
     if (c.status == 0) {
       EXPECT_EQ(Version(), 0);
       NewApp(9303, "Alpha");  // its status is checked there
+      // A relogin of the secure session trusts the same database, asking nothing more.
+      EndContext(ctx);
+      Restart();
+      wintest::ExpectDialog("#135", [](HWND dlg) {
+        wintest::TypeText(dlg, IDC_RELOGIN_PASSWORD, wdtest::kPassword);
+        wintest::PressButton(dlg, IDC_RELOGIN_OK);
+      });
+      EXPECT_EQ(Version(), 0);
+      EXPECT_NE(Log().find("KXCorvalaApp::Relogin, Relogin succesfull"), std::string::npos);
     }
     EXPECT_NE(Log().find("SSL Port: " + std::to_string(port) + ", SSL Level: " + std::to_string(c.level)),
               std::string::npos);

@@ -20,6 +20,7 @@ namespace wendrel {
 bool Session::Open(const std::string& ctxIn, std::string* error) {
   Close();
   refused_ = false;
+  util::IgnoreBrokenPipes();
   if (!ReadRootInfo(FindServerRoot(), info_, error)) return false;
   if (info_.ldapPort <= 0) {
     if (error) *error = "the server is not running";

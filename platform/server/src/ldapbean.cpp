@@ -452,6 +452,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
 
   // A new connection in the current transport; null (error recorded) on failure.
   LDAP* Open(bool useSsl) {
+    util::IgnoreBrokenPipes();
     std::string uri = (useSsl ? "ldaps://" : "ldap://") + host_ + ":" + std::to_string(useSsl ? sslPort_ : port_);
     LDAP* ld = nullptr;
     int rc = ldap_initialize(&ld, uri.c_str());

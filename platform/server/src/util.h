@@ -27,5 +27,8 @@ std::string Utf8(const OLECHAR* text);
 BSTR Bstr(const std::string& utf8);
 std::wstring Wide(const std::string& utf8);
 std::string RandomHex(size_t bytes);
+// A write to a connection the server has closed fails with an error instead
+// of ending the host process (SIGPIPE ignored unless the host handles it).
+void IgnoreBrokenPipes();
 
 }  // namespace wendrel::util
