@@ -724,7 +724,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     int rc = ldap_search_ext_s(ld, suffix_.c_str(), LDAP_SCOPE_SUBTREE, "(objectClass=SECURITYPROF)", attrs, 0,
                                nullptr, nullptr, nullptr, 0, &res);
     MsgPtr hold(res);
-    if (rc != LDAP_SUCCESS || !res || !ldap_first_entry(ld, res)) return -1;
+    if ((rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) || !res || !ldap_first_entry(ld, res)) return -1;
     int least = 0;
     for (LDAPMessage* e = ldap_first_entry(ld, res); e; e = ldap_next_entry(ld, e)) {
       berval** bv = ldap_get_values_len(ld, e, "minpsswdlen");
