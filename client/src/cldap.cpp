@@ -5,6 +5,7 @@
 #include "profile.h"
 #include "state.h"
 
+#include <kxlogin/certdb.h>
 #include <win/files.h>
 #include <win/registry.h>
 
@@ -102,16 +103,9 @@ void CLDAP::ReleaseInstance() {
   g_ldap = nullptr;
 }
 
-std::string CLDAP::GetCertDBPath() const {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tavrin\\Wendrel\\Corvala", 0, KEY_READ, &key) != 0) return "";
-  char buf[261] = {};
-  DWORD size = 260, type = 0;
-  std::string out;
-  if (RegQueryValueExA(key, "BinDir", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) == 0) out = buf;
-  RegCloseKey(key);
-  return out;
-}
+// The certificates a secure login installed: the login's database, which
+// it keeps in the settings folder rather than in the program folder.
+std::string CLDAP::GetCertDBPath() const { return CertificateDatabaseDir(); }
 
 HRESULT CLDAP::Init(const char* contextId, const char* server, const char* userId, const char* locationId,
                     const char* version, const char* clientAddress) {

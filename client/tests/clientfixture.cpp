@@ -35,7 +35,7 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-static void SetValue(const char* name, const std::string& value) {
+void SetValue(const char* name, const std::string& value) {
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tavrin\\Wendrel\\Corvala", 0, nullptr, 0, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr),

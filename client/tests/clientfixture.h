@@ -15,6 +15,8 @@ namespace kxtest {
 // The program directory of this process: a fresh folder with the default
 // design file, written to the registry with the designer's version.
 std::string MakeProgramDir(const std::string& tag);
+// Writes a text value of the designer's registry key.
+void SetValue(const char* name, const std::string& value);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 bool Exists(const std::string& path);

@@ -3,6 +3,7 @@
 // change, the password encoding and the server's SSL certificate.
 #pragma once
 #include <kxinfostructs/kxinfostructs.h>
+#include <kxlogin/certdb.h>
 #include <kxtoolkit/kxtoolkit.h>
 #include <mfc/afxstr.h>
 #include <server/wendrel.h>
@@ -102,6 +103,3 @@ int ConnectAndLogin(CServerConnection& connection, std::string& contextId, std::
 // false when a text is not such a version.
 bool VersionAtLeast(const std::string& version, const std::string& floor);
 
-// The certificate database of the login (an NSS database in the settings
-// folder), created on first use; empty when it cannot be made.
-std::string CertificateDatabaseDir();

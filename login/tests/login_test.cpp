@@ -7,6 +7,7 @@
 
 #include <corvala/atomicfile.h>
 #include <corvala/paths.h>
+#include <server/valuetext.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -34,6 +35,7 @@ class LoginFailures : public LoginServer {
  public:
   using LoginServer::AddSpecialUser;
   using LoginServer::AddUser;
+  using LoginServer::SetDesignerFloor;
   using LoginServer::SetServerVersion;
   using LoginServer::root_;
 };
@@ -76,6 +78,12 @@ TEST_F(LoginFailures, EachRefusalShowsItsMessage) {
          static_cast<LoginFailures&>(t).AddSpecialUser(kUser, "132~{mv}~320");
        },
        kUser, kPassword, "Access Denied for User: 2001"},
+      {"designer below the server's floor",
+       [](LoginServer& t) {
+         static_cast<LoginFailures&>(t).AddUser(kUser, kPassword, true);
+         static_cast<LoginFailures&>(t).SetDesignerFloor("~");  // above every version text
+       },
+       kUser, kPassword, "This version of Corvala is not supported by the Wendrel Server."},
       {"dial-up without a dialer",
        [](LoginServer& t) { static_cast<LoginFailures&>(t).AddUser(kUser, kPassword, true); }, kUser, kPassword,
        "Error: Dial-up networking is not available on this machine.", "", "Dial"},
@@ -307,6 +315,87 @@ TEST_F(LoginServer, ExpiredPasswordIsChangedAndTheOldOneNoLongerBinds) {
   EXPECT_NE(now, nullptr) << "the new password does not bind";
   if (now) now->Release();
   EXPECT_EQ(Log().find(fresh), std::string::npos);
+}
+
+// Each password the directory's policy refuses is named in a warning and the
+// change is asked for again; the accepted one logs in and binds afterwards.
+TEST_F(LoginServer, RefusedNewPasswordsAreAskedForAgain) {
+  AddUser(kUser, kPassword, true, 2);
+  AddSecurityProfile(4);
+  AddSystem("Lab");
+  struct Round {
+    const char* fresh;
+    const char* warning;  // null: accepted
+  };
+  const Round rounds[] = {
+      {"k9#", "The new password was not long enough for this server.  Please try again."},
+      {"2001", "A trivial password was entered.  Please try again."},  // the mailbox number
+      {"7777", "A trivial password was entered.  Please try again."},
+      {"2345", "A trivial password was entered.  Please try again."},
+      {"dcba", "A trivial password was entered.  Please try again."},
+      {"n3w-Pass-1", nullptr},
+  };
+  wintest::ExpectDialog("#102", [&](HWND dlg) {
+    for (const Round& r : rounds) {
+      wintest::ExpectDialog("#134", [&r](HWND pwd) {
+        wintest::TypeText(pwd, IDC_PWD_CURRENT, kPassword);
+        wintest::TypeText(pwd, IDC_PWD_NEW, r.fresh);
+        wintest::TypeText(pwd, IDC_PWD_REENTER, r.fresh);
+        if (r.warning) wintest::ExpectBox("Password Change", r.warning, IDOK);
+        wintest::PressButton(pwd, IDOK);
+      });
+    }
+    FillLogin(dlg, kUser, kPassword, "Lab");
+  });
+  ASSERT_EQ(KXCorvalaLogin(), KX_STATUS_OK);
+  EXPECT_EQ(wintest::VerifyDialogs(), "");
+  EXPECT_EQ(wintest::Verify(), "");
+  EXPECT_FALSE(WaitForReport().empty());
+  ILDAPBean* now = wdtest::LoginBean(kUser, "n3w-Pass-1");
+  EXPECT_NE(now, nullptr) << "the accepted password does not bind";
+  if (now) now->Release();
+  for (const Round& r : rounds) EXPECT_EQ(Log().find(r.fresh), std::string::npos) << r.fresh;
+}
+
+// A password used before is refused and asked for again; a refusal of any
+// other kind ends the change and the login.
+TEST_F(LoginServer, ReusedPasswordAndOtherRefusals) {
+  AddUser(kUser, kPassword, true);
+  AddSecurityProfile(4);
+  AddSystem("Lab");
+  // A change through the directory puts the first password into the history.
+  {
+    ILDAPBean* u = wdtest::LoginBean(kUser, kPassword);
+    ASSERT_NE(u, nullptr);
+    wdtest::Bstr dn("userid=" + std::string(kUser) + "," + root_->Info().suffix),
+        v(wendrel::FormatValueString({{"usermailboxpsswd", {"second-Pw", kPassword}}})), c("");
+    ASSERT_TRUE(SUCCEEDED(u->Modify(dn, v, c)));
+    u->Release();
+  }
+  SetAccountState(kUser, 2);
+  wintest::ExpectDialog("#102", [&](HWND dlg) {
+    wintest::ExpectDialog("#134", [](HWND pwd) {
+      wintest::TypeText(pwd, IDC_PWD_CURRENT, "second-Pw");
+      wintest::TypeText(pwd, IDC_PWD_NEW, kPassword);
+      wintest::TypeText(pwd, IDC_PWD_REENTER, kPassword);
+      wintest::ExpectBox("Password Change", "A previous password cannot be re-used.  Please try again.", IDOK);
+      wintest::PressButton(pwd, IDOK);
+    });
+    wintest::ExpectDialog("#134", [this](HWND pwd) {
+      wintest::TypeText(pwd, IDC_PWD_CURRENT, "second-Pw");
+      wintest::TypeText(pwd, IDC_PWD_NEW, "third-Pw");
+      wintest::TypeText(pwd, IDC_PWD_REENTER, "third-Pw");
+      // The server goes away: no retry, the change fails.
+      ASSERT_TRUE(wendrel::StopRoot(root_->path(), nullptr));
+      wintest::ExpectBox("", "The password could not be changed.", IDOK);
+      wintest::PressButton(pwd, IDOK);
+    });
+    FillLogin(dlg, kUser, "second-Pw", "Lab");
+    wintest::PressButton(dlg, IDC_LOGIN_CANCEL);
+  });
+  EXPECT_EQ(KXCorvalaLogin(), KX_STATUS_FAILED);
+  EXPECT_EQ(wintest::VerifyDialogs(), "");
+  EXPECT_EQ(wintest::Verify(), "");
 }
 
 TEST_F(LoginServer, CancelledPasswordChangeFailsTheLogin) {

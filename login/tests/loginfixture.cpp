@@ -97,6 +97,16 @@ void LoginServer::SetServerVersion(const std::string& version) {
   ASSERT_TRUE(AdminModify(admin_, "sysserviceid=3," + root_->Info().suffix, "vernum~{value}~" + version));
 }
 
+void LoginServer::SetDesignerFloor(const std::string& version) {
+  ASSERT_TRUE(AdminModify(admin_, "sysserviceid=3," + root_->Info().suffix, "wdminclientver~{value}~" + version));
+}
+
+void LoginServer::AddSecurityProfile(int minLength) {
+  wdtest::Bstr ctx(""), dn("secprofid=1," + root_->Info().suffix),
+      v("secprofname~{value}~Default~{attrib}~minpsswdlen~{value}~" + std::to_string(minLength)), result;
+  ASSERT_TRUE(SUCCEEDED(admin_->Add(ctx, dn, v, result.out())));
+}
+
 void LoginServer::AddSystem(const std::string& name, int sslLevel, int sslPort, int connectionType) {
   CSystemsRepository store(CSystemInfo::kCorvala);
   CSystemInfo s;

@@ -25,6 +25,10 @@ class LoginServer : public ::testing::Test {
   void AddSpecialUser(const std::string& mailbox, const std::string& appIds);
   void SetAccountState(const std::string& user, int state);
   void SetServerVersion(const std::string& version);
+  // The lowest designer version the directory lets log in.
+  void SetDesignerFloor(const std::string& version);
+  // A security profile, which puts the directory's password policy in force.
+  void AddSecurityProfile(int minLength);
   // Stores a system of the login; sslLevel 0 by default.
   void AddSystem(const std::string& name, int sslLevel = 0, int sslPort = 636, int connectionType = 1);
   // The file the designer's stand-in writes, and its text once written

@@ -19,6 +19,8 @@ namespace wendrel {
 
 bool Session::Open(const std::string& ctxIn, std::string* error) {
   Close();
+  refused_ = false;
+  util::IgnoreBrokenPipes();
   if (!ReadRootInfo(FindServerRoot(), info_, error)) return false;
   if (info_.ldapPort <= 0) {
     if (error) *error = "the server is not running";
@@ -51,6 +53,7 @@ bool Session::Open(const std::string& ctxIn, std::string* error) {
   berval cred{ber_len_t(secret.size()), secret.data()};
   rc = ldap_sasl_bind_s(ld_, dn.empty() ? nullptr : dn.c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
   if (rc != LDAP_SUCCESS) {
+    refused_ = rc == LDAP_INVALID_CREDENTIALS;
     if (error) *error = std::string("the login was refused: ") + ldap_err2string(rc);
     Close();
     return false;
@@ -92,10 +95,13 @@ class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
  public:
   bool Supports(REFIID riid) const { return riid == IID_IConfigWizard; }
 
+  // A context the directory no longer knows still connects, anonymously:
+  // the service answers, and what needs the user's login refuses.
   HRESULT Connect(BSTR contextId, BSTR, BSTR) override {
     std::string why;
-    if (!session_.Open(util::Utf8(contextId), &why)) return Fail(1, why);
-    return S_OK;
+    if (session_.Open(util::Utf8(contextId), &why)) return S_OK;
+    if (session_.refused() && session_.Open("", &why)) return S_OK;
+    return Fail(1, why);
   }
 
   HRESULT GetLdapSuffix(BSTR* out) override {

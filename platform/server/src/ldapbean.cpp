@@ -31,10 +31,12 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -151,7 +153,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   bool Supports(REFIID riid) const { return riid == IID_ILDAPBean; }
 
   HRESULT Login(LONG, BSTR server, LONG port, LONG sslPort, BSTR certDb, BSTR suffix, BSTR userId,
-                BSTR locationId, BSTR password, BSTR contextId, LONG, BSTR, BSTR) override {
+                BSTR locationId, BSTR password, BSTR contextId, LONG, BSTR version, BSTR) override {
     errors_.clear();
     results_.clear();
     next_ = 0;
@@ -211,6 +213,11 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       return Error(LDAP_INVALID_CREDENTIALS, "Invalid credentials");
     }
     if (!Bind(userDn, pw)) return E_FAIL;
+    std::string floor = FirstValue("sysserviceid=3," + suffix_, "wdminclientver");
+    if (!floor.empty() && util::Utf8(version) < floor) {
+      Disconnect();
+      return Error(kWdClientNotSupported, "this designer version is not supported", floor);
+    }
     int state = AccountState(userDn);
     if (state == 1) {
       Disconnect();
@@ -445,6 +452,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
 
   // A new connection in the current transport; null (error recorded) on failure.
   LDAP* Open(bool useSsl) {
+    util::IgnoreBrokenPipes();
     std::string uri = (useSsl ? "ldaps://" : "ldap://") + host_ + ":" + std::to_string(useSsl ? sslPort_ : port_);
     LDAP* ld = nullptr;
     int rc = ldap_initialize(&ld, uri.c_str());
@@ -689,21 +697,70 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     return ModifyOps(dn, ops);
   }
 
-  // The account state the user's own entry holds (0 when none).
-  int AccountState(const std::string& dn) {
-    char* attrs[] = {const_cast<char*>("wduserstate"), nullptr};
+  // The values of one attribute of one entry (none when it cannot be read).
+  std::vector<std::string> EntryValues(LDAP* ld, const std::string& dn, const char* attr) {
+    char* attrs[] = {const_cast<char*>(attr), nullptr};
     LDAPMessage* res = nullptr;
-    int rc = ldap_search_ext_s(ld_, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr,
+    int rc = ldap_search_ext_s(ld, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr,
                                nullptr, 1, &res);
     MsgPtr hold(res);
-    int state = 0;
-    if (rc == LDAP_SUCCESS && res && ldap_first_entry(ld_, res)) {
-      berval** bv = ldap_get_values_len(ld_, ldap_first_entry(ld_, res), "wduserstate");
-      if (bv && bv[0] && bv[0]->bv_len == 1 && bv[0]->bv_val[0] >= '0' && bv[0]->bv_val[0] <= '9')
-        state = bv[0]->bv_val[0] - '0';
+    std::vector<std::string> out;
+    if (rc != LDAP_SUCCESS || !res || !ldap_first_entry(ld, res)) return out;
+    berval** bv = ldap_get_values_len(ld, ldap_first_entry(ld, res), attr);
+    for (int i = 0; bv && bv[i]; ++i) out.emplace_back(bv[i]->bv_val, bv[i]->bv_len);
+    ldap_value_free_len(bv);
+    return out;
+  }
+  std::string FirstValue(const std::string& dn, const char* attr) {
+    auto v = EntryValues(ld_, dn, attr);
+    return v.empty() ? std::string() : v[0];
+  }
+
+  // The password policy of the security profiles: -1 when there is none,
+  // else the largest minpsswdlen (0 when none is given).
+  int PolicyMinLength(LDAP* ld) {
+    char* attrs[] = {const_cast<char*>("minpsswdlen"), nullptr};
+    LDAPMessage* res = nullptr;
+    int rc = ldap_search_ext_s(ld, suffix_.c_str(), LDAP_SCOPE_SUBTREE, "(objectClass=SECURITYPROF)", attrs, 0,
+                               nullptr, nullptr, nullptr, 0, &res);
+    MsgPtr hold(res);
+    if ((rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED) || !res || !ldap_first_entry(ld, res)) return -1;
+    int least = 0;
+    for (LDAPMessage* e = ldap_first_entry(ld, res); e; e = ldap_next_entry(ld, e)) {
+      berval** bv = ldap_get_values_len(ld, e, "minpsswdlen");
+      if (bv && bv[0]) least = std::max(least, util::ToInt(std::string(bv[0]->bv_val, bv[0]->bv_len)));
       ldap_value_free_len(bv);
     }
-    return state;
+    return least;
+  }
+
+  // A policy refusal of a new password (0 when it passes).
+  static LONG TrivialPassword(const std::string& pw, const std::string& mailbox) {
+    if (!mailbox.empty() && pw == mailbox) return kWdPasswordIsMailbox;
+    if (pw.size() < 2) return 0;
+    bool same = true, up = true, down = true;
+    for (size_t i = 1; i < pw.size(); ++i) {
+      int d = static_cast<unsigned char>(pw[i]) - static_cast<unsigned char>(pw[i - 1]);
+      same = same && d == 0;
+      up = up && d == 1;
+      down = down && d == -1;
+    }
+    if (same) return kWdPasswordRepeated;
+    if (up || down) return kWdPasswordSequence;
+    return 0;
+  }
+
+  // History values are "<sequence> <hash>", the highest sequence the newest.
+  static long HistorySequence(const std::string& v) { return util::ToInt(v.substr(0, v.find(' ')), 0); }
+  static std::string HistoryHash(const std::string& v) {
+    size_t sp = v.find(' ');
+    return sp == std::string::npos ? std::string() : v.substr(sp + 1);
+  }
+
+  // The account state the user's own entry holds (0 when none).
+  int AccountState(const std::string& dn) {
+    std::vector<std::string> v = EntryValues(ld_, dn, "wduserstate");
+    return !v.empty() && v[0].size() == 1 && v[0][0] >= '0' && v[0][0] <= '9' ? v[0][0] - '0' : 0;
   }
 
   bool AddSecret(const std::string& dn, const std::string& secret) {
@@ -728,29 +785,51 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     bool ok = BindOn(check, dn, current);
     std::vector<std::string> old;
     if (ok) {
-      char* attrs[] = {const_cast<char*>("userPassword"), nullptr};
-      LDAPMessage* res = nullptr;
-      int rc = ldap_search_ext_s(check, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr,
-                                 nullptr, 1, &res);
-      MsgPtr hold(res);
-      if (rc == LDAP_SUCCESS && res && ldap_first_entry(check, res)) {
-        berval** bv = ldap_get_values_len(check, ldap_first_entry(check, res), "userPassword");
-        for (int i = 0; bv && bv[i]; ++i) {
-          std::string v(bv[i]->bv_val, bv[i]->bv_len);
-          if (v.rfind("{SSHA256}", 0) == 0) old.push_back(v);  // contexts are {SHA256}
-        }
-        ldap_value_free_len(bv);
+      for (auto& v : EntryValues(check, dn, "userPassword"))
+        if (v.rfind("{SSHA256}", 0) == 0) old.push_back(v);  // contexts are {SHA256}
+      std::vector<std::string> history = EntryValues(check, dn, "wdpsswdhistory");
+      LONG refusal = 0;
+      int least = PolicyMinLength(check);
+      if (least >= 0) {
+        std::vector<std::string> mailbox = EntryValues(check, dn, "usermailboxnum");
+        if (fresh.size() < size_t(least)) refusal = kWdPasswordTooShort;
+        if (!refusal) refusal = TrivialPassword(fresh, mailbox.empty() ? std::string() : mailbox[0]);
+        for (auto& v : old)
+          if (!refusal && util::MatchesHash(fresh, v)) refusal = kWdPasswordReused;
+        for (auto& v : history)
+          if (!refusal && util::MatchesHash(fresh, HistoryHash(v))) refusal = kWdPasswordReused;
+      }
+      if (refusal) {
+        ldap_unbind_ext_s(check, nullptr, nullptr);
+        static const std::map<LONG, const char*> kWhy = {
+            {kWdPasswordTooShort, "the new password is too short"},
+            {kWdPasswordIsMailbox, "the new password is the mailbox number"},
+            {kWdPasswordRepeated, "the new password repeats one character"},
+            {kWdPasswordSequence, "the new password is a run of consecutive characters"},
+            {kWdPasswordReused, "the new password was used before"}};
+        return Error(refusal, kWhy.at(refusal), "", "usermailboxpsswd");
       }
       std::vector<Op> ops;
       for (auto& v : old) ops.push_back(Op{LDAP_MOD_DELETE, "userPassword", {v}});
       ops.push_back(Op{LDAP_MOD_ADD, "userPassword", {util::HashPassword(fresh)}});
+      // The replaced passwords join the history, which keeps the newest.
+      std::sort(history.begin(), history.end(),
+                [](const std::string& a, const std::string& b) { return HistorySequence(a) > HistorySequence(b); });
+      long seq = history.empty() ? 0 : HistorySequence(history.front());
+      std::vector<std::string> added;
+      for (auto& v : old) added.push_back(std::to_string(++seq) + " " + v);
+      size_t kept = added.size() >= size_t(kWdPasswordHistory) ? 0 : size_t(kWdPasswordHistory) - added.size();
+      for (size_t i = kept; i < history.size(); ++i)
+        ops.push_back(Op{LDAP_MOD_DELETE, "wdpsswdhistory", {history[i]}});
+      if (added.size() > size_t(kWdPasswordHistory)) added.erase(added.begin(), added.end() - kWdPasswordHistory);
+      if (!added.empty()) ops.push_back(Op{LDAP_MOD_ADD, "wdpsswdhistory", added});
       LDAP* keep = ld_;
       ld_ = check;
       bool expired = AccountState(dn) == 2;
       ld_ = keep;
       if (expired) ops.push_back(Op{LDAP_MOD_DELETE, "wduserstate", {}});
       ld_ = check;
-      rc = ModifyOps(dn, ops);
+      int rc = ModifyOps(dn, ops);
       ld_ = keep;
       if (rc != LDAP_SUCCESS) {
         LdapError(check, rc);

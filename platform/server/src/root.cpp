@@ -127,6 +127,7 @@ std::string SlapdConf(const std::string& root, const InitOptions& o) {
   // one atomic add); a locked application is writable by its holder alone.
   c += "access to attrs=userPassword\n  by self write\n" + kAdmin + "=w\n  by anonymous auth\n  by * none\n";
   c += "access to attrs=wduserstate\n  by self write\n" + kAdmin + "write\n  by * none\n";
+  c += "access to attrs=wdpsswdhistory\n  by self write\n" + kAdmin + "write\n  by * none\n";
   c += "access to dn.subtree=\"" + s + "\" attrs=applockowner\n  by users selfwrite\n  by * none\n";
   c += "access to dn.subtree=\"" + s + "\" filter=(&(objectClass=APPLICATION)(applockowner=*))\n"
        "  by dnattr=applockowner write\n  by users read\n  by * none\n";

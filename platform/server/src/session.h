@@ -17,12 +17,15 @@ class Session {
   void Close();
   LDAP* ld() const { return ld_; }
   bool user() const { return !userDn_.empty(); }
+  // The last Open failed because the directory refused the context's login.
+  bool refused() const { return refused_; }
   const RootInfo& info() const { return info_; }
 
  private:
   LDAP* ld_ = nullptr;
   std::string userDn_;
   RootInfo info_;
+  bool refused_ = false;
 };
 
 }  // namespace wendrel

@@ -6,7 +6,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sodium.h>
+
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,11 +130,39 @@ std::string HashPassword(const std::string& password) {
   return "{SSHA256}" + Base64(buf, sizeof buf);
 }
 
+bool MatchesHash(const std::string& password, const std::string& hashed) {
+  if (sodium_init() < 0) std::abort();
+  static const std::string kTag = "{SSHA256}";
+  if (hashed.compare(0, kTag.size(), kTag) != 0) return false;
+  unsigned char buf[crypto_hash_sha256_BYTES + 8];
+  size_t len = 0;
+  if (sodium_base642bin(buf, sizeof buf, hashed.data() + kTag.size(), hashed.size() - kTag.size(), nullptr, &len,
+                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      len != sizeof buf)
+    return false;
+  unsigned char h[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256_state st;
+  crypto_hash_sha256_init(&st);
+  crypto_hash_sha256_update(&st, reinterpret_cast<const unsigned char*>(password.data()), password.size());
+  crypto_hash_sha256_update(&st, buf + crypto_hash_sha256_BYTES, 8);
+  crypto_hash_sha256_final(&st, h);
+  return sodium_memcmp(h, buf, sizeof h) == 0;
+}
+
 std::string HashSecret(const std::string& secret) {
   if (sodium_init() < 0) std::abort();
   unsigned char h[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(h, reinterpret_cast<const unsigned char*>(secret.data()), secret.size());
   return "{SHA256}" + Base64(h, sizeof h);
+}
+
+void IgnoreBrokenPipes() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct sigaction old {};
+    if (sigaction(SIGPIPE, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
+      signal(SIGPIPE, SIG_IGN);
+  });
 }
 
 int ToInt(const std::string& text, int fallback) {

@@ -16,6 +16,8 @@ bool WritePrivateFile(const std::string& path, const std::string& data);
 int Run(const std::vector<std::string>& argv, const std::string& input, std::string* output);
 // "{SSHA256}" + base64(sha256(password + salt) + salt), an 8-byte random salt.
 std::string HashPassword(const std::string& password);
+// True when `hashed` (a HashPassword value) is the hash of `password`.
+bool MatchesHash(const std::string& password, const std::string& hashed);
 // "{SHA256}" + base64(sha256(secret)): for random secrets only.
 std::string HashSecret(const std::string& secret);
 // Decimal text to int; `fallback` for anything else.
@@ -25,5 +27,8 @@ std::string Utf8(const OLECHAR* text);
 BSTR Bstr(const std::string& utf8);
 std::wstring Wide(const std::string& utf8);
 std::string RandomHex(size_t bytes);
+// A write to a connection the server has closed fails with an error instead
+// of ending the host process (SIGPIPE ignored unless the host handles it).
+void IgnoreBrokenPipes();
 
 }  // namespace wendrel::util

@@ -206,6 +206,137 @@ TEST_F(Directory, PasswordChangeNeedsTheCurrentPassword) {
   byCtx->Release();
 }
 
+// With a security profile in the directory a change is checked against its
+// policy; the refusal's code names the rule, and the password stays.
+TEST_F(Directory, PasswordPolicyRefusesEachRuleByItsCode) {
+  ASSERT_TRUE(AddUser(bean_, "2001", "first-Pw1"));
+  Bstr dn("userid=2001," + suffix_), c("");
+  auto change = [&](ILDAPBean* u, const std::string& fresh, const std::string& current) {
+    Bstr v(wendrel::FormatValueString({{"usermailboxpsswd", {fresh, current}}}));
+    return u->Modify(dn, v, c);
+  };
+  {
+    // No profile: no policy.
+    ILDAPBean* u = LoginBean("2001", "first-Pw1");
+    ASSERT_NE(u, nullptr);
+    EXPECT_TRUE(SUCCEEDED(change(u, "1234", "first-Pw1")));
+    EXPECT_TRUE(SUCCEEDED(change(u, "first-Pw1", "1234")));
+    u->Release();
+  }
+  ASSERT_TRUE(SUCCEEDED(Add("secprofid=1", "secprofname~{value}~Default~{attrib}~minpsswdlen~{value}~4")));
+  ASSERT_TRUE(SUCCEEDED(Add("secprofid=2", "secprofname~{value}~Strict~{attrib}~minpsswdlen~{value}~6")));
+  struct Case {
+    const char* fresh;
+    long code;  // 0: accepted
+  };
+  const Case cases[] = {
+      {"k9#", kWdPasswordTooShort},        // the larger minimum (6) holds
+      {"k9#Lm", kWdPasswordTooShort},
+      {"2001", kWdPasswordTooShort},
+      {"zzzzzzz", kWdPasswordRepeated},
+      {"345678", kWdPasswordSequence},
+      {"fedcba", kWdPasswordSequence},
+      {"first-Pw1", kWdPasswordReused},    // the current one
+      {"1234", kWdPasswordTooShort},
+      {"k9#Lm2", 0},
+      {"first-Pw1", kWdPasswordReused},    // now in the history
+      {"q7!Rt5", 0},
+      {"k9#Lm2", kWdPasswordReused},
+      {"345679", 0},                        // not one run
+  };
+  std::string current = "first-Pw1";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.fresh);
+    ILDAPBean* u = LoginBean("2001", current);
+    ASSERT_NE(u, nullptr) << "the password in force does not bind";
+    HRESULT hr = change(u, k.fresh, current);
+    if (k.code) {
+      EXPECT_TRUE(FAILED(hr));
+      EXPECT_EQ(ErrorCodes(u), std::vector<long>{k.code});
+    } else {
+      EXPECT_TRUE(SUCCEEDED(hr));
+      current = k.fresh;
+    }
+    u->Release();
+  }
+  // The mailbox number itself, long enough for the profile.
+  ASSERT_TRUE(AddUser(bean_, "20015550", "first-Pw1"));
+  ILDAPBean* m = LoginBean("20015550", "first-Pw1");
+  ASSERT_NE(m, nullptr);
+  Bstr dn2("userid=20015550," + suffix_), v2(wendrel::FormatValueString({{"usermailboxpsswd", {"20015550", "first-Pw1"}}}));
+  EXPECT_TRUE(FAILED(m->Modify(dn2, v2, c)));
+  EXPECT_EQ(ErrorCodes(m), std::vector<long>{kWdPasswordIsMailbox});
+  m->Release();
+}
+
+// The history keeps only the newest replaced passwords.
+TEST_F(Directory, PasswordHistoryForgetsTheOldest) {
+  ASSERT_TRUE(AddUser(bean_, "2001", "pass-0x"));
+  ASSERT_TRUE(SUCCEEDED(Add("secprofid=1", "minpsswdlen~{value}~1")));
+  Bstr dn("userid=2001," + suffix_), c("");
+  std::string current = "pass-0x";
+  for (int i = 1; i <= kWdPasswordHistory + 1; ++i) {
+    std::string fresh = "pass-" + std::to_string(i) + "x";
+    ILDAPBean* u = LoginBean("2001", current);
+    ASSERT_NE(u, nullptr);
+    Bstr v(wendrel::FormatValueString({{"usermailboxpsswd", {fresh, current}}}));
+    ASSERT_TRUE(SUCCEEDED(u->Modify(dn, v, c))) << fresh;
+    u->Release();
+    current = fresh;
+  }
+  ILDAPBean* u = LoginBean("2001", current);
+  ASSERT_NE(u, nullptr);
+  // pass-0x is past the history; pass-2x is still in it.
+  Bstr recent(wendrel::FormatValueString({{"usermailboxpsswd", {"pass-2x", current}}}));
+  EXPECT_TRUE(FAILED(u->Modify(dn, recent, c)));
+  EXPECT_EQ(ErrorCodes(u), std::vector<long>{kWdPasswordReused});
+  Bstr oldest(wendrel::FormatValueString({{"usermailboxpsswd", {"pass-0x", current}}}));
+  EXPECT_TRUE(SUCCEEDED(u->Modify(dn, oldest, c)));
+  u->Release();
+  // The history is not readable by other users.
+  ASSERT_TRUE(AddUser(bean_, "2002", "other-Pw"));
+  ILDAPBean* o = LoginBean("2002", "other-Pw");
+  ASSERT_NE(o, nullptr);
+  Bstr f("(usermailboxnum=2001)"), a("wdpsswdhistory"), s("");
+  ASSERT_TRUE(SUCCEEDED(bean_->Search(c, 2, f, a, 0, s, 0, c)));
+  std::vector<std::string> byAdmin = Drain(bean_);
+  ASSERT_EQ(byAdmin.size(), 1u);
+  EXPECT_NE(byAdmin[0].find("{SSHA256}"), std::string::npos);
+  ASSERT_TRUE(SUCCEEDED(o->Search(c, 2, f, a, 0, s, 0, c)));
+  for (const std::string& row : Drain(o)) EXPECT_EQ(row.find("SSHA256"), std::string::npos) << row;
+  o->Release();
+}
+
+// A designer below the directory's lowest supported version is refused at
+// the user login; anonymous logins and newer designers pass.
+TEST_F(Directory, DesignerBelowTheVersionFloorIsRefused) {
+  ASSERT_TRUE(AddUser(bean_, "2001", "first-Pw1"));
+  ASSERT_TRUE(SUCCEEDED(Modify("sysserviceid=3", "wdminclientver~{value}~5.0.2")));
+  struct Case {
+    const char* user;
+    const char* version;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"2001", "5.0.1", false}, {"2001", "", false}, {"2001", "5.0.2", true}, {"2001", "5.1", true}, {"", "1.0", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.user) + " " + k.version);
+    ILDAPBean* b = Create<ILDAPBean>(L"Wendrel.LDAPBean", IID_ILDAPBean);
+    ASSERT_NE(b, nullptr);
+    Bstr server("127.0.0.1"), empty(""), uid(k.user), loc("2"), pw(*k.user ? "first-Pw1" : ""), ver(k.version);
+    HRESULT hr = b->Login(1, server, 389, 636, empty, empty, uid, loc, pw, empty, 1, ver, empty);
+    EXPECT_EQ(SUCCEEDED(hr), k.ok);
+    if (!k.ok) {
+      EXPECT_EQ(ErrorCodes(b), std::vector<long>{kWdClientNotSupported});
+      Bstr ctx;
+      b->GetContextID(ctx.out());
+      EXPECT_EQ(ctx.str(), "") << "a refused login made a context";
+    }
+    b->Release();
+  }
+}
+
 TEST_F(Directory, TlsLoginChecksTheServerCertificate) {
   ILDAPBean* b = Create<ILDAPBean>(L"Wendrel.LDAPBean", IID_ILDAPBean);
   ASSERT_NE(b, nullptr);

@@ -269,6 +269,24 @@ TEST_F(FileArea, AdministrationService) {
   EXPECT_TRUE(Drain(b).empty());
   b->Release();
   w->Release();
+  // A context the directory no longer knows still reaches the service, but
+  // nothing that needs the user's login.
+  std::string gone;
+  ILDAPBean* g = LoginBean(kAdmin, kPassword, &gone);
+  ASSERT_NE(g, nullptr);
+  Bstr goneCtx(gone);
+  ASSERT_TRUE(SUCCEEDED(g->Logout(goneCtx)));
+  g->Release();
+  IConfigWizard* stale = connect(gone);
+  LONG staleId = 0;
+  EXPECT_TRUE(FAILED(stale->GetUnusedAppID(goneCtx, u, 1, &staleId)));
+  EXPECT_NE(TakeComError().find("not connected with a user's login"), std::string::npos);
+  EXPECT_TRUE(FAILED(stale->StartVersionManager(goneCtx, u, 0, 0)));
+  TakeComError();
+  IKeycode* staleKey = nullptr;
+  EXPECT_TRUE(FAILED(stale->GetKeycode(goneCtx, u, &staleKey)));
+  TakeComError();
+  stale->Release();
 }
 
 TEST_F(FileArea, PasswordEncoderIsKeyedAndOneWay) {

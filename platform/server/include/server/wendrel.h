@@ -37,7 +37,16 @@ enum WendrelCode : LONG {
   kWdPasswordExpiring = 36110, // login granted; the password expires soon
   kWdPasswordExpired = 54734,  // login granted for the password change only
   kWdAccountLocked = 54732,    // the account is locked: no login
+  kWdPasswordIsMailbox = 54736,// a new password equal to the mailbox number
+  kWdPasswordRepeated = 54737, // a new password of one character repeated
+  kWdPasswordSequence = 54738, // a new password of consecutive characters (1234, dcba)
+  kWdPasswordTooShort = 54740, // a new password below the security profile's minpsswdlen
+  kWdPasswordReused = 54742,   // a new password that is the current or a recent one
+  kWdClientNotSupported = 60687, // the designer's version is below wdminclientver
 };
+
+// How many replaced passwords a user's entry remembers.
+constexpr int kWdPasswordHistory = 5;
 
 // One error of ILDAPBean's list.
 struct IDirError : IDispatch {
@@ -83,7 +92,14 @@ inline const IID IID_IDirErrorList = {0x5A083306, 0xA3C6, 0x4561, {0xA3, 0x93, 0
 // kWdPasswordExpiring (the login and its context are made all the same, so
 // the password can be changed); a password change clears state 2.
 // Password change: Modify of the user's entry with the one attribute
-// usermailboxpsswd holding "new~{mv}~current".
+// usermailboxpsswd holding "new~{mv}~current". When a SECURITYPROF entry
+// exists its policy applies: the new password has at least minpsswdlen
+// characters (the largest of the profiles), is not trivial (the mailbox
+// number, one repeated character, a run of consecutive characters) and is
+// neither the current password nor one of the last kWdPasswordHistory
+// replaced ones (kept hashed in the user's wdpsswdhistory).
+// A user login whose designer version (Login's version text) sorts byte-wise
+// before sysserviceid=3's wdminclientver is refused with kWdClientNotSupported.
 //
 // Applications, DN "appid=A+customerid=C,<suffix>" (the server's own
 // operations; a granted one fails with the error list 60775 followed by one
