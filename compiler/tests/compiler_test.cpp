@@ -1697,6 +1697,63 @@ TEST_F(CompilerTest, ConsoleBuild) {
   EXPECT_EQ(byDefault.status, 0) << byDefault.out;
 }
 
+// After a failed compile the console deletes the run and list files of its
+// base name, and nothing else: not a folder, pipe or source of that name, nor
+// the other files beside them.
+TEST_F(CompilerTest, ConsoleDeletesOnlyItsOutputsAfterAFailure) {
+  if (!std::getenv("KXCOMP_CONSOLE")) GTEST_SKIP() << "console program not given";
+  const std::string dir = WorkDir() + "/consdel";
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/inc");
+  WriteText(dir + "/inc/sysinc.wkl", "");
+  WriteText(dir + "/inc/sysfuncs.wkl", "");
+  const std::string env = "KXSCE_INCLUDE='" + dir + "/inc'";
+  const std::string bad = "variables:\n  integer x\n  integer x\n";
+  enum Make { kFile, kFolder, kPipe };
+  struct Present {
+    const char* name;
+    Make make;
+    bool deleted;
+  };
+  struct Case {
+    const char* what;
+    const char* arg;     // what the console is given
+    const char* source;  // the source it reads
+    int code;
+    std::vector<Present> present;
+  };
+  const Case cases[] = {
+      {"old outputs are deleted, the rest stays", "prog", "prog.wkl", kxc::E_IdentifierAlreadyDefined,
+       {{"prog.run", kFile, true}, {"prog.lst", kFile, true}, {"prog.dbg", kFile, false},
+        {"prog.txt", kFile, false}, {"prog2.run", kFile, false}}},
+      {"a folder or pipe of an output's name stays", "prog", "prog.wkl", kxc::E_ErrorOpeningRunFile,
+       {{"prog.run", kFolder, false}, {"prog.lst", kPipe, false}}},
+      {"a source named as the run file stays", "prog.run", "prog.run", kxc::E_IdentifierAlreadyDefined, {{"prog.lst", kFile, true}}},
+      {"a source named as the list file stays", "prog.lst", "prog.lst", kxc::E_IdentifierAlreadyDefined, {{"prog.run", kFile, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* n : {"prog.run", "prog.lst", "prog.dbg", "prog.txt", "prog2.run", "prog.wkl"})
+      fs::remove_all(dir + "/" + n);
+    for (const Present& p : c.present) {
+      const std::string path = dir + "/" + p.name;
+      if (p.make == kFile) WriteText(path, "kept");
+      if (p.make == kFolder) fs::create_directories(path);
+      if (p.make == kPipe) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    WriteText(dir + "/" + c.source, bad);
+    ConsoleRun r = Console("'" + dir + "/" + c.arg + "'", env);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("Code was: " + std::to_string(c.code) + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadText(dir + "/" + c.source), bad);
+    for (const Present& p : c.present) {
+      SCOPED_TRACE(p.name);
+      EXPECT_EQ(fs::exists(fs::symlink_status(dir + "/" + p.name)), !p.deleted);
+    }
+  }
+  fs::remove_all(dir);
+}
+
 TEST_F(CompilerTest, GoodCompileAfterFailuresMatchesAFreshProcess) {
   if (!std::getenv("KXCOMP_CONSOLE")) GTEST_SKIP() << "console program not given";
   const std::string good =
