@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -922,7 +923,9 @@ TEST_F(CompilerTest, ReadFailurePartWayThroughASource) {
       int n = 0;
       return ioctl(held, FIONREAD, &n) == 0 ? n : -1;
     };
-    while (pending() != (int)c.text.size()) std::this_thread::yield();  // the text is there to read
+    int n;
+    while ((n = pending()) >= 0 && n != (int)c.text.size()) std::this_thread::yield();  // the text is there
+    ASSERT_EQ(n, (int)c.text.size());
 
     auto cs = std::make_unique<kxc::State>();
     kxc::InitCompiler(*cs);
@@ -931,8 +934,12 @@ TEST_F(CompilerTest, ReadFailurePartWayThroughASource) {
     std::string source = name;
     char* list[] = {source.data(), const_cast<char*>("")};
     int code = -1;
-    std::thread compile([&] { code = kxc::CompileSources(*cs, buf.data(), (int)buf.size(), list, 1, 1, 0); });
-    while (pending() > 0) std::this_thread::yield();  // the compiler took it all
+    std::atomic<bool> done{false};
+    std::thread compile([&] {
+      code = kxc::CompileSources(*cs, buf.data(), (int)buf.size(), list, 1, 1, 0);
+      done = true;
+    });
+    while (!done && pending() > 0) std::this_thread::yield();  // the compiler took it all
     close(master);
     compile.join();
     close(held);
