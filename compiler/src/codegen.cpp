@@ -155,10 +155,11 @@ int Put(State& cs, int room, const uint8_t* bytes, int len, uint16_t* posSeg, ui
   if (len > room || len < 0) return kErrEmitContract;
   if (!cs.generateCode) return 0;
   if (!cs.capture.empty()) {
-    Captured c;
+    if (len > Captured::kMaxBytes) return kErrEmitContract;
+    Captured& c = cs.capture.back()->emplace_back();
     c.room = room;
-    c.bytes.assign(bytes, bytes + len);
-    cs.capture.back()->push_back(std::move(c));
+    c.len = len;
+    if (len) std::memcpy(c.bytes, bytes, len);
     return 0;
   }
   KX_TRY(EnsureCodeRoom(cs, room));
@@ -175,9 +176,11 @@ int Put(State& cs, int room, const uint8_t* bytes, int len, uint16_t* posSeg, ui
 int PutFix(State& cs, int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, bool relative, const Captured* at) {
   if (!cs.generateCode) return 0;
   if (!cs.capture.empty()) {
+    if (len > room || len < 0 || len > Captured::kMaxBytes) return kErrEmitContract;
     Captured c;
     c.room = room;
-    c.bytes.assign(bytes, bytes + len);
+    c.len = len;
+    if (len) std::memcpy(c.bytes, bytes, len);
     c.fix = true;
     c.scope = scope;
     c.label = label;

@@ -354,8 +354,10 @@ struct Operand {
 
 // Emission capture for library-call arguments, emitted right to left.
 struct Captured {
+  static constexpr int kMaxBytes = 32;  // the longest instruction (a 32-bit DLL call) has 24
   int room;
-  std::vector<uint8_t> bytes;
+  int len = 0;
+  uint8_t bytes[kMaxBytes];
   bool fix = false;
   Entry* scope = nullptr;
   Entry* label = nullptr;

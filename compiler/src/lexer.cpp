@@ -144,6 +144,22 @@ inline int GetChar(State& cs) {
   return RawChar(cs);
 }
 
+// Appends to `t` the bytes of the block from the read position on that `keep`
+// accepts, as GetChar would give them one by one, while `t` stays within
+// the token limit; stops early where GetChar must decide (characters put
+// back, the block's end, a CR).
+template <typename F>
+inline void TakeRun(State& cs, std::string& t, F keep) {
+  Source& src = cs.lx.src;
+  if (!cs.lx.pushChars.empty() || !cs.lx.fileOpen) return;
+  size_t p = src.pos;
+  const char* b = src.buf.get();
+  while (p < src.len && b[p] != '\r' && keep((unsigned char)b[p])) ++p;
+  if (t.size() + (p - src.pos) > (size_t)kMaxTokenText) return;
+  t.append(b + src.pos, p - src.pos);
+  src.pos = p;
+}
+
 inline void UnGet(State& cs, int c) {
   if (c < 0) return;
   cs.lx.pushChars.push_back(char(c));
@@ -179,6 +195,7 @@ int StringConstant(State& cs) {
   std::string& t = cs.lx.text;
   t.clear();
   for (;;) {
+    TakeRun(cs, t, [](int b) { return b != '"' && b != '~' && b != '\n'; });
     int c = GetChar(cs);
     if (c < 0 || c == '\n') return E_ClosingQuoteNotFoundStringConstant;
     if (c == '"') break;
@@ -325,6 +342,7 @@ int NameToken(State& cs, int first) {
   std::string& t = cs.lx.text;
   t.clear();
   t.push_back(char(first));
+  TakeRun(cs, t, [](int b) { return IsLetter(b) || IsDigit(b) || b == '_' || b == '$'; });
   int c = GetChar(cs);
   while (IsLetter(c) || IsDigit(c) || c == '_' || c == '$') {
     if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
@@ -396,6 +414,10 @@ int Scan(State& cs) {
     return 0;
   }
   for (;;) {
+    if (l.pushChars.empty()) {  // blanks straight from the block
+      Source& src = l.src;
+      while (src.pos < src.len && (src.buf[src.pos] == ' ' || src.buf[src.pos] == '\t')) ++src.pos;
+    }
     int c = GetChar(cs);
     switch (c) {
       case '\t': case ' ': case '\r':

@@ -43,9 +43,9 @@ int CaptureInto(State& cs, std::vector<Captured>& held, F parse) {
 inline int Replay(State& cs, std::vector<Captured>& held) {
   for (Captured& c : held) {
     if (c.fix)
-      KX_TRY(PutFix(cs, c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative, &c));
+      KX_TRY(PutFix(cs, c.room, c.bytes, c.len, c.scope, c.label, c.relative, &c));
     else
-      KX_TRY(Put(cs, c.room, c.bytes.data(), (int)c.bytes.size()));
+      KX_TRY(Put(cs, c.room, c.bytes, c.len));
   }
   return 0;
 }

@@ -28,6 +28,7 @@
 
 #include "internal.h"
 #include "kxcomp.h"
+#include "parser.h"
 
 #ifdef KXCOMP_HAVE_WKLDUMP
 #include "wkldump.h"
@@ -359,6 +360,9 @@ TEST_F(CompilerTest, TokenizerCases) {
       {std::string("\"") + std::string(512, 'a') + "\"", {"63:" + std::string(512, 'a')}},
       {std::string("\"") + std::string(513, 'a') + "\"", {"E10003"}},
       {std::string(513, 'a'), {"E10003"}},
+      {std::string(512, 'a') + " b", {"22:" + std::string(512, 'a'), "22:b"}},
+      {"\"a\rb\" \t \t x", {"63:a\rb", "22:x"}},
+      {"\"p~\"q~~r~065\"", {"63:p\"q~rA"}},
       {std::string(600, '7'), {"E10003"}},
   };
   for (const Case& c : cases) {
@@ -1235,6 +1239,20 @@ TEST_F(CompilerTest, CodeRoomContract) {
   EXPECT_EQ(PatchJump(cs, 2, 0, js, 4, false), kErrEmitContract);                    // a data segment
   EXPECT_EQ(PatchJump(cs, kSegmentSlots, 0, js, 4, false), kErrEmitContract);
   EXPECT_EQ(Message(kErrEmitContract), "Compiler error, Type 2, Code 1.");
+
+  // held code (a call's arguments) takes one instruction a write, and is
+  // written as it was held when replayed
+  std::vector<Captured> held;
+  const std::vector<uint8_t> big(Captured::kMaxBytes + 1, 7);
+  EXPECT_EQ(CaptureInto(cs, held, [&] { return Put(cs, (int)big.size(), big.data(), (int)big.size()); }),
+            kErrEmitContract);
+  EXPECT_TRUE(held.empty());
+  ASSERT_EQ(CaptureInto(cs, held, [&] { return Put(cs, 8, eight, 8); }), 0);
+  ASSERT_EQ(held.size(), 1u);
+  const uint32_t at = cs.seg[1].cursor;
+  ASSERT_EQ(Replay(cs, held), 0);
+  EXPECT_EQ(std::vector<uint8_t>(cs.seg[1].base.get() + at, cs.seg[1].base.get() + cs.seg[1].cursor),
+            std::vector<uint8_t>(eight, eight + 8));
   ReleaseCodeSegments(cs);
 }
 
