@@ -8,6 +8,7 @@ corvala_packages=(
   libsamplerate0-dev
   fonts-liberation2 xvfb xauth x11-utils poppler-utils locales
   slapd ldap-utils libldap-dev libsodium-dev libnss3-tools openssl
+  lua5.4 luajit
 )
 
 corvala_install_deps() {

@@ -1,6 +1,8 @@
 // kxcomp: the block-script compiler library.
 //
-// One compile at a time per process; all state is process-wide.  Every entry
+// These entry points work on the one compiler the library keeps for the
+// process, one compile at a time (the core underneath takes its state
+// explicitly, kxc::State in the internal header).  Every entry
 // point returns 0 or an error code whose text _UErrorMess gives.  The exported
 // symbol names start with an underscore and a capital, which C++ reserves, so
 // the declarations carry legal names bound to the exported symbols.

@@ -126,7 +126,7 @@ std::string ErrorMessage(int code) {
   return WithoutArgument(RangeText(code));
 }
 
-void PrintError(int code, int line, const char* file) {
+void PrintError(State& cs, int code, int line, const char* file) {
   code = (int16_t)code;
   if (code >= 12000 && code <= 14999) {
     std::printf("Generic database error: %d\n", code);
@@ -143,9 +143,9 @@ void PrintError(int code, int line, const char* file) {
     bool located = (code >= 10000 && code <= 10144) || (code >= 10500 && code <= 10536);
     if (located && file) {
       std::printf("At line: %d in file %s\n", line, file);
-      if (!g.labelText.empty())
-        std::printf("At line: %d from label %s\n", g.lx.lineNumber - g.labelLine,
-                    g.labelText.substr(0, kMaxLocLabel).c_str());
+      if (!cs.labelText.empty())
+        std::printf("At line: %d from label %s\n", cs.lx.lineNumber - cs.labelLine,
+                    cs.labelText.substr(0, kMaxLocLabel).c_str());
     }
   }
   std::fflush(stdout);
@@ -153,11 +153,9 @@ void PrintError(int code, int line, const char* file) {
 
 namespace {
 
-bool g_tablesReady = false;
-
-void ResetLexer(char** sources) {
-  Lexer& l = g.lx;
-  CloseSource();
+void ResetLexer(State& cs, char** sources) {
+  Lexer& l = cs.lx;
+  CloseSource(cs);
   l.token = 0;
   l.text.clear();
   l.tint = 0;
@@ -168,25 +166,25 @@ void ResetLexer(char** sources) {
   l.sourceIndex = 0;
   l.ended = false;
   l.userSource = 0;
-  g.sources = sources;
+  cs.sources = sources;
 }
 
 // Sizes the dictionary for the sources at once, so it never rehashes while
 // the program is read: about one named entry per 160 bytes of source.
-void ReserveForSources(char** sources) {
+void ReserveForSources(State& cs, char** sources) {
   size_t bytes = 0;
   for (int i = 0; sources && sources[i] && sources[i][0]; ++i) {
     struct stat st;
     if (stat(winpath::ToLocal(sources[i]).c_str(), &st) == 0 && S_ISREG(st.st_mode)) bytes += (size_t)st.st_size;
   }
   size_t expected = std::min<size_t>(bytes / 160, 1u << 20);
-  g.dict.Reserve(expected);
-  g.constants.reserve(std::min<size_t>(bytes / 96, 1u << 20));
+  cs.dict.Reserve(expected);
+  cs.constants.reserve(std::min<size_t>(bytes / 96, 1u << 20));
 }
 
 // The debug-symbol file: the output path with the extension "dbg", written
 // to a temporary file and put in place when complete.
-int WriteDebugBeside(const char* output) {
+int WriteDebugBeside(State& cs, const char* output) {
   std::string p = output ? output : "";
   size_t sep = p.find_last_of("/\\:");
   size_t dot = p.find_last_of('.');
@@ -194,60 +192,108 @@ int WriteDebugBeside(const char* output) {
   std::string local = output ? winpath::ToLocal((p + ".dbg").c_str()) : std::string("/dev/null");
   if (!output || winpath::ToLocal(output) == "/dev/null") local = "/dev/null";
   OutputFile file;
-  int r = WriteDebugFile(file.Open(local) ? file.stream() : nullptr);
+  int r = WriteDebugFile(cs, file.Open(local) ? file.stream() : nullptr);
   if (r) return r;
   return file.Commit() ? 0 : 10507;
 }
 
-int CompileImpl(char* output, int capacity, char** sources, int writeOutput, int freshStart, int writeDebug) {
-  if (!g_tablesReady) {
-    InitTables();
-    g_tablesReady = true;
-  }
-  ResetLexer(sources);
-  g.nesting = 0;
-  g.generateCode = writeOutput == 1 ? 1 : 0;
-  g.sawFunctions = false;
-  g.capture.clear();
-  g.exportBytes = 0;
-  FreeFixups();  // fix-ups belong to the code of one compile
+}  // namespace
+
+void InitCompiler(State& cs) {
+  InitTables(cs);
+  ReleaseCodeSegments(cs);
+}
+
+int CompileSources(State& cs, char* output, int capacity, char** sources, int writeOutput, int freshStart,
+                   int writeDebug) {
+  ResetLexer(cs, sources);
+  cs.nesting = 0;
+  cs.generateCode = writeOutput == 1 ? 1 : 0;
+  cs.sawFunctions = false;
+  cs.capture.clear();
+  cs.exportBytes = 0;
+  FreeFixups(cs);  // fix-ups belong to the code of one compile
   bool emptyList = !sources || !sources[0] || !sources[0][0];
   int r = 0;
-  if (writeOutput == 1) r = OpenRunFile(output ? output : "");
+  if (writeOutput == 1) r = OpenRunFile(cs, output ? output : "");
   if (!r) {
-    g.lx.pushed = -1;
+    cs.lx.pushed = -1;
     if (freshStart) {
-      g.startFunction = nullptr;
-      g.currentFunction = nullptr;
-      g.endLabel = nullptr;
-      g.labelLine = 0;
-      g.labelText.clear();
-      g.lx.lineNumber = 0;
-      DictClear();
-      ReserveForSources(sources);
-      FreeFixups();
-      InitSegmentTable();
-      g.exports.clear();
-      g.lastPathSeg = g.lastPathOff = 0;
-      r = BuildSystemSegment();
+      cs.startFunction = nullptr;
+      cs.currentFunction = nullptr;
+      cs.endLabel = nullptr;
+      cs.labelLine = 0;
+      cs.labelText.clear();
+      cs.lx.lineNumber = 0;
+      DictClear(cs);
+      ReserveForSources(cs, sources);
+      FreeFixups(cs);
+      InitSegmentTable(cs);
+      cs.exports.clear();
+      cs.lastPathSeg = cs.lastPathOff = 0;
+      r = BuildSystemSegment(cs);
     }
   }
-  if (!r) r = NextToken();
-  if (!r) r = ParseSections();
-  if (!r && !emptyList && !g.sawFunctions) r = 10012;  // no functions section: nothing to run
-  if (!r && writeDebug) r = WriteDebugBeside(output);
-  if (!r && writeOutput == 1) r = CloseRunFile(output, capacity);
+  if (!r) r = NextToken(cs);
+  if (!r) r = ParseSections(cs);
+  if (!r && !emptyList && !cs.sawFunctions) r = 10012;  // no functions section: nothing to run
+  if (!r && writeDebug) r = WriteDebugBeside(cs, output);
+  if (!r && writeOutput == 1) r = CloseRunFile(cs, output, capacity);
+  if (r && cs.lx.src.failed) r = E_ErrorOpeningSourceFile;  // what was read of it made no program
   if (r) {
-    AbortRunFile();
-    g.capture.clear();
+    AbortRunFile(cs);
+    cs.capture.clear();
   }
-  CloseSource();
+  CloseSource(cs);
   return r;
+}
+
+void GetErrorLocInfo(const State& cs, char* function, short* line, char* label, short* labelLine) {
+  if (function) {
+    std::string n = cs.currentFunction ? cs.currentFunction->name.substr(0, kMaxName) : std::string();
+    std::memcpy(function, n.c_str(), n.size() + 1);
+  }
+  if (line) *line = (short)cs.lx.lineNumber;
+  std::string t = cs.labelText.substr(0, kMaxLocLabel);
+  if (label) std::memcpy(label, t.c_str(), t.size() + 1);
+  if (labelLine) *labelLine = t.empty() ? 0 : (short)(cs.lx.lineNumber - cs.labelLine);
+}
+
+int GetVarAddr(State& cs, const char* name, int32_t* address) {
+  if (!name || !name[0]) return -1;
+  std::string n(name);
+  if ((int)n.size() > kMaxVarAddrName) return 10063;
+  int r = 0;
+  size_t d = n.find('$');
+  if (d != std::string::npos) {
+    Entry* f;
+    r = DictFind(cs, std::string_view(n).substr(0, d), &f);
+    if (r) {
+      cs.currentFunction = nullptr;
+      return r;
+    }
+    cs.currentFunction = f;
+  }
+  uint16_t seg, off;
+  int kind, size;
+  r = ResolveQualifiedName(cs, n, &seg, &off, &kind, &size);
+  if (!r && address) *address = (int32_t)((uint32_t)seg | ((uint32_t)off << 16));
+  cs.currentFunction = nullptr;
+  return r;
+}
+
+namespace {
+
+// The compiler of the exported interface: one per process, as its callers
+// expect (they compile one program at a time).
+State& ProcessState() {
+  static State cs;
+  return cs;
 }
 
 }  // namespace
 
-int CurrentSourceIndex() { return g.lx.sourceIndex; }
+int CurrentSourceIndex() { return ProcessState().lx.sourceIndex; }
 
 }  // namespace kxc
 
@@ -256,15 +302,13 @@ using namespace kxc;
 extern "C" {
 
 int KxInitCompiler(void) {
-  InitTables();
-  g_tablesReady = true;
-  ReleaseCodeSegments();
+  InitCompiler(ProcessState());
   return 0;
 }
 
 int KxCompileInto(char* output, int outputCapacity, char** sources, int writeOutput, int freshStart,
                   short writeDebug) {
-  return CompileImpl(output, outputCapacity, sources, writeOutput, freshStart, writeDebug);
+  return CompileSources(ProcessState(), output, outputCapacity, sources, writeOutput, freshStart, writeDebug);
 }
 
 int KxCompile(char* output, char* list, char** sources, int reserved, int writeOutput, int freshStart,
@@ -272,18 +316,11 @@ int KxCompile(char* output, char* list, char** sources, int reserved, int writeO
   (void)list;
   (void)reserved;
   int capacity = output ? (int)std::strlen(output) + 1 : 0;
-  return CompileImpl(output, capacity, sources, writeOutput, freshStart, writeDebug);
+  return CompileSources(ProcessState(), output, capacity, sources, writeOutput, freshStart, writeDebug);
 }
 
 void KxGetErrorLocInfo(char* function, short* line, char* label, short* labelLine) {
-  if (function) {
-    std::string n = g.currentFunction ? g.currentFunction->name.substr(0, kMaxName) : std::string();
-    std::memcpy(function, n.c_str(), n.size() + 1);
-  }
-  if (line) *line = (short)g.lx.lineNumber;
-  std::string t = g.labelText.substr(0, kMaxLocLabel);
-  if (label) std::memcpy(label, t.c_str(), t.size() + 1);
-  if (labelLine) *labelLine = t.empty() ? 0 : (short)(g.lx.lineNumber - g.labelLine);
+  GetErrorLocInfo(ProcessState(), function, line, label, labelLine);
 }
 
 void KxUErrorMess(int code, char* buffer, int length) {
@@ -295,29 +332,8 @@ void KxUErrorMess(int code, char* buffer, int length) {
   buffer[length - 1] = '\0';
 }
 
-void KxPrintErr(int code, int line, const char* file) { PrintError(code, line, file); }
+void KxPrintErr(int code, int line, const char* file) { PrintError(ProcessState(), code, line, file); }
 
-int KxGetVarAddr(const char* name, int32_t* address) {
-  if (!name || !name[0]) return -1;
-  std::string n(name);
-  if ((int)n.size() > kMaxVarAddrName) return 10063;
-  int r = 0;
-  size_t d = n.find('$');
-  if (d != std::string::npos) {
-    Entry* f;
-    r = DictFind(std::string_view(n).substr(0, d), &f);
-    if (r) {
-      g.currentFunction = nullptr;
-      return r;
-    }
-    g.currentFunction = f;
-  }
-  uint16_t seg, off;
-  int kind, size;
-  r = ResolveQualifiedName(n, &seg, &off, &kind, &size);
-  if (!r && address) *address = (int32_t)((uint32_t)seg | ((uint32_t)off << 16));
-  g.currentFunction = nullptr;
-  return r;
-}
+int KxGetVarAddr(const char* name, int32_t* address) { return GetVarAddr(ProcessState(), name, address); }
 
 }  // extern "C"

@@ -30,9 +30,9 @@ int NumSize(int k) {
   }
 }
 
-int EmitWriteBack(const WriteBack& w) {
+int EmitWriteBack(State& cs, const WriteBack& w) {
   int sc = NumClass(w.paramKind), tc = NumClass(w.argKind);
-  if (!sc || !tc) return Put(20, nullptr, 0);
+  if (!sc || !tc) return Put(cs, 20, nullptr, 0);
   std::vector<uint8_t> b;
   PutU16(b, OP_WRITE_BACK);
   PutU16(b, (uint16_t)sc);
@@ -43,14 +43,14 @@ int EmitWriteBack(const WriteBack& w) {
   PutU16(b, w.seg);
   PutU16(b, w.off);
   PutU16(b, w.extra);
-  return Put(20, b.data(), (int)b.size());
+  return Put(cs, 20, b.data(), (int)b.size());
 }
 
 bool InFrame(const Entry* e) { return e && (e->segment == -2 || e->segment == -3); }
 
-int PushResultSlot(int retKind) {
-  if (retKind == K_NUMBER) return EmitNumber(0.0);
-  return EmitPushInt(0);
+int PushResultSlot(State& cs, int retKind) {
+  if (retKind == K_NUMBER) return EmitNumber(cs, 0.0);
+  return EmitPushInt(cs, 0);
 }
 
 // An argument of a block-script or library-function call between its two
@@ -67,13 +67,13 @@ struct PendingArg {
 };
 
 // The first part of the argument for parameter p, up to its comma.
-int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, PendingArg& a) {
+int ParseArgumentFirst(State& cs, Entry* p, int& argBytes, std::vector<WriteBack>& wbs, PendingArg& a) {
   int& pk = a.pk;
   pk = p->kind;
   bool neg = false;
-  if (Tok() == T_MINUS) {
-    KX_TRY(NextToken());
-    if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return E_NumberExpectedAfterMinusSign;
+  if (Tok(cs) == T_MINUS) {
+    KX_TRY(NextToken(cs));
+    if (Tok(cs) != T_FLOATCONST && Tok(cs) != T_INTCONST) return E_NumberExpectedAfterMinusSign;
     neg = true;
   }
   int& s = a.s;
@@ -83,35 +83,35 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
   int& size = a.size;
   Entry*& sym = a.sym;
   Operand& op = a.op;
-  switch (Tok()) {
+  switch (Tok(cs)) {
     case T_IDENT: {
-      std::string name(g.lx.text);
-      int r = LookupName(name, &sym);
+      std::string name(cs.lx.text);
+      int r = LookupName(cs, name, &sym);
       bool unset = r == E_IdentifierNotFound || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
       if (unset) {
         if (pk != K_ADDR) return r == E_IdentifierNotFound ? r : E_RightParenthesisExpected;
-        if (r == E_IdentifierNotFound) KX_TRY(NewLabel(name, &sym));
-        KX_TRY(EmitLabelRef(6, OP_PUSH, sym, sym->kind == K_FUNCTION ? nullptr : g.currentFunction, false));
+        if (r == E_IdentifierNotFound) KX_TRY(NewLabel(cs, name, &sym));
+        KX_TRY(EmitLabelRef(cs, 6, OP_PUSH, sym, sym->kind == K_FUNCTION ? nullptr : cs.currentFunction, false));
         pushed = true;
         argBytes += 4;
         e = pk;
         sym = nullptr;
-        KX_TRY(NextToken());
+        KX_TRY(NextToken(cs));
         break;
       }
       if (r) return r;
       if (sym->kind == K_FUNCTION || sym->kind == K_LABEL) {
         if (!TextParam(pk)) return E_InvalidTypeFunctionParameter;
-        KX_TRY(EmitPushAddr((uint16_t)sym->segment, sym->offset));
+        KX_TRY(EmitPushAddr(cs, (uint16_t)sym->segment, sym->offset));
         pushed = true;
         argBytes += 4;
         e = pk;
         sym = nullptr;
-        KX_TRY(NextToken());
+        KX_TRY(NextToken(cs));
         break;
       }
       if (!DataKind(sym->kind)) return TextParam(pk) ? E_InvalidTypeConversionAttempted : E_InvalidTypeFunctionParameter;
-      KX_TRY(AccessOperand(sym, true, &op));
+      KX_TRY(AccessOperand(cs, sym, true, &op));
       e = op.kind;
       size = op.size;
       bool byRef = sym->flags & F_BYREF;
@@ -121,13 +121,13 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
       } else if (pk == K_ANYVALUE) {
         if (!op.indirect) {
           if (byRef)
-            KX_TRY(EmitLoad(e, op.seg, op.off, sym->flags));
+            KX_TRY(EmitLoad(cs, e, op.seg, op.off, sym->flags));
           else if (e == K_ADDR || e == K_LABELVAR || e == K_VSENTENCE)
-            KX_TRY(EmitLoad(e, op.seg, op.off, sym->flags));
+            KX_TRY(EmitLoad(cs, e, op.seg, op.off, sym->flags));
           else if (e == K_VSDEF)
-            KX_TRY(EmitLoad(e, op.seg, op.off, 0x400));
+            KX_TRY(EmitLoad(cs, e, op.seg, op.off, 0x400));
           else
-            KX_TRY(EmitPushAddr(op.seg, op.off));
+            KX_TRY(EmitPushAddr(cs, op.seg, op.off));
         }
         pushed = true;
         argBytes += 4;
@@ -139,12 +139,12 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
         e = pk;
       } else if (IsScalarParamKind(pk)) {
         if (op.indirect)
-          KX_TRY(EmitLoadThroughStack(e));
+          KX_TRY(EmitLoadThroughStack(cs, e));
         else if (e == K_VSDEF)
-          KX_TRY(EmitLoad(e, op.seg, op.off, 0x400));
+          KX_TRY(EmitLoad(cs, e, op.seg, op.off, 0x400));
         else
-          KX_TRY(EmitLoad(e, op.seg, op.off, sym->flags));
-        KX_TRY(ConvertTop(e, pk));
+          KX_TRY(EmitLoad(cs, e, op.seg, op.off, sym->flags));
+        KX_TRY(ConvertTop(cs, e, pk));
         pushed = true;
         argBytes += pk == K_NUMBER ? 8 : 4;
         wbs.insert(wbs.begin(), WriteBack{e, op.seg, op.off, pk, argBytes, byRef, (uint16_t)op.constOff});
@@ -159,18 +159,18 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
       break;
     }
     case T_ADDROF: {
-      KX_TRY(NextToken());
-      if (Tok() != T_IDENT) return E_IdentifierExpected;
+      KX_TRY(NextToken(cs));
+      if (Tok(cs) != T_IDENT) return E_IdentifierExpected;
       Entry* v;
-      KX_TRY(LookupName(g.lx.text, &v));
-      KX_TRY(AccessOperand(v, true, &op));
+      KX_TRY(LookupName(cs, cs.lx.text, &v));
+      KX_TRY(AccessOperand(cs, v, true, &op));
       if (pk == K_ADDR) {
-        if (!op.indirect) KX_TRY(EmitPushAddr(op.seg, op.off));
+        if (!op.indirect) KX_TRY(EmitPushAddr(cs, op.seg, op.off));
       } else if (pk == K_REALADDR) {
         if (op.indirect)
-          KX_TRY(EmitOp(2, OP_TO_REAL_ADDRESS));
+          KX_TRY(EmitOp(cs, 2, OP_TO_REAL_ADDRESS));
         else
-          KX_TRY(EmitAddr(6, OP_REAL_ADDRESS + ((v->flags & F_BYREF) ? 1 : 0), op.seg, op.off));
+          KX_TRY(EmitAddr(cs, 6, OP_REAL_ADDRESS + ((v->flags & F_BYREF) ? 1 : 0), op.seg, op.off));
       } else {
         return E_InvalidTypeConversionAttempted;
       }
@@ -182,8 +182,8 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
     }
     case T_SIZEOF: {
       int k;
-      KX_TRY(ParseOperandSizeof(&k));
-      if (pk != K_INTEGER) KX_TRY(ConvertTop(K_INTEGER, pk));
+      KX_TRY(ParseOperandSizeof(cs, &k));
+      if (pk != K_INTEGER) KX_TRY(ConvertTop(cs, K_INTEGER, pk));
       pushed = true;
       argBytes += 4;
       e = pk;
@@ -191,87 +191,87 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
       break;
     }
     case T_CHARCONST: case T_INTCONST: {
-      int32_t v = g.lx.tint;
+      int32_t v = cs.lx.tint;
       if (neg) v = (int32_t)(0u - (uint32_t)v);
-      int ck = Tok() == T_CHARCONST ? K_CHAR : K_INTEGER;
-      KX_TRY(EmitPushInt(v));
+      int ck = Tok(cs) == T_CHARCONST ? K_CHAR : K_INTEGER;
+      KX_TRY(EmitPushInt(cs, v));
       pushed = true;
       argBytes += 4;
       if (pk == K_ANYVALUE) {
-        KX_TRY(EmitFrame(-4));
+        KX_TRY(EmitFrame(cs, -4));
         argBytes += 4;
         s += 4;
         e = ck;
         size = ck == K_CHAR ? 1 : 4;
       } else {
-        if (pk != ck) KX_TRY(ConvertTop(ck, pk));
+        if (pk != ck) KX_TRY(ConvertTop(cs, ck, pk));
         if (pk == K_NUMBER) argBytes += 4;
         e = pk;
         size = 4;
       }
-      KX_TRY(NextToken());
+      KX_TRY(NextToken(cs));
       break;
     }
     case T_FLOATCONST: {
-      double v = neg ? -g.lx.tfloat : g.lx.tfloat;
-      KX_TRY(EmitNumber(v));
+      double v = neg ? -cs.lx.tfloat : cs.lx.tfloat;
+      KX_TRY(EmitNumber(cs, v));
       pushed = true;
       argBytes += 8;
       if (pk == K_ANYVALUE) {
-        KX_TRY(EmitFrame(-8));
+        KX_TRY(EmitFrame(cs, -8));
         argBytes += 4;
         s += 8;
         e = K_NUMBER;
         size = 8;
       } else {
         if (pk != K_NUMBER) {
-          KX_TRY(ConvertTop(K_NUMBER, pk));
+          KX_TRY(ConvertTop(cs, K_NUMBER, pk));
           argBytes -= 4;
         }
         e = pk;
         size = 8;
       }
-      KX_TRY(NextToken());
+      KX_TRY(NextToken(cs));
       break;
     }
     case T_STRCONST: {
       if (pk != K_DATESTRING && pk != K_STRING && pk != K_ANYVALUE) return E_InvalidTypeFunctionParameter;
-      KX_TRY(AnonymousString(g.lx.text, &op.seg, &op.off, &size));
+      KX_TRY(AnonymousString(cs, cs.lx.text, &op.seg, &op.off, &size));
       e = K_STRING;
       if (pk == K_ANYVALUE) {
-        KX_TRY(EmitPushAddr(op.seg, op.off));
+        KX_TRY(EmitPushAddr(cs, op.seg, op.off));
         pushed = true;
         argBytes += 4;
       }
-      KX_TRY(NextToken());
+      KX_TRY(NextToken(cs));
       break;
     }
     case T_NOVALUE: {
       if (!TakesNoValue(pk)) return E_FunctionCallParameterTypeDoesNot;
       if (pk == K_REALADDR)
-        KX_TRY(EmitPushAddr(0, 0));
+        KX_TRY(EmitPushAddr(cs, 0, 0));
       else
-        KX_TRY(EmitPushAddr(0xFFFF, 0));
+        KX_TRY(EmitPushAddr(cs, 0xFFFF, 0));
       pushed = true;
       argBytes += 4;
       e = pk;
       size = 0;
-      KX_TRY(NextToken());
+      KX_TRY(NextToken(cs));
       break;
     }
     case T_DATADEF: {
-      KX_TRY(NextToken());
+      KX_TRY(NextToken(cs));
       uint16_t ds, dof;
       int dsize = 4;
-      if (Tok() == T_IDENT) {
+      if (Tok(cs) == T_IDENT) {
         Entry* v;
-        KX_TRY(LookupName(g.lx.text, &v));
+        KX_TRY(LookupName(cs, cs.lx.text, &v));
         Operand vo;
-        KX_TRY(AccessOperand(v, false, &vo));
-        KX_TRY(BuildTypeDescriptor(v, &ds, &dof, &dsize));
-      } else if (Tok() == T_CHARCONST || Tok() == T_FLOATCONST || Tok() == T_INTCONST || Tok() == T_STRCONST) {
-        KX_TRY(ConstantTypeDescriptor(&ds, &dof));
-        KX_TRY(NextToken());
+        KX_TRY(AccessOperand(cs, v, false, &vo));
+        KX_TRY(BuildTypeDescriptor(cs, v, &ds, &dof, &dsize));
+      } else if (Tok(cs) == T_CHARCONST || Tok(cs) == T_FLOATCONST || Tok(cs) == T_INTCONST || Tok(cs) == T_STRCONST) {
+        KX_TRY(ConstantTypeDescriptor(cs, &ds, &dof));
+        KX_TRY(NextToken(cs));
       } else {
         return E_IdentifierExpected;
       }
@@ -281,7 +281,7 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
       e = K_STRING;
       size = dsize;
       if (pk == K_ANYVALUE) {
-        KX_TRY(EmitPushAddr(ds, dof));
+        KX_TRY(EmitPushAddr(cs, ds, dof));
         pushed = true;
         argBytes += 4;
       }
@@ -290,17 +290,17 @@ int ParseArgumentFirst(Entry* p, int& argBytes, std::vector<WriteBack>& wbs, Pen
     default:
       return E_InvalidFunctionParameter;
   }
-  if (Tok() == T_COMMA) {
-    KX_TRY(NextToken());
-    KX_TRY(SkipEols());
-  } else if (Tok() != T_RPAREN) {
+  if (Tok(cs) == T_COMMA) {
+    KX_TRY(NextToken(cs));
+    KX_TRY(SkipEols(cs));
+  } else if (Tok(cs) != T_RPAREN) {
     return E_CommaRightParenthesisExpected;
   }
   return 0;
 }
 
 // The second part of an argument, after the arguments to its right.
-int FinishArgument(PendingArg& a, int& argBytes) {
+int FinishArgument(State& cs, PendingArg& a, int& argBytes) {
   const int pk = a.pk, s = a.s, e = a.e, size = a.size;
   bool& pushed = a.pushed;
   Entry* const sym = a.sym;
@@ -308,55 +308,55 @@ int FinishArgument(PendingArg& a, int& argBytes) {
   if (pushed) {
     if (pk == K_ANYVALUE) {
       if (sym && sym->kind == K_ANYVALUE && InFrame(sym))
-        KX_TRY(EmitAddr(10, OP_LOAD_WORD, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
+        KX_TRY(EmitAddr(cs, 10, OP_LOAD_WORD, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
       else
-        KX_TRY(EmitPushInt(size));
+        KX_TRY(EmitPushInt(cs, size));
       argBytes += 4;
-      KX_TRY(EmitFrame(s - argBytes));
+      KX_TRY(EmitFrame(cs, s - argBytes));
     } else if (sym && (sym->kind == K_ARRAY || sym->kind == K_STRUCTARRAY)) {
       if (pk == K_STRING || pk == K_DATESTRING) {
-        KX_TRY(EmitPushInt(size));
+        KX_TRY(EmitPushInt(cs, size));
         argBytes += 4;
       }
-      KX_TRY(EmitFrame(s - argBytes));
-      KX_TRY(EmitLoadThroughStack(K_INTEGER));
+      KX_TRY(EmitFrame(cs, s - argBytes));
+      KX_TRY(EmitLoadThroughStack(cs, K_INTEGER));
     } else if (sym && sym->kind == K_STRUCT && (sym->flags & F_BYREF)) {
-      KX_TRY(EmitFrame(s - argBytes));
-      KX_TRY(EmitLoadThroughStack(K_INTEGER));
+      KX_TRY(EmitFrame(cs, s - argBytes));
+      KX_TRY(EmitLoadThroughStack(cs, K_INTEGER));
     } else {
-      KX_TRY(EmitFrame(s - argBytes));
+      KX_TRY(EmitFrame(cs, s - argBytes));
     }
   } else if (InFrame(sym)) {
     if (InList(e, {K_DATESTRING, K_STRING, K_VSDEF, K_FAXDEF})) {
-      KX_TRY(EmitAddr(10, OP_LOAD_WORD, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
+      KX_TRY(EmitAddr(cs, 10, OP_LOAD_WORD, (uint16_t)sym->segment, (uint16_t)(sym->offset - 4)));
       argBytes += 4;
     }
     if (op.indirect)
-      KX_TRY(EmitFrame(s - argBytes));
+      KX_TRY(EmitFrame(cs, s - argBytes));
     else
-      KX_TRY(EmitAddr(10, OP_LOAD_WORD, (uint16_t)sym->segment, sym->offset));
+      KX_TRY(EmitAddr(cs, 10, OP_LOAD_WORD, (uint16_t)sym->segment, sym->offset));
     pushed = true;
   } else {
     if (e == K_ARRAY || e == K_STRUCTARRAY) {
       int es = sym && sym->count ? sym->size / sym->count : size;
       if (e == K_STRUCTARRAY && sym && sym->def) es = sym->def->size;
-      KX_TRY(EmitPushInt(es));
+      KX_TRY(EmitPushInt(cs, es));
       argBytes += 4;
     }
     if (InList(e, {K_ARRAY, K_DATESTRING, K_STRUCTARRAY, K_STRING, K_VSDEF, K_FAXDEF, K_FAXDOC})) {
-      KX_TRY(EmitPushInt(size));
+      KX_TRY(EmitPushInt(cs, size));
       argBytes += 4;
     }
     if (op.indirect) {
       if (pk != K_STRUCT) {
-        KX_TRY(EmitFrame(s - argBytes));
-        KX_TRY(EmitLoadThroughStack(K_INTEGER));
+        KX_TRY(EmitFrame(cs, s - argBytes));
+        KX_TRY(EmitLoadThroughStack(cs, K_INTEGER));
       }
     } else if (e == K_FAXDEF) {
       uint8_t b[10] = {OP_PUSH, 0, uint8_t(op.seg), uint8_t(op.seg >> 8), uint8_t(op.off), uint8_t(op.off >> 8), OP_MARK_ADDRESS, 0, 1, 0};
-      KX_TRY(Put(10, b, 10));
+      KX_TRY(Put(cs, 10, b, 10));
     } else {
-      KX_TRY(EmitPushAddr(op.seg, op.off));
+      KX_TRY(EmitPushAddr(cs, op.seg, op.off));
     }
     pushed = true;
   }
@@ -365,18 +365,18 @@ int FinishArgument(PendingArg& a, int& argBytes) {
 }
 
 // The arguments of a block-script or library-function call.
-int ParseCallArguments(Entry* first, int& argBytes, std::vector<WriteBack>& wbs) {
+int ParseCallArguments(State& cs, Entry* first, int& argBytes, std::vector<WriteBack>& wbs) {
   std::vector<PendingArg> args;
   for (Entry* p = first;; p = p->next) {
-    if (Tok() == T_RPAREN) {
+    if (Tok(cs) == T_RPAREN) {
       if (p) return E_NotEnoughArgumentsSpecifiedFunctionCall;
       break;
     }
     if (!p) return E_RightParenthesisExpected;
     args.emplace_back();
-    KX_TRY(ParseArgumentFirst(p, argBytes, wbs, args.back()));
+    KX_TRY(ParseArgumentFirst(cs, p, argBytes, wbs, args.back()));
   }
-  for (size_t i = args.size(); i-- > 0;) KX_TRY(FinishArgument(args[i], argBytes));
+  for (size_t i = args.size(); i-- > 0;) KX_TRY(FinishArgument(cs, args[i], argBytes));
   return 0;
 }
 
@@ -392,22 +392,22 @@ int ValueClass(int k) {
 }
 
 // by value: 33-40 or 151-158
-int EmitArgVariable(int kind, uint16_t seg, uint16_t off, bool byRef, bool w32) {
-  if (!g.generateCode) return 0;
+int EmitArgVariable(State& cs, int kind, uint16_t seg, uint16_t off, bool byRef, bool w32) {
+  if (!cs.generateCode) return 0;
   int c = ValueClass(kind);
   if (c == 2 && !IsWordKind(kind)) {
-    KX_TRY(Put(6, nullptr, 0));
+    KX_TRY(Put(cs, 6, nullptr, 0));
     return E_CompilerErrorType3Code1;
   }
   int op = (w32 ? 151 : 33) + c + (byRef ? 4 : 0);
-  return EmitAddr(6, op, seg, off);
+  return EmitAddr(cs, 6, op, seg, off);
 }
 
 // immediate: 42-44
-int EmitArgImmediate(int kind, uint32_t v, double d, bool w32) {
-  if (!g.generateCode) return 0;
+int EmitArgImmediate(State& cs, int kind, uint32_t v, double d, bool w32) {
+  if (!cs.generateCode) return 0;
   if (!IsImmediateArgKind(kind)) {
-    KX_TRY(Put(kind == K_NUMBER ? 10 : 6, nullptr, 0));
+    KX_TRY(Put(cs, kind == K_NUMBER ? 10 : 6, nullptr, 0));
     return E_CompilerErrorType3Code3;
   }
   if (kind == K_NUMBER) {
@@ -417,64 +417,64 @@ int EmitArgImmediate(int kind, uint32_t v, double d, bool w32) {
     PutU16(b, 44);
     PutU32(b, (uint32_t)bits);
     PutU32(b, (uint32_t)(bits >> 32));
-    return Put(10, b.data(), (int)b.size());
+    return Put(cs, 10, b.data(), (int)b.size());
   }
-  return EmitU32(6, (kind == K_SMALLINT && !w32) ? OP_ARG16_SHORT : OP_ARG16_WORD, v);
+  return EmitU32(cs, 6, (kind == K_SMALLINT && !w32) ? OP_ARG16_SHORT : OP_ARG16_WORD, v);
 }
 
 // from the stack: 45-48 or 145-148
-int EmitArgFromStack(int kind, bool w32) {
-  if (!g.generateCode) return 0;
+int EmitArgFromStack(State& cs, int kind, bool w32) {
+  if (!cs.generateCode) return 0;
   if (!IsStackArgKind(kind)) {
-    KX_TRY(Put(2, nullptr, 0));
+    KX_TRY(Put(cs, 2, nullptr, 0));
     return E_CompilerErrorType3Code4;
   }
-  return EmitOp(2, (w32 ? OP_ARG32_FROM_STACK : OP_ARG16_FROM_STACK) + ValueClass(kind));
+  return EmitOp(cs, 2, (w32 ? OP_ARG32_FROM_STACK : OP_ARG16_FROM_STACK) + ValueClass(kind));
 }
 
-int EmitRealAddr(uint16_t seg, uint16_t off, bool byRef, bool w32) {
-  return EmitAddr(6, (w32 ? OP_REAL_ADDRESS32 : OP_REAL_ADDRESS) + (byRef ? 1 : 0), seg, off);
+int EmitRealAddr(State& cs, uint16_t seg, uint16_t off, bool byRef, bool w32) {
+  return EmitAddr(cs, 6, (w32 ? OP_REAL_ADDRESS32 : OP_REAL_ADDRESS) + (byRef ? 1 : 0), seg, off);
 }
 
-int Conv(int from, int to, bool w32) { return w32 ? ConvertTopForDll32(from, to) : ConvertTop(from, to); }
+int Conv(State& cs, int from, int to, bool w32) { return w32 ? ConvertTopForDll32(cs, from, to) : ConvertTop(cs, from, to); }
 
 bool PassableKind(int k) { return IsPassableKind(k); }
 
-int DllArgument(Entry* p, bool w32, bool neg) {
+int DllArgument(State& cs, Entry* p, bool w32, bool neg) {
   int pk = p->kind;
-  switch (Tok()) {
+  switch (Tok(cs)) {
     case T_IDENT: {
-      std::string name(g.lx.text);
+      std::string name(cs.lx.text);
       Entry* sym;
-      int r = LookupName(name, &sym);
+      int r = LookupName(cs, name, &sym);
       bool unset = r == E_IdentifierNotFound || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
       if (unset) {
         if (pk != K_ADDR) return r == E_IdentifierNotFound ? r : E_RightParenthesisExpected;
-        if (r == E_IdentifierNotFound) KX_TRY(NewLabel(name, &sym));
+        if (r == E_IdentifierNotFound) KX_TRY(NewLabel(cs, name, &sym));
         if (sym->kind == K_FUNCTION) {
-          if (g.generateCode) return E_CompilerErrorType3Code3;
+          if (cs.generateCode) return E_CompilerErrorType3Code3;
         } else {
-          KX_TRY(EmitLabelRef(6, OP_ARG16_WORD, sym, g.currentFunction, false));
+          KX_TRY(EmitLabelRef(cs, 6, OP_ARG16_WORD, sym, cs.currentFunction, false));
         }
-        return NextToken();
+        return NextToken(cs);
       }
       if (r) return r;
       if (sym->kind == K_LABEL && pk == K_ADDR) {
-        KX_TRY(EmitU32(6, OP_ARG16_WORD, (uint32_t)(uint16_t)sym->segment | ((uint32_t)sym->offset << 16)));
-        return NextToken();
+        KX_TRY(EmitU32(cs, 6, OP_ARG16_WORD, (uint32_t)(uint16_t)sym->segment | ((uint32_t)sym->offset << 16)));
+        return NextToken(cs);
       }
       if (!DataKind(sym->kind)) return E_InvalidTypeFunctionParameter;
       bool byRef = sym->flags & F_BYREF;
       if (sym->kind == pk) {
         Operand op;
-        KX_TRY(ResolveStaticOperand(sym, &op));
+        KX_TRY(ResolveStaticOperand(cs, sym, &op));
         bool byAddress = false;
         switch (sym->kind) {
           case 1: case 4: case 6: case 10: case 12: case 17: case 19: case 21:
             if (p->flags & F_ADDROF) {
               byAddress = true;
             } else {
-              return EmitArgVariable(op.kind, op.seg, op.off, byRef, w32);
+              return EmitArgVariable(cs, op.kind, op.seg, op.off, byRef, w32);
             }
             break;
           case K_ARRAY:
@@ -492,120 +492,120 @@ int DllArgument(Entry* p, bool w32, bool neg) {
             return E_InvalidTypeFunctionParameter;
         }
         if (byAddress) {
-          KX_TRY(EmitRealAddr(op.seg, op.off, byRef, w32));
-          return EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
+          KX_TRY(EmitRealAddr(cs, op.seg, op.off, byRef, w32));
+          return EmitOp(cs, 2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
         }
         return 0;
       }
       Operand op;
-      KX_TRY(AccessOperand(sym, true, &op));
+      KX_TRY(AccessOperand(cs, sym, true, &op));
       if (op.indirect)
-        KX_TRY(EmitLoadThroughStack(op.kind));
+        KX_TRY(EmitLoadThroughStack(cs, op.kind));
       else
-        KX_TRY(EmitLoad(op.kind, op.seg, op.off, sym->flags));
-      KX_TRY(Conv(op.kind, pk, w32));
+        KX_TRY(EmitLoad(cs, op.kind, op.seg, op.off, sym->flags));
+      KX_TRY(Conv(cs, op.kind, pk, w32));
       if (!PassableKind(pk)) return E_InvalidTypeFunctionParameter;
-      return EmitArgFromStack(pk, w32);
+      return EmitArgFromStack(cs, pk, w32);
     }
     case T_ADDROF: {
-      KX_TRY(NextToken());
-      if (Tok() != T_IDENT) return E_IdentifierExpected;
+      KX_TRY(NextToken(cs));
+      if (Tok(cs) != T_IDENT) return E_IdentifierExpected;
       Entry* v;
-      KX_TRY(LookupName(g.lx.text, &v));
+      KX_TRY(LookupName(cs, cs.lx.text, &v));
       Operand op;
-      KX_TRY(AccessOperand(v, true, &op));
+      KX_TRY(AccessOperand(cs, v, true, &op));
       if (pk == K_ADDR) {
-        if (op.indirect) return EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
-        return EmitU32(6, OP_ARG16_WORD, (uint32_t)op.seg | ((uint32_t)op.off << 16));
+        if (op.indirect) return EmitOp(cs, 2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
+        return EmitU32(cs, 6, OP_ARG16_WORD, (uint32_t)op.seg | ((uint32_t)op.off << 16));
       }
       if (pk == K_REALADDR || ((p->flags & F_ADDROF) && v->kind == pk)) {
         if (op.indirect)
-          KX_TRY(Conv(K_ADDR, K_REALADDR, w32));
+          KX_TRY(Conv(cs, K_ADDR, K_REALADDR, w32));
         else
-          KX_TRY(EmitRealAddr(op.seg, op.off, v->flags & F_BYREF, w32));
-        return EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
+          KX_TRY(EmitRealAddr(cs, op.seg, op.off, v->flags & F_BYREF, w32));
+        return EmitOp(cs, 2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
       }
       return E_InvalidTypeConversionAttempted;
     }
     case T_SIZEOF: {
-      KX_TRY(NextToken());
-      if (Tok() != T_IDENT) return E_IdentifierExpected;
+      KX_TRY(NextToken(cs));
+      if (Tok(cs) != T_IDENT) return E_IdentifierExpected;
       Entry* v;
-      KX_TRY(LookupName(g.lx.text, &v));
+      KX_TRY(LookupName(cs, cs.lx.text, &v));
       bool array = v->kind == K_ARRAY || v->kind == K_STRUCTARRAY;
       bool element = false;
       int size = v->size;
       if (array) {
         Operand op;
-        KX_TRY(ParseSubscript(v, false, &op));
+        KX_TRY(ParseSubscript(cs, v, false, &op));
         element = op.kind != v->kind;
         size = op.size;
       } else {
-        KX_TRY(NextToken());
+        KX_TRY(NextToken(cs));
       }
       bool frame = v->segment == -2;
       bool fromFrame = frame && (array || InList(v->kind, {K_DATESTRING, K_STRING, K_ANYVALUE, K_VSDEF}));
       uint16_t below = (uint16_t)(v->offset - (element ? 8 : 4));
       if (pk == K_INTEGER) {
-        if (fromFrame) return EmitAddr(6, w32 ? 153 : 35, 0xFFFE, below);
+        if (fromFrame) return EmitAddr(cs, 6, w32 ? 153 : 35, 0xFFFE, below);
         if (v->kind == K_ANYVALUE) return E_CompilerErrorType2Code14;
-        return EmitU32(6, OP_ARG16_WORD, (uint32_t)size);
+        return EmitU32(cs, 6, OP_ARG16_WORD, (uint32_t)size);
       }
       if (v->kind == K_ANYVALUE && !frame) return E_CompilerErrorType2Code13;
       if (fromFrame)
-        KX_TRY(EmitAddr(10, OP_LOAD_WORD, 0xFFFE, below));
+        KX_TRY(EmitAddr(cs, 10, OP_LOAD_WORD, 0xFFFE, below));
       else
-        KX_TRY(EmitPushInt(size));
-      KX_TRY(Conv(K_INTEGER, pk, w32));
-      return EmitArgFromStack(pk, w32);
+        KX_TRY(EmitPushInt(cs, size));
+      KX_TRY(Conv(cs, K_INTEGER, pk, w32));
+      return EmitArgFromStack(cs, pk, w32);
     }
     case T_CHARCONST: {
-      int32_t v = g.lx.tint;
+      int32_t v = cs.lx.tint;
       if (pk == K_CHAR) {
-        KX_TRY(EmitArgImmediate(K_CHAR, (uint32_t)v, 0, w32));
+        KX_TRY(EmitArgImmediate(cs, K_CHAR, (uint32_t)v, 0, w32));
       } else {
-        KX_TRY(EmitPushInt(v));
-        KX_TRY(Conv(K_CHAR, pk, w32));
-        KX_TRY(EmitArgFromStack(pk, w32));
+        KX_TRY(EmitPushInt(cs, v));
+        KX_TRY(Conv(cs, K_CHAR, pk, w32));
+        KX_TRY(EmitArgFromStack(cs, pk, w32));
       }
-      return NextToken();
+      return NextToken(cs);
     }
     case T_FLOATCONST: {
-      double d = neg ? -g.lx.tfloat : g.lx.tfloat;
+      double d = neg ? -cs.lx.tfloat : cs.lx.tfloat;
       if (pk == K_NUMBER) {
-        KX_TRY(EmitArgImmediate(K_NUMBER, 0, d, w32));
+        KX_TRY(EmitArgImmediate(cs, K_NUMBER, 0, d, w32));
       } else {
-        KX_TRY(EmitNumber(d));
-        KX_TRY(Conv(K_NUMBER, pk, w32));
-        KX_TRY(EmitArgFromStack(pk, w32));
+        KX_TRY(EmitNumber(cs, d));
+        KX_TRY(Conv(cs, K_NUMBER, pk, w32));
+        KX_TRY(EmitArgFromStack(cs, pk, w32));
       }
-      return NextToken();
+      return NextToken(cs);
     }
     case T_INTCONST: {
-      int32_t v = g.lx.tint;
+      int32_t v = cs.lx.tint;
       if (neg) v = (int32_t)(0u - (uint32_t)v);
       if (pk == K_INTEGER) {
-        KX_TRY(EmitArgImmediate(K_INTEGER, (uint32_t)v, 0, w32));
+        KX_TRY(EmitArgImmediate(cs, K_INTEGER, (uint32_t)v, 0, w32));
       } else {
-        KX_TRY(EmitPushInt(v));
-        KX_TRY(Conv(K_INTEGER, pk, w32));
-        KX_TRY(EmitArgFromStack(pk, w32));
+        KX_TRY(EmitPushInt(cs, v));
+        KX_TRY(Conv(cs, K_INTEGER, pk, w32));
+        KX_TRY(EmitArgFromStack(cs, pk, w32));
       }
-      return NextToken();
+      return NextToken(cs);
     }
     case T_STRCONST: {
-      uint16_t cs, co;
+      uint16_t sseg, co;
       int csize;
-      KX_TRY(AnonymousString(g.lx.text, &cs, &co, &csize));
-      KX_TRY(EmitRealAddr(cs, co, false, w32));
-      KX_TRY(EmitOp(2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK));
-      return NextToken();
+      KX_TRY(AnonymousString(cs, cs.lx.text, &sseg, &co, &csize));
+      KX_TRY(EmitRealAddr(cs, sseg, co, false, w32));
+      KX_TRY(EmitOp(cs, 2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK));
+      return NextToken(cs);
     }
     case T_NOVALUE:
-      if (pk == K_ADDR) KX_TRY(EmitU32(6, OP_ARG16_WORD, 0xFFFFu));
-      else if (pk == K_REALADDR) KX_TRY(EmitU32(6, OP_ARG16_WORD, 0));
+      if (pk == K_ADDR) KX_TRY(EmitU32(cs, 6, OP_ARG16_WORD, 0xFFFFu));
+      else if (pk == K_REALADDR) KX_TRY(EmitU32(cs, 6, OP_ARG16_WORD, 0));
       else return E_DLLTypeFunctionCallYouCan;
-      return NextToken();
+      return NextToken(cs);
     default:
       return E_InvalidFunctionParameter;
   }
@@ -613,68 +613,68 @@ int DllArgument(Entry* p, bool w32, bool neg) {
 
 // The arguments of a DLL call: each is parsed with its code held back, then
 // the held code is emitted right to left.
-int ParseDllArguments(Entry* first, bool w32) {
+int ParseDllArguments(State& cs, Entry* first, bool w32) {
   std::vector<std::vector<Captured>> held;
   int index = 0;
   for (Entry* p = first;; p = p->next, ++index) {
-    if (Tok() == T_RPAREN) {
+    if (Tok(cs) == T_RPAREN) {
       if (p) return E_NotEnoughArgumentsSpecifiedFunctionCall;
       break;
     }
     if (!p) return E_RightParenthesisExpected;
     if (index > 0) {
-      if (Tok() != T_COMMA) return E_CommaRightParenthesisExpected;
-      KX_TRY(NextToken());
-      KX_TRY(SkipEols());
+      if (Tok(cs) != T_COMMA) return E_CommaRightParenthesisExpected;
+      KX_TRY(NextToken(cs));
+      KX_TRY(SkipEols(cs));
     }
     bool neg = false;
-    if (Tok() == T_MINUS) {
-      KX_TRY(NextToken());
-      if (Tok() != T_FLOATCONST && Tok() != T_INTCONST) return E_NumberExpectedAfterMinusSign;
+    if (Tok(cs) == T_MINUS) {
+      KX_TRY(NextToken(cs));
+      if (Tok(cs) != T_FLOATCONST && Tok(cs) != T_INTCONST) return E_NumberExpectedAfterMinusSign;
       neg = true;
     }
     held.emplace_back();
-    KX_TRY(CaptureInto(held.back(), [&] { return DllArgument(p, w32, neg); }));
+    KX_TRY(CaptureInto(cs, held.back(), [&] { return DllArgument(cs, p, w32, neg); }));
   }
-  for (size_t i = held.size(); i-- > 0;) KX_TRY(Replay(held[i]));
+  for (size_t i = held.size(); i-- > 0;) KX_TRY(Replay(cs, held[i]));
   return 0;
 }
 
 // "(arguments)" of a call of a block-script function: the result slot, the
 // arguments and their frame; leaves the closing parenthesis as the token.
-int ParseCallPrologue(Entry* f, int& argBytes, std::vector<WriteBack>& wbs) {
-  KX_TRY(NextToken());
-  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
-  KX_TRY(PushResultSlot(f->retKind));
-  KX_TRY(NextToken());
+int ParseCallPrologue(State& cs, Entry* f, int& argBytes, std::vector<WriteBack>& wbs) {
+  KX_TRY(NextToken(cs));
+  if (Tok(cs) != T_LPAREN) return E_LeftParenthesisExpected;
+  KX_TRY(PushResultSlot(cs, f->retKind));
+  KX_TRY(NextToken(cs));
   argBytes = 0;
-  KX_TRY(ParseCallArguments(f->list, argBytes, wbs));
+  KX_TRY(ParseCallArguments(cs, f->list, argBytes, wbs));
   if (argBytes > kMaxArgBytes) return E_CompiledProgramLargerThanMaximumAllowable;  // the stack moves of the call would not fit 16 bits
-  KX_TRY(EmitFrame(-(argBytes + (f->retKind == K_NUMBER ? 8 : 4))));
+  KX_TRY(EmitFrame(cs, -(argBytes + (f->retKind == K_NUMBER ? 8 : 4))));
   argBytes += 4;
-  if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
+  if (Tok(cs) != T_RPAREN) return E_RightParenthesisExpected;
   return 0;
 }
 
 }  // namespace
 
-int ParseFunctionCall(Entry* f) {
+int ParseFunctionCall(State& cs, Entry* f) {
   int argBytes = 0;
   std::vector<WriteBack> wbs;
-  KX_TRY(ParseCallPrologue(f, argBytes, wbs));
+  KX_TRY(ParseCallPrologue(cs, f, argBytes, wbs));
   // the call is written before the line may end, so its fix-up names the call's line
   uint16_t extra[1] = {(uint16_t)argBytes};
-  KX_TRY(EmitLabelRef(8, (f->flags & F_EXPORT) ? OP_CALL_EXPORT : OP_CALL, f, nullptr, true, extra, 1));
-  KX_TRY(NextToken());
-  for (const WriteBack& w : wbs) KX_TRY(EmitWriteBack(w));
+  KX_TRY(EmitLabelRef(cs, 8, (f->flags & F_EXPORT) ? OP_CALL_EXPORT : OP_CALL, f, nullptr, true, extra, 1));
+  KX_TRY(NextToken(cs));
+  for (const WriteBack& w : wbs) KX_TRY(EmitWriteBack(cs, w));
   return 0;
 }
 
-int ParseRllCall(Entry* f, Entry* libSym) {
+int ParseRllCall(State& cs, Entry* f, Entry* libSym) {
   int argBytes = 0;
   std::vector<WriteBack> wbs;
-  KX_TRY(ParseCallPrologue(f, argBytes, wbs));
-  KX_TRY(NextToken());
+  KX_TRY(ParseCallPrologue(cs, f, argBytes, wbs));
+  KX_TRY(NextToken(cs));
   std::vector<uint8_t> b;
   PutU16(b, OP_CALL_LIBRARY);
   PutU16(b, (uint16_t)libSym->segment);
@@ -683,16 +683,16 @@ int ParseRllCall(Entry* f, Entry* libSym) {
   PutU16(b, f->offset);
   PutU16(b, (uint16_t)f->count);
   PutU16(b, (uint16_t)argBytes);
-  return Put(14, b.data(), (int)b.size());
+  return Put(cs, 14, b.data(), (int)b.size());
 }
 
-int ParseDllCall(Entry* f) {
-  KX_TRY(NextToken());
-  if (Tok() != T_LPAREN) return E_LeftParenthesisExpected;
-  KX_TRY(PushResultSlot(f->retKind));
-  KX_TRY(NextToken());
+int ParseDllCall(State& cs, Entry* f) {
+  KX_TRY(NextToken(cs));
+  if (Tok(cs) != T_LPAREN) return E_LeftParenthesisExpected;
+  KX_TRY(PushResultSlot(cs, f->retKind));
+  KX_TRY(NextToken(cs));
   bool w32 = f->kind == K_DLL32;
-  KX_TRY(ParseDllArguments(f->list, w32));
+  KX_TRY(ParseDllArguments(cs, f->list, w32));
   uint16_t rseg = 0xFFFE, roff = (uint16_t)(int16_t)(f->retKind == K_NUMBER ? -8 : -4);
   int room = f->kind == K_DLL32 ? 16 : f->kind == K_WINDLL ? 26 : 14;
   int member;
@@ -710,9 +710,9 @@ int ParseDllCall(Entry* f) {
     for (Entry* p = f->list; p; p = p->next) bytes += (p->size == 1 || p->size == 2) ? 2 : p->size == 8 ? 8 : 4;
     uint16_t ds, dof;
     int dsize;
-    KX_TRY(BuildTypeDescriptor(f, &ds, &dof, &dsize));
-    if (g.generateCode && member < 0) {
-      KX_TRY(Put(room, nullptr, 0));
+    KX_TRY(BuildTypeDescriptor(cs, f, &ds, &dof, &dsize));
+    if (cs.generateCode && member < 0) {
+      KX_TRY(Put(cs, room, nullptr, 0));
       return E_CompilerErrorType3Code5;
     }
     PutU16(b, (uint16_t)(OP_CALL_WINDLL + member));
@@ -723,8 +723,8 @@ int ParseDllCall(Entry* f) {
     PutU16(b, ds); PutU16(b, dof);
     PutU16(b, rseg); PutU16(b, roff);
   } else {
-    if (g.generateCode && member < 0) {
-      KX_TRY(Put(room, nullptr, 0));
+    if (cs.generateCode && member < 0) {
+      KX_TRY(Put(cs, room, nullptr, 0));
       return E_CompilerErrorType3Code5;
     }
     PutU16(b, (uint16_t)((f->kind == K_DLL32 ? OP_CALL_DLL32 : OP_CALL_DLL16) + member));
@@ -733,9 +733,9 @@ int ParseDllCall(Entry* f) {
     if (f->kind == K_DLL32) PutU16(b, (uint16_t)f->count);
     PutU16(b, rseg); PutU16(b, roff);
   }
-  KX_TRY(Put(room, b.data(), (int)b.size()));
-  if (Tok() != T_RPAREN) return E_RightParenthesisExpected;
-  return NextToken();
+  KX_TRY(Put(cs, room, b.data(), (int)b.size()));
+  if (Tok(cs) != T_RPAREN) return E_RightParenthesisExpected;
+  return NextToken(cs);
 }
 
 }  // namespace kxc

@@ -7,9 +7,9 @@ namespace kxc {
 
 // ---- segment table and data allocation --------------------------------------------
 
-void InitSegmentTable() {
+void InitSegmentTable(State& cs) {
   for (int i = 0; i < kSegmentSlots; ++i) {
-    Segment& s = g.seg[i];
+    Segment& s = cs.seg[i];
     s.kind = i <= 4 ? (int16_t)i : (int16_t)-1;
     s.size = i == 3 ? 4 : 0;
     s.name.clear();
@@ -18,61 +18,61 @@ void InitSegmentTable() {
       s.cursor = 0;
     }
   }
-  g.nextSegment = 4;
-  g.currentDataSegment = 2;
-  g.lastDataSegment = 2;
-  g.lastVoiceSegment = 3;
-  g.lastFixedSegment = 3;
+  cs.nextSegment = 4;
+  cs.currentDataSegment = 2;
+  cs.lastDataSegment = 2;
+  cs.lastVoiceSegment = 3;
+  cs.lastFixedSegment = 3;
 }
 
-static int OpenSegmentNumber(int* number) {
-  if (g.nextSegment >= kSegmentSlots) return E_CompiledProgramLargerThanMaximumAllowable;
-  *number = g.nextSegment++;
+static int OpenSegmentNumber(State& cs, int* number) {
+  if (cs.nextSegment >= kSegmentSlots) return E_CompiledProgramLargerThanMaximumAllowable;
+  *number = cs.nextSegment++;
   return 0;
 }
 
-int AllocateData(int size, uint16_t* seg, uint16_t* off) {
+int AllocateData(State& cs, int size, uint16_t* seg, uint16_t* off) {
   if (size < 0 || size > kSegCapacity) return E_CompiledProgramLargerThanMaximumAllowable;
-  int cur = g.currentDataSegment;
+  int cur = cs.currentDataSegment;
   if (cur < 0 || cur >= kSegmentSlots) return E_CompiledProgramLargerThanMaximumAllowable;
-  if (size + g.seg[cur].size > kSegCapacity) {
+  if (size + cs.seg[cur].size > kSegCapacity) {
     int n;
-    KX_TRY(OpenSegmentNumber(&n));
-    Segment& s = g.seg[n];
+    KX_TRY(OpenSegmentNumber(cs, &n));
+    Segment& s = cs.seg[n];
     s.name.clear();
-    if (cur == g.lastVoiceSegment) {
+    if (cur == cs.lastVoiceSegment) {
       s.kind = 3;
       s.size = 4;
-      g.lastVoiceSegment = n;
+      cs.lastVoiceSegment = n;
     } else {
       s.kind = 2;
       s.size = 0;
-      g.lastDataSegment = n;
+      cs.lastDataSegment = n;
     }
-    g.currentDataSegment = cur = n;
+    cs.currentDataSegment = cur = n;
   }
   *seg = (uint16_t)cur;
-  *off = g.seg[cur].size;
-  g.seg[cur].size = (uint16_t)(g.seg[cur].size + size);
+  *off = cs.seg[cur].size;
+  cs.seg[cur].size = (uint16_t)(cs.seg[cur].size + size);
   return 0;
 }
 
-int OpenNamedSegment(const std::string& name, int* number) {
+int OpenNamedSegment(State& cs, const std::string& name, int* number) {
   if ((int)name.size() > kMaxSegmentName) return E_VariableNameTooLong;
-  KX_TRY(OpenSegmentNumber(number));
-  Segment& s = g.seg[*number];
+  KX_TRY(OpenSegmentNumber(cs, number));
+  Segment& s = cs.seg[*number];
   s.size = 0;
   s.kind = 4;
   s.name = name;
-  g.currentDataSegment = *number;
-  g.lastFixedSegment = *number;
+  cs.currentDataSegment = *number;
+  cs.lastFixedSegment = *number;
   return 0;
 }
 
 // ---- code segments ------------------------------------------------------------------
 
-static int OpenCodeSegment() {
-  Segment& s = g.seg[g.currentCodeSegment];
+static int OpenCodeSegment(State& cs) {
+  Segment& s = cs.seg[cs.currentCodeSegment];
   if (!s.base) {
     s.base.reset(new (std::nothrow) uint8_t[kSegCapacity]);
     if (!s.base) return E_NoMoreSystemMemoryAvailable;
@@ -84,100 +84,103 @@ static int OpenCodeSegment() {
   return 0;
 }
 
-int StartCodeGeneration() {
-  g.currentCodeSegment = 1;
-  g.codeSegmentCount = 1;
-  KX_TRY(OpenCodeSegment());
-  g.seg[1].cursor += 4;
-  g.seg[1].size += 4;
+int StartCodeGeneration(State& cs) {
+  cs.currentCodeSegment = 1;
+  cs.codeSegmentCount = 1;
+  KX_TRY(OpenCodeSegment(cs));
+  cs.seg[1].cursor += 4;
+  cs.seg[1].size += 4;
   return 0;
 }
 
-static int NextCodeSegment() {
-  ++g.codeSegmentCount;
-  if (g.codeSegmentCount >= kMaxCodeSegments + 1) return E_CompiledProgramLargerThanMaximumAllowable;
+static int NextCodeSegment(State& cs) {
+  ++cs.codeSegmentCount;
+  if (cs.codeSegmentCount >= kMaxCodeSegments + 1) return E_CompiledProgramLargerThanMaximumAllowable;
   int n;
-  KX_TRY(OpenSegmentNumber(&n));
-  g.currentCodeSegment = n;
-  return OpenCodeSegment();
+  KX_TRY(OpenSegmentNumber(cs, &n));
+  cs.currentCodeSegment = n;
+  return OpenCodeSegment(cs);
 }
 
-void ReleaseCodeSegments() {
-  int f = g.lastFixedSegment + 1;
-  if (g.nextSegment != f) {
-    g.nextSegment = f;
+void ReleaseCodeSegments(State& cs) {
+  int f = cs.lastFixedSegment + 1;
+  if (cs.nextSegment != f) {
+    cs.nextSegment = f;
     for (int i = f; i < kSegmentSlots; ++i) {
-      if (g.seg[i].base) {
-        g.seg[i].base.reset();
-        g.seg[i].size = 0;
-        g.seg[i].cursor = 0;
+      if (cs.seg[i].base) {
+        cs.seg[i].base.reset();
+        cs.seg[i].size = 0;
+        cs.seg[i].cursor = 0;
       }
     }
   }
-  g.currentCodeSegment = -1;
+  cs.currentCodeSegment = -1;
 }
 
-int ResetCodeSegments() {
-  ReleaseCodeSegments();
-  if (g.generateCode == 1) return StartCodeGeneration();
+int ResetCodeSegments(State& cs) {
+  ReleaseCodeSegments(cs);
+  if (cs.generateCode == 1) return StartCodeGeneration(cs);
   return 0;
 }
 
-void CodePosition(uint16_t* seg, uint16_t* off) {
-  if (g.currentCodeSegment < 0) {
+void CodePosition(State& cs, uint16_t* seg, uint16_t* off) {
+  if (cs.currentCodeSegment < 0) {
     *seg = 0;
     *off = 0;
     return;
   }
-  *seg = (uint16_t)g.currentCodeSegment;
-  *off = (uint16_t)g.seg[g.currentCodeSegment].cursor;
+  *seg = (uint16_t)cs.currentCodeSegment;
+  *off = (uint16_t)cs.seg[cs.currentCodeSegment].cursor;
 }
 
-static int EnsureCodeRoom(int n) {
-  if (g.currentCodeSegment < 0) return E_CompiledProgramLargerThanMaximumAllowable;
-  Segment& s = g.seg[g.currentCodeSegment];
+static int EnsureCodeRoom(State& cs, int n) {
+  if (cs.currentCodeSegment < 0) return E_CompiledProgramLargerThanMaximumAllowable;
+  Segment& s = cs.seg[cs.currentCodeSegment];
   if ((int)(kSegCapacity - s.cursor) > n + 26) return 0;
-  int old = g.currentCodeSegment;
-  KX_TRY(NextCodeSegment());
-  Segment& o = g.seg[old];
+  int old = cs.currentCodeSegment;
+  KX_TRY(NextCodeSegment(cs));
+  Segment& o = cs.seg[old];
   uint8_t* p = o.base.get() + o.cursor;
   p[0] = OP_JUMP;
   p[1] = 0;
-  p[2] = uint8_t(g.currentCodeSegment);
-  p[3] = uint8_t(g.currentCodeSegment >> 8);
+  p[2] = uint8_t(cs.currentCodeSegment);
+  p[3] = uint8_t(cs.currentCodeSegment >> 8);
   p[4] = 0;
   p[5] = 0;
   o.cursor += 6;
   return 0;
 }
 
-int Put(int room, const uint8_t* bytes, int len, uint16_t* posSeg, uint16_t* posOff) {
+int Put(State& cs, int room, const uint8_t* bytes, int len, uint16_t* posSeg, uint16_t* posOff) {
   if (len > room || len < 0) return kErrEmitContract;
-  if (!g.generateCode) return 0;
-  if (!g.capture.empty()) {
-    Captured c;
+  if (!cs.generateCode) return 0;
+  if (!cs.capture.empty()) {
+    if (len > Captured::kMaxBytes) return kErrEmitContract;
+    Captured& c = cs.capture.back()->emplace_back();
     c.room = room;
-    c.bytes.assign(bytes, bytes + len);
-    g.capture.back()->push_back(std::move(c));
+    c.len = len;
+    if (len) std::memcpy(c.bytes, bytes, len);
     return 0;
   }
-  KX_TRY(EnsureCodeRoom(room));
+  KX_TRY(EnsureCodeRoom(cs, room));
   uint16_t s, o;
-  CodePosition(&s, &o);
+  CodePosition(cs, &s, &o);
   if (posSeg) *posSeg = s;
   if (posOff) *posOff = o;
-  Segment& sg = g.seg[g.currentCodeSegment];
+  Segment& sg = cs.seg[cs.currentCodeSegment];
   if (len) std::memcpy(sg.base.get() + sg.cursor, bytes, len);
   sg.cursor += len;
   return 0;
 }
 
-int PutFix(int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, bool relative, const Captured* at) {
-  if (!g.generateCode) return 0;
-  if (!g.capture.empty()) {
+int PutFix(State& cs, int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, bool relative, const Captured* at) {
+  if (!cs.generateCode) return 0;
+  if (!cs.capture.empty()) {
+    if (len > room || len < 0 || len > Captured::kMaxBytes) return kErrEmitContract;
     Captured c;
     c.room = room;
-    c.bytes.assign(bytes, bytes + len);
+    c.len = len;
+    if (len) std::memcpy(c.bytes, bytes, len);
     c.fix = true;
     c.scope = scope;
     c.label = label;
@@ -187,19 +190,19 @@ int PutFix(int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, 
       c.refSource = at->refSource;
       c.refFunction = at->refFunction;
     } else {
-      int src = g.lx.sourceIndex - 1;
-      c.refLine = (int16_t)g.lx.lineNumber;
+      int src = cs.lx.sourceIndex - 1;
+      c.refLine = (int16_t)cs.lx.lineNumber;
       c.refSource = (int16_t)(src > 0 ? src : 0);
-      c.refFunction = g.currentFunction;
+      c.refFunction = cs.currentFunction;
     }
-    g.capture.back()->push_back(std::move(c));
+    cs.capture.back()->push_back(std::move(c));
     return 0;
   }
   uint16_t s, o;
-  KX_TRY(Put(room, bytes, len, &s, &o));
-  KX_TRY(AddFixup(s, o, scope, label, relative));
+  KX_TRY(Put(cs, room, bytes, len, &s, &o));
+  KX_TRY(AddFixup(cs, s, o, scope, label, relative));
   if (at) {
-    Fixup& f = g.fixups.back();
+    Fixup& f = cs.fixups.back();
     f.refLine = at->refLine;
     f.refSource = at->refSource;
     f.refFunction = at->refFunction;
@@ -231,7 +234,7 @@ struct Ins {
   }
 };
 
-inline int PutIns(int room, const Ins& i) { return Put(room, i.b, i.n); }
+inline int PutIns(State& cs, int room, const Ins& i) { return Put(cs, room, i.b, i.n); }
 
 // value class: 0 character, 1 short, 2 word, 3 number, -1 none
 int ClassOf(int kind) {
@@ -250,85 +253,85 @@ bool StoreWord(int kind) { return IsWordKind(kind); }
 
 }  // namespace
 
-int EmitOp(int room, int op) { return PutIns(room, Ins(op)); }
-int EmitAddr(int room, int op, uint16_t seg, uint16_t off) { return PutIns(room, Ins(op).addr(seg, off)); }
-int EmitAddrU16(int room, int op, uint16_t seg, uint16_t off, uint16_t v) {
-  return PutIns(room, Ins(op).addr(seg, off).u16(v));
+int EmitOp(State& cs, int room, int op) { return PutIns(cs, room, Ins(op)); }
+int EmitAddr(State& cs, int room, int op, uint16_t seg, uint16_t off) { return PutIns(cs, room, Ins(op).addr(seg, off)); }
+int EmitAddrU16(State& cs, int room, int op, uint16_t seg, uint16_t off, uint16_t v) {
+  return PutIns(cs, room, Ins(op).addr(seg, off).u16(v));
 }
-int EmitU32(int room, int op, uint32_t v) { return PutIns(room, Ins(op).u32(v)); }
-int EmitU16(int room, int op, uint16_t v) { return PutIns(room, Ins(op).u16(v)); }
-int EmitI16(int room, int op, int16_t v) { return PutIns(room, Ins(op).u16((uint16_t)v)); }
-int EmitNumber(double v) { return PutIns(10, Ins(OP_PUSH_NUMBER).f64(v)); }
-int EmitPushInt(int32_t v) { return PutIns(6, Ins(OP_PUSH).u32((uint32_t)v)); }
-int EmitPushAddr(uint16_t seg, uint16_t off) { return PutIns(6, Ins(OP_PUSH).addr(seg, off)); }
+int EmitU32(State& cs, int room, int op, uint32_t v) { return PutIns(cs, room, Ins(op).u32(v)); }
+int EmitU16(State& cs, int room, int op, uint16_t v) { return PutIns(cs, room, Ins(op).u16(v)); }
+int EmitI16(State& cs, int room, int op, int16_t v) { return PutIns(cs, room, Ins(op).u16((uint16_t)v)); }
+int EmitNumber(State& cs, double v) { return PutIns(cs, 10, Ins(OP_PUSH_NUMBER).f64(v)); }
+int EmitPushInt(State& cs, int32_t v) { return PutIns(cs, 6, Ins(OP_PUSH).u32((uint32_t)v)); }
+int EmitPushAddr(State& cs, uint16_t seg, uint16_t off) { return PutIns(cs, 6, Ins(OP_PUSH).addr(seg, off)); }
 
-int EmitLoad(int kind, uint16_t seg, uint16_t off, uint16_t flags) {
-  if (!g.generateCode) return 0;
+int EmitLoad(State& cs, int kind, uint16_t seg, uint16_t off, uint16_t flags) {
+  if (!cs.generateCode) return 0;
   bool byref = flags & F_BYREF;
   switch (kind) {
     case K_ARRAY: case K_DATESTRING: case K_STRUCTARRAY: case K_STRING: case K_STRUCT: case K_VSDEF:
-      if (byref || seg == 0xFFFD) return PutIns(10, Ins(OP_LOAD_WORD).addr(seg, off));
-      if (flags & 0x400) return PutIns(10, Ins(OP_PUSH).addr(seg, off).u16(OP_MARK_ADDRESS).u16(0));
-      return PutIns(10, Ins(OP_PUSH).addr(seg, off));
+      if (byref || seg == 0xFFFD) return PutIns(cs, 10, Ins(OP_LOAD_WORD).addr(seg, off));
+      if (flags & 0x400) return PutIns(cs, 10, Ins(OP_PUSH).addr(seg, off).u16(OP_MARK_ADDRESS).u16(0));
+      return PutIns(cs, 10, Ins(OP_PUSH).addr(seg, off));
     case K_VSENTENCE:
-      return PutIns(10, Ins(byref ? OP_LOAD_VSENTENCE_VIA_PTR : OP_LOAD_WORD).addr(seg, off));
+      return PutIns(cs, 10, Ins(byref ? OP_LOAD_VSENTENCE_VIA_PTR : OP_LOAD_WORD).addr(seg, off));
     default: {
       int c = ClassOf(kind);
       if (c < 0) {
-        KX_TRY(Put(10, nullptr, 0));
+        KX_TRY(Put(cs, 10, nullptr, 0));
         return E_CompilerErrorType3Code1;
       }
-      return PutIns(10, Ins((byref ? OP_LOAD_VIA_PTR : OP_LOAD) + c).addr(seg, off));
+      return PutIns(cs, 10, Ins((byref ? OP_LOAD_VIA_PTR : OP_LOAD) + c).addr(seg, off));
     }
   }
 }
 
-int EmitLoadThroughStack(int kind) {
+int EmitLoadThroughStack(State& cs, int kind) {
   int c = ClassOf(kind);
-  if (c < 0) return Put(2, nullptr, 0);
-  return PutIns(2, Ins(OP_LOAD_THROUGH_STACK + c));
+  if (c < 0) return Put(cs, 2, nullptr, 0);
+  return PutIns(cs, 2, Ins(OP_LOAD_THROUGH_STACK + c));
 }
 
-int EmitStore(int kind, uint16_t seg, uint16_t off, uint16_t flags) {
-  if (!g.generateCode) return 0;
+int EmitStore(State& cs, int kind, uint16_t seg, uint16_t off, uint16_t flags) {
+  if (!cs.generateCode) return 0;
   int c = ClassOf(kind);
   if (c == 2 && !StoreWord(kind)) c = -1;
   if (c < 0) {
-    KX_TRY(Put(6, nullptr, 0));
+    KX_TRY(Put(cs, 6, nullptr, 0));
     return E_CompilerErrorType3Code2;
   }
-  return PutIns(6, Ins(((flags & F_BYREF) ? OP_STORE_VIA_PTR : OP_STORE) + c).addr(seg, off));
+  return PutIns(cs, 6, Ins(((flags & F_BYREF) ? OP_STORE_VIA_PTR : OP_STORE) + c).addr(seg, off));
 }
 
-int EmitStoreThroughStack(int kind) {
-  if (!g.generateCode) return 0;
+int EmitStoreThroughStack(State& cs, int kind) {
+  if (!cs.generateCode) return 0;
   int c = ClassOf(kind);
   if (c < 0) {
-    KX_TRY(Put(2, nullptr, 0));
+    KX_TRY(Put(cs, 2, nullptr, 0));
     return E_CompilerErrorType3Code6;
   }
-  return PutIns(2, Ins(OP_STORE_THROUGH_STACK + c));
+  return PutIns(cs, 2, Ins(OP_STORE_THROUGH_STACK + c));
 }
 
-int EmitDrop(int n) {
-  if (n == 4) return PutIns(2, Ins(OP_DROP));
-  return PutIns(4, Ins(OP_MOVE_STACK).u16((uint16_t)(int16_t)(-n)));
+int EmitDrop(State& cs, int n) {
+  if (n == 4) return PutIns(cs, 2, Ins(OP_DROP));
+  return PutIns(cs, 4, Ins(OP_MOVE_STACK).u16((uint16_t)(int16_t)(-n)));
 }
 
-int EmitFrame(int n) { return PutIns(4, Ins(OP_FRAME_ADDRESS).u16((uint16_t)(int16_t)n)); }
+int EmitFrame(State& cs, int n) { return PutIns(cs, 4, Ins(OP_FRAME_ADDRESS).u16((uint16_t)(int16_t)n)); }
 
-int EmitArith(int op, int kind) {
+int EmitArith(State& cs, int op, int kind) {
   int base;
   switch (op) {
     case T_PLUS: base = 0; break;
     case T_MINUS: base = 1; break;
     case T_STAR: base = 2; break;
     case T_SLASH: base = 3; break;
-    case T_AND: return PutIns(2, Ins(kind == K_NUMBER ? OP_BIT_AND_NUMBER : OP_BIT_AND));
-    default: return PutIns(2, Ins(kind == K_NUMBER ? OP_BIT_OR_NUMBER : OP_BIT_OR));
+    case T_AND: return PutIns(cs, 2, Ins(kind == K_NUMBER ? OP_BIT_AND_NUMBER : OP_BIT_AND));
+    default: return PutIns(cs, 2, Ins(kind == K_NUMBER ? OP_BIT_OR_NUMBER : OP_BIT_OR));
   }
   int first = kind == K_NUMBER ? OP_ADD_NUMBER : kind == K_SMALLNUMBER ? OP_ADD_SMALLNUMBER : OP_ADD;
-  return PutIns(2, Ins(first + base));
+  return PutIns(cs, 2, Ins(first + base));
 }
 
 namespace {
@@ -395,30 +398,30 @@ int ConvCode(int from, int to, bool dll32) {
   return -1;
 }
 
-int Convert(int from, int to, bool dll32) {
+int Convert(State& cs, int from, int to, bool dll32) {
   if (to == K_ANYVALUE) return 0;
-  if (!g.generateCode) {
+  if (!cs.generateCode) {
     return ConvCode(from, to, dll32) < 0 ? E_InvalidTypeConversionAttempted : 0;
   }
   int c = ConvCode(from, to, dll32);
   if (c < 0) {
-    KX_TRY(Put(2, nullptr, 0));
+    KX_TRY(Put(cs, 2, nullptr, 0));
     return E_InvalidTypeConversionAttempted;
   }
-  if (c == 0) return Put(2, nullptr, 0);
-  return PutIns(2, Ins(c));
+  if (c == 0) return Put(cs, 2, nullptr, 0);
+  return PutIns(cs, 2, Ins(c));
 }
 
 }  // namespace
 
-int ConvertTop(int from, int to) { return Convert(from, to, false); }
-int ConvertTopForDll32(int from, int to) { return Convert(from, to, true); }
+int ConvertTop(State& cs, int from, int to) { return Convert(cs, from, to, false); }
+int ConvertTopForDll32(State& cs, int from, int to) { return Convert(cs, from, to, true); }
 
-int ConvertSecond(int from, int to) {
+int ConvertSecond(State& cs, int from, int to) {
   int c = 0;
   bool fromNum = IsIntClass(from) || from == K_NUMBER || from == K_SMALLNUMBER;
   if (!fromNum) {
-    KX_TRY(Put(2, nullptr, 0));
+    KX_TRY(Put(cs, 2, nullptr, 0));
     return E_InvalidTypeConversionAttempted;
   }
   if (IsIntClass(from) && to == K_SMALLNUMBER) c = OP_SECOND_INT_TO_SMALLNUMBER;
@@ -427,44 +430,44 @@ int ConvertSecond(int from, int to) {
   else if (from == K_SMALLNUMBER && to == K_NUMBER) c = OP_SECOND_SMALLNUMBER_TO_NUMBER;
   else if (from == K_NUMBER && IsIntClass(to)) c = OP_SECOND_NUMBER_TO_INT;
   else if (from == K_NUMBER && to == K_SMALLNUMBER) c = OP_SECOND_NUMBER_TO_SMALLNUMBER;
-  if (!c) return Put(2, nullptr, 0);
-  return PutIns(2, Ins(c));
+  if (!c) return Put(cs, 2, nullptr, 0);
+  return PutIns(cs, 2, Ins(c));
 }
 
-int EmitLabelRef(int room, int op, Entry* label, Entry* scope, bool relative, uint16_t* extra, int extraLen) {
+int EmitLabelRef(State& cs, int room, int op, Entry* label, Entry* scope, bool relative, uint16_t* extra, int extraLen) {
   Ins i(op);
   i.addr((uint16_t)label->segment, label->offset);
   for (int k = 0; k < extraLen; ++k) i.u16(extra[k]);
-  if (label->segment == -1) return PutFix(room, i.b, i.n, scope, label, relative);
-  return PutIns(room, i);
+  if (label->segment == -1) return PutFix(cs, room, i.b, i.n, scope, label, relative);
+  return PutIns(cs, room, i);
 }
 
 // ---- fix-ups ------------------------------------------------------------------------
 
-int AddFixup(uint16_t seg, uint16_t off, Entry* scope, Entry* label, bool relative) {
+int AddFixup(State& cs, uint16_t seg, uint16_t off, Entry* scope, Entry* label, bool relative) {
   Fixup f;
   f.seg = seg;
   f.off = off;
   f.scope = scope;
   f.label = label;
-  int src = g.lx.sourceIndex - 1;
+  int src = cs.lx.sourceIndex - 1;
   f.refSource = (int16_t)(src > 0 ? src : 0);
   f.relative = relative ? 1 : 0;
-  f.refLine = (int16_t)g.lx.lineNumber;
-  f.refFunction = g.currentFunction;
+  f.refLine = (int16_t)cs.lx.lineNumber;
+  f.refFunction = cs.currentFunction;
   try {
-    g.fixups.push_back(f);
+    cs.fixups.push_back(f);
   } catch (...) {
     return E_NoMoreSystemMemoryAvailable;
   }
   return 0;
 }
 
-int PatchJump(uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool relative) {
-  if (!g.generateCode) return 0;
+int PatchJump(State& cs, uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool relative) {
+  if (!cs.generateCode) return 0;
   // the jump must lie wholly in code already written
   if (pseg >= kSegmentSlots) return kErrEmitContract;
-  Segment& s = g.seg[pseg];
+  Segment& s = cs.seg[pseg];
   if (s.kind != 1 || !s.base || (uint32_t)poff + 6 > s.cursor) return kErrEmitContract;
   uint8_t* p = s.base.get() + poff + 2;
   int d = (int)toff - (int)poff;
@@ -482,40 +485,40 @@ int PatchJump(uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool r
   return 0;
 }
 
-int ResolveFixups() {
-  for (const Fixup& f : g.fixups) {
+int ResolveFixups(State& cs) {
+  for (const Fixup& f : cs.fixups) {
     int err = 0;
     if (f.label->segment == -1)
       err = E_LabelReferencedButNotDefined;
     else if (f.scope && f.label->def != f.scope)
       err = E_AttemptGotoLabelOutsideCurrentFunction;
     if (err) {
-      g.lx.lineNumber = f.refLine;
-      g.lx.sourceIndex = f.refSource + 1;
-      g.currentFunction = f.refFunction;
-      g.labelText.clear();
-      g.labelLine = 0;
+      cs.lx.lineNumber = f.refLine;
+      cs.lx.sourceIndex = f.refSource + 1;
+      cs.currentFunction = f.refFunction;
+      cs.labelText.clear();
+      cs.labelLine = 0;
       return err;
     }
-    KX_TRY(PatchJump(f.seg, f.off, (uint16_t)f.label->segment, f.label->offset, f.relative != 0));
+    KX_TRY(PatchJump(cs, f.seg, f.off, (uint16_t)f.label->segment, f.label->offset, f.relative != 0));
   }
   return 0;
 }
 
-void FreeFixups() {
-  g.fixups.clear();
-  g.fixups.shrink_to_fit();
+void FreeFixups(State& cs) {
+  cs.fixups.clear();
+  cs.fixups.shrink_to_fit();
 }
 
 // ---- export table -------------------------------------------------------------------
 
-int AddExportEntry(ExportEntry e) {
-  g.exports.push_back(std::move(e));
+int AddExportEntry(State& cs, ExportEntry e) {
+  cs.exports.push_back(std::move(e));
   return 0;
 }
 
-void SetExportAddress(const std::string& name, uint16_t seg, uint16_t off) {
-  for (ExportEntry& e : g.exports)
+void SetExportAddress(State& cs, const std::string& name, uint16_t seg, uint16_t off) {
+  for (ExportEntry& e : cs.exports)
     if (e.name == name) {
       e.codeSeg = seg;
       e.codeOff = off;

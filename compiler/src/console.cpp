@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <corvala/paths.h>
@@ -26,6 +27,24 @@ bool Exists(const std::string& path) {
 [[noreturn]] void Finish(int status) {
   std::fflush(stdout);
   std::_Exit(status);
+}
+
+// A file's identity, to tell two names of one file apart from two files.
+struct FileId {
+  dev_t dev;
+  ino_t ino;
+};
+
+// Deletes an output a failed compile leaves: a file of that name, but never
+// a folder, device or pipe of that name, and never one of the sources (a
+// source named like an output, "prog.run" or "prog.lst").
+void RemoveOutput(const std::string& path, const std::vector<FileId>& sources) {
+  std::string local = winpath::ToLocal(path.c_str());
+  struct stat st;
+  if (stat(local.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  for (const FileId& s : sources)
+    if (s.dev == st.st_dev && s.ino == st.st_ino) return;
+  unlink(local.c_str());
 }
 
 // An exit status that is never 0 for a failure.
@@ -71,6 +90,11 @@ int main(int argc, char** argv) {
     return ExitCode(kxc::E_ErrorOpeningSourceFile);
   }
   std::vector<std::string> files = {sysinc, source, sysfuncs, ""};
+  std::vector<FileId> sourceIds;
+  for (const std::string* f : {&sysinc, &source, &sysfuncs}) {
+    struct stat st;
+    if (stat(winpath::ToLocal(f->c_str()).c_str(), &st) == 0) sourceIds.push_back({st.st_dev, st.st_ino});
+  }
   std::vector<char*> list;
   for (std::string& s : files) list.push_back(s.data());
   std::vector<char> out(runPath.begin(), runPath.end());
@@ -80,8 +104,8 @@ int main(int argc, char** argv) {
     std::printf("\nNo errors.  Compile finished.\n");
     Finish(0);
   }
-  std::remove(winpath::ToLocal(runPath.c_str()).c_str());
-  std::remove(winpath::ToLocal(listPath.c_str()).c_str());
+  RemoveOutput(runPath, sourceIds);
+  RemoveOutput(listPath, sourceIds);
   char function[64];
   char label[64];
   short line = 0, labelLine = 0;

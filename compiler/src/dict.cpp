@@ -6,14 +6,9 @@
 
 namespace kxc {
 
-State g;
+State::State() { InitTables(*this); }
 
-namespace {
-// Releases the process-wide dictionary when the library is unloaded.
-struct DictRelease {
-  ~DictRelease() { DictClear(); }
-} g_dictRelease;
-}  // namespace
+State::~State() { DictClear(*this); }
 
 int kKindDescriptorFree(const std::string& d);
 
@@ -101,13 +96,13 @@ void NameTable::Clear() {
   count_ = 0;
 }
 
-int DictInsert(Entry* e) {
+int DictInsert(State& cs, Entry* e) {
   if (e->name.empty()) {
     // "~_" and the counter as 36 decimal digits with leading zeros
     char buf[38];
     buf[0] = '~';
     buf[1] = '_';
-    unsigned long long n = g.anonCounter++;
+    unsigned long long n = cs.anonCounter++;
     for (int i = 37; i >= 2; --i) {
       buf[i] = char('0' + n % 10);
       n /= 10;
@@ -115,12 +110,12 @@ int DictInsert(Entry* e) {
     e->name.assign(buf, sizeof buf);
   }
   if ((int)e->name.size() > kMaxName) return E_VariableNameTooLong;
-  if (!g.dict.Insert(e)) return E_IdentifierAlreadyDefined;
+  if (!cs.dict.Insert(e)) return E_IdentifierAlreadyDefined;
   return 0;
 }
 
-int DictFind(std::string_view name, Entry** out) {
-  Entry* e = g.dict.Find(name);
+int DictFind(State& cs, std::string_view name, Entry** out) {
+  Entry* e = cs.dict.Find(name);
   if (!e) return E_IdentifierNotFound;
   *out = e;
   return 0;
@@ -153,12 +148,12 @@ int AddMember(Entry* owner, Entry* m) {
   return 0;
 }
 
-int LookupName(std::string_view name, Entry** out) {
-  if (g.currentFunction && FindMember(g.currentFunction->list, name, out) == 0) return 0;
-  int r = DictFind(name, out);
+int LookupName(State& cs, std::string_view name, Entry** out) {
+  if (cs.currentFunction && FindMember(cs.currentFunction->list, name, out) == 0) return 0;
+  int r = DictFind(cs, name, out);
   if (r != E_IdentifierNotFound) return r;
   Entry* root;
-  if (DictFind("dll", &root) != 0) return E_IdentifierNotFound;
+  if (DictFind(cs, "dll", &root) != 0) return E_IdentifierNotFound;
   if (FindMember(root->list, name, out) == 0) return 0;
   // A library is entered under its name in upper case and named as written.
   std::string upper(name);
@@ -170,7 +165,7 @@ int LookupName(std::string_view name, Entry** out) {
 
 namespace {
 
-bool ParseSubscript(std::string_view s, long* v) {
+bool ParseIndexText(std::string_view s, long* v) {
   if (s.empty()) return false;
   size_t i = 0;
   bool neg = false;
@@ -191,12 +186,12 @@ bool ParseSubscript(std::string_view s, long* v) {
 
 }  // namespace
 
-int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, int* kind, int* size) {
+int ResolveQualifiedName(State& cs, std::string_view text, uint16_t* seg, uint16_t* off, int* kind, int* size) {
   size_t i = text.find_first_of(".[");
   if (i == std::string_view::npos) i = text.size();
   if (i > (size_t)kMaxCombinedName) return E_VariableNameTooLong;
   Entry* cur;
-  KX_TRY(LookupName(text.substr(0, i), &cur));
+  KX_TRY(LookupName(cs, text.substr(0, i), &cur));
   uint16_t s = (uint16_t)cur->segment;
   uint32_t o = cur->offset;
   int k = cur->kind;
@@ -209,7 +204,7 @@ int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, in
       if (cur->kind != K_ARRAY && cur->kind != K_STRUCTARRAY) return E_AttemptUseSubscriptNonArrayVariable;
       if (sub.size() > 31) return E_ConstantArraySubscriptExpectedButNon;
       long v;
-      if (!ParseSubscript(sub, &v)) return E_ConstantArraySubscriptExpectedButNon;
+      if (!ParseIndexText(sub, &v)) return E_ConstantArraySubscriptExpectedButNon;
       int n = cur->count;
       if (v > n) return E_ArraySubscriptTooLarge;
       if (v < 1) return E_ArraySubscriptOutBounds;
@@ -250,17 +245,17 @@ int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, in
   return 0;
 }
 
-void DictClear() {
+void DictClear(State& cs) {
   std::vector<Entry*> all;
-  all.reserve(g.dict.size());
-  g.dict.ForEach([&](Entry* e) { all.push_back(e); });
-  g.dict.Clear();
+  all.reserve(cs.dict.size());
+  cs.dict.ForEach([&](Entry* e) { all.push_back(e); });
+  cs.dict.Clear();
   for (Entry* e : all) delete e;
-  g.loose.clear();
-  g.anonCounter = 0;
-  g.constants.clear();
-  g.constants.shrink_to_fit();
-  g.constPool.Clear();
+  cs.loose.clear();
+  cs.anonCounter = 0;
+  cs.constants.clear();
+  cs.constants.shrink_to_fit();
+  cs.constPool.Clear();
 }
 
 // ---- system segment ------------------------------------------------------------
@@ -293,9 +288,9 @@ constexpr int kMinSystemSegment = 468;
 
 }  // namespace
 
-int BuildSystemSegment() {
-  g.exports.clear();
-  if (g.seg[2].size != 0) return E_CompilerErrorType1Code16;
+int BuildSystemSegment(State& cs) {
+  cs.exports.clear();
+  if (cs.seg[2].size != 0) return E_CompilerErrorType1Code16;
   int sum = 0;
   for (const SysVar& v : kSystemVars) {
     Entry* e = NewEntry();
@@ -306,7 +301,7 @@ int BuildSystemSegment() {
     e->offset = (uint16_t)sum;
     if (std::strcmp(v.name, "HandleErr") == 0) e->raw = 1;
     sum += v.size;
-    if (int r = DictInsert(e)) { delete e; return r; }
+    if (int r = DictInsert(cs, e)) { delete e; return r; }
   }
   Entry* rec = NewEntry();
   rec->name = "ProgramRecord";
@@ -314,7 +309,7 @@ int BuildSystemSegment() {
   rec->size = kProgramRecordSize;
   rec->segment = 2;
   rec->offset = (uint16_t)sum;
-  if (int r = DictInsert(rec)) { delete rec; return r; }
+  if (int r = DictInsert(cs, rec)) { delete rec; return r; }
   int msum = 0;
   for (const SysVar& m : kProgramRecord) {
     Entry* e = NewEntry();
@@ -334,20 +329,20 @@ int BuildSystemSegment() {
   info->segment = 2;
   info->offset = (uint16_t)sum;
   sum += info->size;
-  if (int r = DictInsert(info)) { delete info; return r; }
+  if (int r = DictInsert(cs, info)) { delete info; return r; }
   Entry* nameless = NewEntry();
   nameless->kind = K_LABELVAR;
   nameless->segment = 2;
   nameless->offset = (uint16_t)sum;
-  if (int r = DictInsert(nameless)) { delete nameless; return r; }
-  g.seg[2].size = (uint16_t)(sum < kMinSystemSegment + 1 ? kMinSystemSegment : sum);
+  if (int r = DictInsert(cs, nameless)) { delete nameless; return r; }
+  cs.seg[2].size = (uint16_t)(sum < kMinSystemSegment + 1 ? kMinSystemSegment : sum);
   Entry* cg;
-  KX_TRY(DictFind("CurrGotoLabel", &cg));
-  g.currGotoSeg = (uint16_t)cg->segment;
-  g.currGotoOff = cg->offset;
+  KX_TRY(DictFind(cs, "CurrGotoLabel", &cg));
+  cs.currGotoSeg = (uint16_t)cg->segment;
+  cs.currGotoOff = cg->offset;
   for (const char* n : {"EventLabel", "CurrLabel", "LastLabel", "LastGotoLabel"}) {
     Entry* x;
-    KX_TRY(DictFind(n, &x));
+    KX_TRY(DictFind(cs, n, &x));
   }
   return 0;
 }
@@ -403,7 +398,7 @@ int Describe(const Entry* e, std::string& d, int depth) {
 
 int kKindDescriptorFree(const std::string& d) { return kDescriptorBytes - (int)d.size(); }
 
-int BuildTypeDescriptor(Entry* e, uint16_t* seg, uint16_t* off, int* size) {
+int BuildTypeDescriptor(State& cs, Entry* e, uint16_t* seg, uint16_t* off, int* size) {
   std::string d;
   if (e->kind == K_DLL || e->kind == K_DLL32 || e->kind == K_WINDLL) {
     for (Entry* p = e->list; p; p = p->next) KX_TRY(Describe(p, d, 0));
@@ -412,26 +407,26 @@ int BuildTypeDescriptor(Entry* e, uint16_t* seg, uint16_t* off, int* size) {
   }
   d.push_back('\0');
   *size = (int)d.size();
-  return AddDataConst(d.data(), d.size(), *size, seg, off);
+  return AddDataConst(cs, d.data(), d.size(), *size, seg, off);
 }
 
-int ConstantTypeDescriptor(uint16_t* seg, uint16_t* off) {
+int ConstantTypeDescriptor(State& cs, uint16_t* seg, uint16_t* off) {
   char letter;
   int sz;
-  switch (g.lx.token) {
+  switch (cs.lx.token) {
     case T_CHARCONST: letter = 'c'; sz = 4; break;
     case T_FLOATCONST: letter = 'F'; sz = 8; break;
     case T_INTCONST: letter = 'I'; sz = 4; break;
-    default: letter = 'S'; sz = (int)g.lx.text.size(); break;
+    default: letter = 'S'; sz = (int)cs.lx.text.size(); break;
   }
   const char d[4] = {letter, char(sz & 0xFF), char((sz >> 8) & 0xFF), '\0'};
-  return AddDataConst(d, 4, 4, seg, off);
+  return AddDataConst(cs, d, 4, 4, seg, off);
 }
 
-int AddDataConst(const void* bytes, size_t len, int size, uint16_t* seg, uint16_t* off) {
+int AddDataConst(State& cs, const void* bytes, size_t len, int size, uint16_t* seg, uint16_t* off) {
   if (len > (size_t)size) return kErrConstArea;
-  KX_TRY(AllocateData(size, seg, off));
-  g.constants.push_back({*seg, *off, (uint32_t)len, g.constPool.Add(bytes, len)});
+  KX_TRY(AllocateData(cs, size, seg, off));
+  cs.constants.push_back({*seg, *off, (uint32_t)len, cs.constPool.Add(bytes, len)});
   return 0;
 }
 

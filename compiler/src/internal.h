@@ -15,6 +15,8 @@
 
 namespace kxc {
 
+struct State;
+
 #define KX_TRY(expr)          \
   do {                        \
     int kx_err_ = (expr);     \
@@ -273,6 +275,7 @@ struct Source {
   FILE* file = nullptr;
   std::unique_ptr<char[]> buf;
   size_t pos = 0, len = 0;
+  bool failed = false;  // a read failed: the input ends there and the compile fails
 };
 
 struct Lexer {
@@ -351,8 +354,10 @@ struct Operand {
 
 // Emission capture for library-call arguments, emitted right to left.
 struct Captured {
+  static constexpr int kMaxBytes = 32;  // the longest instruction (a 32-bit DLL call) has 24
   int room;
-  std::vector<uint8_t> bytes;
+  int len = 0;
+  uint8_t bytes[kMaxBytes];
   bool fix = false;
   Entry* scope = nullptr;
   Entry* label = nullptr;
@@ -364,8 +369,10 @@ struct Captured {
 };
 
 // A file the compiler writes: a temporary file beside the target, put in
-// place by Commit, so a failed compile leaves the old file as it was. A
-// target that is a device (the null device, for one) is written directly.
+// place by Commit, so a failed compile leaves the old file as it was. Its
+// outputs are derived files a build makes again, so the commit does not wait
+// for the disk. A target that is a device (the null device, for one) is
+// written directly.
 class OutputFile {
  public:
   bool Open(const std::string& localPath);
@@ -374,7 +381,7 @@ class OutputFile {
   void Abort();
 
  private:
-  cvfs::AtomicFile atomic_;
+  cvfs::AtomicFile atomic_{cvfs::AtomicFile::Sync::NoSync};
   FILE* direct_ = nullptr;
 };
 
@@ -406,7 +413,15 @@ class NameTable {
   size_t count_ = 0;
 };
 
+// Everything a compiler keeps during and between compiles. Each routine that
+// reads or changes it takes it as its first argument, `cs`; the exported
+// interface (kxcomp.h) is a thin layer over one it owns.
 struct State {
+  State();   // tables built, no program yet
+  ~State();  // releases the dictionary
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
   // tables
   int tokenKind[kTokenCodes];
   // tokenizer
@@ -453,136 +468,143 @@ struct State {
   uint16_t lastPathSeg = 0, lastPathOff = 0;
 };
 
-extern State g;
-
 // One level of parser recursion; the level past kMaxNesting is refused:
-//   Nest level; KX_TRY(level.error());
+//   Nest level(State& cs); KX_TRY(level.error());
 class Nest {
  public:
-  Nest() : ok_(++g.nesting <= kMaxNesting) {}
-  ~Nest() { --g.nesting; }
+  explicit Nest(State& cs) : nesting_(cs.nesting), ok_(++nesting_ <= kMaxNesting) {}
+  ~Nest() { --nesting_; }
   Nest(const Nest&) = delete;
   Nest& operator=(const Nest&) = delete;
   int error() const { return ok_ ? 0 : kErrNesting; }
 
  private:
+  int& nesting_;
   bool ok_;
 };
 
 // tables
-void InitTables();
+void InitTables(State& cs);
 int LookupKeyword(std::string_view s);
 int LookupTypeName(std::string_view s);
 
 // tokenizer
-int NextToken();
-int PeekChar();          // the next input character without taking it (-1 none)
-void PutBackChar(int c);
-int CloseSource();  // 10506 when the file could not be read or closed
+int NextToken(State& cs);  // 10503 once a read of the source failed
+int PeekChar(State& cs);          // the next input character without taking it (-1 none)
+void PutBackChar(State& cs, int c);
+int CloseSource(State& cs);  // 10506 when the file could not be read or closed
 
 // dictionary
-int DictInsert(Entry* e);        // takes ownership on success
-int DictFind(std::string_view name, Entry** out);
+int DictInsert(State& cs, Entry* e);        // takes ownership on success
+int DictFind(State& cs, std::string_view name, Entry** out);
 int FindMember(Entry* head, std::string_view name, Entry** out);
 int AddMember(Entry* owner, Entry* m);
-int LookupName(std::string_view name, Entry** out);
-int ResolveQualifiedName(std::string_view text, uint16_t* seg, uint16_t* off, int* kind, int* size);
-void DictClear();
+int LookupName(State& cs, std::string_view name, Entry** out);
+int ResolveQualifiedName(State& cs, std::string_view text, uint16_t* seg, uint16_t* off, int* kind, int* size);
+void DictClear(State& cs);
 int SetName(Entry* e, std::string_view name);  // 10063 when too long
 
 // system segment and descriptors
-int BuildSystemSegment();
-int BuildTypeDescriptor(Entry* e, uint16_t* seg, uint16_t* off, int* size);
-int ConstantTypeDescriptor(uint16_t* seg, uint16_t* off);
+int BuildSystemSegment(State& cs);
+int BuildTypeDescriptor(State& cs, Entry* e, uint16_t* seg, uint16_t* off, int* size);
+int ConstantTypeDescriptor(State& cs, uint16_t* seg, uint16_t* off);
 int KindTypeLetter(int kind);
 
 // declarations
-int ParseSections();
-int ParseDeclarator(Entry* e, int constant);
-int ParseStringDeclaratorAt(Entry* e, int constant);  // "(" is current
-int ParseVSentenceDefs();
-int ParseFuncDefs();
-int ParseFunctions();
+int ParseSections(State& cs);
+int ParseDeclarator(State& cs, Entry* e, int constant);
+int ParseStringDeclaratorAt(State& cs, Entry* e, int constant);  // "(" is current
+int ParseVSentenceDefs(State& cs);
+int ParseFuncDefs(State& cs);
+int ParseFunctions(State& cs);
 
 // segments and code
-void InitSegmentTable();
-int AllocateData(int size, uint16_t* seg, uint16_t* off);
-int OpenNamedSegment(const std::string& name, int* number);
-int StartCodeGeneration();
-void ReleaseCodeSegments();
-int ResetCodeSegments();
-void CodePosition(uint16_t* seg, uint16_t* off);
-int AddFixup(uint16_t seg, uint16_t off, Entry* scope, Entry* label, bool relative);
+void InitSegmentTable(State& cs);
+int AllocateData(State& cs, int size, uint16_t* seg, uint16_t* off);
+int OpenNamedSegment(State& cs, const std::string& name, int* number);
+int StartCodeGeneration(State& cs);
+void ReleaseCodeSegments(State& cs);
+int ResetCodeSegments(State& cs);
+void CodePosition(State& cs, uint16_t* seg, uint16_t* off);
+int AddFixup(State& cs, uint16_t seg, uint16_t off, Entry* scope, Entry* label, bool relative);
 // Points the jump written at (pseg, poff) to (tseg, toff); a place outside the
 // code written is a fault of the compiler (kErrEmitContract).
-int PatchJump(uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool relative);
-int ResolveFixups();
-void FreeFixups();
+int PatchJump(State& cs, uint16_t pseg, uint16_t poff, uint16_t tseg, uint16_t toff, bool relative);
+int ResolveFixups(State& cs);
+void FreeFixups(State& cs);
 
 // Emission. Every write first reserves `room` bytes (the segment is chained to
 // the next one when they do not fit) and then writes at most that many:
 // writing more than was reserved is a fault of the compiler (kErrEmitContract).
-int Put(int room, const uint8_t* bytes, int len, uint16_t* posSeg = nullptr, uint16_t* posOff = nullptr);
+int Put(State& cs, int room, const uint8_t* bytes, int len, uint16_t* posSeg = nullptr, uint16_t* posOff = nullptr);
 // `at`: a captured instruction being replayed; its fix-up keeps the
 // location of the reference instead of the current one.
-int PutFix(int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, bool relative,
+int PutFix(State& cs, int room, const uint8_t* bytes, int len, Entry* scope, Entry* label, bool relative,
            const struct Captured* at = nullptr);
-int EmitOp(int room, int op);
-int EmitAddr(int room, int op, uint16_t seg, uint16_t off);
-int EmitAddrU16(int room, int op, uint16_t seg, uint16_t off, uint16_t v);
-int EmitU32(int room, int op, uint32_t v);
-int EmitU16(int room, int op, uint16_t v);
-int EmitI16(int room, int op, int16_t v);
-int EmitNumber(double v);
-int EmitPushInt(int32_t v);      // 13
-int EmitPushAddr(uint16_t seg, uint16_t off);
-int EmitLoad(int kind, uint16_t seg, uint16_t off, uint16_t flags);
-int EmitLoadThroughStack(int kind);
-int EmitStore(int kind, uint16_t seg, uint16_t off, uint16_t flags);
-int EmitStoreThroughStack(int kind);
-int EmitDrop(int n);            // 23 or 28
-int EmitFrame(int n);           // 29
-int EmitArith(int op, int kind);
-int ConvertTop(int from, int to);
-int ConvertTopForDll32(int from, int to);
-int ConvertSecond(int from, int to);
-int EmitLabelRef(int room, int op, Entry* label, Entry* scope, bool relative, uint16_t* extra = nullptr, int extraLen = 0);
+int EmitOp(State& cs, int room, int op);
+int EmitAddr(State& cs, int room, int op, uint16_t seg, uint16_t off);
+int EmitAddrU16(State& cs, int room, int op, uint16_t seg, uint16_t off, uint16_t v);
+int EmitU32(State& cs, int room, int op, uint32_t v);
+int EmitU16(State& cs, int room, int op, uint16_t v);
+int EmitI16(State& cs, int room, int op, int16_t v);
+int EmitNumber(State& cs, double v);
+int EmitPushInt(State& cs, int32_t v);      // 13
+int EmitPushAddr(State& cs, uint16_t seg, uint16_t off);
+int EmitLoad(State& cs, int kind, uint16_t seg, uint16_t off, uint16_t flags);
+int EmitLoadThroughStack(State& cs, int kind);
+int EmitStore(State& cs, int kind, uint16_t seg, uint16_t off, uint16_t flags);
+int EmitStoreThroughStack(State& cs, int kind);
+int EmitDrop(State& cs, int n);            // 23 or 28
+int EmitFrame(State& cs, int n);           // 29
+int EmitArith(State& cs, int op, int kind);
+int ConvertTop(State& cs, int from, int to);
+int ConvertTopForDll32(State& cs, int from, int to);
+int ConvertSecond(State& cs, int from, int to);
+int EmitLabelRef(State& cs, int room, int op, Entry* label, Entry* scope, bool relative, uint16_t* extra = nullptr, int extraLen = 0);
 
 // statements, expressions and calls
-int ParseBlock();
-int ParseExpression(int* kind, int* size);
-int ParseCondition();
-int AccessOperand(Entry* sym, bool generate, Operand* op);
-int ResolveStaticOperand(Entry* sym, Operand* op);
-int ParseOperandSizeof(int* kind);
-int ParseGosub();
-int ParseFunctionCall(Entry* f);
-int ParseRllCall(Entry* f, Entry* libSym);
-int ParseDllCall(Entry* f);
-int ParseLibraryAccess(Entry* libSym, int* retKind);   // name "." function call
-int ParseSubscript(Entry* arr, bool gen, Operand* op);
-int NewLabel(std::string_view name, Entry** out);
+int ParseBlock(State& cs);
+int ParseExpression(State& cs, int* kind, int* size);
+int ParseCondition(State& cs);
+int AccessOperand(State& cs, Entry* sym, bool generate, Operand* op);
+int ResolveStaticOperand(State& cs, Entry* sym, Operand* op);
+int ParseOperandSizeof(State& cs, int* kind);
+int ParseGosub(State& cs);
+int ParseFunctionCall(State& cs, Entry* f);
+int ParseRllCall(State& cs, Entry* f, Entry* libSym);
+int ParseDllCall(State& cs, Entry* f);
+int ParseLibraryAccess(State& cs, Entry* libSym, int* retKind);   // name "." function call
+int ParseSubscript(State& cs, Entry* arr, bool gen, Operand* op);
+int NewLabel(State& cs, std::string_view name, Entry** out);
 // A nameless constant of `size` bytes (at least `len`) allocated in the data
 // segments and holding `bytes`.
-int AddDataConst(const void* bytes, size_t len, int size, uint16_t* seg, uint16_t* off);
+int AddDataConst(State& cs, const void* bytes, size_t len, int size, uint16_t* seg, uint16_t* off);
 // A string constant: its text and terminator.
-int AnonymousString(const std::string& text, uint16_t* seg, uint16_t* off, int* size);
+int AnonymousString(State& cs, const std::string& text, uint16_t* seg, uint16_t* off, int* size);
 
 // exports
-int AddExportEntry(ExportEntry e);
-void SetExportAddress(const std::string& name, uint16_t seg, uint16_t off);
+int AddExportEntry(State& cs, ExportEntry e);
+void SetExportAddress(State& cs, const std::string& name, uint16_t seg, uint16_t off);
 
 // output
-int OpenRunFile(const char* path);
-int WriteRunFile();
-int WriteCodeSegments();
-int CloseRunFile(char* path, int capacity);
-void AbortRunFile();  // a failed compile: the old file stays as it was
-int WriteDebugFile(FILE* f);
+int OpenRunFile(State& cs, const char* path);
+int WriteRunFile(State& cs);
+int WriteCodeSegments(State& cs);
+int CloseRunFile(State& cs, char* path, int capacity);
+void AbortRunFile(State& cs);  // a failed compile: the old file stays as it was
+int WriteDebugFile(State& cs, FILE* f);
+
+// the compiles of one state (the exported interface runs these on its own)
+void InitCompiler(State& cs);  // tables rebuilt, code segments released
+// Compiles `sources` (closed by an empty text) as one input; see KxCompileInto.
+int CompileSources(State& cs, char* output, int capacity, char** sources, int writeOutput, int freshStart,
+                   int writeDebug);
+void GetErrorLocInfo(const State& cs, char* function, short* line, char* label, short* labelLine);
+int GetVarAddr(State& cs, const char* name, int32_t* address);
 
 // messages
 std::string ErrorMessage(int code);
-void PrintError(int code, int line, const char* file);
+void PrintError(State& cs, int code, int line, const char* file);
 
 inline void PutU16(std::vector<uint8_t>& v, uint16_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); }
 inline void PutU32(std::vector<uint8_t>& v, uint32_t x) { for (int i = 0; i < 4; ++i) v.push_back(uint8_t(x >> (8 * i))); }

@@ -57,8 +57,8 @@ bool IsHex(int c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && 
 
 }  // namespace
 
-void InitTables() {
-  for (int& k : g.tokenKind) k = -1;
+void InitTables(State& cs) {
+  for (int& k : cs.tokenKind) k = -1;
   // the symbol kind each type keyword declares (token 25 is produced by nothing)
   static const int pairs[][2] = {
       {T_ADDR, K_ADDR},          {T_CHARACTER, K_CHAR},          {T_DATENUMBER, K_DATENUMBER},
@@ -68,7 +68,7 @@ void InitTables() {
       {T_STRING, K_STRING},      {T_ANYVALUE, K_ANYVALUE},       {T_VSENTENCEDEFS, K_VSDEF},
       {T_VSENTENCE, K_VSENTENCE}, {T_DLL32, K_DLL32},            {T_WINDLL, K_WINDLL},
       {T_FAXDOCUMENTDEFS, K_FAXDEF}, {T_FAXDOCUMENT, K_FAXDOC},  {25, 3}};
-  for (auto& p : pairs) g.tokenKind[p[0]] = p[1];
+  for (auto& p : pairs) cs.tokenKind[p[0]] = p[1];
 }
 
 namespace {
@@ -108,18 +108,19 @@ int LookupTypeName(std::string_view s) {
 
 namespace {
 
-// Refills the block; false at the end of the file (or a read error, which
-// closing the file reports).
+// Refills the block; false at the end of the file or when a read failed
+// (kept in `failed`, which the tokenizer reports).
 bool Refill(Source& src) {
-  if (!src.file) return false;
+  if (!src.file || src.failed) return false;
   src.pos = 0;
   src.len = std::fread(src.buf.get(), 1, Source::kBlock, src.file);
+  if (src.len == 0 && std::ferror(src.file)) src.failed = true;
   return src.len > 0;
 }
 
 // The next byte of the file, -1 at its end; a CR before an LF is dropped.
-inline int RawChar() {
-  Source& src = g.lx.src;
+inline int RawChar(State& cs) {
+  Source& src = cs.lx.src;
   if (src.pos >= src.len && !Refill(src)) return -1;
   int c = (unsigned char)src.buf[src.pos++];
   if (c == '\r') {
@@ -132,25 +133,41 @@ inline int RawChar() {
   return c;
 }
 
-inline int GetChar() {
-  Lexer& l = g.lx;
+inline int GetChar(State& cs) {
+  Lexer& l = cs.lx;
   if (!l.pushChars.empty()) {
     int c = (unsigned char)l.pushChars.back();
     l.pushChars.pop_back();
     return c;
   }
   if (!l.fileOpen) return -1;
-  return RawChar();
+  return RawChar(cs);
 }
 
-inline void UnGet(int c) {
+// Appends to `t` the bytes of the block from the read position on that `keep`
+// accepts, as GetChar would give them one by one, while `t` stays within
+// the token limit; stops early where GetChar must decide (characters put
+// back, the block's end, a CR).
+template <typename F>
+inline void TakeRun(State& cs, std::string& t, F keep) {
+  Source& src = cs.lx.src;
+  if (!cs.lx.pushChars.empty() || !cs.lx.fileOpen) return;
+  size_t p = src.pos;
+  const char* b = src.buf.get();
+  while (p < src.len && b[p] != '\r' && keep((unsigned char)b[p])) ++p;
+  if (t.size() + (p - src.pos) > (size_t)kMaxTokenText) return;
+  t.append(b + src.pos, p - src.pos);
+  src.pos = p;
+}
+
+inline void UnGet(State& cs, int c) {
   if (c < 0) return;
-  g.lx.pushChars.push_back(char(c));
+  cs.lx.pushChars.push_back(char(c));
 }
 
-int OpenSource(const char* path) {
+int OpenSource(State& cs, const char* path) {
   std::string local = winpath::ToLocal(path);
-  Source& src = g.lx.src;
+  Source& src = cs.lx.src;
   src.file = std::fopen(local.c_str(), "rb");
   if (!src.file) return E_ErrorOpeningSourceFile;
   struct stat st;
@@ -161,31 +178,33 @@ int OpenSource(const char* path) {
   }
   if (!src.buf) src.buf.reset(new char[Source::kBlock]);
   src.pos = src.len = 0;
-  g.lx.fileOpen = true;
+  src.failed = false;
+  cs.lx.fileOpen = true;
   return 0;
 }
 
 // Skips to the end of the line; the line feed is left unread.
-void SkipLine() {
+void SkipLine(State& cs) {
   int c;
-  while ((c = GetChar()) >= 0 && c != '\n') {
+  while ((c = GetChar(cs)) >= 0 && c != '\n') {
   }
-  UnGet(c);
+  UnGet(cs, c);
 }
 
-int StringConstant() {
-  std::string& t = g.lx.text;
+int StringConstant(State& cs) {
+  std::string& t = cs.lx.text;
   t.clear();
   for (;;) {
-    int c = GetChar();
+    TakeRun(cs, t, [](int b) { return b != '"' && b != '~' && b != '\n'; });
+    int c = GetChar(cs);
     if (c < 0 || c == '\n') return E_ClosingQuoteNotFoundStringConstant;
     if (c == '"') break;
     if (c == '~') {
-      int d = GetChar();
+      int d = GetChar(cs);
       if (IsDigit(d)) {
         int v = d - '0';
         for (int i = 0; i < 2; ++i) {
-          int e = GetChar();
+          int e = GetChar(cs);
           if (!IsDigit(e)) return E_YouUsedCharacterIncorrectlyCharacterString;
           v = v * 10 + (e - '0');
         }
@@ -194,15 +213,15 @@ int StringConstant() {
       } else if (d == '"' || d == '~') {
         c = d;
       } else if (d == '\n') {
-        ++g.lx.lineNumber;
+        ++cs.lx.lineNumber;
         continue;
       } else if (d < 0) {
         return E_ClosingQuoteNotFoundStringConstant;
       } else {
-        SkipLine();
-        int lf = GetChar();
+        SkipLine(cs);
+        int lf = GetChar(cs);
         if (lf != '\n') return E_ClosingQuoteNotFoundStringConstant;
-        ++g.lx.lineNumber;
+        ++cs.lx.lineNumber;
         continue;
       }
     }
@@ -212,25 +231,25 @@ int StringConstant() {
   return 0;
 }
 
-int CharConstant() {
-  std::string& t = g.lx.text;
+int CharConstant(State& cs) {
+  std::string& t = cs.lx.text;
   t.clear();
   int c;
   for (;;) {
-    c = GetChar();
+    c = GetChar(cs);
     if (c < 0 || c == '\'' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f') break;
     if ((int)t.size() >= kMaxTokenText - 1) return E_TokenTooLong;
     t.push_back(char(c));
   }
   if (c != '\'') {
-    UnGet(c);
+    UnGet(cs, c);
     return E_ClosingQuoteNotFoundStringConstant;
   }
   if (t.empty()) {
-    g.lx.tint = 0;
+    cs.lx.tint = 0;
   } else if (t[0] == '~' && t.size() > 1) {
     if (t == "~~") {
-      g.lx.tint = 126;
+      cs.lx.tint = 126;
     } else {
       if (t.size() != 4) return E_InvalidCharacterConstant;
       int v = 0;
@@ -239,60 +258,60 @@ int CharConstant() {
         v = v * 10 + (t[i] - '0');
       }
       if (v > 255) return E_NumberBeingAssignedVariableOutRange;
-      g.lx.tint = v;
+      cs.lx.tint = v;
     }
   } else if (t.size() == 1) {
-    g.lx.tint = (signed char)t[0];
+    cs.lx.tint = (signed char)t[0];
   } else {
     return E_InvalidCharacterConstant;
   }
   return 0;
 }
 
-int NumberToken(int first) {
-  std::string& t = g.lx.text;
+int NumberToken(State& cs, int first) {
+  std::string& t = cs.lx.text;
   t.clear();
   t.push_back(char(first));
   bool hex = false, floating = false;
-  int c = GetChar();
+  int c = GetChar(cs);
   if (first == '0' && (c == 'x' || c == 'X')) {
     hex = true;
     t.push_back(char(c));
-    c = GetChar();
+    c = GetChar(cs);
   }
   {
     while (hex ? IsHex(c) : IsDigit(c)) {
       if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
       t.push_back(char(c));
-      c = GetChar();
+      c = GetChar(cs);
     }
     if (!hex && c == '.') {
       floating = true;
       t.push_back('.');
-      c = GetChar();
+      c = GetChar(cs);
       while (IsDigit(c)) {
         if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
         t.push_back(char(c));
-        c = GetChar();
+        c = GetChar(cs);
       }
     }
     if (!hex && (c == 'D' || c == 'E' || c == 'd' || c == 'e')) {
       floating = true;
       t.push_back('e');
-      c = GetChar();
+      c = GetChar(cs);
       if (!(IsDigit(c) || c == '+' || c == '-')) {
-        UnGet(c);
+        UnGet(cs, c);
         return E_SignDigitExpected;
       }
       t.push_back(char(c));
-      c = GetChar();
+      c = GetChar(cs);
       while (IsDigit(c)) {
         if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
         t.push_back(char(c));
-        c = GetChar();
+        c = GetChar(cs);
       }
     }
-    UnGet(c);
+    UnGet(cs, c);
   }
   bool nonZeroDigit = false;
   for (char ch : t)
@@ -300,18 +319,18 @@ int NumberToken(int first) {
   if (floating) {
     double v = 0;
     cnum::ScanDouble(t, v);
-    g.lx.tfloat = v;
-    g.lx.token = T_FLOATCONST;
-    if (g.lx.tfloat == 0.0 && nonZeroDigit) return E_BadNumberFormat;
-    if (!std::isfinite(g.lx.tfloat)) return E_BadNumberFormat;  // out of range: never a silent infinity
+    cs.lx.tfloat = v;
+    cs.lx.token = T_FLOATCONST;
+    if (cs.lx.tfloat == 0.0 && nonZeroDigit) return E_BadNumberFormat;
+    if (!std::isfinite(cs.lx.tfloat)) return E_BadNumberFormat;  // out of range: never a silent infinity
   } else {
     unsigned long long v = 0;
     // digits only: more than 64 bits fails to parse, more than 32 is refused
     std::string_view digits = std::string_view(t).substr(hex ? 2 : 0);
     bool fits = digits.empty() || cnum::ParseUInt(digits, v, hex ? 16 : 10);
     if (!fits) v = ~0ull;
-    g.lx.tint = (int32_t)(uint32_t)v;
-    g.lx.token = T_INTCONST;
+    cs.lx.tint = (int32_t)(uint32_t)v;
+    cs.lx.token = T_INTCONST;
     if ((uint32_t)v == 0 && nonZeroDigit && fits) return E_BadNumberFormat;
     if (!fits || v > 0xFFFFFFFFull) return E_BadNumberFormat;  // more than 32 bits: never wrapped
   }
@@ -319,71 +338,75 @@ int NumberToken(int first) {
   return 0;
 }
 
-int NameToken(int first) {
-  std::string& t = g.lx.text;
+int NameToken(State& cs, int first) {
+  std::string& t = cs.lx.text;
   t.clear();
   t.push_back(char(first));
-  int c = GetChar();
+  TakeRun(cs, t, [](int b) { return IsLetter(b) || IsDigit(b) || b == '_' || b == '$'; });
+  int c = GetChar(cs);
   while (IsLetter(c) || IsDigit(c) || c == '_' || c == '$') {
     if ((int)t.size() >= kMaxTokenText) return E_TokenTooLong;
     t.push_back(char(c));
-    c = GetChar();
+    c = GetChar(cs);
   }
   if (t[0] == '_') {
     bool letter = false;
     for (char ch : t)
       if (IsLetter((unsigned char)ch)) letter = true;
     if (!letter) {
-      UnGet(c);
+      UnGet(cs, c);
       return E_IdentifierDeclaredContainsNoAlphabeticCharacters;
     }
   }
   if (c == ':') {
-    int d = GetChar();
+    int d = GetChar(cs);
     if (d == '=') {
       int k = LookupKeyword(t);
-      g.lx.token = k ? k : T_IDENT;
-      g.lx.pushed = T_ASSIGN;
+      cs.lx.token = k ? k : T_IDENT;
+      cs.lx.pushed = T_ASSIGN;
       return 0;
     }
-    UnGet(d);
+    UnGet(cs, d);
     t.push_back(':');
     int k = LookupKeyword(t);
-    g.lx.token = k ? k : T_LABEL;
+    cs.lx.token = k ? k : T_LABEL;
     return 0;
   }
-  UnGet(c);
+  UnGet(cs, c);
   int k = LookupKeyword(t);
-  g.lx.token = k ? k : T_IDENT;
+  cs.lx.token = k ? k : T_IDENT;
   return 0;
 }
 
 }  // namespace
 
-int PeekChar() {
-  int c = GetChar();
-  UnGet(c);
+int PeekChar(State& cs) {
+  int c = GetChar(cs);
+  UnGet(cs, c);
   return c;
 }
 
-void PutBackChar(int c) { UnGet(c); }
+void PutBackChar(State& cs, int c) { UnGet(cs, c); }
 
-int CloseSource() {
-  Source& src = g.lx.src;
+int CloseSource(State& cs) {
+  Source& src = cs.lx.src;
   int r = 0;
   if (src.file) {
     bool bad = std::ferror(src.file) != 0;
-    if (std::fclose(src.file) != 0 || bad) r = E_ErrorClosingSourceFile;
+    if (std::fclose(src.file) != 0 || bad) r = src.failed ? E_ErrorOpeningSourceFile : E_ErrorClosingSourceFile;
   }
   src.file = nullptr;
+  src.failed = false;
   src.pos = src.len = 0;
-  g.lx.fileOpen = false;
-  g.lx.pushChars.clear();
+  cs.lx.fileOpen = false;
+  cs.lx.pushChars.clear();
   return r;
 }
 
-int NextToken() {
-  Lexer& l = g.lx;
+namespace {
+
+int Scan(State& cs) {
+  Lexer& l = cs.lx;
   if (l.pushed != -1) {
     l.token = l.pushed;
     l.pushed = -1;
@@ -391,7 +414,11 @@ int NextToken() {
     return 0;
   }
   for (;;) {
-    int c = GetChar();
+    if (l.pushChars.empty()) {  // blanks straight from the block
+      Source& src = l.src;
+      while (src.pos < src.len && (src.buf[src.pos] == ' ' || src.buf[src.pos] == '\t')) ++src.pos;
+    }
+    int c = GetChar(cs);
     switch (c) {
       case '\t': case ' ': case '\r':
         continue;
@@ -400,40 +427,40 @@ int NextToken() {
         l.token = T_EOL;
         return 0;
       case '#':
-        SkipLine();
+        SkipLine(cs);
         continue;
       case '~': {
         // continuation: the rest of the line and its line feed are skipped
-        SkipLine();
-        int lf = GetChar();
+        SkipLine(cs);
+        int lf = GetChar(cs);
         if (lf == '\n') ++l.lineNumber;
         continue;
       }
       case '!': {
-        int d = GetChar();
+        int d = GetChar(cs);
         if (d == '=') { l.token = T_NE; return 0; }
-        UnGet(d);
+        UnGet(cs, d);
         l.token = T_NOT;
         return 0;
       }
       case ':': {
-        int d = GetChar();
+        int d = GetChar(cs);
         if (d == '=') { l.token = T_ASSIGN; l.text = ":="; return 0; }
-        UnGet(d);
+        UnGet(cs, d);
         l.token = T_COLON;
         return 0;
       }
       case '<': {
-        int d = GetChar();
+        int d = GetChar(cs);
         if (d == '=') { l.token = T_LE; return 0; }
-        UnGet(d);
+        UnGet(cs, d);
         l.token = T_LT;
         return 0;
       }
       case '>': {
-        int d = GetChar();
+        int d = GetChar(cs);
         if (d == '=') { l.token = T_GE; return 0; }
-        UnGet(d);
+        UnGet(cs, d);
         l.token = T_GT;
         return 0;
       }
@@ -454,31 +481,40 @@ int NextToken() {
       case ']': l.token = T_RBRACKET; l.text.assign(1, ']'); return 0;
       case '"':
         l.token = T_STRCONST;
-        return StringConstant();
+        return StringConstant(cs);
       case '\'':
         l.token = T_CHARCONST;
-        return CharConstant();
+        return CharConstant(cs);
       case -1: {
         if (l.ended) { l.token = T_END; return 0; }
-        if (l.fileOpen) KX_TRY(CloseSource());
-        const char* next = g.sources ? g.sources[l.sourceIndex] : nullptr;
+        if (l.fileOpen) KX_TRY(CloseSource(cs));
+        const char* next = cs.sources ? cs.sources[l.sourceIndex] : nullptr;
         if (!next || !next[0]) {
           l.ended = true;
           l.token = T_END;
           return 0;
         }
-        KX_TRY(OpenSource(next));
+        KX_TRY(OpenSource(cs, next));
         l.userSource = (std::strstr(next, "sysinc.wkl") || std::strstr(next, "sysfuncs.wkl")) ? 0 : 1;
         ++l.sourceIndex;
         l.lineNumber = 1;
         continue;
       }
       default:
-        if (IsDigit(c)) return NumberToken(c);
-        if (IsLetter(c) || c == '_' || c == '$') return NameToken(c);
+        if (IsDigit(c)) return NumberToken(cs, c);
+        if (IsLetter(c) || c == '_' || c == '$') return NameToken(cs, c);
         return E_BadInputCharacter;
     }
   }
+}
+
+}  // namespace
+
+// A source that fails to read part-way is refused as one that fails to open,
+// whatever the tokens read before the failure made of it.
+int NextToken(State& cs) {
+  int r = Scan(cs);
+  return cs.lx.src.failed ? E_ErrorOpeningSourceFile : r;
 }
 
 }  // namespace kxc

@@ -127,10 +127,10 @@ namespace {
 // segment i are at [first[i], first[i + 1]) of their table.
 class SegmentContents {
  public:
-  explicit SegmentContents(int segments) : segments_(segments) {
+  SegmentContents(const State& cs, int segments) : cs_(cs), segments_(segments) {
     std::vector<uint32_t> entryCount(segments + 1, 0), constCount(segments + 1, 0);
     ForEachEntry([&](const Entry* e, size_t) { ++entryCount[e->segment]; });
-    for (const DataConst& c : g.constants)
+    for (const DataConst& c : cs_.constants)
       if (IsData(c.seg)) ++constCount[c.seg];
     Offsets(entryCount, entryFirst_);
     Offsets(constCount, constFirst_);
@@ -139,15 +139,15 @@ class SegmentContents {
     std::vector<uint32_t> next(entryFirst_.begin(), entryFirst_.end() - 1);
     ForEachEntry([&](const Entry* e, size_t base) { entries_[next[e->segment]++] = {e, base}; });
     next.assign(constFirst_.begin(), constFirst_.end() - 1);
-    for (uint32_t i = 0; i < g.constants.size(); ++i)
-      if (IsData(g.constants[i].seg)) constants_[next[g.constants[i].seg]++] = i;
+    for (uint32_t i = 0; i < cs_.constants.size(); ++i)
+      if (IsData(cs_.constants[i].seg)) constants_[next[cs_.constants[i].seg]++] = i;
   }
 
   void Fill(int segment, Image& img) const {
     for (uint32_t i = entryFirst_[segment]; i < entryFirst_[segment + 1]; ++i)
       FillSymbol(entries_[i].first, img, entries_[i].second);
     for (uint32_t i = constFirst_[segment]; i < constFirst_[segment + 1]; ++i) {
-      const DataConst& c = g.constants[constants_[i]];
+      const DataConst& c = cs_.constants[constants_[i]];
       img.Copy(c.off, c.bytes, c.len);
     }
   }
@@ -155,14 +155,14 @@ class SegmentContents {
  private:
   bool IsData(int segment) const {
     if (segment < 0 || segment >= segments_) return false;
-    int kind = g.seg[segment].kind;
+    int kind = cs_.seg[segment].kind;
     return kind == 2 || kind == 3 || kind == 4;
   }
   // every entry of a data segment, in dictionary order; the children of the
   // "dll" container go into their own segments' images
   template <typename F>
   void ForEachEntry(F f) const {
-    g.dict.ForEach([&](const Entry* e) {
+    cs_.dict.ForEach([&](const Entry* e) {
       if (e->kind == K_DLLROOT) {
         // the children of the "dll" container go into their own segments' images
         for (const Entry* c = e->list; c; c = c->next)
@@ -177,14 +177,15 @@ class SegmentContents {
     for (size_t i = 1; i < count.size(); ++i) first[i] = first[i - 1] + count[i - 1];
   }
 
+  const State& cs_;
   int segments_;
   std::vector<uint32_t> entryFirst_, constFirst_;
   std::vector<std::pair<const Entry*, size_t>> entries_;
   std::vector<uint32_t> constants_;
 };
 
-void BuildDataImage(int segment, const SegmentContents& contents, std::vector<uint8_t>& buf) {
-  buf.assign(g.seg[segment].size, 0);
+void BuildDataImage(State& cs, int segment, const SegmentContents& contents, std::vector<uint8_t>& buf) {
+  buf.assign(cs.seg[segment].size, 0);
   Image img{buf};
   contents.Fill(segment, img);
 }
@@ -217,23 +218,23 @@ void OutputFile::Abort() {
   atomic_.Abort();
 }
 
-int OpenRunFile(const char* path) {
-  AbortRunFile();
-  if (g.runFile.Open(winpath::ToLocal(path))) g.out = g.runFile.stream();
-  if (!g.out) return E_ErrorOpeningRunFile;
-  return ResetCodeSegments();
+int OpenRunFile(State& cs, const char* path) {
+  AbortRunFile(cs);
+  if (cs.runFile.Open(winpath::ToLocal(path))) cs.out = cs.runFile.stream();
+  if (!cs.out) return E_ErrorOpeningRunFile;
+  return ResetCodeSegments(cs);
 }
 
-void AbortRunFile() {
-  g.runFile.Abort();
-  g.out = nullptr;
+void AbortRunFile(State& cs) {
+  cs.runFile.Abort();
+  cs.out = nullptr;
 }
 
-int WriteRunFile() {
-  if (!g.out || !g.generateCode) return 0;
-  FILE* f = g.out;
+int WriteRunFile(State& cs) {
+  if (!cs.out || !cs.generateCode) return 0;
+  FILE* f = cs.out;
   uint8_t h[16] = {};
-  h[0] = g.startFunction ? 'R' : 'L';
+  h[0] = cs.startFunction ? 'R' : 'L';
   h[1] = '#';
   uint32_t version = 256;
   uint32_t now = (uint32_t)std::time(nullptr);
@@ -241,12 +242,12 @@ int WriteRunFile() {
     h[2 + i] = uint8_t(version >> (8 * i));
     h[6 + i] = uint8_t(now >> (8 * i));
   }
-  uint16_t count = (uint16_t)g.exports.size();
+  uint16_t count = (uint16_t)cs.exports.size();
   h[10] = uint8_t(count);
   h[11] = uint8_t(count >> 8);
   KX_TRY(WriteBytes(f, h, 16));
   uint32_t total = 0;
-  for (const ExportEntry& e : g.exports) {
+  for (const ExportEntry& e : cs.exports) {
     std::vector<uint8_t> b;
     PutU16(b, (uint16_t)e.name.size());
     PutU16(b, (uint16_t)e.params.size());
@@ -269,11 +270,11 @@ int WriteRunFile() {
     KX_TRY(WriteBytes(f, b.data(), b.size()));
     total += (uint32_t)b.size();
   }
-  g.exportBytes = total;
-  int n = g.nextSegment;
+  cs.exportBytes = total;
+  int n = cs.nextSegment;
   KX_TRY(WriteU16(f, (uint16_t)n));
   for (int i = 0; i < n; ++i) {
-    Segment& s = g.seg[i];
+    Segment& s = cs.seg[i];
     if (s.kind == 1) s.size = (uint16_t)s.cursor;
     uint16_t nameLen = (s.kind == 4 && !s.name.empty()) ? (uint16_t)(s.name.size() + 1) : 0;
     KX_TRY(WriteU16(f, s.size));
@@ -283,12 +284,12 @@ int WriteRunFile() {
   }
   std::vector<uint8_t> img;
   try {
-    const SegmentContents contents(n);
+    const SegmentContents contents(cs, n);
     for (int i = 0; i < n; ++i) {
-      Segment& s = g.seg[i];
+      Segment& s = cs.seg[i];
       if (s.kind != 2 && s.kind != 3 && s.kind != 4) continue;
       if (s.size == 0) continue;
-      BuildDataImage(i, contents, img);
+      BuildDataImage(cs, i, contents, img);
       KX_TRY(WriteU16(f, (uint16_t)i));
       KX_TRY(WriteBytes(f, img.data(), img.size()));
     }
@@ -298,14 +299,14 @@ int WriteRunFile() {
   return 0;
 }
 
-int WriteCodeSegments() {
-  if (!g.out || !g.generateCode) return 0;
-  Segment& first = g.seg[1];
+int WriteCodeSegments(State& cs) {
+  if (!cs.out || !cs.generateCode) return 0;
+  Segment& first = cs.seg[1];
   if (first.base) {
     uint16_t s = 0, o = 0;
-    if (g.startFunction) {
-      s = (uint16_t)g.startFunction->segment;
-      o = g.startFunction->offset;
+    if (cs.startFunction) {
+      s = (uint16_t)cs.startFunction->segment;
+      o = cs.startFunction->offset;
     }
     uint8_t* p = first.base.get();
     p[0] = uint8_t(s);
@@ -313,15 +314,15 @@ int WriteCodeSegments() {
     p[2] = uint8_t(o);
     p[3] = uint8_t(o >> 8);
   }
-  for (int i = 0; i <= g.currentCodeSegment && i < kSegmentSlots; ++i) {
-    Segment& s = g.seg[i];
+  for (int i = 0; i <= cs.currentCodeSegment && i < kSegmentSlots; ++i) {
+    Segment& s = cs.seg[i];
     if (s.kind != 1 || s.cursor == 0 || !s.base) continue;
-    KX_TRY(WriteU16(g.out, (uint16_t)i));
-    KX_TRY(WriteBytes(g.out, s.base.get(), s.cursor));
+    KX_TRY(WriteU16(cs.out, (uint16_t)i));
+    KX_TRY(WriteBytes(cs.out, s.base.get(), s.cursor));
   }
   // the code is in the file and nothing patches it any more
-  for (int i = 0; i <= g.currentCodeSegment && i < kSegmentSlots; ++i)
-    if (g.seg[i].kind == 1) g.seg[i].base.reset();
+  for (int i = 0; i <= cs.currentCodeSegment && i < kSegmentSlots; ++i)
+    if (cs.seg[i].kind == 1) cs.seg[i].base.reset();
   return 0;
 }
 
@@ -346,31 +347,31 @@ void RewriteExtension(char* path, int capacity, const char* ext) {
 
 // Patches the export table's length into the header, then puts the file in
 // place; the extension of the caller's path is replaced on success.
-int CloseRunFile(char* path, int capacity) {
+int CloseRunFile(State& cs, char* path, int capacity) {
   int r = 0;
-  if (g.out) {
-    FILE* f = g.out;
+  if (cs.out) {
+    FILE* f = cs.out;
     if (std::ferror(f) || std::fflush(f) != 0) {
       r = E_ErrorClosingRunFile;  // the contents did not reach the file
     } else if (std::fseek(f, 12, SEEK_SET) != 0) {
       r = E_ErrorFileSeek;
     } else {
       uint8_t b[4];
-      for (int i = 0; i < 4; ++i) b[i] = uint8_t(g.exportBytes >> (8 * i));
+      for (int i = 0; i < 4; ++i) b[i] = uint8_t(cs.exportBytes >> (8 * i));
       r = WriteBytes(f, b, 4);
     }
-    g.out = nullptr;
+    cs.out = nullptr;
     if (r)
-      g.runFile.Abort();
-    else if (!g.runFile.Commit())
+      cs.runFile.Abort();
+    else if (!cs.runFile.Commit())
       r = E_ErrorClosingRunFile;
   } else {
     r = E_ErrorOpeningRunFile;
   }
-  g.exports.clear();
-  ReleaseCodeSegments();
+  cs.exports.clear();
+  ReleaseCodeSegments(cs);
   if (r) return r;
-  if (winpath::ToLocal(path) != "/dev/null") RewriteExtension(path, capacity, g.startFunction ? "RUN" : "RLL");
+  if (winpath::ToLocal(path) != "/dev/null") RewriteExtension(path, capacity, cs.startFunction ? "RUN" : "RLL");
   return 0;
 }
 
@@ -445,13 +446,13 @@ void AggregateFields(NameRec& r, const Entry* e, const StructIndex& index) {
 
 }  // namespace
 
-int WriteDebugFile(FILE* f) {
+int WriteDebugFile(State& cs, FILE* f) {
   if (!f) return E_ErrorFileOpen;
   // The dictionary holds named entries only (nameless constants live apart),
   // in no order: one sort of pointers gives the name order.
   std::vector<const Entry*> entries;
-  entries.reserve(g.dict.size());
-  g.dict.ForEach([&](const Entry* e) {
+  entries.reserve(cs.dict.size());
+  cs.dict.ForEach([&](const Entry* e) {
     if (e->name.compare(0, 2, "~_") != 0 || e->kind == K_STRUCTDEF) entries.push_back(e);
   });
   std::sort(entries.begin(), entries.end(), [](const Entry* a, const Entry* b) { return a->name < b->name; });

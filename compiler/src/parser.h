@@ -10,11 +10,11 @@
 
 namespace kxc {
 
-inline int Tok() { return g.lx.token; }
+inline int Tok(const State& cs) { return cs.lx.token; }
 
 // Reads past end-of-line tokens.
-inline int SkipEols() {
-  while (Tok() == T_EOL) KX_TRY(NextToken());
+inline int SkipEols(State& cs) {
+  while (Tok(cs) == T_EOL) KX_TRY(NextToken(cs));
   return 0;
 }
 
@@ -32,20 +32,20 @@ inline std::string_view StripPrefix(std::string_view s) {
 
 // Runs `parse` with the code it emits held in `held` instead of the segment.
 template <typename F>
-int CaptureInto(std::vector<Captured>& held, F parse) {
-  g.capture.push_back(&held);
+int CaptureInto(State& cs, std::vector<Captured>& held, F parse) {
+  cs.capture.push_back(&held);
   int r = parse();
-  g.capture.pop_back();
+  cs.capture.pop_back();
   return r;
 }
 
 // Emits held code in its order; references keep the location they had.
-inline int Replay(std::vector<Captured>& held) {
+inline int Replay(State& cs, std::vector<Captured>& held) {
   for (Captured& c : held) {
     if (c.fix)
-      KX_TRY(PutFix(c.room, c.bytes.data(), (int)c.bytes.size(), c.scope, c.label, c.relative, &c));
+      KX_TRY(PutFix(cs, c.room, c.bytes, c.len, c.scope, c.label, c.relative, &c));
     else
-      KX_TRY(Put(c.room, c.bytes.data(), (int)c.bytes.size()));
+      KX_TRY(Put(cs, c.room, c.bytes, c.len));
   }
   return 0;
 }

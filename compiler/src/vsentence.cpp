@@ -89,7 +89,7 @@ int SpecialTypeCode(Scanner& sc, int* code) {
 }
 
 // mode 0 plain, 1 integer, 2 floating, 3 path
-int ScanItemValue(Scanner& sc, int mode, int groupType, uint16_t* seg, uint16_t* off, int* kind) {
+int ScanItemValue(State& cs, Scanner& sc, int mode, int groupType, uint16_t* seg, uint16_t* off, int* kind) {
   bool variable = false;
   if (sc.Ch() == '%') {
     variable = true;
@@ -123,7 +123,7 @@ int ScanItemValue(Scanner& sc, int mode, int groupType, uint16_t* seg, uint16_t*
   }
   if (variable) {
     int size;
-    KX_TRY(ResolveQualifiedName(item, seg, off, kind, &size));
+    KX_TRY(ResolveQualifiedName(cs, item, seg, off, kind, &size));
     if (groupType == 11 && mode == 3) {
       *seg = 0;
       *off = (uint16_t)GroupSpecifierCode(item);
@@ -152,7 +152,7 @@ int ScanItemValue(Scanner& sc, int mode, int groupType, uint16_t* seg, uint16_t*
     uint8_t b[4];
     le::Put32(b, (uint32_t)(int32_t)iv);
     *kind = K_INTEGER;
-    return AddDataConst(b, 4, 4, seg, off);
+    return AddDataConst(cs, b, 4, 4, seg, off);
   }
   if (numeric && mode == 2) {
     uint8_t b[8];
@@ -160,10 +160,10 @@ int ScanItemValue(Scanner& sc, int mode, int groupType, uint16_t* seg, uint16_t*
     std::memcpy(&raw, &fv, 8);
     le::Put64(b, raw);
     *kind = K_NUMBER;
-    return AddDataConst(b, 8, 8, seg, off);
+    return AddDataConst(cs, b, 8, 8, seg, off);
   }
   *kind = K_STRING;
-  return AddDataConst(item.data(), item.size(), (int)item.size() + 1, seg, off);
+  return AddDataConst(cs, item.data(), item.size(), (int)item.size() + 1, seg, off);
 }
 
 int NextElement(Scanner& sc) {
@@ -172,7 +172,7 @@ int NextElement(Scanner& sc) {
   return 0;
 }
 
-int ReadPath(Scanner& sc, int t, int mode) {
+int ReadPath(State& cs, Scanner& sc, int t, int mode) {
   if (sc.Ch() == '!') {
     if (!sc.pathFlag) return E_LastPathReferencedButHasnT;
     ++sc.cur;
@@ -180,18 +180,18 @@ int ReadPath(Scanner& sc, int t, int mode) {
     ++sc.cur;
     uint16_t s, o;
     int k;
-    KX_TRY(ScanItemValue(sc, mode, t, &s, &o, &k));
+    KX_TRY(ScanItemValue(cs, sc, mode, t, &s, &o, &k));
     if (k != K_STRING) return E_InvalidPathSpecifierShouldString;
     sc.Current().pathSeg = s;
     sc.Current().pathOff = o;
-    g.lastPathSeg = s;
-    g.lastPathOff = o;
+    cs.lastPathSeg = s;
+    cs.lastPathOff = o;
     sc.pathFlag = true;
   }
   return 0;
 }
 
-int ScanGroupItems(Scanner& sc, int t) {
+int ScanGroupItems(State& cs, Scanner& sc, int t) {
   sc.SkipBlanks();
   bool noPath = t == 12 || t == 18 || t == 20;
   if (noPath) {
@@ -199,21 +199,21 @@ int ScanGroupItems(Scanner& sc, int t) {
     sc.Current().pathOff = 0;
   } else {
     if (sc.End()) return E_VoiceSentenceSpecifiedNoData;
-    KX_TRY(ReadPath(sc, t, 3));
+    KX_TRY(ReadPath(cs, sc, t, 3));
   }
   while (!sc.End() && sc.Ch() != '^') {
     Element& e = sc.Current();
     e.type = (uint8_t)t;
     if (!noPath) {
-      e.pathSeg = g.lastPathSeg;
-      e.pathOff = g.lastPathOff;
+      e.pathSeg = cs.lastPathSeg;
+      e.pathOff = cs.lastPathOff;
     }
     sc.SkipBlanks();
     if (!sc.End()) {
       if (sc.Ch() == '#' || sc.Ch() == '+') return E_FilenameFilenameVariableExpectedVoiceSentence;
       int mode = ((t >= 4 && t <= 8) || (t >= 10 && t <= 12) || (t >= 18 && t <= 20)) ? 0 : 2;
       int k;
-      KX_TRY(ScanItemValue(sc, mode, t, &e.valSeg, &e.valOff, &k));
+      KX_TRY(ScanItemValue(cs, sc, mode, t, &e.valSeg, &e.valOff, &k));
       if (!ItemValueAllowed(k, t)) return E_InvalidFileSpecifier;
       e.kind = (uint8_t)k;
     }
@@ -221,7 +221,7 @@ int ScanGroupItems(Scanner& sc, int t) {
     if (sc.Ch() == '+') {
       ++sc.cur;
       int k;
-      KX_TRY(ScanItemValue(sc, 1, t, &e.offSeg, &e.offOff, &k));
+      KX_TRY(ScanItemValue(cs, sc, 1, t, &e.offSeg, &e.offOff, &k));
       if (k != K_INTEGER) return E_InvalidByteOffsetSpecifierShouldInteger;
     } else {
       e.offSeg = 0xFFFF;
@@ -230,7 +230,7 @@ int ScanGroupItems(Scanner& sc, int t) {
     if (sc.Ch() == '#') {
       ++sc.cur;
       int k;
-      KX_TRY(ScanItemValue(sc, 1, t, &e.lenSeg, &e.lenOff, &k));
+      KX_TRY(ScanItemValue(cs, sc, 1, t, &e.lenSeg, &e.lenOff, &k));
       if (k != K_INTEGER) return E_InvalidBytesPlaySpecifierShouldInteger;
     } else {
       e.lenSeg = 0xFFFF;
@@ -242,19 +242,19 @@ int ScanGroupItems(Scanner& sc, int t) {
   return 0;
 }
 
-int ScanImmediateItems(Scanner& sc, int t) {
+int ScanImmediateItems(State& cs, Scanner& sc, int t) {
   sc.SkipBlanks();
   if (sc.End()) return E_VoiceSentenceSpecifiedNoData;
-  KX_TRY(ReadPath(sc, t, 0));
+  KX_TRY(ReadPath(cs, sc, t, 0));
   while (!sc.End() && sc.Ch() != '^') {
     Element& e = sc.Current();
     e.type = (uint8_t)t;
-    e.pathSeg = g.lastPathSeg;
-    e.pathOff = g.lastPathOff;
+    e.pathSeg = cs.lastPathSeg;
+    e.pathOff = cs.lastPathOff;
     sc.SkipBlanks();
     if (!sc.End()) {
       int k;
-      KX_TRY(ScanItemValue(sc, 2, t, &e.valSeg, &e.valOff, &k));
+      KX_TRY(ScanItemValue(cs, sc, 2, t, &e.valSeg, &e.valOff, &k));
       if (!ItemValueAllowed(k, t)) return E_InvalidFileSpecifier;
       e.kind = (uint8_t)k;
     }
@@ -270,12 +270,12 @@ void Put16(std::string& b, size_t at, uint16_t v) {
   b[at + 1] = char(v >> 8);
 }
 
-int Compile(Entry* e, const std::string& text) {
+int Compile(State& cs, Entry* e, const std::string& text) {
   size_t dollar = e->name.find('$');
   if (dollar != std::string::npos) {
     Entry* f;
-    KX_TRY(DictFind(std::string_view(e->name).substr(0, dollar), &f));
-    g.currentFunction = f;
+    KX_TRY(DictFind(cs, std::string_view(e->name).substr(0, dollar), &f));
+    cs.currentFunction = f;
   }
   Scanner sc;
   sc.text = &text;
@@ -288,8 +288,8 @@ int Compile(Entry* e, const std::string& text) {
     char sel = sc.Ch();
     if (!sc.End()) ++sc.cur;
     switch (sel) {
-      case 'F': KX_TRY(ScanGroupItems(sc, 11)); break;
-      case 'P': KX_TRY(ScanGroupItems(sc, 12)); break;
+      case 'F': KX_TRY(ScanGroupItems(cs, sc, 11)); break;
+      case 'P': KX_TRY(ScanGroupItems(cs, sc, 12)); break;
       case 'U': {
         int base = sc.Ch() == 'T' ? 2000 : 1000;
         if (!sc.End()) ++sc.cur;
@@ -298,20 +298,20 @@ int Compile(Entry* e, const std::string& text) {
         long long num = 0;
         cnum::ScanInt(digits, num, 10);
         sc.Current().ucode = (uint16_t)(base + num);
-        KX_TRY(ScanGroupItems(sc, 41));
+        KX_TRY(ScanGroupItems(cs, sc, 41));
         break;
       }
       case 'f': {
         int code;
         KX_TRY(SpecialTypeCode(sc, &code));
-        KX_TRY(ScanGroupItems(sc, code));
+        KX_TRY(ScanGroupItems(cs, sc, code));
         break;
       }
-      case 'I': KX_TRY(ScanImmediateItems(sc, 255)); break;
+      case 'I': KX_TRY(ScanImmediateItems(cs, sc, 255)); break;
       case 'i': {
         int code;
         KX_TRY(SpecialTypeCode(sc, &code));
-        KX_TRY(ScanImmediateItems(sc, code + 128));
+        KX_TRY(ScanImmediateItems(cs, sc, code + 128));
         break;
       }
       case 'Q': break;
@@ -323,10 +323,10 @@ int Compile(Entry* e, const std::string& text) {
   int o = ((count + 1) * 2 + 21) / 22;
   int elements = sc.count;
   int size = (o + elements + 1) * 22 + 8;
-  int saved = g.lastDataSegment;
-  g.currentDataSegment = g.lastVoiceSegment;
-  int r = AllocateData(size, (uint16_t*)&e->segment, &e->offset);
-  g.currentDataSegment = g.lastDataSegment;
+  int saved = cs.lastDataSegment;
+  cs.currentDataSegment = cs.lastVoiceSegment;
+  int r = AllocateData(cs, size, (uint16_t*)&e->segment, &e->offset);
+  cs.currentDataSegment = cs.lastDataSegment;
   (void)saved;
   KX_TRY(r);
   e->size = (uint16_t)size;
@@ -358,32 +358,32 @@ int Compile(Entry* e, const std::string& text) {
 
 }  // namespace
 
-int ParseVSentenceDefs() {
+int ParseVSentenceDefs(State& cs) {
   for (;;) {
-    KX_TRY(NextToken());
-    int t = g.lx.token;
+    KX_TRY(NextToken(cs));
+    int t = cs.lx.token;
     if (t == T_EOL) continue;
     if (t == T_END || t == T_CONSTANTS || t == T_VARIABLES || t == T_GLOBALSEG || t == T_STRUCTDEFS ||
         t == T_FUNCDEFS || t == T_FUNCTIONS || t == T_VSENTENCEDEFS || t == T_FAXDOCUMENTDEFS)
       return 0;
     if (t != T_IDENT) return E_IdentifierExpected;
     std::unique_ptr<Entry> e(NewEntry());
-    KX_TRY(SetName(e.get(), g.lx.text));
-    KX_TRY(NextToken());
-    if (g.lx.token == T_ASSIGN) {
+    KX_TRY(SetName(e.get(), cs.lx.text));
+    KX_TRY(NextToken(cs));
+    if (cs.lx.token == T_ASSIGN) {
       e->kind = K_VSDEF;
-      KX_TRY(NextToken());
-      if (g.lx.token != T_STRCONST) return E_StringConstantExpected;
-      std::string text = g.lx.text;
-      int r = Compile(e.get(), text);
-      g.currentFunction = nullptr;
+      KX_TRY(NextToken(cs));
+      if (cs.lx.token != T_STRCONST) return E_StringConstantExpected;
+      std::string text = cs.lx.text;
+      int r = Compile(cs, e.get(), text);
+      cs.currentFunction = nullptr;
       KX_TRY(r);
     } else {
       e->kind = K_VSENTENCE;
       e->size = 4;
-      KX_TRY(AllocateData(4, (uint16_t*)&e->segment, &e->offset));
+      KX_TRY(AllocateData(cs, 4, (uint16_t*)&e->segment, &e->offset));
     }
-    KX_TRY(DictInsert(e.get()));
+    KX_TRY(DictInsert(cs, e.get()));
     e.release();
   }
 }

@@ -7,21 +7,28 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "internal.h"
 #include "kxcomp.h"
+#include "parser.h"
 
 #ifdef KXCOMP_HAVE_WKLDUMP
 #include "wkldump.h"
@@ -278,28 +285,26 @@ std::vector<std::string> Tokens(const std::vector<std::string>& files) {
   std::vector<char*> list;
   for (auto& p : paths) list.push_back(p.data());
   list.push_back(const_cast<char*>(""));
-  kxc::CloseSource();
-  kxc::g.lx = kxc::Lexer();
-  kxc::g.sources = list.data();
+  kxc::State cs;
+  cs.sources = list.data();
   std::vector<std::string> out;
   for (int guard = 0; guard < 100; ++guard) {
-    int r = kxc::NextToken();
+    int r = kxc::NextToken(cs);
     if (r) {
       out.push_back("E" + std::to_string(r));
       break;
     }
-    int t = kxc::g.lx.token;
+    int t = cs.lx.token;
     if (t == kxc::T_END) break;
     std::string s = std::to_string(t);
     std::string value;
-    if (t == kxc::T_IDENT || t == kxc::T_LABEL || t == kxc::T_STRCONST) value = kxc::g.lx.text;
-    if (t == kxc::T_INTCONST || t == kxc::T_CHARCONST) value = std::to_string(kxc::g.lx.tint);
-    if (t == kxc::T_FLOATCONST) value = std::to_string(kxc::g.lx.tfloat);
+    if (t == kxc::T_IDENT || t == kxc::T_LABEL || t == kxc::T_STRCONST) value = cs.lx.text;
+    if (t == kxc::T_INTCONST || t == kxc::T_CHARCONST) value = std::to_string(cs.lx.tint);
+    if (t == kxc::T_FLOATCONST) value = std::to_string(cs.lx.tfloat);
     if (!value.empty() || t == kxc::T_STRCONST) s.append(1, ':').append(value);
     out.push_back(s);
   }
-  kxc::CloseSource();
-  kxc::g.sources = nullptr;
+  kxc::CloseSource(cs);
   return out;
 }
 
@@ -355,6 +360,9 @@ TEST_F(CompilerTest, TokenizerCases) {
       {std::string("\"") + std::string(512, 'a') + "\"", {"63:" + std::string(512, 'a')}},
       {std::string("\"") + std::string(513, 'a') + "\"", {"E10003"}},
       {std::string(513, 'a'), {"E10003"}},
+      {std::string(512, 'a') + " b", {"22:" + std::string(512, 'a'), "22:b"}},
+      {"\"a\rb\" \t \t x", {"63:a\rb", "22:x"}},
+      {"\"p~\"q~~r~065\"", {"63:p\"q~rA"}},
       {std::string(600, '7'), {"E10003"}},
   };
   for (const Case& c : cases) {
@@ -633,6 +641,83 @@ TEST_F(CompilerTest, PrintErrLocations) {
             "Error.\nCode was: 11003\nMessage: Another copy of %s is already running voice programs.\n\n");
 }
 
+// Compiles `source` in a state of the caller's, as the exported interface
+// does in its own.
+Result CompileIn(kxc::State& cs, const std::string& source, const std::string& name) {
+  std::string dir = WorkDir();
+  std::string src = dir + "/" + name + ".wkl";
+  WriteText(src, source);
+  std::string out = dir + "/" + name + ".TMP";
+  std::remove(out.c_str());
+  std::vector<char> buf(out.begin(), out.end());
+  buf.resize(out.size() + 64, '\0');
+  char* list[] = {src.data(), const_cast<char*>("")};
+  Result r;
+  r.code = kxc::CompileSources(cs, buf.data(), (int)buf.size(), list, 1, 1, 0);
+  r.outPath = buf.data();
+  r.run = ReadFile(out);
+  return r;
+}
+
+// Two compilers side by side: each keeps its own dictionary, code and error
+// location, and gives the bytes the exported interface gives.
+TEST_F(CompilerTest, StatesAreIndependent) {
+  auto a = std::make_unique<kxc::State>(), b = std::make_unique<kxc::State>();
+  kxc::InitCompiler(*a);
+  kxc::InitCompiler(*b);
+  const std::string progA = std::string("variables:\n  integer alpha\n") + kMain;
+  const std::string progB = std::string("variables:\n  string(8) pad\n  integer beta\n") + kMain;
+  Result ra = CompileIn(*a, progA, "STATEA");
+  ASSERT_EQ(ra.code, 0);
+  Result rb = CompileIn(*b, progB, "STATEB");
+  ASSERT_EQ(rb.code, 0);
+  Result viaExport = Compile(progA, false, "STATEX");
+  ASSERT_EQ(viaExport.code, 0);
+  MaskTime(ra.run);
+  MaskTime(viaExport.run);
+  EXPECT_EQ(ra.run, viaExport.run);
+
+  struct Case {
+    kxc::State* cs;
+    const char* name;
+    int code;
+    int32_t address;
+  };
+  const Case cases[] = {
+      {a.get(), "alpha", 0, 2 | (468 << 16)},
+      {a.get(), "beta", kxc::E_IdentifierNotFound, 0},
+      {b.get(), "beta", 0, 2 | (476 << 16)},
+      {b.get(), "alpha", kxc::E_IdentifierNotFound, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int32_t addr = 0;
+    EXPECT_EQ(kxc::GetVarAddr(*c.cs, c.name, &addr), c.code);
+    if (c.code == 0) {
+      EXPECT_EQ(addr, c.address);
+    }
+  }
+
+  // an error in one leaves the other's location as it was
+  short lineA = 0, lineB = 0;
+  char fn[64], label[64];
+  short labelLine = 0;
+  kxc::GetErrorLocInfo(*a, fn, &lineA, label, &labelLine);
+  const std::string bad = "variables:\n  integer x\n\n\n  integer x\n";
+  EXPECT_EQ(CompileIn(*b, bad, "STATEB").code, kxc::E_IdentifierAlreadyDefined);
+  kxc::GetErrorLocInfo(*b, fn, &lineB, label, &labelLine);
+  EXPECT_EQ(Compile(bad, false, "STATEX").code, kxc::E_IdentifierAlreadyDefined);
+  short lineExport = 0;
+  KxGetErrorLocInfo(fn, &lineExport, label, &labelLine);
+  EXPECT_EQ(lineB, lineExport);
+  EXPECT_NE(lineB, lineA);
+  short lineAfter = 0;
+  kxc::GetErrorLocInfo(*a, fn, &lineAfter, label, &labelLine);
+  EXPECT_EQ(lineAfter, lineA);
+  int32_t addr = 0;
+  EXPECT_EQ(kxc::GetVarAddr(*a, "alpha", &addr), 0);
+}
+
 TEST_F(CompilerTest, VariableAddresses) {
   ASSERT_EQ(Compile(std::string("variables:\n  integer k\n  string(6) s\n") + kMain).code, 0);
   int32_t a = 0;
@@ -805,6 +890,68 @@ TEST_F(CompilerTest, CrLfSourcesReadAsLf) {
   EXPECT_EQ(KxCompile(out.data(), const_cast<char*>(""), list, 0, 1, 1, 0), kxc::E_ErrorOpeningSourceFile);
 }
 
+// A source whose reading fails part-way is refused as one that cannot be
+// read, whatever the part read before makes of it; the old run file stays.
+// The source is a terminal: once the compiler has taken the text, its other
+// side closes, and the next read fails.
+TEST_F(CompilerTest, ReadFailurePartWayThroughASource) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::string head = "variables:\n  integer x\n  string(9) s\nfuncdefs:\n  start integer main()\nfunctions:\n";
+  const Case cases[] = {
+      {"cut inside a function", head + "main\n{\n  x := 1\n"},
+      {"cut inside a string constant", head + "main\n{\n  s := \"par"},
+      {"cut after a whole program", head + "main\n{\n  return 0\n}\n"},
+  };
+  const std::string dir = WorkDir();
+  const std::string out = dir + "/PTY.TMP";
+  WriteText(out, "old run file");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0) GTEST_SKIP() << "no terminals here";
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    char name[128];
+    ASSERT_EQ(ptsname_r(master, name, sizeof name), 0);
+    int held = open(name, O_RDWR | O_NOCTTY);  // the test's own hold of the source side
+    ASSERT_GE(held, 0);
+    termios raw;
+    ASSERT_EQ(tcgetattr(held, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(held, TCSANOW, &raw), 0);
+    ASSERT_EQ(write(master, c.text.data(), c.text.size()), (ssize_t)c.text.size());
+    auto pending = [&] {
+      int n = 0;
+      return ioctl(held, FIONREAD, &n) == 0 ? n : -1;
+    };
+    int n;
+    while ((n = pending()) >= 0 && n != (int)c.text.size()) std::this_thread::yield();  // the text is there
+    ASSERT_EQ(n, (int)c.text.size());
+
+    auto cs = std::make_unique<kxc::State>();
+    kxc::InitCompiler(*cs);
+    std::vector<char> buf(out.begin(), out.end());
+    buf.resize(out.size() + 16, '\0');
+    std::string source = name;
+    char* list[] = {source.data(), const_cast<char*>("")};
+    int code = -1;
+    std::atomic<bool> done{false};
+    std::thread compile([&] {
+      code = kxc::CompileSources(*cs, buf.data(), (int)buf.size(), list, 1, 1, 0);
+      done = true;
+    });
+    while (!done && pending() > 0) std::this_thread::yield();  // the compiler took it all
+    close(master);
+    compile.join();
+    close(held);
+    EXPECT_EQ(code, kxc::E_ErrorOpeningSourceFile);
+    EXPECT_EQ(ReadText(out), "old run file");
+  }
+}
+
 // Numbers are read in the C locale whatever the process locale says.
 TEST_F(CompilerTest, NumbersUnderADecimalCommaLocale) {
   const std::string src =
@@ -959,11 +1106,13 @@ TEST_F(CompilerTest, StatementCode) {
 // and the room check that chains a segment.
 TEST_F(CompilerTest, EmittersAndTheRoomCheck) {
   using namespace kxc;
-  g.generateCode = 1;
-  InitSegmentTable();
-  ASSERT_EQ(StartCodeGeneration(), 0);
-  auto written = [](size_t from) {
-    const Segment& s = g.seg[1];
+  auto state = std::make_unique<State>();
+  State& cs = *state;
+  cs.generateCode = 1;
+  InitSegmentTable(cs);
+  ASSERT_EQ(StartCodeGeneration(cs), 0);
+  auto written = [&](size_t from) {
+    const Segment& s = cs.seg[1];
     return std::vector<uint8_t>(s.base.get() + from, s.base.get() + s.cursor);
   };
   struct Case {
@@ -974,124 +1123,137 @@ TEST_F(CompilerTest, EmittersAndTheRoomCheck) {
   };
   const auto A = Addr(2, 10);
   const Case cases[] = {
-      {"load character", [] { return EmitLoad(K_CHAR, 2, 10, 0); }, 0, Cat({Words({1}), A})},
-      {"load smallinteger", [] { return EmitLoad(K_SMALLINT, 2, 10, 0); }, 0, Cat({Words({2}), A})},
-      {"load label", [] { return EmitLoad(K_LABEL, 2, 10, 0); }, 0, Cat({Words({3}), A})},
-      {"load any_value", [] { return EmitLoad(K_ANYVALUE, 2, 10, 0); }, 0, Cat({Words({3}), A})},
-      {"load number", [] { return EmitLoad(K_NUMBER, 2, 10, 0); }, 0, Cat({Words({4}), A})},
-      {"load character by reference", [] { return EmitLoad(K_CHAR, 2, 10, F_BYREF); }, 0, Cat({Words({5}), A})},
-      {"load integer by reference", [] { return EmitLoad(K_INTEGER, 2, 10, F_BYREF); }, 0, Cat({Words({7}), A})},
-      {"load number by reference", [] { return EmitLoad(K_NUMBER, 2, 10, F_BYREF); }, 0, Cat({Words({8}), A})},
-      {"load vsentence", [] { return EmitLoad(K_VSENTENCE, 2, 10, 0); }, 0, Cat({Words({3}), A})},
-      {"load vsentence by reference", [] { return EmitLoad(K_VSENTENCE, 2, 10, F_BYREF); }, 0,
+      {"load character", [&] { return EmitLoad(cs, K_CHAR, 2, 10, 0); }, 0, Cat({Words({1}), A})},
+      {"load smallinteger", [&] { return EmitLoad(cs, K_SMALLINT, 2, 10, 0); }, 0, Cat({Words({2}), A})},
+      {"load label", [&] { return EmitLoad(cs, K_LABEL, 2, 10, 0); }, 0, Cat({Words({3}), A})},
+      {"load any_value", [&] { return EmitLoad(cs, K_ANYVALUE, 2, 10, 0); }, 0, Cat({Words({3}), A})},
+      {"load number", [&] { return EmitLoad(cs, K_NUMBER, 2, 10, 0); }, 0, Cat({Words({4}), A})},
+      {"load character by reference", [&] { return EmitLoad(cs, K_CHAR, 2, 10, F_BYREF); }, 0, Cat({Words({5}), A})},
+      {"load integer by reference", [&] { return EmitLoad(cs, K_INTEGER, 2, 10, F_BYREF); }, 0, Cat({Words({7}), A})},
+      {"load number by reference", [&] { return EmitLoad(cs, K_NUMBER, 2, 10, F_BYREF); }, 0, Cat({Words({8}), A})},
+      {"load vsentence", [&] { return EmitLoad(cs, K_VSENTENCE, 2, 10, 0); }, 0, Cat({Words({3}), A})},
+      {"load vsentence by reference", [&] { return EmitLoad(cs, K_VSENTENCE, 2, 10, F_BYREF); }, 0,
        Cat({Words({178}), A})},
-      {"load string", [] { return EmitLoad(K_STRING, 2, 10, 0); }, 0, Cat({Words({13}), A})},
-      {"load string by reference", [] { return EmitLoad(K_STRING, 2, 10, F_BYREF); }, 0, Cat({Words({3}), A})},
-      {"load string of an export", [] { return EmitLoad(K_STRING, 0xFFFD, 0xFFF0, 0); }, 0,
+      {"load string", [&] { return EmitLoad(cs, K_STRING, 2, 10, 0); }, 0, Cat({Words({13}), A})},
+      {"load string by reference", [&] { return EmitLoad(cs, K_STRING, 2, 10, F_BYREF); }, 0, Cat({Words({3}), A})},
+      {"load string of an export", [&] { return EmitLoad(cs, K_STRING, 0xFFFD, 0xFFF0, 0); }, 0,
        Cat({Words({3}), Addr(0xFFFD, 0xFFF0)})},
-      {"load marked structure", [] { return EmitLoad(K_STRUCT, 2, 10, 0x400); }, 0, Cat({Words({13}), A, Words({176, 0})})},
-      {"load voice-sentence definition", [] { return EmitLoad(K_VSDEF, 3, 4, 0); }, 0, Cat({Words({13}), Addr(3, 4)})},
-      {"load function", [] { return EmitLoad(K_FUNCTION, 1, 4, 0); }, 10133, {}},
-      {"load structure definition", [] { return EmitLoad(K_STRUCTDEF, 2, 10, 0); }, 10133, {}},
-      {"load faxdocument", [] { return EmitLoad(K_FAXDOC, 2, 10, 0); }, 10133, {}},
-      {"load through stack, smallinteger", [] { return EmitLoadThroughStack(K_SMALLINT); }, 0, Words({10})},
-      {"load through stack, label variable", [] { return EmitLoadThroughStack(K_LABELVAR); }, 0, Words({11})},
-      {"load through stack, string", [] { return EmitLoadThroughStack(K_STRING); }, 0, {}},
-      {"store character", [] { return EmitStore(K_CHAR, 2, 10, 0); }, 0, Cat({Words({15}), A})},
-      {"store vsentence", [] { return EmitStore(K_VSENTENCE, 2, 10, 0); }, 0, Cat({Words({17}), A})},
-      {"store number", [] { return EmitStore(K_NUMBER, 2, 10, 0); }, 0, Cat({Words({18}), A})},
-      {"store smallinteger by reference", [] { return EmitStore(K_SMALLINT, 2, 10, F_BYREF); }, 0,
+      {"load marked structure", [&] { return EmitLoad(cs, K_STRUCT, 2, 10, 0x400); }, 0, Cat({Words({13}), A, Words({176, 0})})},
+      {"load voice-sentence definition", [&] { return EmitLoad(cs, K_VSDEF, 3, 4, 0); }, 0, Cat({Words({13}), Addr(3, 4)})},
+      {"load function", [&] { return EmitLoad(cs, K_FUNCTION, 1, 4, 0); }, 10133, {}},
+      {"load structure definition", [&] { return EmitLoad(cs, K_STRUCTDEF, 2, 10, 0); }, 10133, {}},
+      {"load faxdocument", [&] { return EmitLoad(cs, K_FAXDOC, 2, 10, 0); }, 10133, {}},
+      {"load through stack, smallinteger", [&] { return EmitLoadThroughStack(cs, K_SMALLINT); }, 0, Words({10})},
+      {"load through stack, label variable", [&] { return EmitLoadThroughStack(cs, K_LABELVAR); }, 0, Words({11})},
+      {"load through stack, string", [&] { return EmitLoadThroughStack(cs, K_STRING); }, 0, {}},
+      {"store character", [&] { return EmitStore(cs, K_CHAR, 2, 10, 0); }, 0, Cat({Words({15}), A})},
+      {"store vsentence", [&] { return EmitStore(cs, K_VSENTENCE, 2, 10, 0); }, 0, Cat({Words({17}), A})},
+      {"store number", [&] { return EmitStore(cs, K_NUMBER, 2, 10, 0); }, 0, Cat({Words({18}), A})},
+      {"store smallinteger by reference", [&] { return EmitStore(cs, K_SMALLINT, 2, 10, F_BYREF); }, 0,
        Cat({Words({20}), A})},
-      {"store label", [] { return EmitStore(K_LABEL, 2, 10, 0); }, 10134, {}},
-      {"store any_value", [] { return EmitStore(K_ANYVALUE, 2, 10, 0); }, 10134, {}},
-      {"store string", [] { return EmitStore(K_STRING, 2, 10, 0); }, 10134, {}},
-      {"store through stack, character", [] { return EmitStoreThroughStack(K_CHAR); }, 0, Words({24})},
-      {"store through stack, number", [] { return EmitStoreThroughStack(K_NUMBER); }, 0, Words({27})},
-      {"store through stack, string", [] { return EmitStoreThroughStack(K_STRING); }, 10138, {}},
-      {"drop 4", [] { return EmitDrop(4); }, 0, Words({23})},
-      {"drop 8", [] { return EmitDrop(8); }, 0, Words({28, 0xFFF8})},
-      {"frame -12", [] { return EmitFrame(-12); }, 0, Words({29, 0xFFF4})},
-      {"number plus", [] { return EmitArith(T_PLUS, K_NUMBER); }, 0, Words({61})},
-      {"smallnumber divide", [] { return EmitArith(T_SLASH, K_SMALLNUMBER); }, 0, Words({60})},
-      {"integer times", [] { return EmitArith(T_STAR, K_CHAR); }, 0, Words({55})},
-      {"bitwise and", [] { return EmitArith(T_AND, K_SMALLNUMBER); }, 0, Words({102})},
-      {"bitwise or on numbers", [] { return EmitArith(T_OR, K_NUMBER); }, 0, Words({106})},
-      {"number constant", [] { return EmitNumber(2.5); }, 0, Cat({Words({14}), F64(2.5)})},
-      {"integer constant", [] { return EmitPushInt(-1); }, 0, Cat({Words({13}), U32(0xFFFFFFFFu)})},
+      {"store label", [&] { return EmitStore(cs, K_LABEL, 2, 10, 0); }, 10134, {}},
+      {"store any_value", [&] { return EmitStore(cs, K_ANYVALUE, 2, 10, 0); }, 10134, {}},
+      {"store string", [&] { return EmitStore(cs, K_STRING, 2, 10, 0); }, 10134, {}},
+      {"store through stack, character", [&] { return EmitStoreThroughStack(cs, K_CHAR); }, 0, Words({24})},
+      {"store through stack, number", [&] { return EmitStoreThroughStack(cs, K_NUMBER); }, 0, Words({27})},
+      {"store through stack, string", [&] { return EmitStoreThroughStack(cs, K_STRING); }, 10138, {}},
+      {"drop 4", [&] { return EmitDrop(cs, 4); }, 0, Words({23})},
+      {"drop 8", [&] { return EmitDrop(cs, 8); }, 0, Words({28, 0xFFF8})},
+      {"frame -12", [&] { return EmitFrame(cs, -12); }, 0, Words({29, 0xFFF4})},
+      {"number plus", [&] { return EmitArith(cs, T_PLUS, K_NUMBER); }, 0, Words({61})},
+      {"smallnumber divide", [&] { return EmitArith(cs, T_SLASH, K_SMALLNUMBER); }, 0, Words({60})},
+      {"integer times", [&] { return EmitArith(cs, T_STAR, K_CHAR); }, 0, Words({55})},
+      {"bitwise and", [&] { return EmitArith(cs, T_AND, K_SMALLNUMBER); }, 0, Words({102})},
+      {"bitwise or on numbers", [&] { return EmitArith(cs, T_OR, K_NUMBER); }, 0, Words({106})},
+      {"number constant", [&] { return EmitNumber(cs, 2.5); }, 0, Cat({Words({14}), F64(2.5)})},
+      {"integer constant", [&] { return EmitPushInt(cs, -1); }, 0, Cat({Words({13}), U32(0xFFFFFFFFu)})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    g.seg[1].cursor = 4;
+    cs.seg[1].cursor = 4;
     EXPECT_EQ(c.emit(), c.code);
     EXPECT_EQ(written(4), c.bytes);
   }
   // without code generation nothing is written and no kind error arises
-  g.generateCode = 0;
-  g.seg[1].cursor = 4;
-  EXPECT_EQ(EmitLoad(K_FUNCTION, 1, 4, 0), 0);
-  EXPECT_EQ(EmitStore(K_STRING, 2, 10, 0), 0);
-  EXPECT_EQ(EmitPushInt(7), 0);
-  EXPECT_EQ(g.seg[1].cursor, 4);
-  g.generateCode = 1;
+  cs.generateCode = 0;
+  cs.seg[1].cursor = 4;
+  EXPECT_EQ(EmitLoad(cs, K_FUNCTION, 1, 4, 0), 0);
+  EXPECT_EQ(EmitStore(cs, K_STRING, 2, 10, 0), 0);
+  EXPECT_EQ(EmitPushInt(cs, 7), 0);
+  EXPECT_EQ(cs.seg[1].cursor, 4);
+  cs.generateCode = 1;
 
   // 40 bytes left: a 14-byte instruction goes to a new segment, the old one
   // ends with the jump to it; 41 bytes left: it fits
   const std::vector<uint8_t> ins(14, 0x5A);
-  g.seg[1].cursor = kSegCapacity - 40;
-  ASSERT_EQ(Put(14, ins.data(), 14), 0);
-  EXPECT_EQ(g.currentCodeSegment, 4);
-  EXPECT_EQ(g.seg[1].cursor, kSegCapacity - 34);
+  cs.seg[1].cursor = kSegCapacity - 40;
+  ASSERT_EQ(Put(cs, 14, ins.data(), 14), 0);
+  EXPECT_EQ(cs.currentCodeSegment, 4);
+  EXPECT_EQ(cs.seg[1].cursor, kSegCapacity - 34);
   EXPECT_EQ(written(kSegCapacity - 40), Cat({Words({65}), Addr(4, 0)}));
-  EXPECT_EQ(g.seg[4].cursor, 14);
-  EXPECT_EQ(g.seg[4].kind, 1);
+  EXPECT_EQ(cs.seg[4].cursor, 14);
+  EXPECT_EQ(cs.seg[4].kind, 1);
 
-  ReleaseCodeSegments();
-  InitSegmentTable();
-  ASSERT_EQ(StartCodeGeneration(), 0);
-  g.seg[1].cursor = kSegCapacity - 41;
-  ASSERT_EQ(Put(14, ins.data(), 14), 0);
-  EXPECT_EQ(g.currentCodeSegment, 1);
-  EXPECT_EQ(g.seg[1].cursor, kSegCapacity - 27);
+  ReleaseCodeSegments(cs);
+  InitSegmentTable(cs);
+  ASSERT_EQ(StartCodeGeneration(cs), 0);
+  cs.seg[1].cursor = kSegCapacity - 41;
+  ASSERT_EQ(Put(cs, 14, ins.data(), 14), 0);
+  EXPECT_EQ(cs.currentCodeSegment, 1);
+  EXPECT_EQ(cs.seg[1].cursor, kSegCapacity - 27);
 
   // the room check of the largest emitter is made even when it writes less
-  g.seg[1].cursor = kSegCapacity - 46;
-  ASSERT_EQ(Put(20, ins.data(), 2), 0);
-  EXPECT_EQ(g.currentCodeSegment, 4);
+  cs.seg[1].cursor = kSegCapacity - 46;
+  ASSERT_EQ(Put(cs, 20, ins.data(), 2), 0);
+  EXPECT_EQ(cs.currentCodeSegment, 4);
 
   // the 50th code segment is refused
-  g.codeSegmentCount = kMaxCodeSegments;
-  g.seg[4].cursor = kSegCapacity - 20;
-  EXPECT_EQ(Put(6, ins.data(), 6), 10089);
+  cs.codeSegmentCount = kMaxCodeSegments;
+  cs.seg[4].cursor = kSegCapacity - 20;
+  EXPECT_EQ(Put(cs, 6, ins.data(), 6), 10089);
 
-  ReleaseCodeSegments();
-  g.generateCode = 0;
-  EXPECT_EQ(ResetCompile(), 0);
+  ReleaseCodeSegments(cs);
 }
 
 // The emitter's contract: write at most the room reserved, patch only jumps
 // that were written; either fault is an internal error, and nothing is written.
 TEST_F(CompilerTest, CodeRoomContract) {
   using namespace kxc;
-  g.generateCode = 1;
-  InitSegmentTable();
-  ASSERT_EQ(StartCodeGeneration(), 0);
+  auto state = std::make_unique<State>();
+  State& cs = *state;
+  cs.generateCode = 1;
+  InitSegmentTable(cs);
+  ASSERT_EQ(StartCodeGeneration(cs), 0);
   const uint8_t eight[8] = {1, 0, 2, 0, 3, 0, 4, 0};
-  const uint32_t before = g.seg[1].cursor;
-  EXPECT_EQ(Put(6, eight, 8), kErrEmitContract);
-  EXPECT_EQ(g.seg[1].cursor, before);
-  EXPECT_EQ(Put(8, eight, 8), 0);
+  const uint32_t before = cs.seg[1].cursor;
+  EXPECT_EQ(Put(cs, 6, eight, 8), kErrEmitContract);
+  EXPECT_EQ(cs.seg[1].cursor, before);
+  EXPECT_EQ(Put(cs, 8, eight, 8), 0);
   uint16_t js = 0, jo = 0;
   const uint8_t jump[6] = {OP_JUMP, 0, 0, 0, 0, 0};
-  ASSERT_EQ(Put(6, jump, 6, &js, &jo), 0);
-  EXPECT_EQ(PatchJump(js, jo, js, 4, false), 0);
-  EXPECT_EQ(std::vector<uint8_t>(g.seg[1].base.get() + jo, g.seg[1].base.get() + jo + 6),
+  ASSERT_EQ(Put(cs, 6, jump, 6, &js, &jo), 0);
+  EXPECT_EQ(PatchJump(cs, js, jo, js, 4, false), 0);
+  EXPECT_EQ(std::vector<uint8_t>(cs.seg[1].base.get() + jo, cs.seg[1].base.get() + jo + 6),
             Cat({Words({OP_JUMP}), Addr(js, 4)}));
-  EXPECT_EQ(PatchJump(js, (uint16_t)(jo + 2), js, 4, false), kErrEmitContract);  // past the code written
-  EXPECT_EQ(PatchJump(2, 0, js, 4, false), kErrEmitContract);                    // a data segment
-  EXPECT_EQ(PatchJump(kSegmentSlots, 0, js, 4, false), kErrEmitContract);
+  EXPECT_EQ(PatchJump(cs, js, (uint16_t)(jo + 2), js, 4, false), kErrEmitContract);  // past the code written
+  EXPECT_EQ(PatchJump(cs, 2, 0, js, 4, false), kErrEmitContract);                    // a data segment
+  EXPECT_EQ(PatchJump(cs, kSegmentSlots, 0, js, 4, false), kErrEmitContract);
   EXPECT_EQ(Message(kErrEmitContract), "Compiler error, Type 2, Code 1.");
-  ReleaseCodeSegments();
-  g.generateCode = 0;
+
+  // held code (a call's arguments) takes one instruction a write, and is
+  // written as it was held when replayed
+  std::vector<Captured> held;
+  const std::vector<uint8_t> big(Captured::kMaxBytes + 1, 7);
+  EXPECT_EQ(CaptureInto(cs, held, [&] { return Put(cs, (int)big.size(), big.data(), (int)big.size()); }),
+            kErrEmitContract);
+  EXPECT_TRUE(held.empty());
+  ASSERT_EQ(CaptureInto(cs, held, [&] { return Put(cs, 8, eight, 8); }), 0);
+  ASSERT_EQ(held.size(), 1u);
+  const uint32_t at = cs.seg[1].cursor;
+  ASSERT_EQ(Replay(cs, held), 0);
+  EXPECT_EQ(std::vector<uint8_t>(cs.seg[1].base.get() + at, cs.seg[1].base.get() + cs.seg[1].cursor),
+            std::vector<uint8_t>(eight, eight + 8));
+  ReleaseCodeSegments(cs);
 }
 
 TEST_F(CompilerTest, CallsAndWriteBacks) {
@@ -1572,6 +1734,63 @@ TEST_F(CompilerTest, ConsoleBuild) {
   fs::copy_file(dir + "/inc/sysfuncs.wkl", data + "/corvala/include/sysfuncs.wkl", fs::copy_options::overwrite_existing);
   ConsoleRun byDefault = Console("'" + dir + "/prog'", "env -u KXSCE_INCLUDE -u QRB XDG_DATA_HOME='" + data + "'");
   EXPECT_EQ(byDefault.status, 0) << byDefault.out;
+}
+
+// After a failed compile the console deletes the run and list files of its
+// base name, and nothing else: not a folder, pipe or source of that name, nor
+// the other files beside them.
+TEST_F(CompilerTest, ConsoleDeletesOnlyItsOutputsAfterAFailure) {
+  if (!std::getenv("KXCOMP_CONSOLE")) GTEST_SKIP() << "console program not given";
+  const std::string dir = WorkDir() + "/consdel";
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/inc");
+  WriteText(dir + "/inc/sysinc.wkl", "");
+  WriteText(dir + "/inc/sysfuncs.wkl", "");
+  const std::string env = "KXSCE_INCLUDE='" + dir + "/inc'";
+  const std::string bad = "variables:\n  integer x\n  integer x\n";
+  enum Make { kFile, kFolder, kPipe };
+  struct Present {
+    const char* name;
+    Make make;
+    bool deleted;
+  };
+  struct Case {
+    const char* what;
+    const char* arg;     // what the console is given
+    const char* source;  // the source it reads
+    int code;
+    std::vector<Present> present;
+  };
+  const Case cases[] = {
+      {"old outputs are deleted, the rest stays", "prog", "prog.wkl", kxc::E_IdentifierAlreadyDefined,
+       {{"prog.run", kFile, true}, {"prog.lst", kFile, true}, {"prog.dbg", kFile, false},
+        {"prog.txt", kFile, false}, {"prog2.run", kFile, false}}},
+      {"a folder or pipe of an output's name stays", "prog", "prog.wkl", kxc::E_ErrorOpeningRunFile,
+       {{"prog.run", kFolder, false}, {"prog.lst", kPipe, false}}},
+      {"a source named as the run file stays", "prog.run", "prog.run", kxc::E_IdentifierAlreadyDefined, {{"prog.lst", kFile, true}}},
+      {"a source named as the list file stays", "prog.lst", "prog.lst", kxc::E_IdentifierAlreadyDefined, {{"prog.run", kFile, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* n : {"prog.run", "prog.lst", "prog.dbg", "prog.txt", "prog2.run", "prog.wkl"})
+      fs::remove_all(dir + "/" + n);
+    for (const Present& p : c.present) {
+      const std::string path = dir + "/" + p.name;
+      if (p.make == kFile) WriteText(path, "kept");
+      if (p.make == kFolder) fs::create_directories(path);
+      if (p.make == kPipe) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
+    WriteText(dir + "/" + c.source, bad);
+    ConsoleRun r = Console("'" + dir + "/" + c.arg + "'", env);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("Code was: " + std::to_string(c.code) + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadText(dir + "/" + c.source), bad);
+    for (const Present& p : c.present) {
+      SCOPED_TRACE(p.name);
+      EXPECT_EQ(fs::exists(fs::symlink_status(dir + "/" + p.name)), !p.deleted);
+    }
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(CompilerTest, GoodCompileAfterFailuresMatchesAFreshProcess) {

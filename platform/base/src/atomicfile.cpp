@@ -112,7 +112,7 @@ bool AtomicFile::Commit() {
   }
   bool ok = !failed_ && !std::ferror(file_);
   if (ok && std::fflush(file_) != 0) ok = false;
-  if (ok && fsync(fileno(file_)) != 0) ok = false;
+  if (ok && sync_ == Sync::Durable && fsync(fileno(file_)) != 0) ok = false;
   if (!ok && !error_) error_ = errno ? errno : EIO;
   if (std::fclose(file_) != 0 && ok) {
     ok = false;
@@ -125,7 +125,7 @@ bool AtomicFile::Commit() {
   }
   if (!ok) {
     unlink(temp_.c_str());
-  } else {
+  } else if (sync_ == Sync::Durable) {
     SyncFolder(FolderOf(target_));
   }
   temp_.clear();

@@ -172,32 +172,39 @@ TEST(Bytes, WriterPutsFieldsInOrder) {
   EXPECT_EQ(le::Get64(out.data() + 10), 1u);
 }
 
+// Both ways of committing replace the file whole or not at all; the one
+// without syncs only leaves the disk writes to the system.
 TEST(AtomicFile, ReplacesWholeOrNotAtAll) {
-  std::string d = Work(), target = d + "/saved.txt";
-  ASSERT_TRUE(cvfs::WriteFileAtomic(target, "old"));
-  chmod(target.c_str(), 0640);
-  {
-    cvfs::AtomicFile f;
+  using Sync = cvfs::AtomicFile::Sync;
+  for (Sync sync : {Sync::Durable, Sync::NoSync}) {
+    SCOPED_TRACE(sync == Sync::Durable ? "durable" : "without syncs");
+    std::string d = Work(), target = d + (sync == Sync::Durable ? "/saved.txt" : "/derived.txt");
+    unlink(target.c_str());
+    ASSERT_TRUE(cvfs::WriteFileAtomic(target, "old"));
+    chmod(target.c_str(), 0640);
+    {
+      cvfs::AtomicFile f(sync);
+      ASSERT_TRUE(f.Open(target));
+      f.Write("half");
+      // Dropped without Commit: the old file stays, no temporary is left.
+    }
+    std::string back;
+    ASSERT_TRUE(cvfs::ReadWholeFile(target, back));
+    EXPECT_EQ(back, "old");
+    cvfs::AtomicFile f(sync);
     ASSERT_TRUE(f.Open(target));
-    f.Write("half");
-    // Dropped without Commit: the old file stays, no temporary is left.
+    std::string temp = f.temp();
+    ASSERT_TRUE(f.Write("new"));
+    ASSERT_TRUE(f.Commit());
+    EXPECT_NE(access(temp.c_str(), F_OK), 0);
+    ASSERT_TRUE(cvfs::ReadWholeFile(target, back));
+    EXPECT_EQ(back, "new");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file's permissions kept
+    EXPECT_FALSE(cvfs::WriteFileAtomic(d + "/missing/x.txt", "x"));
+    EXPECT_FALSE(cvfs::WriteFileAtomic(d, "x"));  // a folder is not replaced
   }
-  std::string back;
-  ASSERT_TRUE(cvfs::ReadWholeFile(target, back));
-  EXPECT_EQ(back, "old");
-  cvfs::AtomicFile f;
-  ASSERT_TRUE(f.Open(target));
-  std::string temp = f.temp();
-  ASSERT_TRUE(f.Write("new"));
-  ASSERT_TRUE(f.Commit());
-  EXPECT_NE(access(temp.c_str(), F_OK), 0);
-  ASSERT_TRUE(cvfs::ReadWholeFile(target, back));
-  EXPECT_EQ(back, "new");
-  struct stat st;
-  ASSERT_EQ(stat(target.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);  // the replaced file's permissions kept
-  EXPECT_FALSE(cvfs::WriteFileAtomic(d + "/missing/x.txt", "x"));
-  EXPECT_FALSE(cvfs::WriteFileAtomic(d, "x"));  // a folder is not replaced
 }
 
 TEST(AtomicFile, NewFilesTakeTheUmask) {
@@ -239,8 +246,15 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
   std::signal(SIGXFSZ, SIG_IGN);
   setrlimit(RLIMIT_FSIZE, &cap);
   bool ok = cvfs::WriteFileAtomic(target, std::string(100000, 'x'));
+  // without syncs the failure is still found (by the flush) and reported
+  cvfs::AtomicFile unsynced(cvfs::AtomicFile::Sync::NoSync);
+  bool openedUnsynced = unsynced.Open(target);
+  unsynced.Write(std::string(100000, 'x'));
+  bool okUnsynced = unsynced.Commit();
   setrlimit(RLIMIT_FSIZE, &old);
   EXPECT_FALSE(ok);
+  EXPECT_TRUE(openedUnsynced);
+  EXPECT_FALSE(okUnsynced);
   std::string back;
   ASSERT_TRUE(cvfs::ReadWholeFile(target, back));
   EXPECT_EQ(back, "keep me");

@@ -13,7 +13,14 @@ namespace cvfs {
 
 class AtomicFile {
  public:
-  AtomicFile() = default;
+  // What Commit does to put the file on the disk. `Durable` syncs the file
+  // before the rename and the folder after it. `NoSync` skips both, for files
+  // a build makes again from their sources: the rename still puts the whole
+  // new file in place or leaves the old one, but a system crash soon after
+  // may lose the new contents.
+  enum class Sync { Durable, NoSync };
+
+  explicit AtomicFile(Sync sync = Sync::Durable) : sync_(sync) {}
   ~AtomicFile();  // an uncommitted file is discarded
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -42,6 +49,7 @@ class AtomicFile {
  private:
   std::FILE* file_ = nullptr;
   std::string target_, temp_;
+  Sync sync_;
   bool failed_ = false;
   int error_ = 0;
 };
