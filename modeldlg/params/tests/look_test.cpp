@@ -121,7 +121,6 @@ TEST_P(LookTest, TidyAt96Dpi) {
     EXPECT_EQ(Problems(dlg), "") << name;
     QWidget* w = winui::WidgetOf(dlg);
     ASSERT_NE(w, nullptr);
-    UpdateWindow(dlg);  // the dialog's own background is painted by its WM_PAINT
     winui::ProcessQtEvents();
     const QImage shot = w->grab().toImage();
     const char* dir = std::getenv("CORVALA_TEST_WORK");
