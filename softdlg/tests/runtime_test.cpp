@@ -195,10 +195,10 @@ TEST_F(Runtime, ADisabledPickerKeepsItsButtonDisabled) {
 // Language Select (record 23005): combo 301 keyed by the language id over
 // the server's languages (list 2313).
 TEST_F(Runtime, AKeyedComboShowsTheRecordOfItsKeyAndStoresTheChosenKey) {
-  for (auto [id, name] : {std::pair{3L, "English"}, std::pair{7L, "French"}})
+  for (const auto& language : {std::pair{3L, "English"}, std::pair{7L, "French"}})
     AddListEntry(server.get(), 25353, 22806, [&](KXSoftRec& r) {
-      KXFieldValue(25374, &r).SetInt32(id);
-      KXFieldValue(25376, &r).SetText(name);
+      KXFieldValue(25374, &r).SetInt32(language.first);
+      KXFieldValue(25376, &r).SetText(language.second);
     });
   struct Case {
     short stored;
