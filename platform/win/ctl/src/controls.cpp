@@ -32,8 +32,8 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
-#include <vector>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -1257,9 +1257,9 @@ std::vector<std::string> ListTexts(QListWidget* l) {
   return v;
 }
 
-// One horizontal dialog unit of the list box's dialog, in pixels times four
-// (a quarter of the average character width); the system's base units where
-// the parent is no dialog.
+// Horizontal dialog units of the list box's dialog in pixels (a unit is a
+// quarter of the average character width); the system's base units where the
+// parent is no dialog.
 int DialogUnitsToPixels(HWND lb, int du) {
   RECT r{0, 0, du, 0};
   if (MapDialogRect(GetParent(lb), &r)) return r.right;

@@ -106,6 +106,7 @@ TEST_F(ListTabs, ColumnsStartAtTheStopsSet) {
     const char* name;
     std::optional<std::vector<INT>> stops;  // none: LB_SETTABSTOPS is not sent
     std::vector<std::string> parts;
+    DWORD style = 0;  // besides LBS_USETABSTOPS
   };
   const Case cases[] = {
       {"default", std::nullopt, {"I", "I", "I"}},
@@ -115,10 +116,12 @@ TEST_F(ListTabs, ColumnsStartAtTheStopsSet) {
       {"positions", std::vector<INT>{154, 302}, {"I", "I", "I"}},
       {"first column past the first position", std::vector<INT>{4, 100}, {"IWW", "I"}},
       {"past the last position", std::vector<INT>{20, 40}, {"I", "I", "I", "I"}},
+      {"owner-drawn with strings", std::vector<INT>{154, 302}, {"I", "I", "I"},
+       LBS_OWNERDRAWFIXED | LBS_HASSTRINGS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HWND lb = MakeList(LBS_USETABSTOPS);
+    HWND lb = MakeList(LBS_USETABSTOPS | c.style);
     auto* view = qobject_cast<QListWidget*>(winui::InnerWidgetOf(lb));
     ASSERT_NE(view, nullptr);
     if (c.stops)
