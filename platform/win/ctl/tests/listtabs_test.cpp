@@ -205,6 +205,7 @@ TEST_F(ConflictsList, ColumnsLineUpUnderTheirHeadings) {
                                "Counter(Variable)\tCounter(Variable)\tUse Existing",
                                "Main Menu(Prompt)\tMain Menu(Prompt)\tDon't Copy"};
   for (const char* s : lines) SendMessageA(lb, LB_ADDSTRING, 0, LPARAM(s));
+  SendMessageA(lb, LB_SETCURSEL, 2, 0);  // the picture shows a selected line; the check reads the others
   ctltest::Pump();
   QWidget* w = winui::WidgetOf(dlg);
   QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -236,7 +237,7 @@ TEST_F(ConflictsList, ColumnsLineUpUnderTheirHeadings) {
   for (int k = 0; k < 3; ++k) {
     SCOPED_TRACE(k);
     int head = inkStart(GetDlgItem(dlg, heads[k]), 0, 0);
-    int col = inkStart(lb, cols[k], 3);
+    int col = inkStart(lb, cols[k], 2);
     ASSERT_GE(head, 0);
     ASSERT_GE(col, 0);
     EXPECT_LE(std::abs(col - head), slack) << "heading at " << head << ", column at " << col;
