@@ -2,6 +2,7 @@
 #include "ctlimpl.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -32,6 +33,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -50,6 +52,7 @@ struct Ctl {
   bool dropped = false;
   int dropHeight = 0;  // drop-down combo boxes: the height with the list dropped
   int wantHeight = 0;  // list boxes: the height asked for, before whole lines
+  std::vector<int> tabStops;  // list boxes: LB_SETTABSTOPS, in dialog units
   // What the parent's WM_CTLCOLOR* answer chose for the last paint.
   QColor textColor = Qt::black, bkColor = Qt::white;
   bool opaqueText = true;
@@ -1204,22 +1207,12 @@ bool ParentPutsBefore(HWND h, UINT type, ULONG_PTR data, int i, ULONG_PTR other)
   return parent && int(SendMessageA(parent, WM_COMPAREITEM, WPARAM(cis.CtlID), LPARAM(&cis))) < 0;
 }
 
+// An item's text as shown: tabs stay for the list box to expand at its tab
+// stops, or show as spaces where it does not expand them.
 QString Display(const std::string& s, bool tabs) {
-  if (!tabs) {
-    QString q = wintext::ToQt(s);
-    q.replace('\t', ' ');
-    return q;
-  }
-  std::string out;
-  for (char ch : s) {
-    if (ch == '\t') {
-      do out.push_back(' ');
-      while (out.size() % 8);
-    } else {
-      out.push_back(ch);
-    }
-  }
-  return wintext::ToQt(out);
+  QString q = wintext::ToQt(s);
+  if (!tabs) q.replace('\t', ' ');
+  return q;
 }
 
 // A closed drop-down combo box is one text line high.
@@ -1264,14 +1257,75 @@ std::vector<std::string> ListTexts(QListWidget* l) {
   return v;
 }
 
-// List items one font line high, as a list box draws them.
+// Horizontal dialog units of the list box's dialog in pixels (a unit is a
+// quarter of the average character width); the system's base units where the
+// parent is no dialog.
+int DialogUnitsToPixels(HWND lb, int du) {
+  RECT r{0, 0, du, 0};
+  if (MapDialogRect(GetParent(lb), &r)) return r.right;
+  return du * int(LOWORD(GetDialogBaseUnits())) / 4;
+}
+
+// A list box's tab stops in pixels from the text's start: the positions
+// (or with one value the distance between them) LB_SETTABSTOPS gave, else
+// one every 32 dialog units.
+std::vector<int> TabPixels(HWND lb) {
+  std::vector<int> px;
+  if (Ctl* c = CtlOf(lb))
+    for (int du : c->tabStops) px.push_back(DialogUnitsToPixels(lb, du));
+  if (px.empty()) px.push_back(DialogUnitsToPixels(lb, 32));
+  return px;
+}
+
+// List items one font line high, as a list box draws them; with
+// LBS_USETABSTOPS a tab moves the text on to the next tab stop.
 class LineDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  LineDelegate(HWND h, QObject* parent) : QStyledItemDelegate(parent), h_(h) {}
   QSize sizeHint(const QStyleOptionViewItem& o, const QModelIndex& i) const override {
     QSize s = QStyledItemDelegate::sizeHint(o, i);
     return QSize(s.width(), o.fontMetrics.height());
   }
+  void paint(QPainter* p, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
+    QStyleOptionViewItem opt(o);
+    initStyleOption(&opt, i);
+    if (!(StyleOf(h_) & LBS_USETABSTOPS)) {
+      QStyledItemDelegate::paint(p, o, i);
+      return;
+    }
+    const QWidget* w = opt.widget;
+    QStyle* style = w ? w->style() : QApplication::style();
+    QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, w);
+    const QString full = opt.text;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, p, w);  // background, selection, focus
+    QPalette::ColorGroup cg = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                              : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                   : QPalette::Inactive;
+    p->save();
+    p->setFont(opt.font);
+    p->setPen(opt.palette.color(cg, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                         : QPalette::Text));
+    const QFontMetrics fm(opt.font);
+    const std::vector<int> stops = TabPixels(h_);
+    const int origin = text.left() + style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, w) + 1;
+    const int baseline = text.top() + (text.height() - fm.height()) / 2 + fm.ascent();
+    int x = origin;
+    const QStringList parts = full.split('\t');
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+      if (k > 0) {
+        int next = winui::NextTabStop(x, origin, int(stops.size()), stops.data(), stops.front());
+        x = next > x ? next : x + fm.horizontalAdvance(' ');
+      }
+      const QString& part = parts[k];
+      p->drawText(QPoint(x, baseline), part);
+      x += fm.horizontalAdvance(part);
+    }
+    p->restore();
+  }
+
+ private:
+  HWND h_;
 };
 
 // A list box with the focus marks its caret item (the first line when empty).
@@ -1322,7 +1376,7 @@ QWidget* MakeListBox(HWND h, QWidget* host) {
                                                   : QAbstractItemView::SingleSelection);
   l->setVerticalScrollBarPolicy((st & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   l->setFocusPolicy(Qt::StrongFocus);
-  l->setItemDelegate(new LineDelegate(l));
+  l->setItemDelegate(new LineDelegate(h, l));
   l->setFrameShape(QFrame::NoFrame);  // the window's border or edge is the frame
   l->setUniformItemSizes(true);
   Ctl* c = Attach(h, Kind::ListBox, l);
@@ -1471,7 +1525,13 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (m == LB_SELECTSTRING && !MultiSel(h)) l->setCurrentRow(f);
       return f;
     }
-    case LB_SETTABSTOPS: return TRUE;
+    case LB_SETTABSTOPS: {
+      if (!tabs || int(wp) < 0 || (wp && !lp)) return FALSE;
+      const auto* v = reinterpret_cast<const INT*>(lp);
+      c->tabStops.assign(v, v + int(wp));
+      l->viewport()->update();
+      return TRUE;
+    }
     case LB_SETTOPINDEX:
       if (i < 0 || i >= std::max(n, 1)) return LB_ERR;
       if (n) l->scrollToItem(l->item(i), QAbstractItemView::PositionAtTop);

@@ -3,6 +3,7 @@
 #include "gdiimpl.h"
 
 #include <win/qtext.h>
+#include <win/uiqt.h>
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -395,6 +396,26 @@ int DrawTextA(HDC hdc, LPCSTR text, int n, LPRECT r, UINT fmt) {
   return DrawTextExA(hdc, const_cast<LPSTR>(text), n, r, fmt, nullptr);
 }
 
+namespace winui {
+
+int NextTabStop(int x, int origin, int nTabs, const INT* tabs, int defaultStep) {
+  auto every = [&](int step) {
+    step = std::max(1, step);
+    int from = x - origin;
+    // Floor division: text may start left of the origin.
+    int k = from >= 0 ? from / step + 1 : -((-from) / step);
+    if (origin + k * step <= x) ++k;
+    return origin + k * step;
+  };
+  if (nTabs <= 0 || !tabs) return every(defaultStep);
+  if (nTabs == 1) return every(tabs[0]);
+  for (int k = 0; k < nTabs; ++k)
+    if (origin + tabs[k] > x) return origin + tabs[k];
+  return x;
+}
+
+}  // namespace winui
+
 LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR s, int n, int nTabs, const INT* tabs, int origin) {
   DC* d = DcFromHandle(hdc);
   if (!d || !s || n < 0) return 0;
@@ -403,25 +424,15 @@ LONG TabbedTextOutA(HDC hdc, int x, int y, LPCSTR s, int n, int nTabs, const INT
   const QFontMetrics& fm = RealisedOn(d, f).fm;
   int cx = x;
   int start = 0;
-  int tabIndex = 0;
   for (int i = 0; i <= n; ++i) {
     if (i == n || s[i] == '\t') {
       QString part = wintext::ToQt(s + start, i - start);
       TextOutA(hdc, cx, y, s + start, i - start);
       cx += fm.horizontalAdvance(part);
       if (i < n) {
-        int next;
-        if (nTabs <= 0 || !tabs) {
-          int step = 8 * m.ave;
-          next = origin + ((cx - origin) / step + 1) * step;
-        } else if (nTabs == 1) {
-          int step = std::max(1, tabs[0]);
-          next = origin + ((cx - origin) / step + 1) * step;
-        } else {
-          while (tabIndex < nTabs && origin + tabs[tabIndex] <= cx) ++tabIndex;
-          next = tabIndex < nTabs ? origin + tabs[tabIndex] : cx + fm.horizontalAdvance(' ');
-        }
-        cx = next;
+        int next = winui::NextTabStop(cx, origin, nTabs, tabs, 8 * m.ave);
+        // Past the last stop a tab is one space wide.
+        cx = next > cx ? next : cx + fm.horizontalAdvance(' ');
       }
       start = i + 1;
     }

@@ -339,6 +339,43 @@ TEST(Gdi, DrawTextBreaksWordsExpandsTabsAndMeasures) {
   DeleteObject(f);
 }
 
+TEST(Gdi, TabbedTextMovesToTheTabStops) {
+  MemDC m(300, 40);
+  HFONT f = CreateFontA(-12, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  SelectObject(m.dc, f);
+  TEXTMETRICA tm;
+  GetTextMetricsA(m.dc, &tm);
+  auto w = [&](const char* s) {
+    SIZE z;
+    GetTextExtentPoint32A(m.dc, s, int(strlen(s)), &z);
+    return int(z.cx);
+  };
+  struct Case {
+    const char* name;
+    const char* text;
+    int x, origin;
+    std::vector<INT> stops;
+    int width;  // what the call reports drawn, from x
+  };
+  const Case cases[] = {
+      {"default stops", "a\tb", 0, 0, {}, 8 * tm.tmAveCharWidth + w("b")},
+      {"one distance", "a\tb\tc", 0, 0, {30}, 60 + w("c")},
+      {"positions", "a\tb\tc", 0, 0, {40, 90}, 90 + w("c")},
+      {"from the origin", "a\tb", 10, 0, {40, 90}, 30 + w("b")},
+      {"past the last position", "a\tb\tc\td", 0, 0, {20, 40}, 40 + w("c") + w(" ") + w("d")},
+      {"text left of the origin", "a\tb", 0, 20, {30}, 20 + w("b")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LONG r = TabbedTextOutA(m.dc, c.x, 5, c.text, int(strlen(c.text)), int(c.stops.size()),
+                            c.stops.empty() ? nullptr : c.stops.data(), c.origin);
+    EXPECT_EQ(LOWORD(r), c.width);
+    EXPECT_EQ(HIWORD(r), tm.tmHeight);
+  }
+  SelectObject(m.dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(f);
+}
+
 TEST(Gdi, ClippingAndSelectionRules) {
   MemDC m(10, 10);
   RECT all{0, 0, 10, 10};

@@ -34,5 +34,9 @@ void ProcessQtEvents();
 // Image list internals that the Windows calls do not report.
 int ImageListGrowth(HIMAGELIST himl);
 int ImageListCapacity(HIMAGELIST himl);
+// Where a tab at x moves the pen, as TabbedTextOut places it: no stops are
+// stops every `defaultStep`, one stop is the distance between stops, more are
+// the positions themselves; all are measured from `origin`.
+int NextTabStop(int x, int origin, int nTabs, const INT* tabs, int defaultStep);
 
 }  // namespace winui
