@@ -51,6 +51,9 @@ class TStructEdit : public TBaseDialog {
  private:
   void Fill();
   bool Selected(std::string* name);
+  // The active program, with the selected structure's name in *name; null,
+  // the user told, when no program is open or no structure is selected.
+  TProgram* SelectedIn(std::string* name);
   void SelectFirst();
   void Add();
   void Edit();
