@@ -81,6 +81,10 @@ class TStruct : public TBaseDialog {
   int SelectedPosition() const;
   int ReadInput(std::string* name, int* type, int* size, int* position);
   void AddMember(bool after);
+  // The selected member once the earlier changes are confirmed, with its
+  // position and structure; null (the user told when nothing is selected)
+  // otherwise.
+  StructMember* ChosenMember(int* position, StructDef** def);
   void DeleteMember();
   void ResizeMember();
   void TypeChanged();

@@ -385,15 +385,21 @@ void TStruct::AddMember(bool after) {
   ::SetDlgItemTextA(HWindow, kFieldName, "");
 }
 
-void TStruct::DeleteMember() {
-  const int position = SelectedPosition();
-  if (position < 0) {
+StructMember* TStruct::ChosenMember(int* position, StructDef** def) {
+  *position = SelectedPosition();
+  if (*position < 0) {
     Stop(HWindow, ModelErrorText(-115));
-    return;
+    return nullptr;
   }
-  if (!Confirm()) return;
-  StructDef* def = Def();
-  StructMember* m = def ? StructDefMemberAt(position, def) : nullptr;
+  if (!Confirm()) return nullptr;
+  *def = Def();
+  return *def ? StructDefMemberAt(*position, *def) : nullptr;
+}
+
+void TStruct::DeleteMember() {
+  int position = -1;
+  StructDef* def = nullptr;
+  StructMember* m = ChosenMember(&position, &def);
   if (!m) return;
   char question[80];
   std::snprintf(question, sizeof question, "Delete %s ?", m->Name);
@@ -407,14 +413,9 @@ void TStruct::DeleteMember() {
 }
 
 void TStruct::ResizeMember() {
-  const int position = SelectedPosition();
-  if (position < 0) {
-    Stop(HWindow, ModelErrorText(-115));
-    return;
-  }
-  if (!Confirm()) return;
-  StructDef* def = Def();
-  StructMember* m = def ? StructDefMemberAt(position, def) : nullptr;
+  int position = -1;
+  StructDef* def = nullptr;
+  StructMember* m = ChosenMember(&position, &def);
   if (!m) return;
   if (m->Type != TYPE_STRING) {
     Stop(HWindow, "Only String Members Can Be Resized");
