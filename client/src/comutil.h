@@ -1,31 +1,13 @@
 // Small COM helpers: a self-freeing BSTR and an object pointer that releases.
 #pragma once
+#include <com/bstr.h>
 #include <com/com.h>
 
 #include <string>
 
 namespace kxc {
 
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(const char* narrow) : s_(ComBstrFromAnsi(narrow ? narrow : "")) {}
-  explicit Bstr(const std::string& narrow) : Bstr(narrow.c_str()) {}
-  ~Bstr() { SysFreeString(s_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  operator BSTR() const { return s_; }  // NOLINT
-  BSTR* out() {
-    SysFreeString(s_);
-    s_ = nullptr;
-    return &s_;
-  }
-  bool null() const { return s_ == nullptr; }
-  std::string str() const { return ComAnsiFromWide(s_); }
-
- private:
-  BSTR s_ = nullptr;
-};
+using Bstr = ComBstr;
 
 template <class I>
 class ComPtr {

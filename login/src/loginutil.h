@@ -2,6 +2,7 @@
 // C-locale formatting into a std::string, library strings and wiping a
 // secret from a text.
 #pragma once
+#include <com/bstr.h>
 #include <com/com.h>
 #include <mfc/afxstr.h>
 
@@ -11,26 +12,7 @@
 
 namespace kxl {
 
-class Bstr {
- public:
-  Bstr() = default;
-  explicit Bstr(const std::string& s) : s_(ComBstrFromAnsi(s.c_str())) {}
-  explicit Bstr(const std::wstring& s) : s_(SysAllocString(s.c_str())) {}
-  ~Bstr() { SysFreeString(s_); }
-  Bstr(const Bstr&) = delete;
-  Bstr& operator=(const Bstr&) = delete;
-  operator BSTR() const { return s_; }  // NOLINT
-  BSTR* out() {
-    SysFreeString(s_);
-    s_ = nullptr;
-    return &s_;
-  }
-  std::string str() const { return ComAnsiFromWide(s_); }
-  std::wstring wstr() const { return s_ ? std::wstring(s_, SysStringLen(s_)) : std::wstring(); }
-
- private:
-  BSTR s_ = nullptr;
-};
+using Bstr = ComBstr;
 
 inline std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 inline std::string Fmt(const char* fmt, ...) {

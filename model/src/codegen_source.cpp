@@ -215,14 +215,6 @@ int StructTotalSize(TProgram* p, const StructDef* def) {
 
 namespace {
 
-template <typename F>
-void InOrder(Symbol* node, F&& f) {
-  if (!node) return;
-  InOrder(node->left, f);
-  f(node);
-  InOrder(node->right, f);
-}
-
 bool Live(const Symbol* s) { return !s->Deleted && !s->NotInCode; }
 
 bool EqualsNoCase(const char* a, const char* b) {
@@ -304,10 +296,10 @@ class SourceWriter {
     };
     for (int t = 0; t < kBuiltinTypeCount; ++t) {
       if (t == 21 || t == 30 || t == 34 || t == 35 || t == 41 || t == 43) continue;
-      InOrder(p_->Trees[t], visit);
+      VisitInOrder(p_->Trees[t], visit);
     }
     for (StructDef* d = p_->Structures ? p_->Structures->First : nullptr; d; d = d->NextDef)
-      if (d->TypeNum >= kFirstUserStructType) InOrder(d->VarTree, visit);
+      if (d->TypeNum >= kFirstUserStructType) VisitInOrder(d->VarTree, visit);
   }
 
  private:
@@ -420,7 +412,7 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   // structure, which nothing else declares.
   {
     std::set<std::string> templates;
-    InOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
+    VisitInOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
       const PBInstance* b = static_cast<const PBInstance*>(s->Variable);
       if (!b || s->Deleted || b->FuncType != kPageCallType) return;
       const PBV* rows = PageCallTable(p, b);
@@ -438,7 +430,7 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   g.MailCount = g.MBMinCount = g.MBMaxCount = 0;
   out += "\n\nfuncdefs:\n";
   auto declare = [&](int tree, int value) {
-    InOrder(p->Trees[tree], [&](Symbol* s) {
+    VisitInOrder(p->Trees[tree], [&](Symbol* s) {
       if (s->Deleted) return;
       const bool main = EqualsNoCase(s->Name, "Main");
       if (main && value != 0) return;
@@ -468,7 +460,7 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   // that is already there is left as it is.
   g.MailCount = g.MBMinCount = g.MBMaxCount = 0;
   out += "\n\nfaxdocumentdefs:\n";
-  InOrder(p->Trees[TYPE_FAXDOCUMENT], [&](Symbol* s) {
+  VisitInOrder(p->Trees[TYPE_FAXDOCUMENT], [&](Symbol* s) {
     if (!Live(s) || !s->Variable) return;
     std::string folder = g.SourceNoExt;
     const std::size_t slash = folder.find_last_of("\\/");
@@ -484,10 +476,10 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   // A voice sentence that a block refers to is declared here so that the
   // reference compiles.
   // So is a voice-sentence variable, beside its template structure.
-  InOrder(p->Trees[TYPE_VOICESENTENCE], [&](Symbol* s) {
+  VisitInOrder(p->Trees[TYPE_VOICESENTENCE], [&](Symbol* s) {
     if (Live(s) && s->RefCnt > 0 && !IsPageParameter(p, s)) out += std::string("\t") + s->Name + "\n";
   });
-  InOrder(p->Trees[TYPE_VSENTENCEVAR], [&](Symbol* s) {
+  VisitInOrder(p->Trees[TYPE_VSENTENCEVAR], [&](Symbol* s) {
     if (Live(s) && (s->Scope == 3 || s->RefCnt > 0) && !IsPageParameter(p, s)) out += std::string("\t") + s->Name + "\n";
   });
 
@@ -496,7 +488,7 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   out += "\n\nfunctions:\n\n";
   int rc = 0;
   auto functions = [&](int tree, int value) {
-    InOrder(p->Trees[tree], [&](Symbol* s) {
+    VisitInOrder(p->Trees[tree], [&](Symbol* s) {
       if (rc || s->Deleted) return;
       const bool main = EqualsNoCase(s->Name, "Main");
       if (!s->Invisible || (main && value == 0)) rc = WritePageFunction(p, s, out);

@@ -556,6 +556,22 @@ void FileByVersion(T*& head, T* record) {
   *at = record;
 }
 
+// The first record of a version list whose version is not below v.
+template <typename T>
+const T* FirstFromVersion(const T* first, float v) {
+  for (const T* r = first; r; r = r->Next)
+    if (r->Version >= v) return r;
+  return nullptr;
+}
+
+// A type's version list, the built-in tables registered first.
+template <typename T>
+const T* VersionListOf(int type, T*& (*head)(PBType*)) {
+  RegisterConversionTables();
+  PBType* t = MutableDazozEroruType(type);
+  return t ? head(t) : nullptr;
+}
+
 constexpr std::size_t kText = 512;
 
 bool IntRow(const PBV& r) { return r.UIElement == PBV_CHECKBOX || r.UIElement == PBV_RADIO; }
@@ -701,16 +717,10 @@ ConversionRule* RegisterConversionRule(ConversionRule* rule, int old_type, int n
   return rule;
 }
 
-const ConversionRule* ConversionRulesOf(int type) {
-  RegisterConversionTables();
-  PBType* t = MutableDazozEroruType(type);
-  return t ? RuleHead(t) : nullptr;
-}
+const ConversionRule* ConversionRulesOf(int type) { return VersionListOf(type, RuleHead); }
 
 const ConversionRule* FindConversionRule(const ConversionRule* first, float v) {
-  for (const ConversionRule* r = first; r; r = r->Next)
-    if (r->Version >= v) return r;
-  return nullptr;
+  return FirstFromVersion(first, v);
 }
 
 const PBV* RuleOldRows(const ConversionRule* rule) {
@@ -785,16 +795,10 @@ DefinitionVersion* RegisterDefinitionVersion(DefinitionVersion* entry, int block
   return entry;
 }
 
-const DefinitionVersion* DefinitionVersionsOf(int type) {
-  RegisterConversionTables();
-  PBType* t = MutableDazozEroruType(type);
-  return t ? DefinitionHead(t) : nullptr;
-}
+const DefinitionVersion* DefinitionVersionsOf(int type) { return VersionListOf(type, DefinitionHead); }
 
 const DefinitionVersion* FindDefinitionVersion(const DefinitionVersion* first, float target) {
-  for (const DefinitionVersion* d = first; d; d = d->Next)
-    if (d->Version >= target) return d;
-  return nullptr;
+  return FirstFromVersion(first, target);
 }
 
 void ApplyDefinitionVersion(const DefinitionVersion* entry) {

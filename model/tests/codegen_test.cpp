@@ -1293,18 +1293,11 @@ TEST_F(GoldenFixture, MenuCalledPageAndSentenceByteForByte) {
 #include <kxbuf/printstate.h>
 #include <win/print.h>
 #include <win/profile.h>
+#include <win/testpixels.h>
 
 namespace {
 
-// Dark pixels of a page image in a rectangle.
-int DarkIn(const QImage& img, QRect r) {
-  int n = 0;
-  r = r.intersected(img.rect());
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (qGray(img.pixel(x, y)) < 128) ++n;
-  return n;
-}
+using wintest::DarkPixels;
 
 struct PrintFixture : CodegenFixture {
   std::string pdf;
@@ -1349,8 +1342,8 @@ TEST_F(PrintFixture, BlockInformationReportPrintsToTheJob) {
   EXPECT_EQ(ReadFile(pdf).find("Secret99"), std::string::npos);
   const QImage page = Page(1);
   if (page.isNull()) GTEST_SKIP() << "pdftoppm not found";
-  EXPECT_GT(DarkIn(page, QRect(0, 0, 300, 80)), 50) << "the title near the top";
-  EXPECT_GT(DarkIn(page, QRect(0, 80, 400, 400)), 300) << "headings and rows";
+  EXPECT_GT(DarkPixels(page, QRect(0, 0, 300, 80)), 50) << "the title near the top";
+  EXPECT_GT(DarkPixels(page, QRect(0, 80, 400, 400)), 300) << "headings and rows";
 }
 
 TEST_F(PrintFixture, AJobThatCannotStartAPagePrintsNothing) {
@@ -1396,9 +1389,9 @@ TEST_F(PrintFixture, ApplicationReportFieldsBreakPagesWithAFramedFooter) {
   const QImage first = Page(1);
   if (first.isNull()) GTEST_SKIP() << "pdftoppm not found";
   const int lh = none_line;
-  EXPECT_GT(DarkIn(first, QRect(lh, first.height() / 4, 2 * lh, first.height() / 2)), first.height() / 4)
+  EXPECT_GT(DarkPixels(first, QRect(lh, first.height() / 4, 2 * lh, first.height() / 2)), first.height() / 4)
       << "the frame's left edge";
-  EXPECT_GT(DarkIn(first, QRect(first.width() / 3, first.height() - 2 * lh, first.width() / 3, 2 * lh)), 20)
+  EXPECT_GT(DarkPixels(first, QRect(first.width() / 3, first.height() - 2 * lh, first.width() / 3, 2 * lh)), 20)
       << "the footer";
 }
 

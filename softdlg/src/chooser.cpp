@@ -202,10 +202,8 @@ void KXSoftGroupApplFileCombo::OnNotifyBefore(KXNotification* pNotif) {
       case SN_LVCOLUMN: {
         int c = reinterpret_cast<NMLISTVIEW*>(pNotif->data)->iSubItem;
         WORD field = GetColumnField(c);
-        m_nAscending = c == m_nSortColumn && m_nAscending == 1 ? 0 : 1;
-        m_nSortColumn = c;
-        SendMessageA(list, LVM_SORTITEMS, static_cast<WPARAM>(MAKELPARAM(field, m_nAscending)),
-                     reinterpret_cast<LPARAM>(&KXCompareRows));
+        KXToggleSortColumn(c, m_nSortColumn, m_nAscending);
+        KXSortRows(list, field, m_nAscending);
         return;
       }
       case SN_DBLCLK: PostMessageA(m_pSoftDlg->GetHWND(), WM_COMMAND, MAKEWPARAM(IDOK, 0), 0); return;

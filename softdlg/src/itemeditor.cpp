@@ -70,8 +70,7 @@ void KXSoftGroupVoiceFaxEditor::FillItemList() {
 }
 
 void KXSoftGroupVoiceFaxEditor::Sort() {
-  SendMessageA(ListHWND(), LVM_SORTITEMS, static_cast<WPARAM>(MAKELPARAM(GetColumnField(m_nSortColumn), m_nAscending)),
-               reinterpret_cast<LPARAM>(&KXCompareRows));
+  KXSortRows(ListHWND(), GetColumnField(m_nSortColumn), m_nAscending);
 }
 
 int KXSoftGroupVoiceFaxEditor::IsChangeCode(WORD wItemID, int nCode, void* pHeader) {
@@ -125,9 +124,8 @@ void KXSoftGroupVoiceFaxEditor::OnNotifyBefore(KXNotification* pNotif) {
       }
       case SN_LVCOLUMN: {
         int c = reinterpret_cast<NMLISTVIEW*>(pNotif->data)->iSubItem;
-        GetColumnField(c);
-        m_nAscending = c == m_nSortColumn && m_nAscending == 1 ? 0 : 1;
-        m_nSortColumn = c;
+        GetColumnField(c);  // checks the column
+        KXToggleSortColumn(c, m_nSortColumn, m_nAscending);
         Sort();
         return;
       }

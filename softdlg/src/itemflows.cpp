@@ -58,3 +58,13 @@ void KXAnswerDispInfo(HWND hList, NMLVDISPINFOA* pInfo, WORD wField, CString& te
   if (pInfo->item.pszText != nullptr && pInfo->item.pszText != LPSTR_TEXTCALLBACKA && pInfo->item.cchTextMax > 0)
     lstrcpynA(pInfo->item.pszText, text, pInfo->item.cchTextMax);
 }
+
+void KXToggleSortColumn(int nColumn, int& nSortColumn, int& nAscending) {
+  nAscending = nColumn == nSortColumn && nAscending == 1 ? 0 : 1;
+  nSortColumn = nColumn;
+}
+
+void KXSortRows(HWND hList, WORD wField, int nAscending) {
+  SendMessageA(hList, LVM_SORTITEMS, static_cast<WPARAM>(MAKELPARAM(wField, nAscending)),
+               reinterpret_cast<LPARAM>(&KXCompareRows));
+}

@@ -26,3 +26,10 @@ bool KXRunEditItemDialog(BOOL bVoice, KXSoftRec* pItem, WORD wNameField);
 // Fills a list view's display-info request with the text of the column's
 // field of the row's record; `text` keeps it.
 void KXAnswerDispInfo(HWND hList, NMLVDISPINFOA* pInfo, WORD wField, CString& text);
+
+// A click on a column's header: the sorted column clicked again turns the
+// order round, another column becomes the sorted one, ascending.
+void KXToggleSortColumn(int nColumn, int& nSortColumn, int& nAscending);
+// Sorts a list view's rows by the field of their records, ascending (1) or
+// descending (0).
+void KXSortRows(HWND hList, WORD wField, int nAscending);

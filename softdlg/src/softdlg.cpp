@@ -389,27 +389,20 @@ int KXSoftDlg::Transfer(int nDirection) {
   return n;
 }
 
-int KXSoftDlg::CheckControlStyles() {
+int KXSoftDlg::ForEachControl(void (KXSoftCtrl::*pWork)()) {
   KXMultiLineStatement* section = m_pSoftDlgDef->GetSoftControlSection();
   SOFT_CHECK(section != nullptr, "soft dialog %u has no controls", m_wID);
   int n = section->GetNbStatements(LIST_CORE);
   for (int i = 0; i < n; ++i) {
     KXSoftCtrl* c = GetSoftCtrl(section->GetStatement(LIST_CORE, i)->GetFixedParam(0));
-    if (c != nullptr) c->CheckWinStyle();
+    if (c != nullptr) (c->*pWork)();
   }
   return n;
 }
 
-int KXSoftDlg::RefreshControls() {
-  KXMultiLineStatement* section = m_pSoftDlgDef->GetSoftControlSection();
-  SOFT_CHECK(section != nullptr, "soft dialog %u has no controls", m_wID);
-  int n = section->GetNbStatements(LIST_CORE);
-  for (int i = 0; i < n; ++i) {
-    KXSoftCtrl* c = GetSoftCtrl(section->GetStatement(LIST_CORE, i)->GetFixedParam(0));
-    if (c != nullptr) c->Refresh();
-  }
-  return n;
-}
+int KXSoftDlg::CheckControlStyles() { return ForEachControl(&KXSoftCtrl::CheckWinStyle); }
+
+int KXSoftDlg::RefreshControls() { return ForEachControl(&KXSoftCtrl::Refresh); }
 
 BOOL KXSoftDlg::Validate(BOOL bQuiet) {
   KXMultiLineStatement* links = m_pSoftDlgDef->GetDataLinkSection();

@@ -124,6 +124,18 @@ void CWizardPageBase::Focus(int id) {
   if (mfc::CWnd* w = GetDlgItem(id)) w->SetFocus();
 }
 
+void CWizardPageBase::Enable(int id, bool on) {
+  if (mfc::CWnd* w = GetDlgItem(id)) w->EnableWindow(on);
+}
+
+bool CWizardPageBase::ReadFields() { return !m_hWnd || UpdateData(TRUE); }
+
+int CWizardPageBase::Refuse(UINT message, int focusId, UINT icon) {
+  ShowMessage(message, icon);
+  Focus(focusId);
+  return 0;
+}
+
 // --- page 1: connection --------------------------------------------------------------
 
 CPage1::CPage1() : CWizardPageBase(IDD_PAGE1, IDC_PICTURE1, 20001, PSWIZB_NEXT) {}
@@ -145,9 +157,9 @@ void CPage1::SetStates() {
   bool dial = IsDlgButtonChecked(IDC_DIALUP) == BST_CHECKED;
   mfc::CString entry;
   GetDlgItemText(IDC_ENTRIES, entry);
-  if (mfc::CWnd* w = GetDlgItem(IDC_ENTRIES)) w->EnableWindow(dial);
-  if (mfc::CWnd* w = GetDlgItem(IDC_NEW_ENTRY)) w->EnableWindow(dial);
-  if (mfc::CWnd* w = GetDlgItem(IDC_ENTRY_PROPS)) w->EnableWindow(dial && !entry.IsEmpty());
+  Enable(IDC_ENTRIES, dial);
+  Enable(IDC_NEW_ENTRY, dial);
+  Enable(IDC_ENTRY_PROPS, dial && !entry.IsEmpty());
 }
 
 BOOL CPage1::OnInitDialog() {
@@ -164,12 +176,12 @@ void CPage1::FillEntries() {
   list->ResetContent();
   bool dial = m_choice == 1;
   if (!m_ras.Initialize()) {
-    if (dial) mfc::AfxMessageBox(m_ras.GetLatestErrorText().c_str(), MB_OK | MB_ICONERROR);
+    if (dial) RasError(MB_ICONERROR);
     return;
   }
   std::vector<std::string> names;
   if (!m_ras.EnumEntries(names)) {
-    if (dial) mfc::AfxMessageBox(m_ras.GetLatestErrorText().c_str(), MB_OK | MB_ICONINFORMATION);
+    if (dial) RasError(MB_ICONINFORMATION);
     return;
   }
   for (const std::string& n : names) list->AddString(n.c_str());
@@ -209,6 +221,14 @@ void CPage1::RefreshEntries() {
   list->SetCurSel(pick);
 }
 
+void CPage1::RasError(UINT icon) { mfc::AfxMessageBox(m_ras.GetLatestErrorText().c_str(), MB_OK | icon); }
+
+void CPage1::EntriesEdited() {
+  UpdateData(FALSE);
+  RefreshEntries();
+  SetStates();
+}
+
 BOOL CPage1::OnCommand(WPARAM wp, LPARAM lp) {
   UINT id = LOWORD(wp), code = HIWORD(wp);
   if ((id == IDC_LAN || id == IDC_DIALUP) && code == BN_CLICKED) {
@@ -218,25 +238,20 @@ BOOL CPage1::OnCommand(WPARAM wp, LPARAM lp) {
   } else if (id == IDC_NEW_ENTRY && code == BN_CLICKED) {
     mfc::CWnd* owner = GetSheet();
     if (m_ras.CreatePhonebookEntry(owner ? owner->m_hWnd : m_hWnd)) {
-      UpdateData(FALSE);
-      RefreshEntries();
-      SetStates();
+      EntriesEdited();
     } else {
-      mfc::AfxMessageBox(m_ras.GetLatestErrorText().c_str(), MB_OK | MB_ICONINFORMATION);
+      RasError(MB_ICONINFORMATION);
     }
     return TRUE;
   } else if (id == IDC_ENTRY_PROPS && code == BN_CLICKED) {
     mfc::CString entry;
     GetDlgItemText(IDC_ENTRIES, entry);
     if (entry.IsEmpty()) {
-      ShowMessage(IDS_BAD_DIALUP, MB_ICONINFORMATION);
-      Focus(IDC_ENTRIES);
+      Refuse(IDS_BAD_DIALUP, IDC_ENTRIES, MB_ICONINFORMATION);
     } else if (m_ras.EditPhonebookEntry(m_hWnd, entry)) {
-      UpdateData(FALSE);
-      RefreshEntries();
-      SetStates();
+      EntriesEdited();
     } else {
-      mfc::AfxMessageBox(m_ras.GetLatestErrorText().c_str(), MB_OK | MB_ICONINFORMATION);
+      RasError(MB_ICONINFORMATION);
     }
     return TRUE;
   }
@@ -244,18 +259,18 @@ BOOL CPage1::OnCommand(WPARAM wp, LPARAM lp) {
 }
 
 int CPage1::Check() {
-  if (m_hWnd && !UpdateData(TRUE)) return 0;
+  if (!ReadFields()) return 0;
   if (m_choice == 0) return 1;
   if (m_entry.IsEmpty()) {
     ShowMessage(IDS_BAD_DIALUP, MB_ICONINFORMATION);
     return 0;
   }
   if (!m_ras.Initialize()) {
-    mfc::AfxMessageBox(m_ras.GetLatestErrorText().c_str(), MB_OK | MB_ICONERROR);
+    RasError(MB_ICONERROR);
     return 0;
   }
   if (!m_ras.GetEntryProperties(m_entry)) {
-    mfc::AfxMessageBox(m_ras.GetLatestErrorText().c_str(), MB_OK | MB_ICONINFORMATION);
+    RasError(MB_ICONINFORMATION);
     return 0;
   }
   return 1;
@@ -301,8 +316,8 @@ bool CPage2::IsLan() const {
 
 BOOL CPage2::OnInitDialog() {
   CWizardPageBase::OnInitDialog();
-  if (mfc::CWnd* w = GetDlgItem(IDC_VERIFY)) w->EnableWindow(FALSE);
-  if (mfc::CWnd* w = GetDlgItem(IDC_FOUND)) w->EnableWindow(FALSE);
+  Enable(IDC_VERIFY, false);
+  Enable(IDC_FOUND, false);
   return TRUE;
 }
 
@@ -311,8 +326,8 @@ void CPage2::SetStates() {
   mfc::CString server;
   GetDlgItemText(IDC_SERVER, server);
   bool on = !server.IsEmpty() && IsLan();
-  if (mfc::CWnd* w = GetDlgItem(IDC_VERIFY)) w->EnableWindow(on);
-  if (mfc::CWnd* w = GetDlgItem(IDC_FOUND)) w->EnableWindow(on);
+  Enable(IDC_VERIFY, on);
+  Enable(IDC_FOUND, on);
 }
 
 BOOL CPage2::OnCommand(WPARAM wp, LPARAM lp) {
@@ -370,16 +385,13 @@ void CPage2::Verify() {
 
 int CPage2::Check() {
   if (!m_visited) return 1;
-  if (m_hWnd && !UpdateData(TRUE)) return 0;
+  if (!ReadFields()) return 0;
   int refusal = 0;
   if (m_server.IsEmpty())
     refusal = IDS_BAD_SERVER;
   else if (!IsLan() && !IsDottedIPv4(Text(m_server)))
     refusal = IDS_DIALUP_IP;
-  if (!refusal) return 1;
-  ShowMessage(refusal);
-  Focus(IDC_SERVER);
-  return 0;
+  return refusal ? Refuse(refusal, IDC_SERVER) : 1;
 }
 
 LRESULT CPage2::OnWizardNext() {
@@ -436,7 +448,7 @@ void CPage3::Activated() {
 
 int CPage3::Store(CSystemInfo& r) {
   if (!m_visited) return 1;
-  if (m_hWnd && !UpdateData(TRUE)) return 0;
+  if (!ReadFields()) return 0;
   int refusal = 0;
   std::string name = Text(m_name);
   if (name.empty())
@@ -448,11 +460,7 @@ int CPage3::Store(CSystemInfo& r) {
     std::string why;
     if (!winpath::IsSafeName(name.c_str(), &why)) refusal = IDS_NAME_CHARS;
   }
-  if (refusal) {
-    ShowMessage(refusal);
-    Focus(IDC_SYSNAME);
-    return 0;
-  }
+  if (refusal) return Refuse(refusal, IDC_SYSNAME);
   r.m_name = name;
   r.m_comments = Text(m_comments);
   return 1;
@@ -482,7 +490,7 @@ BOOL CPage4::OnInitDialog() {
 
 void CPage4::SetStates() {
   if (!m_hWnd) return;
-  if (mfc::CWnd* w = GetDlgItem(IDC_SSL_PORT)) w->EnableWindow(IsDlgButtonChecked(IDC_SSL_NEVER) != BST_CHECKED);
+  Enable(IDC_SSL_PORT, IsDlgButtonChecked(IDC_SSL_NEVER) != BST_CHECKED);
 }
 
 BOOL CPage4::OnCommand(WPARAM wp, LPARAM lp) {
@@ -495,7 +503,7 @@ BOOL CPage4::OnCommand(WPARAM wp, LPARAM lp) {
 
 int CPage4::Check() {
   if (!m_visited) return 1;
-  if (m_hWnd && !UpdateData(TRUE)) return 0;
+  if (!ReadFields()) return 0;
   if (m_choice == 0) return 1;
   int refusal = 0;
   if (m_port.IsEmpty()) {
@@ -504,10 +512,7 @@ int CPage4::Check() {
     long long v = LeadingNumber(Text(m_port));
     if (v < 0 || v > 65535) refusal = IDS_PORT_RANGE;
   }
-  if (!refusal) return 1;
-  ShowMessage(refusal);
-  Focus(IDC_SSL_PORT);
-  return 0;
+  return refusal ? Refuse(refusal, IDC_SSL_PORT) : 1;
 }
 
 LRESULT CPage4::OnWizardNext() { return Check() ? 0 : -1; }

@@ -37,6 +37,12 @@ class CWizardPageBase : public mfc::CPropertyPage, public CWizardPage {
   virtual void Activated() {}
   void ShowMessage(UINT id, UINT icon = 0);
   void Focus(int id);
+  void Enable(int id, bool on);
+  // Reads the fields into the members when the page is open; false when a
+  // field is refused.
+  bool ReadFields();
+  // Shows the message and puts the focus on the control; 0.
+  int Refuse(UINT message, int focusId, UINT icon = 0);
 
  private:
   int placeholder_;
@@ -63,6 +69,10 @@ class CPage1 : public CWizardPageBase {
   void SetStates();
   void FillEntries();
   void RefreshEntries();
+  // The phonebook entries were added to or edited.
+  void EntriesEdited();
+  // The dial-up service's latest error in a message box.
+  void RasError(UINT icon);
   int Check();
   mfc::CComboBox m_entries;
   CRAS m_ras;

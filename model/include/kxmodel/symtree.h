@@ -38,6 +38,16 @@ void VisitPostOrder(Symbol* node, F&& f) {
   f(node);
 }
 
+// Visits every node in name order (left, node, right). The visitor may not
+// change the tree's shape.
+template <typename F>
+void VisitInOrder(Symbol* node, F&& f) {
+  if (!node) return;
+  VisitInOrder(node->left, f);
+  f(node);
+  VisitInOrder(node->right, f);
+}
+
 // Height of a tree and whether every node's balance and order hold (checks).
 int TreeHeight(const Symbol* root);
 bool TreeIsValid(const Symbol* root, NameCompareFn cmp = NameCompare);

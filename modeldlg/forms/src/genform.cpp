@@ -12,6 +12,7 @@
 #include <win/user.h>
 
 #include <kxmodel/catalogue.h>
+#include <kxmodel/changerule.h>
 #include <kxmodel/codes.h>
 #include <kxmodel/constants.h>
 #include <kxmodel/entries.h>
@@ -723,32 +724,8 @@ void TGrayForm::ApplyAction(int target_row, const ChangeAction& a, int source_ed
     RowsChanged = 1;
   }
   const unsigned mask = a.ChangeMask;
-  if (mask & CHG_KINDS) {
-    r.Allowed1 = a.Allowed1;
-    r.Allowed2 = a.Allowed2;
-    r.AddStructs = a.AddStructs;
-    r.StructNum = a.StructNum;
-    r.WholeArray = a.WholeArray;
-    r.MinNumber = a.MinNumber;
-  }
-  if (mask & CHG_RANGE) {
-    r.MinValRange = a.MinValRange;
-    r.MaxValRange = a.MaxValRange;
-    r.NeedItBeInRange = 1;
-  }
-  if (mask & CHG_STRSIZE) r.StrSize = a.StrSize;
-  if (mask & CHG_TYPE) {
-    r.ScalarType = a.ScalarType;
-    r.NumRadioInArray = a.ScalarType == TYPE_VOICESENTENCE ? 1 : 0;
-  }
-  if (mask & CHG_VALIDATOR) r.SpecialRange = a.SpecialRange;
-  if ((mask & CHG_EXITFLAGS) && r.GotoNotOnIcon != a.GotoNotOnIcon) {
-    r.GotoNotOnIcon = a.GotoNotOnIcon;
-    OutputsChanged = 1;
-  }
-  if (mask & CHG_VALUEKIND) r.FieldRepresentation = a.FieldRepresentation;
-  if (mask & (CHG_KINDS | CHG_RANGE | CHG_STRSIZE | CHG_TYPE | CHG_VALIDATOR | CHG_EXITFLAGS | CHG_VALUEKIND))
-    RowsChanged = 1;
+  if (ApplyChangeMask(r, a)) OutputsChanged = 1;
+  if (mask & kChangeMaskRowFields) RowsChanged = 1;
   // The label and kind rules read the edit field that fired them; fired by
   // another control they have no field to follow.
   const int source_row = source_edit > 0 ? EditRow(source_edit - 1) : -1;

@@ -51,6 +51,9 @@ class TStructEdit : public TBaseDialog {
  private:
   void Fill();
   bool Selected(std::string* name);
+  // The active program, with the selected structure's name in *name; null,
+  // the user told, when no program is open or no structure is selected.
+  TProgram* SelectedIn(std::string* name);
   void SelectFirst();
   void Add();
   void Edit();
@@ -78,6 +81,10 @@ class TStruct : public TBaseDialog {
   int SelectedPosition() const;
   int ReadInput(std::string* name, int* type, int* size, int* position);
   void AddMember(bool after);
+  // The selected member once the earlier changes are confirmed, with its
+  // position and structure; null (the user told when nothing is selected)
+  // otherwise.
+  StructMember* ChosenMember(int* position, StructDef** def);
   void DeleteMember();
   void ResizeMember();
   void TypeChanged();

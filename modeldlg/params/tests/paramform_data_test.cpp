@@ -13,21 +13,11 @@
 #include <modeldlg/paramform.h>
 #include <modeldlg/structdef.h>
 
+#include "params_fixture.h"
+
 namespace {
 
-class ParamDataTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = ActiveProgram();
-    program_ = new TProgram(nullptr, nullptr, nullptr, 1);
-  }
-  void TearDown() override {
-    delete program_;
-    SetActiveProgram(saved_);
-  }
-  TProgram* program_ = nullptr;
-  TProgram* saved_ = nullptr;
-};
+using ParamDataTest = paramstest::ProgramTest;
 
 TEST_F(ParamDataTest, TypeNamesLookUpTheFirstOfARepeatedName) {
   EXPECT_EQ(program_->TypeNumberByName("bMail", BuiltinTypeNames), 8);

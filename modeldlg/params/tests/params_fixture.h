@@ -15,6 +15,21 @@
 
 namespace paramstest {
 
+// A fresh program, made active by its constructor; the program active before
+// is made active again after the test.
+struct ProgramTest : ::testing::Test {
+  void SetUp() override {
+    saved_ = ActiveProgram();
+    program_ = new TProgram(nullptr, nullptr, nullptr, 1);
+  }
+  void TearDown() override {
+    delete program_;
+    SetActiveProgram(saved_);
+  }
+  TProgram* program_ = nullptr;
+  TProgram* saved_ = nullptr;
+};
+
 struct DialogTest : ::testing::Test {
   TProgram* made = new TProgram(nullptr, nullptr, nullptr, 1);
   TProgram& program = *made;

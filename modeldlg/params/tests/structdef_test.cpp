@@ -10,26 +10,18 @@
 #include <kxmodel/program.h>
 #include <modeldlg/structdef.h>
 
+#include "params_fixture.h"
+
 namespace {
 
-class StructDefTest : public ::testing::Test {
+class StructDefTest : public paramstest::ProgramTest {
  protected:
-  void SetUp() override {
-    saved_ = ActiveProgram();
-    program_ = new TProgram(nullptr, nullptr, nullptr, 1);
-  }
-  void TearDown() override {
-    delete program_;
-    SetActiveProgram(saved_);
-  }
   std::vector<std::string> Names(const StructDef* def) {
     std::vector<std::string> out;
     for (const StructMember* m = def->FstMem; m; m = m->Next) out.emplace_back(m->Name);
     return out;
   }
   StructDef* Def(const char* name) { return CreateStructDef(name, 0, 0, program_); }
-  TProgram* program_ = nullptr;
-  TProgram* saved_ = nullptr;
 };
 
 TEST_F(StructDefTest, NewDefinitionsTakeFreshNumbersAndGoFirst) {

@@ -37,6 +37,17 @@ constexpr const char* kNoStructure = "You must select a structure definition bef
 
 // A whole number text (blanks around allowed); false otherwise.
 
+// Removes the list's selected line.
+void DropSelectedLine(HWND list) {
+  ::SendMessageA(list, LB_DELETESTRING, ::SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
+}
+
+// Adds a line to the list and selects it.
+void AddSelectedLine(HWND list, const char* text) {
+  const LRESULT at = ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  ::SendMessageA(list, LB_SETCURSEL, at, 0);
+}
+
 }  // namespace
 
 std::vector<std::string> StructFieldTypeNames() {
@@ -105,6 +116,15 @@ bool TStructEdit::Selected(std::string* name) {
   return !name->empty();
 }
 
+TProgram* TStructEdit::SelectedIn(std::string* name) {
+  TProgram* p = ActiveProgram();
+  if (!p || !Selected(name)) {
+    Stop(HWindow, kNoStructure);
+    return nullptr;
+  }
+  return p;
+}
+
 bool TStructEdit::EvInitDialog(HWND focus) {
   TBaseDialog::EvInitDialog(focus);
   SetHelpID("Edit Structures");
@@ -124,8 +144,7 @@ void TStructEdit::Add() {
     return;
   }
   HWND list = ::GetDlgItem(HWindow, kStructList);
-  const LRESULT at = ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Name));
-  ::SendMessageA(list, LB_SETCURSEL, at, 0);
+  AddSelectedLine(list, Name);
   StructureKept = 0;
   TStruct fields(this, "DIALOG_STRUCT", 0);
   fields.Execute();
@@ -148,20 +167,16 @@ void TStructEdit::Edit() {
   TStruct fields(this, "DIALOG_STRUCT", 0);
   fields.Execute();
   if (!StructureKept) {
-    HWND list = ::GetDlgItem(HWindow, kStructList);
-    ::SendMessageA(list, LB_DELETESTRING, ::SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
+    DropSelectedLine(::GetDlgItem(HWindow, kStructList));
     DeleteStructDef(Name, ActiveProgram());
     SelectFirst();
   }
 }
 
 void TStructEdit::Delete() {
-  TProgram* p = ActiveProgram();
   std::string name;
-  if (!p || !Selected(&name)) {
-    Stop(HWindow, kNoStructure);
-    return;
-  }
+  TProgram* p = SelectedIn(&name);
+  if (!p) return;
   StructDef* def = p->FindStructDefByName(name.c_str());
   if (!def) return;
   // A structure with variables, or one used as a member type, stays.
@@ -177,18 +192,14 @@ void TStructEdit::Delete() {
   std::snprintf(question, sizeof question, "Delete %s ?", name.c_str());
   if (ModelMessageBox(HWindow, question, "", MB_OKCANCEL | MB_ICONQUESTION) != IDOK) return;
   if (DeleteStructDef(name.c_str(), p) != 0) return;
-  HWND list = ::GetDlgItem(HWindow, kStructList);
-  ::SendMessageA(list, LB_DELETESTRING, ::SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
+  DropSelectedLine(::GetDlgItem(HWindow, kStructList));
   SelectFirst();
 }
 
 void TStructEdit::Rename() {
-  TProgram* p = ActiveProgram();
   std::string name;
-  if (!p || !Selected(&name)) {
-    Stop(HWindow, kNoStructure);
-    return;
-  }
+  TProgram* p = SelectedIn(&name);
+  if (!p) return;
   char caption[64];
   std::snprintf(caption, sizeof caption, "Renaming %s.", name.c_str());
   char result[kStructNameBuffer] = {};
@@ -196,18 +207,14 @@ void TStructEdit::Rename() {
   if (ask.Execute() != IDOK) return;
   if (p->RenameStructDef(name.c_str(), result) != 0) return;
   HWND list = ::GetDlgItem(HWindow, kStructList);
-  ::SendMessageA(list, LB_DELETESTRING, ::SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
-  const LRESULT at = ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(result));
-  ::SendMessageA(list, LB_SETCURSEL, at, 0);
+  DropSelectedLine(list);
+  AddSelectedLine(list, result);
 }
 
 void TStructEdit::Copy() {
-  TProgram* p = ActiveProgram();
   std::string name;
-  if (!p || !Selected(&name)) {
-    Stop(HWindow, kNoStructure);
-    return;
-  }
+  TProgram* p = SelectedIn(&name);
+  if (!p) return;
   TQrbClipboard* clip = ModelClipboard();
   StructDef* def = p->FindStructDefByName(name.c_str());
   if (!clip || !def) return;
@@ -378,15 +385,21 @@ void TStruct::AddMember(bool after) {
   ::SetDlgItemTextA(HWindow, kFieldName, "");
 }
 
-void TStruct::DeleteMember() {
-  const int position = SelectedPosition();
-  if (position < 0) {
+StructMember* TStruct::ChosenMember(int* position, StructDef** def) {
+  *position = SelectedPosition();
+  if (*position < 0) {
     Stop(HWindow, ModelErrorText(-115));
-    return;
+    return nullptr;
   }
-  if (!Confirm()) return;
-  StructDef* def = Def();
-  StructMember* m = def ? StructDefMemberAt(position, def) : nullptr;
+  if (!Confirm()) return nullptr;
+  *def = Def();
+  return *def ? StructDefMemberAt(*position, *def) : nullptr;
+}
+
+void TStruct::DeleteMember() {
+  int position = -1;
+  StructDef* def = nullptr;
+  StructMember* m = ChosenMember(&position, &def);
   if (!m) return;
   char question[80];
   std::snprintf(question, sizeof question, "Delete %s ?", m->Name);
@@ -400,14 +413,9 @@ void TStruct::DeleteMember() {
 }
 
 void TStruct::ResizeMember() {
-  const int position = SelectedPosition();
-  if (position < 0) {
-    Stop(HWindow, ModelErrorText(-115));
-    return;
-  }
-  if (!Confirm()) return;
-  StructDef* def = Def();
-  StructMember* m = def ? StructDefMemberAt(position, def) : nullptr;
+  int position = -1;
+  StructDef* def = nullptr;
+  StructMember* m = ChosenMember(&position, &def);
   if (!m) return;
   if (m->Type != TYPE_STRING) {
     Stop(HWindow, "Only String Members Can Be Resized");

@@ -21,14 +21,6 @@ constexpr int kTabStops[] = {200, 600, 1000, 1200, 1400, 1600};
 constexpr int kCommentLeft = 200;
 constexpr int kLayoutDpi = 300;
 
-template <typename F>
-void InOrder(Symbol* node, F&& f) {
-  if (!node) return;
-  InOrder(node->left, f);
-  f(node);
-  InOrder(node->right, f);
-}
-
 struct Layout {
   kxbuf::PrintState& job;
   HDC dc;
@@ -111,7 +103,7 @@ void PrintVoiceSentences(TProgram* p) {
     L.Text("Voice Sentences");
     L.y += 2 * L.h;
     SelectObject(dc, body);
-    InOrder(p->Trees[TYPE_VOICESENTENCE], [&](Symbol* s) {
+    VisitInOrder(p->Trees[TYPE_VOICESENTENCE], [&](Symbol* s) {
       if (L.stopped || !L.Check()) return;
       auto* list = static_cast<SentenceComponent*>(s->Variable);
       if (list) {

@@ -1,3 +1,4 @@
+#include <com/bstr.h>
 #include <com/com.h>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,24 @@ TEST(Com, BstrKeepsLengthAndEmbeddedZeros) {
   EXPECT_EQ(ComAnsiFromWide(a), "caf\xE9 \x80");
   EXPECT_EQ(ComAnsiFromWide(L"\u4E00"), "?");
   SysFreeString(a);
+}
+
+TEST(Com, OwnedBstrConvertsAndRefills) {
+  ComBstr none(static_cast<const char*>(nullptr));
+  EXPECT_FALSE(none.null());
+  EXPECT_EQ(none.str(), "");
+  ComBstr narrow(std::string("caf\xE9"));
+  EXPECT_EQ(narrow.wstr(), L"caf\u00E9");
+  ComBstr wide(std::wstring(L"wide"));
+  EXPECT_EQ(wide.str(), "wide");
+  BSTR* slot = wide.out();
+  EXPECT_TRUE(wide.null());
+  EXPECT_EQ(wide.wstr(), L"");
+  *slot = SysAllocString(L"x");
+  EXPECT_EQ(wide.str(), "x");
+  ComBstr empty;
+  EXPECT_TRUE(empty.null());
+  EXPECT_EQ(empty.str(), "");
 }
 
 TEST(Com, GuidTextRoundTrip) {

@@ -111,6 +111,9 @@ class KXSoftDlg : public KXSoftIntrfc {
   TWindow* GetWindow() const { return m_pDialog; }
 
  private:
+  // Runs the work on every control the definition lists, in order; their
+  // count.
+  int ForEachControl(void (KXSoftCtrl::*pWork)());
   KXStatement* CellStatement(WORD wCtrlID, KXRecArray& records, int& nRecord, WORD& wCellField);
   // Deletes the listed notifications that no running pump holds.
   void EmptyNotifArray();

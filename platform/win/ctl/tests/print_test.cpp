@@ -1,6 +1,8 @@
 // Printing to PDF and help requests.
 #include "fixture.h"
 
+#include <win/testpixels.h>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -16,15 +18,7 @@ std::string Work() {
   return w ? w : "/tmp";
 }
 
-// Dark pixels in a rectangle of an image.
-int DarkIn(const QImage& img, QRect r) {
-  int n = 0;
-  r = r.intersected(img.rect());
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    for (int x = r.left(); x <= r.right(); ++x)
-      if (qGray(img.pixel(x, y)) < 128) ++n;
-  return n;
-}
+using wintest::DarkPixels;
 
 class PrintTest : public ctltest::Test {
  protected:
@@ -86,10 +80,10 @@ TEST_F(PrintTest, TestPageBecomesAPdfWithTextAndLines) {
   QImage page(QString::fromStdString(prefix + ".png"));
   ASSERT_FALSE(page.isNull());
   EXPECT_NEAR(page.width(), 816, 2);
-  EXPECT_GT(DarkIn(page, QRect(96, 96, 400, 50)), 200) << "the text";
-  EXPECT_GT(DarkIn(page, QRect(100, 397, 600, 6)), 2000) << "the horizontal line";
-  EXPECT_GT(DarkIn(page, QRect(405, 510, 6, 380)), 1500) << "the vertical line";
-  EXPECT_EQ(DarkIn(page, QRect(96, 600, 200, 200)), 0) << "paper stays white";
+  EXPECT_GT(DarkPixels(page, QRect(96, 96, 400, 50)), 200) << "the text";
+  EXPECT_GT(DarkPixels(page, QRect(100, 397, 600, 6)), 2000) << "the horizontal line";
+  EXPECT_GT(DarkPixels(page, QRect(405, 510, 6, 380)), 1500) << "the vertical line";
+  EXPECT_EQ(DarkPixels(page, QRect(96, 600, 200, 200)), 0) << "paper stays white";
 #else
   GTEST_SKIP() << "pdftoppm not found";
 #endif
