@@ -271,24 +271,6 @@ void Paste(TVarPick* picker) {
   }
 }
 
-// The parameter-structure form of a type's table entry on a value.
-std::unique_ptr<TDialog> MakeParamForm(const ParamFormInfo* f, TWindow* parent, void* value, int read_only) {
-  const std::string cls = f->FormClass ? f->FormClass : "";
-  const char* res = f->Resource;
-  if (cls == "TMenuParmForm") return std::make_unique<TMenuParmForm>(parent, res, value, read_only);
-  if (cls == "TRecParmForm") return std::make_unique<TRecParmForm>(parent, res, value, 0);
-  if (cls == "TMulParmForm") return std::make_unique<TMulParmForm>(parent, res, value, read_only);
-  if (cls == "TPlayParm") return std::make_unique<TPlayParm>(parent, res, value, read_only);
-  if (cls == "TVCRForm") return std::make_unique<TVCRForm>(parent, res, value, read_only);
-  if (cls == "TRecordSmall") return std::make_unique<TRecordSmall>(parent, res, value, read_only);
-  if (cls == "TVRecParmForm") return std::make_unique<TVRecParmForm>(parent, res, value, read_only);
-  if (cls == "TToneParmForm") return std::make_unique<TToneParmForm>(parent, res, value, read_only);
-  if (cls == "TAdrTypeFilterDialog") return std::make_unique<TAdrTypeFilterDialog>(parent, res, value);
-  if (cls == "TPlayKParm") return std::make_unique<TPlayKParm>(parent, res, value);
-  if (cls == "TPlaySParm") return std::make_unique<TPlaySParm>(parent, res, value);
-  return nullptr;
-}
-
 void Setup(TVarPick* picker) {
   HWND h = picker->GetHandle();
   bool structured = false;
@@ -346,8 +328,11 @@ void Setup(TVarPick* picker) {
       s->Variable = v;
     }
     const int read_only = form->ReadOnly == 1 ? s->IsConst : 0;
-    std::unique_ptr<TDialog> dlg = MakeParamForm(form, picker, s->Variable, read_only);
-    if (!dlg) return;  // a form this unit does not open
+    std::unique_ptr<TGenericForm> dlg(MakeParamForm(t, picker, s->Variable, read_only));
+    if (!dlg) {
+      Stop(h, ModelErrorText(-102));
+      return;
+    }
     char caption[128];
     std::snprintf(caption, sizeof caption, form->Caption ? form->Caption : "%s", s->Name);
     dlg->SetCaption(caption);
@@ -753,7 +738,9 @@ void MemberSetup(TStructMem* mem) {
     const StructDef* def = p->FindStructDef(var->Type);
     const int offset = def ? StructDefMemberOffset(def, member.c_str(), nullptr, p) : -1;
     const ParamFormInfo* form = FindParamForm(type);
-    if (!def || offset < 0 || !form) return;
+    // The message-parameters form edits its picker's whole variable, never a
+    // member's bytes.
+    if (!def || offset < 0 || !form || type == 13) return;
     const int total = var->Type >= kFirstUserStructType ? StructDefTotalSize(def) : p->TypeSize(var->Type);
     if (!var->Variable) {
       const int count = var->ArraySize > 1 ? var->ArraySize : 1;
@@ -768,7 +755,7 @@ void MemberSetup(TStructMem* mem) {
     } else {
       std::snprintf(caption_name, sizeof caption_name, "%s", text.c_str());
     }
-    std::unique_ptr<TDialog> dlg = MakeParamForm(form, mem, static_cast<unsigned char*>(var->Variable) + at, 0);
+    std::unique_ptr<TGenericForm> dlg(MakeParamForm(type, mem, static_cast<unsigned char*>(var->Variable) + at, 0));
     if (!dlg) return;
     char caption[200];
     std::snprintf(caption, sizeof caption, type == 51 ? "Setup VRec Parms / %s" : form->Caption, caption_name);
