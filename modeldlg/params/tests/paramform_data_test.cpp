@@ -45,14 +45,16 @@ TEST_F(ParamDataTest, CatalogueAgreesWithTheBuiltInDefinitions) {
   for (int i = 0; i < ParamFormCount(); ++i) {
     const ParamFormInfo& f = ParamFormAt(i);
     SCOPED_TRACE(f.TypeName);
-    EXPECT_EQ(ValueSize(f.Type), f.Size);
     EXPECT_EQ(FindParamForm(f.Type), &f);
-    // The plain 32-bit parameters have no definition of their own.
+    // The plain 32-bit parameters have no definition of their own; a menu
+    // keypad value holds 2 bytes of them.
     if (!f.Structure) {
       EXPECT_EQ(program_->FindStructDef(f.Type), nullptr);
       EXPECT_EQ(f.Size, 4);
+      EXPECT_EQ(ValueSize(f.Type), f.Type == 23 ? 2 : 4);
       continue;
     }
+    EXPECT_EQ(ValueSize(f.Type), f.Size);
     const StructDef* def = program_->FindStructDefByName(f.Structure);
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->TypeNum, f.Type);

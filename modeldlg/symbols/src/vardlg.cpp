@@ -271,6 +271,32 @@ void Paste(TVarPick* picker) {
   }
 }
 
+// Runs the parameter form of type on value, of which the variable holds
+// held bytes. A form that edits more bytes than that (a menu keypad value
+// is kept in 2 bytes, its form works on 4) edits a copy, and Done stores
+// back what fits. Caption "%s" is name.
+void RunParamForm(const ParamFormInfo* form, TWindow* parent, HWND owner, unsigned char* value, int held,
+                  int read_only, const char* caption_format, const char* name) {
+  std::vector<unsigned char> copy;
+  unsigned char* edited = value;
+  if (held < form->Size) {
+    copy.assign(static_cast<std::size_t>(form->Size), 0);
+    if (held > 0) std::memcpy(copy.data(), value, static_cast<std::size_t>(held));
+    edited = copy.data();
+  }
+  std::unique_ptr<TGenericForm> dlg(MakeParamForm(form->Type, parent, edited, read_only));
+  if (!dlg) {
+    Stop(owner, ModelErrorText(-102));
+    return;
+  }
+  char caption[200];
+  std::snprintf(caption, sizeof caption, caption_format ? caption_format : "%s", name);
+  dlg->SetCaption(caption);
+  if (form->HelpKey) dlg->SetHelpID(form->HelpKey);
+  if (dlg->Execute() == IDOK && edited != value && held > 0)
+    std::memcpy(value, edited, static_cast<std::size_t>(held));
+}
+
 void Setup(TVarPick* picker) {
   HWND h = picker->GetHandle();
   bool structured = false;
@@ -328,16 +354,10 @@ void Setup(TVarPick* picker) {
       s->Variable = v;
     }
     const int read_only = form->ReadOnly == 1 ? s->IsConst : 0;
-    std::unique_ptr<TGenericForm> dlg(MakeParamForm(t, picker, s->Variable, read_only));
-    if (!dlg) {
-      Stop(h, ModelErrorText(-102));
-      return;
-    }
-    char caption[128];
-    std::snprintf(caption, sizeof caption, form->Caption ? form->Caption : "%s", s->Name);
-    dlg->SetCaption(caption);
-    if (auto* base = dynamic_cast<TBaseDialog*>(dlg.get()); base && form->HelpKey) base->SetHelpID(form->HelpKey);
-    dlg->Execute();
+    // A value made elsewhere (a new variable's default, a program file)
+    // holds the type's value size.
+    const int held = ValueSize(t) < form->Size ? ValueSize(t) : form->Size;
+    RunParamForm(form, picker, h, static_cast<unsigned char*>(s->Variable), held, read_only, form->Caption, s->Name);
     return;
   }
   TSetup dlg(picker, "DIALOG_SETUP", s, nullptr);
@@ -755,13 +775,14 @@ void MemberSetup(TStructMem* mem) {
     } else {
       std::snprintf(caption_name, sizeof caption_name, "%s", text.c_str());
     }
-    std::unique_ptr<TGenericForm> dlg(MakeParamForm(type, mem, static_cast<unsigned char*>(var->Variable) + at, 0));
-    if (!dlg) return;
-    char caption[200];
-    std::snprintf(caption, sizeof caption, type == 51 ? "Setup VRec Parms / %s" : form->Caption, caption_name);
-    dlg->SetCaption(caption);
-    if (auto* base = dynamic_cast<TBaseDialog*>(dlg.get()); base && form->HelpKey) base->SetHelpID(form->HelpKey);
-    dlg->Execute();
+    // The member's bytes, within the variable's value.
+    const int count = var->ArraySize > 1 ? var->ArraySize : 1;
+    const int room = (total > 0 ? total : 1) * count - at;
+    int held = ValueSize(type) < form->Size ? ValueSize(type) : form->Size;
+    if (held > room) held = room;
+    if (at < 0 || held <= 0) return;
+    RunParamForm(form, mem, h, static_cast<unsigned char*>(var->Variable) + at, held, 0,
+                 type == 51 ? "Setup VRec Parms / %s" : form->Caption, caption_name);
     return;
   }
   if (mem->Level == 1 && var->ArraySize >= 2) {

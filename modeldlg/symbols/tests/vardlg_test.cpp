@@ -4,6 +4,7 @@
 #include "sentence_fixture.h"
 #include "dialog_util.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -426,17 +427,21 @@ TEST_F(VarCommandTest, SetupOfEntryAndMenuParametersOpensTheirForms) {
       {11, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / ", 441, 0, 4},
       {13, "DIALOG_MSGPARM", "Setup MessageParms / ", 195, 2, 2},
       {14, "DIALOG_ENTRYPARMS", "Setup EntryParms / ", 404, 22, 2},
-      {23, "RZ_VCE_VCEMNU_KPARM", "Setup Menu Keypad Param / ", 441, 0, 4},
+      {23, "RZ_VCE_VCEMNU_KPARM", "Setup Menu Keypad Param / ", 441, 0, 2},  // the held bytes
       {24, "RZ_VCE_VCEMNU_SPARM", "Setup Speech Menu Entry Param / ", 442, 14, 2},
       {25, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / ", 441, 0, 4},
       {36, "DIALOG_FILEPARMS", "Setup FileParms / ", 484, 22, 2},
       {37, "DIALOG_FILEPARMS", "Setup MailParms / ", 484, 22, 2},
   };
+  // Each without a value, and with the default value a new variable gets
+  // (a menu keypad value holds 2 bytes of its form's 4).
+  for (bool with_default : {false, true})
   for (const Case& c : cases) {
-    const std::string name = "V" + std::to_string(c.type);
+    const std::string name = (with_default ? "D" : "V") + std::to_string(c.type);
     SCOPED_TRACE(name);
     Symbol* v = Var(name.c_str(), c.type);
     ASSERT_NE(v, nullptr);
+    if (with_default) ASSERT_TRUE(GiveDefaultValue(P(), v, nullptr));
     const ParamFormInfo* info = FindParamForm(c.type);
     ASSERT_NE(info, nullptr);
     auto member = [&] {
@@ -461,7 +466,7 @@ TEST_F(VarCommandTest, SetupOfEntryAndMenuParametersOpensTheirForms) {
       ASSERT_NE(v->Variable, nullptr);
       EXPECT_EQ(member(), 1);
       after_ok.assign(static_cast<const unsigned char*>(v->Variable),
-                      static_cast<const unsigned char*>(v->Variable) + info->Size);
+                      static_cast<const unsigned char*>(v->Variable) + std::min(info->Size, ValueSize(c.type)));
       // Opened again it shows what was stored; clearing the box and
       // cancelling leaves the value.
       wintest::ChooseItem(dlg, kVarPickList, line);
@@ -473,7 +478,7 @@ TEST_F(VarCommandTest, SetupOfEntryAndMenuParametersOpensTheirForms) {
       wintest::PressButton(dlg, kVarPickSetup);
       wintest::PressButton(dlg, IDCANCEL);
     });
-    ASSERT_EQ(after_ok.size(), static_cast<std::size_t>(info->Size));
+    ASSERT_FALSE(after_ok.empty());
     EXPECT_EQ(std::memcmp(v->Variable, after_ok.data(), after_ok.size()), 0);
   }
 }
