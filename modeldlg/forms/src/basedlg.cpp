@@ -4,12 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include <win/help.h>
 #include <win/module.h>
 #include <win/msgbox.h>
 #include <win/user.h>
 
-#include <kx/paths.h>
 #include <kxedit/kxedit.h>
 
 #include <kxmodel/codes.h>

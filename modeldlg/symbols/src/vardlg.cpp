@@ -22,10 +22,7 @@
 #include "qrb_library.h"
 
 #include <modeldlg/pageiface.h>
-#include <modeldlg/keygrid.h>
-#include <modeldlg/keymap.h>
 #include <modeldlg/paramform.h>
-#include <modeldlg/vcrform.h>
 #include <modeldlg/resizedlg.h>
 #include <modeldlg/structdef.h>
 #include <modeldlg/varpick.h>
