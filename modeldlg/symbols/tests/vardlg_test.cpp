@@ -421,17 +421,18 @@ TEST_F(VarCommandTest, SetupOfEntryAndMenuParametersOpensTheirForms) {
     int box;     // a check box of the form
     int offset;  // the member it stores 1 into
     int width;
+    bool const_locks;  // a constant's form has Done disabled
   } cases[] = {
-      {9, "RZ_VCE_ENTDIG_KPARM", "Setup Keyboard Digits Entry Param / ", 441, 28, 2},
-      {10, "RZ_VCE_ENTDIG_SPARM", "Setup Speech Digits Entry Param / ", 441, 12, 2},
-      {11, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / ", 441, 0, 4},
-      {13, "DIALOG_MSGPARM", "Setup MessageParms / ", 195, 2, 2},
-      {14, "DIALOG_ENTRYPARMS", "Setup EntryParms / ", 404, 22, 2},
-      {23, "RZ_VCE_VCEMNU_KPARM", "Setup Menu Keypad Param / ", 441, 0, 2},  // the held bytes
-      {24, "RZ_VCE_VCEMNU_SPARM", "Setup Speech Menu Entry Param / ", 442, 14, 2},
-      {25, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / ", 441, 0, 4},
-      {36, "DIALOG_FILEPARMS", "Setup FileParms / ", 484, 22, 2},
-      {37, "DIALOG_FILEPARMS", "Setup MailParms / ", 484, 22, 2},
+      {9, "RZ_VCE_ENTDIG_KPARM", "Setup Keyboard Digits Entry Param / ", 441, 28, 2, false},
+      {10, "RZ_VCE_ENTDIG_SPARM", "Setup Speech Digits Entry Param / ", 441, 12, 2, false},
+      {11, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / ", 441, 0, 4, false},
+      {13, "DIALOG_MSGPARM", "Setup MessageParms / ", 195, 2, 2, false},
+      {14, "DIALOG_ENTRYPARMS", "Setup EntryParms / ", 404, 22, 2, true},
+      {23, "RZ_VCE_VCEMNU_KPARM", "Setup Menu Keypad Param / ", 441, 0, 2, false},  // the held bytes
+      {24, "RZ_VCE_VCEMNU_SPARM", "Setup Speech Menu Entry Param / ", 442, 14, 2, false},
+      {25, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / ", 441, 0, 4, false},
+      {36, "DIALOG_FILEPARMS", "Setup FileParms / ", 484, 22, 2, true},
+      {37, "DIALOG_FILEPARMS", "Setup MailParms / ", 484, 22, 2, true},
   };
   // Each without a value, and with the default value a new variable gets
   // (a menu keypad value holds 2 bytes of its form's 4).
@@ -480,5 +481,23 @@ TEST_F(VarCommandTest, SetupOfEntryAndMenuParametersOpensTheirForms) {
     });
     ASSERT_FALSE(after_ok.empty());
     EXPECT_EQ(std::memcmp(v->Variable, after_ok.data(), after_ok.size()), 0);
+  }
+  // A constant: the forms that take the read-only flag open with Done
+  // disabled.
+  for (const Case& c : cases) {
+    const std::string name = "K" + std::to_string(c.type);
+    SCOPED_TRACE(name);
+    Symbol* v = Var(name.c_str(), c.type);
+    ASSERT_NE(v, nullptr);
+    v->IsConst = 1;
+    Run([&](HWND dlg) {
+      wintest::ChooseItem(dlg, kVarPickList, LineOf(dlg, name.c_str()));
+      wintest::ExpectDialog(c.resource, [&](HWND f) {
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(f, IDOK)) == FALSE, c.const_locks);
+        wintest::PressButton(f, IDCANCEL);
+      });
+      wintest::PressButton(dlg, kVarPickSetup);
+      wintest::PressButton(dlg, IDCANCEL);
+    });
   }
 }
