@@ -14,14 +14,6 @@
 
 #include "../../platform/resources/kxdlg/kxdlg_ids.h"
 
-HINSTANCE ModelDialogModule() {
-  static HINSTANCE module = [] {
-    HINSTANCE loaded = GetModuleHandleA("kxdlg");
-    return loaded ? loaded : LoadLibraryA("kxdlg");
-  }();
-  return module;
-}
-
 std::string ClipTypeName(TProgram* program, int type) {
   if (type >= 0 && type < kBuiltinTypeCount) return TypeNames[type];
   const StructDef* def = program ? program->FindStructDef(type) : nullptr;
@@ -168,6 +160,7 @@ INT_PTR CALLBACK ConflictsProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         case IDC_CONFLICT_SKIP: self->Resolve(true); return TRUE;
         case IDC_CONFLICT_EXISTING: self->Resolve(false); return TRUE;
         case IDC_CONFLICT_RENAME: self->Rename(); return TRUE;
+        case IDC_MODEL_HELP: OpenModelHelp(dlg, ModelHelpID("Name Conflicts")); return TRUE;
         case IDC_CLIP_LIST:
           if (HIWORD(wp) == LBN_SELCHANGE) self->SetButtons();
           return TRUE;
@@ -194,6 +187,10 @@ INT_PTR CALLBACK ContentsProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
     case WM_COMMAND:
       if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
         EndDialog(dlg, LOWORD(wp));
+        return TRUE;
+      }
+      if (LOWORD(wp) == IDC_MODEL_HELP) {
+        OpenModelHelp(dlg, ModelHelpID("Clipboard Contents"));
         return TRUE;
       }
       return FALSE;

@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "clipboard.h"
-
-// The dialog module kxdlg, loaded once; null when it cannot be loaded.
-HINSTANCE ModelDialogModule();
+#include "model_help.h"
 
 // The display of a type in a line: the built-in type's name, a user
 // structure's definition name, or "User Defined".

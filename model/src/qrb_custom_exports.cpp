@@ -101,6 +101,7 @@ INT_PTR CALLBACK AddPBProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         case IDC_ADDPB_ADD: Add(dlg, p); return TRUE;
         case IDC_ADDPB_DELETE: Delete(dlg, p); return TRUE;
         case IDC_ADDPB_SETUP: Setup(dlg, p); return TRUE;
+        case IDC_MODEL_HELP: OpenModelHelp(dlg, ModelHelpID("Custom DazozErorus")); return TRUE;
         case IDOK:
         case IDCANCEL: EndDialog(dlg, LOWORD(wp)); return TRUE;
         default: return FALSE;

@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <win/controls.h>
 #include <win/dialog.h>
 #include <win/dlgtesthook.h>
+#include <win/help.h>
 #include <win/msgbox.h>
 #include <win/testhook.h>
 #include <win/user.h>
+
+#include <kx/paths.h>
+#include <kxedit/kxedit.h>
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/program.h>
@@ -415,6 +420,50 @@ TEST_F(Clipboard, TheContentsDialogListsEveryItem) {
     wintest::PressButton(dlg, IDOK);
   });
   EXPECT_EQ(qrbDisplayClipboard(), IDOK);
+}
+
+// Help of the clipboard's dialogs and of Custom DazozErorus asks the help
+// viewer for the model's help file at the dialog's topic (its index when
+// the help table has no id for the key).
+TEST_F(Clipboard, HelpOfTheModelsOwnDialogsOpensTheirTopics) {
+  BuildSource();
+  Page(dst, "Sales");
+  CopyBlocks({"B1"});
+  SetActiveProgram(&dst);
+  char buffer[64] = "Sales";
+  char* name = buffer;
+  struct Case {
+    const char* resource;
+    const char* key;
+    std::function<void()> open;
+  } cases[] = {
+      {"DIALOG_CONFLICTS", "Name Conflicts", [&] { qrbCheckSuperVerBlockForConf("Sales", &name, sizeof buffer); }},
+      {"DIALOG_CLIPBOARD", "Clipboard Contents", [] { qrbDisplayClipboard(); }},
+      {"DIALOG_ADDPB", "Custom DazozErorus", [] { qrbCustomDazozEroruCommand(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.resource);
+    std::string key = c.key;
+    const int id = FindHelpID(key.data());
+    winhelp::ClearRequests();
+    wintest::ExpectDialog(c.resource, [](HWND dlg) {
+      wintest::PressButton(dlg, IDC_MODEL_HELP);
+      EXPECT_TRUE(IsWindow(dlg));  // Help leaves the dialog open
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    c.open();
+    ASSERT_EQ(winhelp::Requests().size(), 1u);
+    const winhelp::Request& r = winhelp::Requests()[0];
+    EXPECT_EQ(r.command, UINT(id ? HELP_CONTEXT : HELP_INDEX));
+    EXPECT_EQ(r.data, ULONG_PTR(id));
+    char dir[MAX_PATH] = {};
+    GetHelpDir(dir);
+    EXPECT_EQ(r.file, std::string(dir) + kModelHelpFile);
+  }
+  // The conflict topic is one the help table knows.
+  std::string conflicts = "Name Conflicts";
+  EXPECT_NE(FindHelpID(conflicts.data()), 0);
+  EXPECT_TRUE(wintest::BoxesSeen().empty());
 }
 
 TEST_F(Clipboard, SymbolComparisonRules) {

@@ -4,12 +4,10 @@
 #include <cstring>
 #include <string>
 
-#include <win/help.h>
 #include <win/module.h>
 #include <win/msgbox.h>
 #include <win/user.h>
 
-#include <kx/paths.h>
 #include <kxedit/kxedit.h>
 
 #include <kxmodel/codes.h>
@@ -61,7 +59,7 @@ void CopyBounded(char* field, std::size_t size, const char* text) {
 
 TModule* ModelDialogsModule() {
   static TModule* module = [] {
-    HINSTANCE h = LoadLibraryA("kxdlg");
+    HINSTANCE h = ModelDialogModule();
     return h ? new TModule("kxdlg", h) : nullptr;
   }();
   return module;
@@ -90,20 +88,11 @@ TBaseDialog::TBaseDialog(TWindow* parent, const char* name, TModule* module)
 }
 
 int TBaseDialog::SetHelpID(const char* key) {
-  std::string copy = key ? key : "";
-  HelpId = copy.empty() ? 0 : FindHelpID(copy.data());
+  HelpId = ModelHelpID(key);
   return HelpId;
 }
 
-void TBaseDialog::CmHelp() {
-  char dir[MAX_PATH] = {};
-  GetHelpDir(dir);
-  std::string path = dir;
-  path += kModelHelpFile;
-  const BOOL ok = HelpId ? WinHelpA(HWindow, path.c_str(), HELP_CONTEXT, static_cast<ULONG_PTR>(HelpId))
-                         : WinHelpA(HWindow, path.c_str(), HELP_INDEX, 0);
-  if (!ok) ModelMessageBox(HWindow, "Could not load WinHelp program.", "Error", MB_OK | MB_ICONEXCLAMATION);
-}
+void TBaseDialog::CmHelp() { OpenModelHelp(HWindow, HelpId); }
 
 void TBaseDialog::SetupWindow() {
   TDialog::SetupWindow();

@@ -1,6 +1,7 @@
 // The voice-entry and voice-menu parameter forms.
 #include <modeldlg/entryparm.h>
 
+#include <array>
 #include <new>
 
 #include <win/controls.h>
@@ -27,23 +28,24 @@ const ParamRowSpec kSpeechRows[] = {
 constexpr int kCutThrough = 12, kBeepBefore = 14, kDiscrete = 16;
 constexpr int kOtherBits = 5;
 
-const EntryParamFormInfo kForms[] = {
-    {9, "RZ_VCE_ENTDIG_KPARM", "Setup Keyboard Digits Entry Param / %s", "EntryKStruct"},
-    {10, "RZ_VCE_ENTDIG_SPARM", "Setup Speech Digits Entry Param / %s", "EntrySStruct"},
-    {11, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / %s", "EntryParm"},
-    {23, "RZ_VCE_VCEMNU_KPARM", "Setup Menu Keypad Param / %s", "MenuKParm"},
-    {24, "RZ_VCE_VCEMNU_SPARM", "Setup Speech Menu Entry Param / %s", "MenuSStruct"},
-    {25, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / %s", "MenuParm"},
-    {36, "DIALOG_FILEPARMS", "Setup FileParms / %s", "FileParms"},
-    {37, "DIALOG_FILEPARMS", "Setup MailParms / %s", "MailParms"},
-    {14, "DIALOG_ENTRYPARMS", "Setup EntryParms / %s", "EntryParms"},
-};
+// The types of these forms; template, caption and help key come from the
+// catalogue of the parameter-structure forms.
+constexpr int kEntryTypes[] = {9, 10, 11, 23, 24, 25, 36, 37, 14};
+constexpr int kEntryTypeCount = sizeof kEntryTypes / sizeof kEntryTypes[0];
 
 }  // namespace
 
 const EntryParamFormInfo* FindEntryParamForm(int type) {
-  for (const EntryParamFormInfo& f : kForms)
-    if (f.Type == type) return &f;
+  static const std::array<EntryParamFormInfo, kEntryTypeCount> forms = [] {
+    std::array<EntryParamFormInfo, kEntryTypeCount> all{};
+    for (int i = 0; i < kEntryTypeCount; ++i) {
+      const ParamFormInfo* f = FindParamForm(kEntryTypes[i]);
+      all[i] = {kEntryTypes[i], f ? f->Resource : nullptr, f ? f->Caption : nullptr, f ? f->HelpKey : nullptr};
+    }
+    return all;
+  }();
+  for (const EntryParamFormInfo& f : forms)
+    if (f.Type == type && f.Resource) return &f;
   return nullptr;
 }
 

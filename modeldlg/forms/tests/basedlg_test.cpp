@@ -57,6 +57,9 @@ TEST_F(FormBases, TemplateOfTheDialogModuleIsFound) {
   TBaseDialog dialog(nullptr, "DIALOG_CLIPBOARD");
   EXPECT_TRUE(dialog.TemplateFound());
   EXPECT_EQ(dialog.GetModule(), ModelDialogsModule());
+  // The framework module wraps the one loaded dialog module.
+  ASSERT_NE(ModelDialogsModule(), nullptr);
+  EXPECT_EQ(ModelDialogsModule()->GetInstance(), ModelDialogModule());
 }
 
 TEST_F(FormBases, UnknownHelpKeyOpensTheIndex) {

@@ -12,6 +12,8 @@
 #include <kxedit/pbv.h>
 #include <kxmodel/records.h>
 
+#include "model_help.h"  // kModelHelpFile, the help the Help button opens
+
 class TProgram;
 
 // Sent upward by the fields of the generic forms (Ctrl+I): lParam the text.
@@ -20,8 +22,6 @@ inline constexpr UINT UM_BUSYTEXT = 2030;
 inline constexpr UINT UM_CLOSEPICKER = 2032;
 // The Help button of the model's dialogs.
 inline constexpr int kHelpButtonId = 9;
-// The help file and window the Help button opens, after the help folder.
-inline constexpr const char* kModelHelpFile = "kxdesk.hlp>proc4";
 
 // The dialog module kxdlg as a framework module (null when it cannot be
 // loaded) and the model library's own module.

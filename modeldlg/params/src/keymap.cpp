@@ -277,6 +277,7 @@ void TRecordSmall::DoneSteps() {
 
 // The opener's factory ---------------------------------------------------
 
+#include <modeldlg/entryparm.h>
 #include <modeldlg/keygrid.h>
 #include <modeldlg/vcrform.h>
 
@@ -297,6 +298,6 @@ TGenericForm* MakeParamForm(int type, TWindow* parent, void* value, int read_onl
     case 56: return new (std::nothrow) TAdrTypeFilterDialog(parent, r, value);
     case 57: return new (std::nothrow) TPlayKParm(parent, r, value);
     case 58: return new (std::nothrow) TPlaySParm(parent, r, value);
-    default: return nullptr;
+    default: return MakeEntryParamForm(type, parent, value, read_only);
   }
 }

@@ -38,15 +38,32 @@ const ParamFormInfo kForms[] = {
      "PlayKParms", 0},
     {58, "PlaySParm", "PlaySParm", 24, "TPlaySParm", "RZ_VCE_PLYVCE_SPARM", "Setup Speech Play Parameters / %s",
      "PlaySParms", 0},
+    // The digit-entry, menu-key, file and mail parameters (the entry forms);
+    // types 11, 23 and 25 are plain 32-bit values without a definition.
+    {9, "EntryKParm", "EntryKStruct", 38, "TEntryKParm", "RZ_VCE_ENTDIG_KPARM",
+     "Setup Keyboard Digits Entry Param / %s", "EntryKStruct", 0},
+    {10, "EntrySParm", "EntrySParm", 16, "TEntrySParm", "RZ_VCE_ENTDIG_SPARM",
+     "Setup Speech Digits Entry Param / %s", "EntrySStruct", 0},
+    {11, "EntryParm", nullptr, 4, "TOtherParm", "RZ_VCE_ENTDIG_PARM", "Setup Other Param / %s", "EntryParm", 0},
+    {14, "bEntryParms", "EntryParm", 139, "TEntParmForm", "DIALOG_ENTRYPARMS", "Setup EntryParms / %s",
+     "EntryParms", 1},
+    {23, "MenuKParm", nullptr, 4, "TMenuKParm", "RZ_VCE_VCEMNU_KPARM", "Setup Menu Keypad Param / %s", "MenuKParm",
+     0},
+    {24, "MenuSParm", "MenuSParm", 18, "TMenuSParm", "RZ_VCE_VCEMNU_SPARM", "Setup Speech Menu Entry Param / %s",
+     "MenuSStruct", 0},
+    {25, "MenuParm", nullptr, 4, "TOtherParm", "RZ_VCE_ENTDIG_PARM", "Setup Other Param / %s", "MenuParm", 0},
+    {36, "bFileParms", "FileParm", 28, "TFileParmForm", "DIALOG_FILEPARMS", "Setup FileParms / %s", "FileParms", 1},
+    {37, "bMailParms", "MailParm", 28, "TFileParmForm", "DIALOG_FILEPARMS", "Setup MailParms / %s", "MailParms", 1},
 };
 constexpr int kFormCount = sizeof kForms / sizeof kForms[0];
 
-// Initial members: {offset, width, value}.
+// Initial members: {offset, width, value}; width 0 is a text.
 struct InitialMember {
   int Type;
   int Offset;
   int Width;
   std::uint32_t Value;
+  const char* Text = nullptr;
 };
 const InitialMember kInitial[] = {
     {12, 2, 2, 3},          {12, 6, 4, 4000},        {12, 4, 2, 3},
@@ -54,6 +71,8 @@ const InitialMember kInitial[] = {
     {54, 2, 4, 0xFFFFF7FFu}, {54, 10, 4, 0x800},
     {16, 44, 2, 1},
     {13, 6, 2, 1},          {13, 8, 4, kAllKeyDigits},
+    {14, 14, 2, 3},         {14, 16, 2, 3},          {14, 18, 4, 4000}, {14, 56, 2, 0},
+    {14, 58, 0, 0, "*"},    {14, 74, 0, 0, ""},
 };
 
 const char* const kKeyMapNames[kKeyMapKeyCount] = {
@@ -80,7 +99,9 @@ bool InitParamValue(int type, unsigned char* value, std::size_t size) {
   if (!f || !value || size < static_cast<std::size_t>(f->Size)) return false;
   for (const InitialMember& m : kInitial) {
     if (m.Type != type) continue;
-    if (m.Width == 2)
+    if (m.Width == 0)
+      std::memcpy(value + m.Offset, m.Text, std::strlen(m.Text) + 1);
+    else if (m.Width == 2)
       le::Put16(value + m.Offset, static_cast<std::uint16_t>(m.Value));
     else
       le::Put32(value + m.Offset, m.Value);

@@ -35,11 +35,19 @@ TEST_F(ParamDataTest, CatalogueAgreesWithTheBuiltInDefinitions) {
   for (int i = 0; i < ParamFormCount(); ++i) {
     const ParamFormInfo& f = ParamFormAt(i);
     SCOPED_TRACE(f.TypeName);
+    EXPECT_EQ(FindParamForm(f.Type), &f);
+    // The plain 32-bit parameters have no definition of their own; a menu
+    // keypad value holds 2 bytes of them.
+    if (!f.Structure) {
+      EXPECT_EQ(program_->FindStructDef(f.Type), nullptr);
+      EXPECT_EQ(f.Size, 4);
+      EXPECT_EQ(ValueSize(f.Type), f.Type == 23 ? 2 : 4);
+      continue;
+    }
+    EXPECT_EQ(ValueSize(f.Type), f.Size);
     const StructDef* def = program_->FindStructDefByName(f.Structure);
     ASSERT_NE(def, nullptr);
     EXPECT_EQ(def->TypeNum, f.Type);
-    EXPECT_EQ(ValueSize(f.Type), f.Size);
-    EXPECT_EQ(FindParamForm(f.Type), &f);
   }
   EXPECT_EQ(FindParamForm(3), nullptr);
   EXPECT_EQ(&ParamFormAt(-1), &ParamFormAt(0));
@@ -100,6 +108,16 @@ TEST_F(ParamDataTest, InitialValuesOfNewValues) {
   std::memset(v, 0, sizeof v);
   ASSERT_TRUE(InitParamValue(16, v, sizeof v));
   EXPECT_EQ(le::GetS16(v + 44), 1);
+
+  std::memset(v, 0xEE, sizeof v);  // the texts are written with their terminators
+  ASSERT_TRUE(InitParamValue(14, v, sizeof v));
+  EXPECT_EQ(le::GetS16(v + 14), 3);
+  EXPECT_EQ(le::GetS16(v + 16), 3);
+  EXPECT_EQ(le::GetS32(v + 18), 4000);
+  EXPECT_EQ(le::GetS16(v + 56), 0);
+  EXPECT_STREQ(reinterpret_cast<const char*>(v + 58), "*");
+  EXPECT_EQ(v[74], 0);
+  EXPECT_FALSE(InitParamValue(14, v, 138));
 
   std::memset(v, 0, sizeof v);
   ASSERT_TRUE(InitParamValue(47, v, sizeof v));  // a new value stays zero

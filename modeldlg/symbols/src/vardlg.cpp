@@ -22,10 +22,7 @@
 #include "qrb_library.h"
 
 #include <modeldlg/pageiface.h>
-#include <modeldlg/keygrid.h>
-#include <modeldlg/keymap.h>
 #include <modeldlg/paramform.h>
-#include <modeldlg/vcrform.h>
 #include <modeldlg/resizedlg.h>
 #include <modeldlg/structdef.h>
 #include <modeldlg/varpick.h>
@@ -271,22 +268,30 @@ void Paste(TVarPick* picker) {
   }
 }
 
-// The parameter-structure form of a type's table entry on a value.
-std::unique_ptr<TDialog> MakeParamForm(const ParamFormInfo* f, TWindow* parent, void* value, int read_only) {
-  const std::string cls = f->FormClass ? f->FormClass : "";
-  const char* res = f->Resource;
-  if (cls == "TMenuParmForm") return std::make_unique<TMenuParmForm>(parent, res, value, read_only);
-  if (cls == "TRecParmForm") return std::make_unique<TRecParmForm>(parent, res, value, 0);
-  if (cls == "TMulParmForm") return std::make_unique<TMulParmForm>(parent, res, value, read_only);
-  if (cls == "TPlayParm") return std::make_unique<TPlayParm>(parent, res, value, read_only);
-  if (cls == "TVCRForm") return std::make_unique<TVCRForm>(parent, res, value, read_only);
-  if (cls == "TRecordSmall") return std::make_unique<TRecordSmall>(parent, res, value, read_only);
-  if (cls == "TVRecParmForm") return std::make_unique<TVRecParmForm>(parent, res, value, read_only);
-  if (cls == "TToneParmForm") return std::make_unique<TToneParmForm>(parent, res, value, read_only);
-  if (cls == "TAdrTypeFilterDialog") return std::make_unique<TAdrTypeFilterDialog>(parent, res, value);
-  if (cls == "TPlayKParm") return std::make_unique<TPlayKParm>(parent, res, value);
-  if (cls == "TPlaySParm") return std::make_unique<TPlaySParm>(parent, res, value);
-  return nullptr;
+// Runs the parameter form of type on value, of which the variable holds
+// held bytes. A form that edits more bytes than that (a menu keypad value
+// is kept in 2 bytes, its form works on 4) edits a copy, and Done stores
+// back what fits. Caption "%s" is name.
+void RunParamForm(const ParamFormInfo* form, TWindow* parent, HWND owner, unsigned char* value, int held,
+                  int read_only, const char* caption_format, const char* name) {
+  std::vector<unsigned char> copy;
+  unsigned char* edited = value;
+  if (held < form->Size) {
+    copy.assign(static_cast<std::size_t>(form->Size), 0);
+    if (held > 0) std::memcpy(copy.data(), value, static_cast<std::size_t>(held));
+    edited = copy.data();
+  }
+  std::unique_ptr<TGenericForm> dlg(MakeParamForm(form->Type, parent, edited, read_only));
+  if (!dlg) {
+    Stop(owner, ModelErrorText(-102));
+    return;
+  }
+  char caption[200];
+  std::snprintf(caption, sizeof caption, caption_format ? caption_format : "%s", name);
+  dlg->SetCaption(caption);
+  if (form->HelpKey) dlg->SetHelpID(form->HelpKey);
+  if (dlg->Execute() == IDOK && edited != value && held > 0)
+    std::memcpy(value, edited, static_cast<std::size_t>(held));
 }
 
 void Setup(TVarPick* picker) {
@@ -346,13 +351,10 @@ void Setup(TVarPick* picker) {
       s->Variable = v;
     }
     const int read_only = form->ReadOnly == 1 ? s->IsConst : 0;
-    std::unique_ptr<TDialog> dlg = MakeParamForm(form, picker, s->Variable, read_only);
-    if (!dlg) return;  // a form this unit does not open
-    char caption[128];
-    std::snprintf(caption, sizeof caption, form->Caption ? form->Caption : "%s", s->Name);
-    dlg->SetCaption(caption);
-    if (auto* base = dynamic_cast<TBaseDialog*>(dlg.get()); base && form->HelpKey) base->SetHelpID(form->HelpKey);
-    dlg->Execute();
+    // A value made elsewhere (a new variable's default, a program file)
+    // holds the type's value size.
+    const int held = ValueSize(t) < form->Size ? ValueSize(t) : form->Size;
+    RunParamForm(form, picker, h, static_cast<unsigned char*>(s->Variable), held, read_only, form->Caption, s->Name);
     return;
   }
   TSetup dlg(picker, "DIALOG_SETUP", s, nullptr);
@@ -753,7 +755,9 @@ void MemberSetup(TStructMem* mem) {
     const StructDef* def = p->FindStructDef(var->Type);
     const int offset = def ? StructDefMemberOffset(def, member.c_str(), nullptr, p) : -1;
     const ParamFormInfo* form = FindParamForm(type);
-    if (!def || offset < 0 || !form) return;
+    // The message-parameters form edits its picker's whole variable, never a
+    // member's bytes.
+    if (!def || offset < 0 || !form || type == 13) return;
     const int total = var->Type >= kFirstUserStructType ? StructDefTotalSize(def) : p->TypeSize(var->Type);
     if (!var->Variable) {
       const int count = var->ArraySize > 1 ? var->ArraySize : 1;
@@ -768,13 +772,14 @@ void MemberSetup(TStructMem* mem) {
     } else {
       std::snprintf(caption_name, sizeof caption_name, "%s", text.c_str());
     }
-    std::unique_ptr<TDialog> dlg = MakeParamForm(form, mem, static_cast<unsigned char*>(var->Variable) + at, 0);
-    if (!dlg) return;
-    char caption[200];
-    std::snprintf(caption, sizeof caption, type == 51 ? "Setup VRec Parms / %s" : form->Caption, caption_name);
-    dlg->SetCaption(caption);
-    if (auto* base = dynamic_cast<TBaseDialog*>(dlg.get()); base && form->HelpKey) base->SetHelpID(form->HelpKey);
-    dlg->Execute();
+    // The member's bytes, within the variable's value.
+    const int count = var->ArraySize > 1 ? var->ArraySize : 1;
+    const int room = (total > 0 ? total : 1) * count - at;
+    int held = ValueSize(type) < form->Size ? ValueSize(type) : form->Size;
+    if (held > room) held = room;
+    if (at < 0 || held <= 0) return;
+    RunParamForm(form, mem, h, static_cast<unsigned char*>(var->Variable) + at, held, 0,
+                 type == 51 ? "Setup VRec Parms / %s" : form->Caption, caption_name);
     return;
   }
   if (mem->Level == 1 && var->ArraySize >= 2) {

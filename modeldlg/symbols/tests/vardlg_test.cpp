@@ -4,7 +4,12 @@
 #include "sentence_fixture.h"
 #include "dialog_util.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include <corvala/bytes.h>
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
@@ -402,4 +407,97 @@ TEST_F(VarCommandTest, SetupOfMembersStoresInsideTheVariablesValue) {
   std::int32_t wait = 0;
   std::memcpy(&wait, static_cast<const unsigned char*>(vrec->Variable) + offset, sizeof wait);
   EXPECT_EQ(wait, 1234);
+}
+
+// Setup of a variable of each digit-entry, menu, message, file and mail
+// parameter type: the form opens on its template with the variable's name
+// in its caption, shows the stored value, keeps an edit on Done and leaves
+// the value as it was on Cancel.
+TEST_F(VarCommandTest, SetupOfEntryAndMenuParametersOpensTheirForms) {
+  struct Case {
+    int type;
+    const char* resource;
+    const char* caption;
+    int box;     // a check box of the form
+    int offset;  // the member it stores 1 into
+    int width;
+    bool const_locks;  // a constant's form has Done disabled
+  } cases[] = {
+      {9, "RZ_VCE_ENTDIG_KPARM", "Setup Keyboard Digits Entry Param / ", 441, 28, 2, false},
+      {10, "RZ_VCE_ENTDIG_SPARM", "Setup Speech Digits Entry Param / ", 441, 12, 2, false},
+      {11, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / ", 441, 0, 4, false},
+      {13, "DIALOG_MSGPARM", "Setup MessageParms / ", 195, 2, 2, false},
+      {14, "DIALOG_ENTRYPARMS", "Setup EntryParms / ", 404, 22, 2, true},
+      {23, "RZ_VCE_VCEMNU_KPARM", "Setup Menu Keypad Param / ", 441, 0, 2, false},  // the held bytes
+      {24, "RZ_VCE_VCEMNU_SPARM", "Setup Speech Menu Entry Param / ", 442, 14, 2, false},
+      {25, "RZ_VCE_ENTDIG_PARM", "Setup Other Param / ", 441, 0, 4, false},
+      {36, "DIALOG_FILEPARMS", "Setup FileParms / ", 484, 22, 2, true},
+      {37, "DIALOG_FILEPARMS", "Setup MailParms / ", 484, 22, 2, true},
+  };
+  // Each without a value, and with the default value a new variable gets
+  // (a menu keypad value holds 2 bytes of its form's 4).
+  for (bool with_default : {false, true})
+  for (const Case& c : cases) {
+    const std::string name = (with_default ? "D" : "V") + std::to_string(c.type);
+    SCOPED_TRACE(name);
+    Symbol* v = Var(name.c_str(), c.type);
+    ASSERT_NE(v, nullptr);
+    if (with_default) ASSERT_TRUE(GiveDefaultValue(P(), v, nullptr));
+    const ParamFormInfo* info = FindParamForm(c.type);
+    ASSERT_NE(info, nullptr);
+    auto member = [&] {
+      const auto* at = static_cast<const unsigned char*>(v->Variable) + c.offset;
+      return c.width == 2 ? std::int32_t(le::GetS16(at)) : le::GetS32(at);
+    };
+    std::vector<unsigned char> after_ok;
+    Run([&](HWND dlg) {
+      const int line = LineOf(dlg, name.c_str());
+      ASSERT_GE(line, 0);
+      // A new value: the box is clear; checking it survives Done.
+      wintest::ChooseItem(dlg, kVarPickList, line);
+      wintest::ExpectDialog(c.resource, [&](HWND f) {
+        char caption[96] = {};
+        GetWindowTextA(f, caption, sizeof caption);
+        EXPECT_EQ(caption, std::string(c.caption) + name);
+        EXPECT_EQ(IsDlgButtonChecked(f, c.box), BST_UNCHECKED);
+        wintest::PressButton(f, c.box);
+        wintest::PressButton(f, IDOK);
+      });
+      wintest::PressButton(dlg, kVarPickSetup);
+      ASSERT_NE(v->Variable, nullptr);
+      EXPECT_EQ(member(), 1);
+      after_ok.assign(static_cast<const unsigned char*>(v->Variable),
+                      static_cast<const unsigned char*>(v->Variable) + std::min(info->Size, ValueSize(c.type)));
+      // Opened again it shows what was stored; clearing the box and
+      // cancelling leaves the value.
+      wintest::ChooseItem(dlg, kVarPickList, line);
+      wintest::ExpectDialog(c.resource, [&](HWND f) {
+        EXPECT_EQ(IsDlgButtonChecked(f, c.box), BST_CHECKED);
+        wintest::PressButton(f, c.box);
+        wintest::PressButton(f, IDCANCEL);
+      });
+      wintest::PressButton(dlg, kVarPickSetup);
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    ASSERT_FALSE(after_ok.empty());
+    EXPECT_EQ(std::memcmp(v->Variable, after_ok.data(), after_ok.size()), 0);
+  }
+  // A constant: the forms that take the read-only flag open with Done
+  // disabled.
+  for (const Case& c : cases) {
+    const std::string name = "K" + std::to_string(c.type);
+    SCOPED_TRACE(name);
+    Symbol* v = Var(name.c_str(), c.type);
+    ASSERT_NE(v, nullptr);
+    v->IsConst = 1;
+    Run([&](HWND dlg) {
+      wintest::ChooseItem(dlg, kVarPickList, LineOf(dlg, name.c_str()));
+      wintest::ExpectDialog(c.resource, [&](HWND f) {
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(f, IDOK)) == FALSE, c.const_locks);
+        wintest::PressButton(f, IDCANCEL);
+      });
+      wintest::PressButton(dlg, kVarPickSetup);
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+  }
 }
