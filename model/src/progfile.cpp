@@ -55,11 +55,8 @@ struct Rec {
   bool Parse(const std::string& line) { return r.ParseLine(line, open, sep, close) == 1; }
 };
 
-void SetS(SHORT_Field* f, int v) {
-  const std::int16_t x = static_cast<std::int16_t>(v);
-  f->SetValue(&x);
-}
-void SetL(LONG_Field* f, std::int32_t v) { f->SetValue(&v); }
+void SetS(SHORT_Field* f, int v) { f->Set(static_cast<std::int16_t>(v)); }
+void SetL(LONG_Field* f, std::int32_t v) { f->Set(v); }
 
 struct SymbolRec : Rec {
   SHORT_Field *Header, *Size, *Type, *IsStructType, *Invisible, *CanDelete, *RefCnt, *Deleted,
@@ -224,6 +221,7 @@ struct Records {
   SymbolRec symbol_without_const{false};
   std::vector<std::unique_ptr<WordsRec>> words;
   std::unique_ptr<Rec> consts[7];
+  std::string empty_ref;  // the line of a reference that holds nothing
   // The constant-value record of a width kind (0 text .. 6 datestring).
   Rec& Const(int kind);
   WordsRec& Words(int n) {
@@ -326,7 +324,29 @@ int ConstWidthKind(int type) {
   }
 }
 
+// Most slots hold nothing: their line is made once and compared whole.
+const std::string& EmptyRefLine() {
+  progfile::Records& rs = Recs();
+  if (rs.empty_ref.empty()) {
+    RefRec& rec = rs.ref;
+    SetS(rec.SymbolPtr, 2);
+    SetS(rec.StructMemNum, 0);
+    SetS(rec.ConstPtr, 0);
+    SetS(rec.ConstType, 0);
+    SetS(rec.ArrayIndex, 0);
+    SetS(rec.Struct2MemNum, 0);
+    rec.Value->SetValue("");
+    rs.empty_ref = rec.Line();
+  }
+  return rs.empty_ref;
+}
+
+bool HoldsNothing(const SymbolRef* r) {
+  return !r || (!r->SymbolPtr && !r->ConstPtr && r->StructMemNum == 0 && r->ConstType == 0 && !r->ArrayIndex);
+}
+
 int WriteRef(Ctx& c, SymbolRef* r) {
+  if (HoldsNothing(r)) return Put(c, EmptyRefLine()) ? 0 : kProgWriteFailure;
   RefRec& rec = Recs().ref;
   const bool sym = r && r->SymbolPtr;
   SetS(rec.SymbolPtr, sym ? 1 : 2);
@@ -370,7 +390,9 @@ int ReadRef(Ctx& c, SymbolRef* r) {
   ReleaseSymbolRefData(*r);
   std::memset(r, 0, sizeof *r);
   RefRec& rec = Recs().ref;
-  if (!Next(c) || !rec.Parse(c.line)) {
+  const bool got = Next(c);
+  if (got && c.line == EmptyRefLine()) return 0;
+  if (!got || !rec.Parse(c.line)) {
     if (!Ask(c, "Error reading block field.\nContinue Loading?", kSecRef)) return kProgUserAbort;
     return 0;
   }
