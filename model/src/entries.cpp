@@ -131,8 +131,11 @@ TDazozEroruEntries::TDazozEroruEntries(Symbol* symbol, int notify, const PBV* ta
                          retest, program) {}
 
 int TDazozEroruEntries::RowCount() const {
+  if (table_ && table_ == counted_table_) return counted_rows_;
   int n = 0;
   while (table_ && table_[n].Name[0]) ++n;
+  counted_table_ = table_;
+  counted_rows_ = n;
   return n;
 }
 

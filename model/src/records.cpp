@@ -1,5 +1,6 @@
 #include <kxmodel/records.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -250,12 +251,22 @@ bool AnyInstanceHoldsUnresolvedText(const char* name) {
 SymbolRef* InstanceSlot(PBInstance* inst, int offset) {
   if (!inst || offset < 0 || offset + kSymbolRefImageSize > kParamDataSize) return nullptr;
   TextIndex().Touch(inst);
-  for (int i = 0; i < inst->SlotCount; ++i)
-    if (inst->Slots[i].Offset == offset) return &inst->Slots[i].Ref;
+  // Slots are mostly made in rising offset order: one above every offset
+  // held needs no search.
+  int top = inst->SlotTop;
+  if (inst->SlotTopCount != inst->SlotCount || offset < top) {
+    top = 0;
+    for (int i = 0; i < inst->SlotCount; ++i) {
+      if (inst->Slots[i].Offset == offset) return &inst->Slots[i].Ref;
+      top = std::max(top, inst->Slots[i].Offset + 1);
+    }
+  }
   if (inst->SlotCount >= kMaxInstanceSlots) return nullptr;
   PBInstance::Slot& s = inst->Slots[inst->SlotCount++];
   s.Offset = static_cast<std::int16_t>(offset);
   s.Ref = SymbolRef{};
+  inst->SlotTop = static_cast<std::int16_t>(std::max(top, offset + 1));
+  inst->SlotTopCount = inst->SlotCount;
   return &s.Ref;
 }
 

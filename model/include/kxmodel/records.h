@@ -173,6 +173,10 @@ struct PBInstance {
     SymbolRef Ref;
   } Slots[kMaxInstanceSlots];
   std::int16_t SlotCount;
+  // Every slot's offset is below SlotTop while SlotTopCount equals
+  // SlotCount (kept by InstanceSlot; a stale pair is only ignored).
+  std::int16_t SlotTop;
+  std::int16_t SlotTopCount;
   PrivateTable* Tab;
 };
 
