@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -1109,16 +1110,51 @@ int WriteBlocks(Ctx& c) {
 
 // Reads count/2 words into the data at off; a range outside the area is
 // read and dropped.
+// The n numbers of a words line that holds only short plain numbers (up to
+// five digits, perhaps a minus), read as the record's short fields read
+// them; false for any other line, which the record itself then reads.
+bool ReadPlainWords(const std::string& line, const WordsRec& wr, int n, std::int16_t* out) {
+  if (wr.sep.size() != 1) return false;
+  std::size_t pos = line.find(wr.open);
+  if (pos == std::string::npos) return false;
+  pos += wr.open.size();
+  const char sep = wr.sep[0];
+  const char* p = line.data() + pos;
+  const char* end = line.data() + line.size();
+  for (int i = 0; i < n; ++i) {
+    const bool neg = p != end && *p == '-';
+    if (neg) ++p;
+    long v = 0;
+    int digits = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p)
+      if (++digits > 5) return false;
+      else v = v * 10 + (*p - '0');
+    if (digits == 0 || p == end || *p != sep) return false;
+    ++p;
+    if (neg) v = -v;
+    if (v < -32768 || v > 65536) v = 0;
+    out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+  }
+  return line.compare(static_cast<std::size_t>(p - line.data()), wr.close.size(), wr.close) == 0;
+}
+
 int ReadWords(Ctx& c, PBInstance* inst, int off, int count) {
   const int n = count > 0 ? count / 2 : 0;
   WordsRec& wr = Recs().Words(n);
-  if (!Next(c) || !wr.Parse(c.line)) {
+  if (!Next(c)) {
+    if (!Ask(c, "Invalid Block table encountered.\nContinue Loading?", kSecWords)) return kProgUserAbort;
+    return 0;
+  }
+  std::int16_t plain[kParamDataSize / 2];
+  const bool fast = n <= static_cast<int>(std::size(plain)) && ReadPlainWords(c.line, wr, n, plain);
+  if (!fast && !wr.Parse(c.line)) {
     if (!Ask(c, "Invalid Block table encountered.\nContinue Loading?", kSecWords)) return kProgUserAbort;
     return 0;
   }
   for (int i = 0; i < n; ++i) {
     const int at = off + 2 * i;
-    if (at >= 0 && at + 2 <= kParamDataSize) WriteInstanceWord(inst, at, wr.words[i]->Get());
+    if (at >= 0 && at + 2 <= kParamDataSize)
+      WriteInstanceWord(inst, at, fast ? plain[i] : wr.words[i]->Get());
   }
   return 0;
 }

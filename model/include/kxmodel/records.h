@@ -177,6 +177,7 @@ struct PBInstance {
   // SlotCount (kept by InstanceSlot; a stale pair is only ignored).
   std::int16_t SlotTop;
   std::int16_t SlotTopCount;
+  std::int16_t SlotLast;  // the index InstanceSlot gave last, tried first
   PrivateTable* Tab;
 };
 
