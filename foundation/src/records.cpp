@@ -279,9 +279,17 @@ std::string AbstrRecord::MakeLine(const std::string& opening, const std::string&
 void AbstrRecord::AppendLine(std::string& out, const std::string& opening, const std::string& separator,
                              const std::string& closing) {
   out += opening;
-  for (AbstrField* f : m_Fields) {
-    f->AppendText(out);
-    out += separator;
+  if (separator.size() == 1) {
+    const char sc = separator[0];
+    for (AbstrField* f : m_Fields) {
+      f->AppendText(out);
+      out.push_back(sc);
+    }
+  } else {
+    for (AbstrField* f : m_Fields) {
+      f->AppendText(out);
+      out += separator;
+    }
   }
   out += closing;
 }

@@ -1,6 +1,7 @@
 // The named-field model part: version, user structures, symbols with their
 // sentence and permission values, and blocks with their data words and
 // references.
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -1075,21 +1076,35 @@ int WriteBlock(Ctx& c, Symbol* s) {
   for (const std::int16_t* l = layout; l && l[0]; l += 3) {
     const int kind = l[0], off = l[1], count = l[2];
     if (kind == 1) {
+      // The words record's line, made straight from the numbers.
       const int n = count > 0 ? count / 2 : 0;
       WordsRec& wr = Recs().Words(n);
+      std::string& line = wr.line;
+      line.assign(wr.open);
       for (int i = 0; i < n; ++i) {
         const int at = off + 2 * i;
         const std::int16_t w = at >= 0 && at + 2 <= kParamDataSize ? ReadInstanceWord(inst, at) : 0;
-        SetS(wr.words[i], w);
+        char digits[8];
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, w).ptr);
+        line.append(wr.sep);
       }
-      if (!Put(c, wr.Line())) return kProgWriteFailure;
+      line.append(wr.close);
+      if (!Put(c, line)) return kProgWriteFailure;
     } else if (kind == 2) {
       int refs = count;
       if (inst->FuncType != kCustomDazozEroruType && inst->FuncType != kPageCallType)
         refs = RowCount(CurrentRows(inst->FuncType));
+      // The slot at each reference offset, the first of an offset found in
+      // one pass.
+      const SymbolRef* at[kMaxInstanceSlots] = {};
+      const int held = refs < kMaxInstanceSlots ? refs : kMaxInstanceSlots;
+      for (int k = 0; k < inst->SlotCount && k < kMaxInstanceSlots; ++k) {
+        const int d = inst->Slots[k].Offset - off;
+        if (d >= 0 && d % 18 == 0 && d / 18 < held && !at[d / 18]) at[d / 18] = &inst->Slots[k].Ref;
+      }
       for (int i = 0; i < refs; ++i) {
         SymbolRef empty{};
-        const SymbolRef* r = FindInstanceSlot(inst, off + 18 * i);
+        const SymbolRef* r = i < held ? at[i] : FindInstanceSlot(inst, off + 18 * i);
         if (int rc = WriteRef(c, r ? const_cast<SymbolRef*>(r) : &empty)) return rc;
       }
     }
