@@ -428,6 +428,18 @@ const std::string& STRING_Field::ToText() {
   return m_Text;
 }
 
+void STRING_Field::AppendText(std::string& out) {
+  const size_t len = strnlen(Get(), ElementDescr.wLength);
+  for (size_t i = 0; i < len; ++i) {
+    const char c = Get()[i];
+    if (c == ',' || c == '\n' || c == '~') {
+      out += ToText();
+      return;
+    }
+  }
+  out.append(Get(), len);
+}
+
 BOOL STRING_Field::FromText(const char* pszText) {
   if (pszText == nullptr || std::strchr(pszText, '^') == nullptr) {
     SetValue(pszText != nullptr ? pszText : "");

@@ -165,21 +165,25 @@ Symbol* TProgram::InsertSymbol(const Symbol& prototype, int type, int count_use)
   Symbol** root = TreeOf(type);
   if (!root) return nullptr;
   NoteName(prototype.Name);
-  Symbol* node = FindTreeNode(*root, prototype.Name);
+  Symbol* node = NewSymbolNode();
   if (node) {
-    // A live symbol of that name is already filed: refuse rather than hand
-    // back a node that is not in the tree.
-    if (!node->Deleted) return nullptr;
+    // One walk down the tree: the new node goes in unless the name is filed.
+    CopySymbolData(*node, prototype);
+    if (Symbol* existing = AvlInsertOrFind(root, node)) {
+      DeleteSymbolNode(node);
+      node = existing;
+      // A live symbol of that name is already filed: refuse rather than hand
+      // back a node that is not in the tree.
+      if (!node->Deleted) return nullptr;
+      CopySymbolData(*node, prototype);
+      node->Deleted = 0;
+    }
+  } else {
+    // Out of memory: a deleted node of that name can still be taken again.
+    node = FindTreeNode(*root, prototype.Name);
+    if (!node || !node->Deleted) return nullptr;
     CopySymbolData(*node, prototype);
     node->Deleted = 0;
-  } else {
-    node = NewSymbolNode();
-    if (!node) return nullptr;
-    CopySymbolData(*node, prototype);
-    if (AvlInsert(root, node)) {
-      DeleteSymbolNode(node);
-      return nullptr;
-    }
   }
   if (prototype.IsStructType && count_use) {
     if (StructDef* def = FindStructDef(type)) ++def->RefCnt;

@@ -117,6 +117,7 @@ class STRING_Field : public AbstrField {
   void StoreValue(void* pMem) const override;
   void LoadValue(const void* pMem) override;
   const std::string& ToText() override;
+  void AppendText(std::string& out) override;
   BOOL FromText(const char* pszText) override;
   AbstrField* Clone() const override;
   const char* Get() const { return reinterpret_cast<const char*>(m_pValue); }
