@@ -410,8 +410,10 @@ StructDef* TProgram::FindStructDef(int type) {
 }
 
 StructDef* TProgram::FindStructDefByName(const char* name) {
+  if (!name) return nullptr;
+  // The word sort holds two names equal only when they are the same bytes.
   for (StructDef* d = Structures->First; d; d = d->NextDef)
-    if (NameCompare(d->Name, name) == 0) return d;
+    if (std::strcmp(d->Name, name) == 0) return d;
   return nullptr;
 }
 
