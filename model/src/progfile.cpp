@@ -943,19 +943,14 @@ int ReadSymbols(Ctx& c) {
       continue;
     }
     Symbol** root = c.p->TreeOf(s.Type);
-    if (root) {
-      Symbol* old = FindTreeNode(*root, s.Name);
-      if (old && !old->Deleted) {
-        // The same name twice: the first stays.
-        drop_value();
-        if (!Ask(c, "Invalid block field encountered.\nContinue Loading?", kSecSymbols)) return kProgUserAbort;
-        continue;
-      }
-    }
     Symbol* filed = c.p->InsertSymbol(s, s.Type, 0);
     if (!filed) {
       drop_value();
-      return kProgOutOfMemory;
+      Symbol* old = root ? FindTreeNode(*root, s.Name) : nullptr;
+      if (!old || old->Deleted) return kProgOutOfMemory;
+      // The same name twice: the first stays.
+      if (!Ask(c, "Invalid block field encountered.\nContinue Loading?", kSecSymbols)) return kProgUserAbort;
+      continue;
     }
     filed->Variable = value;
     if (root) c.filed.push_back({root, filed});
