@@ -117,6 +117,12 @@ void AssignInt(std::string& out, long long v) {
   out.assign(buf, r.ptr);
 }
 
+void AppendInt(std::string& out, long long v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -227,13 +233,22 @@ const std::string& SHORT_Field::ToText() {
   return m_Text;
 }
 
+void SHORT_Field::AppendText(std::string& out) { AppendInt(out, Get()); }
+
+void SHORT_Field::Set(int16_t v) {
+  BYTE b[2];
+  le::Put16(b, static_cast<uint16_t>(v));
+  if (ElementDescr.wLength == 2)
+    memcpy(m_pValue, b, 2);
+  else
+    SetValue(b);
+}
+
 // Numbers below -32768 or above 65536 become 0; then the low 16 bits.
 BOOL SHORT_Field::FromText(const char* pszText) {
   long long n = Decimal(pszText);
   if (n < -32768 || n > 65536) n = 0;
-  BYTE b[2];
-  le::Put16(b, static_cast<uint16_t>(n));
-  SetValue(b);
+  Set(static_cast<int16_t>(static_cast<uint16_t>(n)));
   return TRUE;
 }
 
@@ -254,10 +269,19 @@ const std::string& LONG_Field::ToText() {
   return m_Text;
 }
 
-BOOL LONG_Field::FromText(const char* pszText) {
+void LONG_Field::AppendText(std::string& out) { AppendInt(out, Get()); }
+
+void LONG_Field::Set(int32_t v) {
   BYTE b[4];
-  le::Put32(b, static_cast<uint32_t>(Decimal(pszText)));
-  SetValue(b);
+  le::Put32(b, static_cast<uint32_t>(v));
+  if (ElementDescr.wLength == 4)
+    memcpy(m_pValue, b, 4);
+  else
+    SetValue(b);
+}
+
+BOOL LONG_Field::FromText(const char* pszText) {
+  Set(static_cast<int32_t>(static_cast<uint32_t>(Decimal(pszText))));
   return TRUE;
 }
 
@@ -402,6 +426,18 @@ const std::string& STRING_Field::ToText() {
   if (end != std::string::npos && v[end] == '~') t += "~,";
   m_Text = t;
   return m_Text;
+}
+
+void STRING_Field::AppendText(std::string& out) {
+  const size_t len = strnlen(Get(), ElementDescr.wLength);
+  for (size_t i = 0; i < len; ++i) {
+    const char c = Get()[i];
+    if (c == ',' || c == '\n' || c == '~') {
+      out += ToText();
+      return;
+    }
+  }
+  out.append(Get(), len);
 }
 
 BOOL STRING_Field::FromText(const char* pszText) {

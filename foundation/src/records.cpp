@@ -279,9 +279,17 @@ std::string AbstrRecord::MakeLine(const std::string& opening, const std::string&
 void AbstrRecord::AppendLine(std::string& out, const std::string& opening, const std::string& separator,
                              const std::string& closing) {
   out += opening;
-  for (AbstrField* f : m_Fields) {
-    out += f->ToText();
-    out += separator;
+  if (separator.size() == 1) {
+    const char sc = separator[0];
+    for (AbstrField* f : m_Fields) {
+      f->AppendText(out);
+      out.push_back(sc);
+    }
+  } else {
+    for (AbstrField* f : m_Fields) {
+      f->AppendText(out);
+      out += separator;
+    }
   }
   out += closing;
 }
@@ -319,14 +327,22 @@ int AbstrRecord::ParseLine(const std::string& line, const std::string& opening,
   };
   // A field without an escaped separator is read in place from a copy of
   // the line, ended where its separator was.
-  std::string work(line);
+  char small[512];
+  std::string big;
+  char* work = small;
+  if (line.size() >= sizeof small) {
+    big.assign(line.data(), line.size() + 1);
+    work = big.data();
+  } else {
+    memcpy(small, line.c_str(), line.size() + 1);
+  }
   std::string text;
   for (AbstrField* f : m_Fields) {
     size_t s = find(pos);
     if (s == std::string::npos) return 0;
     if (!(s > pos && line[s - 1] == '~')) {
       work[s] = 0;
-      if (!f->FromText(work.c_str() + pos)) ok = 0;
+      if (!f->FromText(work + pos)) ok = 0;
       pos = s + separator.size();
       continue;
     }

@@ -685,8 +685,12 @@ void MoveParameterArea(PBInstance* old_block, PBInstance* new_block, TProgram* p
   std::memcpy(new_block->Data, old_block->Data, sizeof new_block->Data);
   std::memcpy(new_block->Slots, old_block->Slots, sizeof new_block->Slots);
   new_block->SlotCount = old_block->SlotCount;
+  new_block->SlotTop = old_block->SlotTop;
+  new_block->SlotTopCount = old_block->SlotTopCount;
   std::memset(old_block->Slots, 0, sizeof old_block->Slots);
   old_block->SlotCount = 0;
+  old_block->SlotTop = 0;
+  old_block->SlotTopCount = 0;
 }
 
 // A key number in an old row: a constant or plain decimal text.

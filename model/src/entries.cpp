@@ -1,5 +1,6 @@
 #include <kxmodel/entries.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,30 @@ bool IsQuoted(const char* t) { return t && (t[0] == '\'' || t[0] == '"'); }
 void CopyOut(char* out, std::size_t size, const char* text) {
   if (!out || size == 0) return;
   std::snprintf(out, size, "%s", text ? text : "");
+}
+
+// The bytes a constant of a numeric type holds (its value has no end mark);
+// 0 for a text, which ends at its zero.
+std::size_t NumericConstantWidth(int type) {
+  switch (type) {
+    case 1: return 1;
+    case 2: case 53: return 2;
+    case 3: case 4: case 19: case 21: return 4;
+    case 5: return 8;
+    default: return 0;
+  }
+}
+
+// A slot's constant as a text: a numeric value read as one (a file can give
+// a text field a number) is read no further than the value's bytes.
+void CopyConstantText(char* out, std::size_t size, const SymbolRef* slot) {
+  if (!out || size == 0) return;
+  const char* text = slot && slot->ConstPtr ? static_cast<const char*>(slot->ConstPtr) : "";
+  const std::size_t width = slot ? NumericConstantWidth(slot->ConstType) : 0;
+  if (width == 0) return CopyOut(out, size, text);
+  const std::size_t n = std::min(strnlen(text, width), size - 1);
+  std::memcpy(out, text, n);
+  out[n] = 0;
 }
 
 struct BlockNotice {
@@ -131,8 +156,11 @@ TDazozEroruEntries::TDazozEroruEntries(Symbol* symbol, int notify, const PBV* ta
                          retest, program) {}
 
 int TDazozEroruEntries::RowCount() const {
+  if (table_ && table_ == counted_table_) return counted_rows_;
   int n = 0;
   while (table_ && table_[n].Name[0]) ++n;
+  counted_table_ = table_;
+  counted_rows_ = n;
   return n;
 }
 
@@ -228,7 +256,7 @@ void* TDazozEroruEntries::Get(int row, void* out, std::size_t out_size) {
     }
     case PBV_COMBO: {
       SymbolRef* slot = InstanceSlot(instance_, r.FieldOffset);
-      CopyOut(text, out_size, slot && slot->ConstPtr ? static_cast<const char*>(slot->ConstPtr) : "");
+      CopyConstantText(text, out_size, slot);
       return slot;
     }
     default: {
@@ -241,7 +269,7 @@ void* TDazozEroruEntries::Get(int row, void* out, std::size_t out_size) {
           break;
         case PBV_VARIABLE:
           if (slot->ConstPtr && !slot->SymbolPtr)
-            CopyOut(text, out_size, static_cast<const char*>(slot->ConstPtr));
+            CopyConstantText(text, out_size, slot);
           else if (program_)
             program_->FormatSymbolRef(text, out_size, slot);
           break;

@@ -1,9 +1,11 @@
 // The named-field model part: version, user structures, symbols with their
 // sentence and permission values, and blocks with their data words and
 // references.
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,11 +57,8 @@ struct Rec {
   bool Parse(const std::string& line) { return r.ParseLine(line, open, sep, close) == 1; }
 };
 
-void SetS(SHORT_Field* f, int v) {
-  const std::int16_t x = static_cast<std::int16_t>(v);
-  f->SetValue(&x);
-}
-void SetL(LONG_Field* f, std::int32_t v) { f->SetValue(&v); }
+void SetS(SHORT_Field* f, int v) { f->Set(static_cast<std::int16_t>(v)); }
+void SetL(LONG_Field* f, std::int32_t v) { f->Set(v); }
 
 struct SymbolRec : Rec {
   SHORT_Field *Header, *Size, *Type, *IsStructType, *Invisible, *CanDelete, *RefCnt, *Deleted,
@@ -224,6 +223,7 @@ struct Records {
   SymbolRec symbol_without_const{false};
   std::vector<std::unique_ptr<WordsRec>> words;
   std::unique_ptr<Rec> consts[7];
+  std::string empty_ref;  // the line of a reference that holds nothing
   // The constant-value record of a width kind (0 text .. 6 datestring).
   Rec& Const(int kind);
   WordsRec& Words(int n) {
@@ -326,7 +326,29 @@ int ConstWidthKind(int type) {
   }
 }
 
+// Most slots hold nothing: their line is made once and compared whole.
+const std::string& EmptyRefLine() {
+  progfile::Records& rs = Recs();
+  if (rs.empty_ref.empty()) {
+    RefRec& rec = rs.ref;
+    SetS(rec.SymbolPtr, 2);
+    SetS(rec.StructMemNum, 0);
+    SetS(rec.ConstPtr, 0);
+    SetS(rec.ConstType, 0);
+    SetS(rec.ArrayIndex, 0);
+    SetS(rec.Struct2MemNum, 0);
+    rec.Value->SetValue("");
+    rs.empty_ref = rec.Line();
+  }
+  return rs.empty_ref;
+}
+
+bool HoldsNothing(const SymbolRef* r) {
+  return !r || (!r->SymbolPtr && !r->ConstPtr && r->StructMemNum == 0 && r->ConstType == 0 && !r->ArrayIndex);
+}
+
 int WriteRef(Ctx& c, SymbolRef* r) {
+  if (HoldsNothing(r)) return Put(c, EmptyRefLine()) ? 0 : kProgWriteFailure;
   RefRec& rec = Recs().ref;
   const bool sym = r && r->SymbolPtr;
   SetS(rec.SymbolPtr, sym ? 1 : 2);
@@ -370,7 +392,9 @@ int ReadRef(Ctx& c, SymbolRef* r) {
   ReleaseSymbolRefData(*r);
   std::memset(r, 0, sizeof *r);
   RefRec& rec = Recs().ref;
-  if (!Next(c) || !rec.Parse(c.line)) {
+  const bool got = Next(c);
+  if (got && c.line == EmptyRefLine()) return 0;
+  if (!got || !rec.Parse(c.line)) {
     if (!Ask(c, "Error reading block field.\nContinue Loading?", kSecRef)) return kProgUserAbort;
     return 0;
   }
@@ -919,19 +943,14 @@ int ReadSymbols(Ctx& c) {
       continue;
     }
     Symbol** root = c.p->TreeOf(s.Type);
-    if (root) {
-      Symbol* old = FindTreeNode(*root, s.Name);
-      if (old && !old->Deleted) {
-        // The same name twice: the first stays.
-        drop_value();
-        if (!Ask(c, "Invalid block field encountered.\nContinue Loading?", kSecSymbols)) return kProgUserAbort;
-        continue;
-      }
-    }
     Symbol* filed = c.p->InsertSymbol(s, s.Type, 0);
     if (!filed) {
       drop_value();
-      return kProgOutOfMemory;
+      Symbol* old = root ? FindTreeNode(*root, s.Name) : nullptr;
+      if (!old || old->Deleted) return kProgOutOfMemory;
+      // The same name twice: the first stays.
+      if (!Ask(c, "Invalid block field encountered.\nContinue Loading?", kSecSymbols)) return kProgUserAbort;
+      continue;
     }
     filed->Variable = value;
     if (root) c.filed.push_back({root, filed});
@@ -1052,21 +1071,35 @@ int WriteBlock(Ctx& c, Symbol* s) {
   for (const std::int16_t* l = layout; l && l[0]; l += 3) {
     const int kind = l[0], off = l[1], count = l[2];
     if (kind == 1) {
+      // The words record's line, made straight from the numbers.
       const int n = count > 0 ? count / 2 : 0;
       WordsRec& wr = Recs().Words(n);
+      std::string& line = wr.line;
+      line.assign(wr.open);
       for (int i = 0; i < n; ++i) {
         const int at = off + 2 * i;
         const std::int16_t w = at >= 0 && at + 2 <= kParamDataSize ? ReadInstanceWord(inst, at) : 0;
-        SetS(wr.words[i], w);
+        char digits[8];
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, w).ptr);
+        line.append(wr.sep);
       }
-      if (!Put(c, wr.Line())) return kProgWriteFailure;
+      line.append(wr.close);
+      if (!Put(c, line)) return kProgWriteFailure;
     } else if (kind == 2) {
       int refs = count;
       if (inst->FuncType != kCustomDazozEroruType && inst->FuncType != kPageCallType)
         refs = RowCount(CurrentRows(inst->FuncType));
+      // The slot at each reference offset, the first of an offset found in
+      // one pass.
+      const SymbolRef* at[kMaxInstanceSlots] = {};
+      const int held = refs < kMaxInstanceSlots ? refs : kMaxInstanceSlots;
+      for (int k = 0; k < inst->SlotCount && k < kMaxInstanceSlots; ++k) {
+        const int d = inst->Slots[k].Offset - off;
+        if (d >= 0 && d % 18 == 0 && d / 18 < held && !at[d / 18]) at[d / 18] = &inst->Slots[k].Ref;
+      }
       for (int i = 0; i < refs; ++i) {
         SymbolRef empty{};
-        const SymbolRef* r = FindInstanceSlot(inst, off + 18 * i);
+        const SymbolRef* r = i < held ? at[i] : FindInstanceSlot(inst, off + 18 * i);
         if (int rc = WriteRef(c, r ? const_cast<SymbolRef*>(r) : &empty)) return rc;
       }
     }
@@ -1087,16 +1120,51 @@ int WriteBlocks(Ctx& c) {
 
 // Reads count/2 words into the data at off; a range outside the area is
 // read and dropped.
+// The n numbers of a words line that holds only short plain numbers (up to
+// five digits, perhaps a minus), read as the record's short fields read
+// them; false for any other line, which the record itself then reads.
+bool ReadPlainWords(const std::string& line, const WordsRec& wr, int n, std::int16_t* out) {
+  if (wr.sep.size() != 1) return false;
+  std::size_t pos = line.find(wr.open);
+  if (pos == std::string::npos) return false;
+  pos += wr.open.size();
+  const char sep = wr.sep[0];
+  const char* p = line.data() + pos;
+  const char* end = line.data() + line.size();
+  for (int i = 0; i < n; ++i) {
+    const bool neg = p != end && *p == '-';
+    if (neg) ++p;
+    long v = 0;
+    int digits = 0;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p)
+      if (++digits > 5) return false;
+      else v = v * 10 + (*p - '0');
+    if (digits == 0 || p == end || *p != sep) return false;
+    ++p;
+    if (neg) v = -v;
+    if (v < -32768 || v > 65536) v = 0;
+    out[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(v));
+  }
+  return line.compare(static_cast<std::size_t>(p - line.data()), wr.close.size(), wr.close) == 0;
+}
+
 int ReadWords(Ctx& c, PBInstance* inst, int off, int count) {
   const int n = count > 0 ? count / 2 : 0;
   WordsRec& wr = Recs().Words(n);
-  if (!Next(c) || !wr.Parse(c.line)) {
+  if (!Next(c)) {
+    if (!Ask(c, "Invalid Block table encountered.\nContinue Loading?", kSecWords)) return kProgUserAbort;
+    return 0;
+  }
+  std::int16_t plain[kParamDataSize / 2];
+  const bool fast = n <= static_cast<int>(std::size(plain)) && ReadPlainWords(c.line, wr, n, plain);
+  if (!fast && !wr.Parse(c.line)) {
     if (!Ask(c, "Invalid Block table encountered.\nContinue Loading?", kSecWords)) return kProgUserAbort;
     return 0;
   }
   for (int i = 0; i < n; ++i) {
     const int at = off + 2 * i;
-    if (at >= 0 && at + 2 <= kParamDataSize) WriteInstanceWord(inst, at, wr.words[i]->Get());
+    if (at >= 0 && at + 2 <= kParamDataSize)
+      WriteInstanceWord(inst, at, fast ? plain[i] : wr.words[i]->Get());
   }
   return 0;
 }

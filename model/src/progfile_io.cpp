@@ -21,8 +21,8 @@ bool StringLineSource::ReadLine(std::string& line) {
 }
 
 bool StringLineSink::WriteLine(std::string_view line) {
-  out_.append(line);
-  out_.append("\r\n");
+  out_.append(line.data(), line.size());
+  out_.append("\r\n", 2);
   return true;
 }
 

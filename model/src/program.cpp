@@ -140,24 +140,51 @@ Symbol** TProgram::TreeOf(int type) {
   return nullptr;
 }
 
+namespace {
+// The two filter bits of a name (FNV-1a over the bytes a symbol can hold;
+// names equal there share their bits).
+std::pair<std::uint32_t, std::uint32_t> NameBits(const char* name) {
+  std::uint64_t h = 14695981039346656037ull;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name);
+  for (int i = 0; i < kSymbolNameSize && p[i]; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return {static_cast<std::uint32_t>(h & 0xFFFF), static_cast<std::uint32_t>((h >> 40) & 0xFFFF)};
+}
+}  // namespace
+
+void TProgram::NoteName(const char* name) {
+  const auto [a, b] = NameBits(name);
+  name_filter_[a >> 6] |= 1ull << (a & 63);
+  name_filter_[b >> 6] |= 1ull << (b & 63);
+}
+
+bool TProgram::MayHoldName(const char* name) const {
+  const auto [a, b] = NameBits(name);
+  return (name_filter_[a >> 6] >> (a & 63) & 1) && (name_filter_[b >> 6] >> (b & 63) & 1);
+}
+
 Symbol* TProgram::InsertSymbol(const Symbol& prototype, int type, int count_use) {
   Symbol** root = TreeOf(type);
   if (!root) return nullptr;
-  Symbol* node = FindTreeNode(*root, prototype.Name);
+  NoteName(prototype.Name);
+  Symbol* node = NewSymbolNode();
   if (node) {
-    // A live symbol of that name is already filed: refuse rather than hand
-    // back a node that is not in the tree.
-    if (!node->Deleted) return nullptr;
+    // One walk down the tree: the new node goes in unless the name is filed.
+    CopySymbolData(*node, prototype);
+    if (Symbol* existing = AvlInsertOrFind(root, node)) {
+      DeleteSymbolNode(node);
+      node = existing;
+      // A live symbol of that name is already filed: refuse rather than hand
+      // back a node that is not in the tree.
+      if (!node->Deleted) return nullptr;
+      CopySymbolData(*node, prototype);
+      node->Deleted = 0;
+    }
+  } else {
+    // Out of memory: a deleted node of that name can still be taken again.
+    node = FindTreeNode(*root, prototype.Name);
+    if (!node || !node->Deleted) return nullptr;
     CopySymbolData(*node, prototype);
     node->Deleted = 0;
-  } else {
-    node = NewSymbolNode();
-    if (!node) return nullptr;
-    CopySymbolData(*node, prototype);
-    if (AvlInsert(root, node)) {
-      DeleteSymbolNode(node);
-      return nullptr;
-    }
   }
   if (prototype.IsStructType && count_use) {
     if (StructDef* def = FindStructDef(type)) ++def->RefCnt;
@@ -191,6 +218,7 @@ bool IsStructTypeInSet(int type, const SymbolKindMask& mask) {
 }
 
 Symbol* TProgram::FindSymbolOfKinds(const char* name, const SymbolKindMask& mask) {
+  if (!name || !MayHoldName(name)) return nullptr;
   if (mask.StructMode == -1) {
     for (int t = kFirstUserStructType; t < Structures->NextType; ++t)
       if (Symbol* s = FindSymbol(name, t)) return s;
@@ -227,6 +255,7 @@ int TProgram::RenameSymbol(Symbol* s, const char* new_name) {
   tomb->Variable = nullptr;
   ReplaceNode(root, tomb, s);
   CopyField(s->Name, sizeof s->Name, new_name);
+  NoteName(s->Name);
   if (other) {
     ReplaceNode(root, s, other);
     DeleteSymbolNode(other);
@@ -387,8 +416,10 @@ StructDef* TProgram::FindStructDef(int type) {
 }
 
 StructDef* TProgram::FindStructDefByName(const char* name) {
+  if (!name) return nullptr;
+  // The word sort holds two names equal only when they are the same bytes.
   for (StructDef* d = Structures->First; d; d = d->NextDef)
-    if (NameCompare(d->Name, name) == 0) return d;
+    if (std::strcmp(d->Name, name) == 0) return d;
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include <kxmodel/records.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -250,12 +251,33 @@ bool AnyInstanceHoldsUnresolvedText(const char* name) {
 SymbolRef* InstanceSlot(PBInstance* inst, int offset) {
   if (!inst || offset < 0 || offset + kSymbolRefImageSize > kParamDataSize) return nullptr;
   TextIndex().Touch(inst);
-  for (int i = 0; i < inst->SlotCount; ++i)
-    if (inst->Slots[i].Offset == offset) return &inst->Slots[i].Ref;
+  // Slots are mostly asked for in the order they were made: the last one
+  // given and the one after it are tried first.
+  for (int i = inst->SlotLast, k = 0; k < 2; ++i, ++k)
+    if (i >= 0 && i < inst->SlotCount && i < kMaxInstanceSlots && inst->Slots[i].Offset == offset) {
+      inst->SlotLast = static_cast<std::int16_t>(i);
+      return &inst->Slots[i].Ref;
+    }
+  // They are made in rising offset order: one above every offset held
+  // needs no search.
+  int top = inst->SlotTop;
+  if (inst->SlotTopCount != inst->SlotCount || offset < top) {
+    top = 0;
+    for (int i = 0; i < inst->SlotCount; ++i) {
+      if (inst->Slots[i].Offset == offset) {
+        inst->SlotLast = static_cast<std::int16_t>(i);
+        return &inst->Slots[i].Ref;
+      }
+      top = std::max(top, inst->Slots[i].Offset + 1);
+    }
+  }
   if (inst->SlotCount >= kMaxInstanceSlots) return nullptr;
   PBInstance::Slot& s = inst->Slots[inst->SlotCount++];
   s.Offset = static_cast<std::int16_t>(offset);
   s.Ref = SymbolRef{};
+  inst->SlotTop = static_cast<std::int16_t>(std::max(top, offset + 1));
+  inst->SlotTopCount = inst->SlotCount;
+  inst->SlotLast = static_cast<std::int16_t>(inst->SlotCount - 1);
   return &s.Ref;
 }
 

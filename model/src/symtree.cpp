@@ -111,9 +111,14 @@ bool Insert(Symbol** p, Symbol* node, NameCompareFn cmp, Symbol** found) {
 }  // namespace
 
 const char* AvlInsert(Symbol** root, Symbol* node, NameCompareFn cmp) {
+  Symbol* found = AvlInsertOrFind(root, node, cmp);
+  return found ? found->Name : nullptr;
+}
+
+Symbol* AvlInsertOrFind(Symbol** root, Symbol* node, NameCompareFn cmp) {
   Symbol* found = nullptr;
   Insert(root, node, cmp, &found);
-  return found ? found->Name : nullptr;
+  return found;
 }
 
 int ReplaceNode(Symbol** root, Symbol* new_node, const Symbol* key, NameCompareFn cmp) {

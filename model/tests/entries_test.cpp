@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -120,6 +121,34 @@ struct EntriesFixture : ::testing::Test {
     return v;
   }
 };
+
+// A file can leave a number where a text field's constant belongs: read as
+// text it gives its own bytes and nothing past them.
+TEST_F(EntriesFixture, ANumberInATextFieldIsReadNoFurtherThanItsBytes) {
+  struct Case {
+    const char* row;
+    int const_type;
+    std::size_t width;
+  };
+  const Case cases[] = {
+      {"Mode", 1, 1}, {"Mode", 2, 2}, {"Mode", 3, 4}, {"Mode", 4, 4}, {"Mode", 5, 8},
+      {"Name", 1, 1}, {"Name", 3, 4}, {"Name", 5, 8}, {"Name", 53, 2},
+  };
+  TDazozEroruEntries e(block, 0, rows, 0, &p);
+  for (const Case& c : cases) {
+    SymbolRef* slot = InstanceSlot(block, rows[e.FindRow(c.row)].FieldOffset);
+    ASSERT_NE(slot, nullptr);
+    ReleaseSymbolRefData(*slot);
+    *slot = SymbolRef{};
+    char* value = static_cast<char*>(std::malloc(c.width));
+    std::memset(value, 'A', c.width);  // no end mark
+    slot->ConstType = static_cast<std::int16_t>(c.const_type);
+    slot->ConstPtr = value;
+    EXPECT_EQ(Text(e, c.row), std::string(c.width, 'A')) << c.row << " type " << c.const_type;
+    ReleaseSymbolRefData(*slot);
+    *slot = SymbolRef{};
+  }
+}
 
 TEST_F(EntriesFixture, SetAndGetByLabelForEveryKind) {
   TDazozEroruEntries e(block, 0, rows, 0, &p);

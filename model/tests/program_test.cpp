@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -489,9 +491,92 @@ TEST(InstanceImage, ParameterDataByLayout) {
   DeleteInstance(back);
 }
 
+// Whatever order slots are asked for in, each offset has one slot, given
+// again on every later ask, also after the slot records were rewritten.
+TEST(InstanceImage, EachOffsetHasOneSlotInAnyOrder) {
+  const std::vector<std::vector<int>> orders = {
+      {24, 42, 60, 78},              // rising, as the file reader asks
+      {78, 60, 42, 24},              // falling
+      {42, 24, 78, 24, 42, 60, 60},  // mixed, with repeats
+      {24, 24, 24},
+  };
+  for (const std::vector<int>& order : orders) {
+    PBInstance* inst = NewInstance();
+    std::vector<std::pair<int, SymbolRef*>> given;
+    for (int off : order) {
+      SymbolRef* r = InstanceSlot(inst, off);
+      ASSERT_NE(r, nullptr);
+      for (const auto& [o, p] : given) EXPECT_EQ(o == off, p == r) << "offset " << off;
+      given.emplace_back(off, r);
+    }
+    std::vector<int> distinct(order);
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(inst->SlotCount, static_cast<int>(distinct.size()));
+    for (const auto& [o, p] : given) {
+      EXPECT_EQ(InstanceSlot(inst, o), p);
+      EXPECT_EQ(FindInstanceSlot(inst, o), p);
+    }
+    // A copy finds its own slots; slot records emptied by hand start again.
+    auto* copy = new PBInstance(*inst);
+    for (const auto& [o, p] : given) {
+      SymbolRef* mine = InstanceSlot(copy, o);
+      EXPECT_EQ(reinterpret_cast<char*>(mine) - reinterpret_cast<char*>(copy),
+                reinterpret_cast<char*>(p) - reinterpret_cast<char*>(inst));
+    }
+    EXPECT_EQ(copy->SlotCount, inst->SlotCount);
+    copy->SlotCount = 0;
+    copy->Comment = nullptr;
+    copy->Tab = nullptr;
+    DeleteInstance(copy);
+    inst->SlotCount = 0;
+    SymbolRef* fresh = InstanceSlot(inst, order.front());
+    EXPECT_EQ(inst->SlotCount, 1);
+    EXPECT_EQ(fresh, &inst->Slots[0].Ref);
+    inst->SlotCount = 0;
+    DeleteInstance(inst);
+  }
+}
+
 }  // namespace
 
 namespace {
+
+// Names looked up across every kind: found under the name they were filed
+// or renamed to, in their own tree, and not under any other.
+TEST(ProgramObject, NamesFoundAcrossKindsAfterFilingAndRenaming) {
+  ProgramFixture f;
+  TProgram& p = *f.program;
+  p.ScopedLookup = 0;
+  Symbol* count = AddVariable(p, "Count", TYPE_INTEGER);
+  Symbol* label = AddVariable(p, "Label", TYPE_STRING, 20);
+  ASSERT_TRUE(count && label);
+  EXPECT_EQ(p.FindSymbolOfKinds("Count", kAllKinds), count);
+  EXPECT_EQ(p.FindSymbolOfKinds("Label", kAllKinds), label);
+  EXPECT_EQ(p.FindSymbolOfKinds("count", kAllKinds), nullptr);
+  EXPECT_EQ(p.FindSymbolOfKinds("Counter", kAllKinds), nullptr);
+  EXPECT_EQ(p.FindSymbolOfKinds(nullptr, kAllKinds), nullptr);
+  ASSERT_EQ(p.RenameSymbol(count, "Total"), 0);
+  EXPECT_EQ(p.FindSymbolOfKinds("Total", kAllKinds), count);
+  EXPECT_EQ(p.FindSymbolOfKinds("Count", kAllKinds), nullptr);
+  // A deleted name can be filed again and is found as the new symbol.
+  Symbol* again = AddVariable(p, "Count", TYPE_INTEGER);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(p.FindSymbolOfKinds("Count", kAllKinds), again);
+  EXPECT_EQ(AddVariable(p, "Count", TYPE_INTEGER), nullptr);  // live: refused
+  // Many names: each found, none of a near miss.
+  char name[32];
+  for (int i = 0; i < 3000; ++i) {
+    std::snprintf(name, sizeof name, "v%d", i);
+    ASSERT_NE(AddVariable(p, name, TYPE_INTEGER), nullptr);
+  }
+  for (int i = 0; i < 3000; ++i) {
+    std::snprintf(name, sizeof name, "v%d", i);
+    ASSERT_NE(p.FindSymbolOfKinds(name, kAllKinds), nullptr) << name;
+    std::snprintf(name, sizeof name, "w%d", i);
+    EXPECT_EQ(p.FindSymbolOfKinds(name, kAllKinds), nullptr) << name;
+  }
+}
 
 TEST(ProgramObject, APageNameTooLongForItsFieldIsRefused) {
   ProgramFixture f;

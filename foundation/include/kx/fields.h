@@ -40,6 +40,8 @@ class AbstrField {
   virtual void StoreValue(void* pMem) const;  // clears the width at pMem, copies the value
   virtual void LoadValue(const void* pMem);
   virtual const std::string& ToText() = 0;
+  // Appends the text ToText gives to out.
+  virtual void AppendText(std::string& out) { out += ToText(); }
   virtual BOOL FromText(const char* pszText) = 0;
   virtual AbstrField* Clone() const;  // null for the base
   virtual BOOL IsValid() const { return TRUE; }
@@ -81,9 +83,11 @@ class SHORT_Field : public AbstrField {
   explicit SHORT_Field(const char* pszName);
   SHORT_Field(const char* pszName, const void* pInitial);
   const std::string& ToText() override;
+  void AppendText(std::string& out) override;
   BOOL FromText(const char* pszText) override;
   AbstrField* Clone() const override;
   int16_t Get() const;
+  void Set(int16_t v);  // SetValue with the number itself
 
  private:
   std::string m_Text;
@@ -94,9 +98,11 @@ class LONG_Field : public AbstrField {
   explicit LONG_Field(const char* pszName);
   LONG_Field(const char* pszName, const void* pInitial);
   const std::string& ToText() override;
+  void AppendText(std::string& out) override;
   BOOL FromText(const char* pszText) override;
   AbstrField* Clone() const override;
   int32_t Get() const;
+  void Set(int32_t v);  // SetValue with the number itself
 
  private:
   std::string m_Text;
@@ -111,6 +117,7 @@ class STRING_Field : public AbstrField {
   void StoreValue(void* pMem) const override;
   void LoadValue(const void* pMem) override;
   const std::string& ToText() override;
+  void AppendText(std::string& out) override;
   BOOL FromText(const char* pszText) override;
   AbstrField* Clone() const override;
   const char* Get() const { return reinterpret_cast<const char*>(m_pValue); }

@@ -61,6 +61,9 @@ class TDazozEroruEntries {
   int retest_ = 0;
   int changed_ = 0;
   int depth_ = 0;  // nesting of change tables that set rows with tables
+  // The row count of the table last counted (a table's row names never change).
+  mutable const PBV* counted_table_ = nullptr;
+  mutable int counted_rows_ = 0;
 };
 
 // Gives a new block its initial values (no change table runs). 1, or 0 when

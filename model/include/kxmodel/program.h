@@ -138,6 +138,11 @@ class TProgram {
  private:
   friend class ProgramAccess;
   int CheckMemberRefTypes(int type, const SymbolKindMask* kinds);
+  // Every name ever filed in this program's trees leaves its two bits here,
+  // so a name without both is in no tree.
+  void NoteName(const char* name);
+  bool MayHoldName(const char* name) const;
+  std::uint64_t name_filter_[1024] = {};
 };
 
 // Library-wide state.

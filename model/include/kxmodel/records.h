@@ -173,6 +173,12 @@ struct PBInstance {
     SymbolRef Ref;
   } Slots[kMaxInstanceSlots];
   std::int16_t SlotCount;
+  // Every slot's offset is below SlotTop while SlotTopCount equals
+  // SlotCount (kept by InstanceSlot; code that rewrites slot records itself
+  // copies the pair with them or sets SlotTopCount to -1).
+  std::int16_t SlotTop;
+  std::int16_t SlotTopCount;
+  std::int16_t SlotLast;  // the index InstanceSlot gave last, tried first
   PrivateTable* Tab;
 };
 

@@ -19,6 +19,8 @@ Symbol* FindTreeNode(Symbol* root, const char* name, NameCompareFn cmp = NameCom
 // Inserts node under its own Name. When a node of that name is already in the
 // tree nothing changes and that node's Name is returned; else null.
 const char* AvlInsert(Symbol** root, Symbol* node, NameCompareFn cmp = NameCompare);
+// The same, giving the node of that name already in the tree (or null).
+Symbol* AvlInsertOrFind(Symbol** root, Symbol* node, NameCompareFn cmp = NameCompare);
 
 // Puts new_node in the place of the node named like key: the parent's link
 // (or the root) then points to new_node, which takes the old node's links and
