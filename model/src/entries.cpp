@@ -1,4 +1,5 @@
 #include <kxmodel/entries.h>
+#include <kxmodel/changerule.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -440,30 +441,7 @@ int TDazozEroruEntries::ApplyAction(int source_row, const ChangeAction& a) {
     if (a.BlankRule == 0) target.CanFieldBeBlank = 0;
     if (a.BlankRule == 1) target.CanFieldBeBlank = 1;
     const unsigned mask = a.ChangeMask;
-    if (mask & CHG_KINDS) {
-      target.Allowed1 = a.Allowed1;
-      target.Allowed2 = a.Allowed2;
-      target.AddStructs = a.AddStructs;
-      target.StructNum = a.StructNum;
-      target.WholeArray = a.WholeArray;
-      target.MinNumber = a.MinNumber;
-    }
-    if (mask & CHG_RANGE) {
-      target.MinValRange = a.MinValRange;
-      target.MaxValRange = a.MaxValRange;
-      target.NeedItBeInRange = 1;
-    }
-    if (mask & CHG_STRSIZE) target.StrSize = a.StrSize;
-    if (mask & CHG_TYPE) {
-      target.ScalarType = a.ScalarType;
-      target.NumRadioInArray = a.ScalarType == TYPE_VOICESENTENCE ? 1 : 0;
-    }
-    if (mask & CHG_VALIDATOR) target.SpecialRange = a.SpecialRange;
-    if ((mask & CHG_EXITFLAGS) && target.GotoNotOnIcon != a.GotoNotOnIcon) {
-      target.GotoNotOnIcon = a.GotoNotOnIcon;
-      NoteExitChange();
-    }
-    if (mask & CHG_VALUEKIND) target.FieldRepresentation = a.FieldRepresentation;
+    if (ApplyChangeMask(target, a)) NoteExitChange();
     if (mask & CHG_MAKE_EXIT) {
       char label[kExitLabelSize] = "";
       GetAsText(source_row, label, sizeof label);
