@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "clipboard.h"
-#include "model_help.h"
+#include <kxmodel/help.h>
 
 // The display of a type in a line: the built-in type's name, a user
 // structure's definition name, or "User Defined".

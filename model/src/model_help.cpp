@@ -1,4 +1,4 @@
-#include "model_help.h"
+#include <kxmodel/help.h>
 
 #include <string>
 

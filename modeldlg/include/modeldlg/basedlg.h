@@ -12,7 +12,7 @@
 #include <kxedit/pbv.h>
 #include <kxmodel/records.h>
 
-#include "model_help.h"  // kModelHelpFile, the help the Help button opens
+#include <kxmodel/help.h>  // kModelHelpFile, the help the Help button opens
 
 class TProgram;
 
