@@ -276,10 +276,13 @@ void ShowFormFields(TProgram* p, const PBV* rows, PBInstance* data) {
           if (slot && slot->SymbolPtr && p) {
             p->FormatSymbolRef(text, sizeof text, slot);
           } else if (slot && slot->ConstPtr) {
-            if (kind == PBV_VARIABLE)
+            // A constant is shown by its own type; type 0 is a text (an
+            // unresolved name), never read as the row's number.
+            const int type = slot->ConstType ? slot->ConstType : TYPE_STRING;
+            if (kind == PBV_VARIABLE && type == TYPE_STRING)
               std::strncpy(text, static_cast<const char*>(slot->ConstPtr), sizeof text - 1);
             else
-              FormatConstant(text, sizeof text, slot->ConstPtr, slot->ConstType ? slot->ConstType : r.ScalarType);
+              FormatConstant(text, sizeof text, slot->ConstPtr, type);
           }
         }
         const char* shown = text;

@@ -1,9 +1,12 @@
 // Form field transfer and the validators of SpecialRange.
 #include <clocale>
+#include <cstdlib>
+#include <cstdint>
 
 #include <win/controls.h>
 
 #include <kxmodel/forms.h>
+#include <kxmodel/records.h>
 
 #include "qrb_fixture.h"
 
@@ -154,6 +157,31 @@ TEST_F(QrbFormTest, ReadAndShowRoundTrip) {
   EXPECT_STREQ(text, "Count");
   GetWindowTextA(static_cast<HWND>(shown[2].ControlPtr), text, sizeof text);
   EXPECT_STREQ(text, "42");
+
+  // A name that no variable has, held as text by a field of either kind over
+  // a number row (as a file can give it), is shown as that name and read no
+  // further than its bytes; a number held by a variable field shows as a
+  // quoted constant, not as its bytes taken for a text.
+  SymbolRef* either = InstanceSlot(block, 400);
+  ASSERT_NE(either, nullptr);
+  either->ConstPtr = std::calloc(1, 5);
+  std::memcpy(either->ConstPtr, "Gone", 5);
+  SymbolRef* number = InstanceSlot(block, 500);
+  ASSERT_NE(number, nullptr);
+  number->ConstType = 3;  // an integer
+  number->ConstPtr = std::calloc(1, 4);
+  const std::int32_t seven = 7;
+  std::memcpy(number->ConstPtr, &seven, 4);
+  PBV held[3] = {Row("Either", PBV_EDIT, PBV_EITHER, 5), Row("Var", PBV_EDIT, PBV_VARIABLE, 3), PBV{}};
+  held[0].FieldOffset = 400;
+  held[1].FieldOffset = 500;
+  held[0].ControlPtr = Edit("");
+  held[1].ControlPtr = Edit("");
+  ShowFormFields(Program(), held, block);
+  GetWindowTextA(static_cast<HWND>(held[0].ControlPtr), text, sizeof text);
+  EXPECT_STREQ(text, "Gone");
+  GetWindowTextA(static_cast<HWND>(held[1].ControlPtr), text, sizeof text);
+  EXPECT_STREQ(text, "'7");
 
   // An emptied reference field lets the variable go.
   SetWindowTextA(static_cast<HWND>(rows[1].ControlPtr), "");
