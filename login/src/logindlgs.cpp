@@ -5,6 +5,7 @@
 #include <win/help.h>
 
 #include <algorithm>
+#include <map>
 
 #include "loginapp.h"
 #include "loginutil.h"
@@ -28,8 +29,14 @@ std::string WindowText(const mfc::CWnd* w, int id) {
   return static_cast<const char*>(s);
 }
 
-void AddName(void* data, const CSystemInfo& system, void*) {
+void AddName(void* data, const CSystemInfo& system, void* levels) {
   static_cast<mfc::CComboBox*>(data)->AddString(system.m_name.c_str());
+  (*static_cast<std::map<std::string, int>*>(levels))[system.m_name] = system.m_sslLevel;
+}
+
+// Saves the store; a failure, or a note on a file set aside, goes to the log.
+void WriteStore(CSystemsRepository& store) {
+  if (!store.Write() || !store.GetLastErrorText().empty()) WriteLoginLog(store.GetLastErrorText().c_str());
 }
 
 }  // namespace
@@ -91,7 +98,8 @@ void CLoginDlg::FillSystemList() {
   CSystemsRepository store(CSystemInfo::kCorvala);
   if (!store.GetLastErrorText().empty()) WriteLoginLog(store.GetLastErrorText().c_str());
   m_cbSystems.ResetContent();
-  store.ForEach(&m_cbSystems, AddName, nullptr);
+  m_sslLevels.clear();
+  store.ForEach(&m_cbSystems, AddName, &m_sslLevels);
   UpdateData(FALSE);
 }
 
@@ -119,11 +127,12 @@ void CLoginDlg::UpdateSelection() {
     SetDlgItemText(IDC_SSL_STATUS, "");
     return;
   }
-  CSystemsRepository store(CSystemInfo::kCorvala);
-  CSystemInfo system;
-  if (!store.GetByName(name.c_str(), system)) return;
+  // The levels of the listed systems, kept when the list was filled: a
+  // selection reads no file.
+  auto found = m_sslLevels.find(name);
+  if (found == m_sslLevels.end()) return;
   const char* text = "";
-  switch (system.m_sslLevel) {
+  switch (found->second) {
     case 0: text = "Security: SSL disabled"; break;
     case 2: text = "Security: SSL enabled for login and password change only."; break;
     case 1: text = "Security: SSL enabled for all operations."; break;
@@ -165,7 +174,7 @@ void CLoginDlg::OnAddEditSystem() {
     }
     m_cbSystems.AddString(record.m_name.c_str());
   }
-  if (!store.Write()) WriteLoginLog(store.GetLastErrorText().c_str());
+  WriteStore(store);
   FillSystemList();
   UpdateData(FALSE);
   int at = m_cbSystems.FindStringExact(remembered - 1, record.m_name.c_str());
@@ -189,7 +198,7 @@ void CLoginDlg::OnDeleteSystem() {
     return;
   CSystemsRepository store(CSystemInfo::kCorvala);
   if (!store.DeleteByName(name.c_str())) return;
-  if (!store.Write()) WriteLoginLog(store.GetLastErrorText().c_str());
+  WriteStore(store);
   m_cbSystems.DeleteString(static_cast<UINT>(sel));
   UpdateData(FALSE);
   int at = m_cbSystems.FindStringExact(sel - 1, kNewSystem);

@@ -3,6 +3,7 @@
 #include <kxinfostructs/kxinfostructs.h>
 #include <mfc/afxwin.h>
 
+#include <map>
 #include <string>
 
 // The pseudo-entry of the system list for a system still to be added.
@@ -32,6 +33,9 @@ class CLoginDlg : public mfc::CDialog {
   void UpdateSelection();
   void UpdateOKButton();
   std::string SelectedName() const;
+
+  // The SSL level of every listed system, by its name in the list.
+  std::map<std::string, int> m_sslLevels;
 
   mfc::CButton m_btnAddEdit;
   mfc::CComboBox m_cbSystems;

@@ -37,6 +37,29 @@ std::string DumpStore() {
 
 class Wizard : public LoginServer {};
 
+// Choosing a system shows its SSL status from the list the dialog filled:
+// a selection reads no file (the file is gone here), however long the list.
+TEST_F(Wizard, ASelectionShowsTheListedSystemWithoutReadingTheStore) {
+  AddSystem("Lab", 2, 636);
+  AddSystem("Annex", 1, 636);
+  wintest::ExpectDialog("#102", [&](HWND dlg) {
+    std::remove(CSystemsRepository(CSystemInfo::kCorvala).Path().c_str());
+    struct Choice {
+      const char* name;
+      const char* status;
+    } choices[] = {{"Lab", "Security: SSL enabled for login and password change only."},
+                   {"Annex", "Security: SSL enabled for all operations."},
+                   {"<new system>", ""}};
+    for (const Choice& c : choices) {
+      wintest::ChooseItem(
+          dlg, IDC_SYSTEM, int(SendDlgItemMessageA(dlg, IDC_SYSTEM, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM(c.name))));
+      EXPECT_EQ(DlgText(dlg, IDC_SSL_STATUS), c.status) << c.name;
+    }
+    wintest::PressButton(dlg, IDC_LOGIN_CANCEL);
+  });
+  EXPECT_EQ(KXCorvalaLogin(), KX_STATUS_FAILED);
+}
+
 TEST_F(Wizard, CreatesEditsAndDeletesASystemFromTheLoginDialog) {
   wintest::ExpectDialog("#102", [&](HWND dlg) {
     // An empty store: only <new system>, and Add, no Delete, no OK.

@@ -2,8 +2,12 @@
 #include <kxinfostructs/kxinfostructs.h>
 
 #include <corvala/atomicfile.h>
+#include <corvala/cp1252.h>
 #include <corvala/paths.h>
-#include <strings.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -85,21 +89,113 @@ bool ReadInt(const std::string& s, int lo, int hi, int& out) {
   return true;
 }
 
-bool SameName(const std::string& a, const char* b) { return ::strcasecmp(a.c_str(), b) == 0; }
+// The case-folded form of a name: the key of the name index, so that names
+// compare without regard to case whatever the process locale.
+std::string Folded(const std::string& name) {
+  std::string o(name);
+  for (char& c : o) c = static_cast<char>(cp1252::ToLower(static_cast<unsigned char>(c)));
+  return o;
+}
+
+bool FoldedLess(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = cp1252::ToLower(static_cast<unsigned char>(a[i]));
+    unsigned char y = cp1252::ToLower(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+// The one check of a record, for Set and for every line read from the file:
+// empty when the record can be stored, else why not.
+std::string RecordProblem(const CSystemInfo& r) {
+  if (r.m_name.empty()) return "A system needs a name.";
+  std::string why;
+  if (r.m_name.find('\0') != std::string::npos)
+    why = "the name holds a NUL character";
+  else
+    winpath::IsSafeName(r.m_name.c_str(), &why);
+  if (!why.empty()) return "The system name '" + r.m_name.substr(0, r.m_name.find('\0')) + "' cannot be used: " + why;
+  if (r.m_connectionType < 1 || r.m_connectionType > 2 || r.m_sslLevel < 0 || r.m_sslLevel > 2 ||
+      r.m_sslPort < 0 || r.m_sslPort > 65535)
+    return "The system '" + r.m_name + "' has a value out of range.";
+  return "";
+}
+
+// Reads one line of the file into a system; false and why not when it holds
+// none.
+bool ParseLine(const std::string& line, CSystemInfo& s, std::string& why) {
+  std::vector<std::string> f;
+  size_t i = 0;
+  for (;;) {
+    size_t t = line.find('\t', i);
+    f.push_back(line.substr(i, t == std::string::npos ? std::string::npos : t - i));
+    if (t == std::string::npos) break;
+    i = t + 1;
+  }
+  if (f.size() != kFields) {
+    why = "it has " + std::to_string(f.size()) + " fields, not " + std::to_string(kFields);
+    return false;
+  }
+  if (!Unescape(f[0], s.m_name) || !Unescape(f[1], s.m_serverAddress) || !Unescape(f[3], s.m_contact) ||
+      !Unescape(f[4], s.m_location) || !Unescape(f[5], s.m_comments) || !Unescape(f[6], s.m_phonebookEntry)) {
+    why = "a field holds a backslash that starts no known escape";
+    return false;
+  }
+  if (!ReadInt(f[2], 1, 2, s.m_connectionType) || !ReadInt(f[7], 0, 2, s.m_sslLevel) ||
+      !ReadInt(f[8], 0, 65535, s.m_sslPort)) {
+    why = "the connection type, SSL level or SSL port is not a number in its range";
+    return false;
+  }
+  why = RecordProblem(s);
+  return why.empty();
+}
+
+std::string Format(const CSystemInfo& s) {
+  return Escape(s.m_name) + '\t' + Escape(s.m_serverAddress) + '\t' + std::to_string(s.m_connectionType) + '\t' +
+         Escape(s.m_contact) + '\t' + Escape(s.m_location) + '\t' + Escape(s.m_comments) + '\t' +
+         Escape(s.m_phonebookEntry) + '\t' + std::to_string(s.m_sslLevel) + '\t' + std::to_string(s.m_sslPort);
+}
+
+// Moves an unreadable file to the first free name "<path>.unreadable",
+// "<path>.unreadable-2", ...; never over another file. The name taken in
+// `aside`; false with errno when the file cannot be moved.
+bool SetAside(const std::string& path, std::string& aside) {
+  for (int n = 1; n <= 1000; ++n) {
+    aside = path + ".unreadable" + (n == 1 ? std::string() : "-" + std::to_string(n));
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: take a name nothing has.
+    struct stat st;
+    if (::lstat(aside.c_str(), &st) == 0) continue;
+    return ::rename(path.c_str(), aside.c_str()) == 0;
+  }
+  errno = EEXIST;
+  return false;
+}
 
 }  // namespace
 
 CSystemsRepository::CSystemsRepository(int kind) {
   m_path = winpath::ConfigDir() + "/systems" + std::to_string(kind) + ".txt";
+  Load();
+}
+
+void CSystemsRepository::Load() {
   std::string data;
   if (!cvfs::ReadWholeFile(m_path, data)) {
-    m_loaded = errno == ENOENT;
-    if (!m_loaded) m_error = "The systems file " + m_path + " cannot be read: " + std::strerror(errno);
+    if (errno == ENOENT) return;
+    m_unreadable = std::strerror(errno);
+    m_error = "The systems file " + m_path + " cannot be read (" + m_unreadable +
+              "); it will be set aside, not overwritten, when systems are saved.";
     return;
   }
   size_t pos = 0;
   int lineNo = 0;
   bool headerSeen = false;
+  std::string problems;
   while (pos < data.size()) {
     size_t end = data.find('\n', pos);
     if (end == std::string::npos) end = data.size();
@@ -109,54 +205,60 @@ CSystemsRepository::CSystemsRepository(int kind) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!headerSeen) {
       if (line != kHeader) {
-        m_error = m_path + " is not a systems file";
+        m_unreadable = "its first line is not \"" + std::string(kHeader) + "\"";
+        m_error = "The systems file " + m_path + " is not one this program reads (" + m_unreadable +
+                  "); it will be set aside, not overwritten, when systems are saved.";
         return;
       }
       headerSeen = true;
       continue;
     }
     if (line.empty()) continue;
-    std::vector<std::string> f;
-    size_t i = 0;
-    for (;;) {
-      size_t t = line.find('\t', i);
-      f.push_back(line.substr(i, t == std::string::npos ? std::string::npos : t - i));
-      if (t == std::string::npos) break;
-      i = t + 1;
-    }
     CSystemInfo s;
-    bool ok = f.size() == kFields && Unescape(f[0], s.m_name) && Unescape(f[1], s.m_serverAddress) &&
-              ReadInt(f[2], 1, 2, s.m_connectionType) && Unescape(f[3], s.m_contact) &&
-              Unescape(f[4], s.m_location) && Unescape(f[5], s.m_comments) &&
-              Unescape(f[6], s.m_phonebookEntry) && ReadInt(f[7], 0, 2, s.m_sslLevel) &&
-              ReadInt(f[8], 0, 65535, s.m_sslPort) && !s.m_name.empty() &&
-              Find(s.m_name.c_str()) < 0;
-    if (!ok) {
-      // A damaged line is skipped and reported; the others stay usable.
-      m_error = m_path + ": line " + std::to_string(lineNo) + " is not a valid system and was skipped";
-      continue;
+    std::string why;
+    if (ParseLine(line, s, why)) {
+      auto it = m_index.find(Folded(s.m_name));
+      if (it == m_index.end()) {
+        Add(s);
+        continue;
+      }
+      why = "a system named '" + m_lines[it->second].system.m_name + "' comes before it";
     }
-    m_systems.push_back(s);
+    // Kept as it was read, and written back so; the others stay usable.
+    Line kept;
+    kept.isSystem = false;
+    kept.raw = std::move(line);
+    m_lines.push_back(std::move(kept));
+    m_skipped.push_back(lineNo);
+    if (!problems.empty()) problems += '\n';
+    problems += m_path + ": line " + std::to_string(lineNo) + " was skipped and stays in the file as it is: " + why;
   }
-  m_loaded = true;
+  m_error = std::move(problems);
 }
 
 CSystemsRepository::~CSystemsRepository() = default;
 
+void CSystemsRepository::Add(const CSystemInfo& system) {
+  m_index.emplace(Folded(system.m_name), m_lines.size());
+  Line l;
+  l.system = system;
+  m_lines.push_back(std::move(l));
+}
+
 int CSystemsRepository::Find(const char* name) const {
   if (!name) return -1;
-  for (size_t i = 0; i < m_systems.size(); ++i)
-    if (SameName(m_systems[i].m_name, name)) return static_cast<int>(i);
-  return -1;
+  auto it = m_index.find(Folded(name));
+  return it == m_index.end() ? -1 : static_cast<int>(it->second);
 }
 
 void CSystemsRepository::ForEach(void* data, ForEachFn fn, void* data2) const {
   if (!fn) return;
   std::vector<const CSystemInfo*> order;
-  for (const CSystemInfo& s : m_systems) order.push_back(&s);
-  std::sort(order.begin(), order.end(), [](const CSystemInfo* a, const CSystemInfo* b) {
-    return ::strcasecmp(a->m_name.c_str(), b->m_name.c_str()) < 0;
-  });
+  order.reserve(m_index.size());
+  for (const Line& l : m_lines)
+    if (l.isSystem && !l.removed) order.push_back(&l.system);
+  std::sort(order.begin(), order.end(),
+            [](const CSystemInfo* a, const CSystemInfo* b) { return FoldedLess(a->m_name, b->m_name); });
   for (const CSystemInfo* s : order) fn(data, *s, data2);
 }
 
@@ -166,31 +268,22 @@ int CSystemsRepository::GetByName(const char* name, CSystemInfo& out) const {
     m_error = std::string("No system is named '") + (name ? name : "") + "'.";
     return 0;
   }
-  out = m_systems[static_cast<size_t>(i)];
+  out = m_lines[static_cast<size_t>(i)].system;
   m_editing = out.m_name;
   return 1;
 }
 
 int CSystemsRepository::Set(const CSystemInfo& record) {
-  std::string why;
-  if (record.m_name.empty()) {
-    m_error = "A system needs a name.";
-    return 0;
-  }
-  if (!winpath::IsSafeName(record.m_name.c_str(), &why)) {
-    m_error = "The system name '" + record.m_name + "' cannot be used: " + why;
-    return 0;
-  }
-  if (record.m_connectionType < 1 || record.m_connectionType > 2 || record.m_sslLevel < 0 ||
-      record.m_sslLevel > 2 || record.m_sslPort < 0 || record.m_sslPort > 65535) {
-    m_error = "The system '" + record.m_name + "' has a value out of range.";
+  std::string why = RecordProblem(record);
+  if (!why.empty()) {
+    m_error = why;
     return 0;
   }
   int i = Find(record.m_name.c_str());
   if (i < 0)
-    m_systems.push_back(record);
+    Add(record);
   else
-    m_systems[static_cast<size_t>(i)] = record;
+    m_lines[static_cast<size_t>(i)].system = record;
   return 1;
 }
 
@@ -200,23 +293,36 @@ int CSystemsRepository::DeleteByName(const char* name) {
     m_error = std::string("No system is named '") + (name ? name : "") + "'.";
     return 0;
   }
-  m_systems.erase(m_systems.begin() + i);
+  m_lines[static_cast<size_t>(i)].removed = true;
+  m_index.erase(Folded(name));
   return 1;
 }
 
 int CSystemsRepository::Write() {
+  std::string keptAs;
+  if (!m_unreadable.empty()) {
+    std::string aside;
+    if (SetAside(m_path, aside)) {
+      keptAs = "The systems file " + m_path + " could not be read (" + m_unreadable + "); it was kept as " + aside;
+    } else if (errno != ENOENT) {  // gone meanwhile: nothing to keep
+      m_error = "The systems file " + m_path + " cannot be read (" + m_unreadable + ") and cannot be set aside (" +
+                std::strerror(errno) + "); nothing was saved.";
+      return 0;
+    }
+    m_unreadable.clear();
+  }
   std::string data = std::string(kHeader) + "\n";
-  for (const CSystemInfo& s : m_systems) {
-    data += Escape(s.m_name) + '\t' + Escape(s.m_serverAddress) + '\t' +
-            std::to_string(s.m_connectionType) + '\t' + Escape(s.m_contact) + '\t' +
-            Escape(s.m_location) + '\t' + Escape(s.m_comments) + '\t' +
-            Escape(s.m_phonebookEntry) + '\t' + std::to_string(s.m_sslLevel) + '\t' +
-            std::to_string(s.m_sslPort) + '\n';
+  for (const Line& l : m_lines) {
+    if (l.removed) continue;
+    data += l.isSystem ? Format(l.system) : l.raw;
+    data += '\n';
   }
   if (!cvfs::WriteFileAtomic(m_path, data)) {
-    m_error = "The systems file " + m_path + " cannot be written: " + std::strerror(errno);
+    m_error = (keptAs.empty() ? "The systems file " + m_path : keptAs + ", and a new one") +
+              " cannot be written: " + std::strerror(errno);
     return 0;
   }
+  m_error = keptAs.empty() ? std::string() : keptAs + ", and a new one was saved.";
   return 1;
 }
 
@@ -225,7 +331,7 @@ int CSystemsRepository::IsNotExist(void* store, const CSystemInfo* record) {
   if (!self || !record) return 0;
   int i = self->Find(record->m_name.c_str());
   if (i < 0) return 1;
-  if (!self->m_editing.empty() && SameName(self->m_editing, record->m_name.c_str())) return 1;
+  if (!self->m_editing.empty() && cp1252::IEquals(self->m_editing, record->m_name)) return 1;
   self->m_error = "A system named '" + record->m_name + "' exists already.";
   return 0;
 }

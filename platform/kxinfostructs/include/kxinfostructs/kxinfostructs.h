@@ -1,6 +1,7 @@
 // Login records and the store of configured server systems.
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Once when the login library starts (repeated calls do no harm).
@@ -50,6 +51,12 @@ class CSystemInfo {
 // The stored systems of one kind of application, in a file of the settings
 // folder ("systems<kind>.txt"), read when the store is opened and replaced
 // atomically by Write. Names are compared without regard to case.
+//
+// Nothing stored is lost through the store: a line that holds no usable
+// system is reported (every one, by its line number) and written back as it
+// was read; a file the store cannot read at all is never overwritten, but set
+// aside under a new name ("systems1.txt.unreadable", then ".unreadable-2" and
+// so on) by the first Write, which says so in GetLastErrorText.
 class CSystemsRepository {
  public:
   typedef void (*ForEachFn)(void* data, const CSystemInfo& system, void* data2);
@@ -70,7 +77,8 @@ class CSystemsRepository {
   int Set(const CSystemInfo& record);
   // Nonzero when a system was removed.
   int DeleteByName(const char* name);
-  // Makes the changes persistent; nonzero on success.
+  // Makes the changes persistent; nonzero on success. After a success the
+  // error text is empty, or says where an unreadable file was set aside.
   int Write();
   const std::string& GetLastErrorText() const { return m_error; }
   // The wizard's finish check: nonzero when no stored system has the
@@ -79,14 +87,31 @@ class CSystemsRepository {
   static int IsNotExist(void* store, const CSystemInfo* record);
 
   // Whether the stored file could be read when the store was opened.
-  bool Loaded() const { return m_loaded; }
+  bool Loaded() const { return m_unreadable.empty(); }
   const std::string& Path() const { return m_path; }
+  // The numbers of the file's lines that were skipped when it was read (they
+  // stay in the file), in file order.
+  const std::vector<int>& SkippedLines() const { return m_skipped; }
 
  private:
+  // One line of the file: a system, or a line kept as it was read.
+  struct Line {
+    CSystemInfo system;
+    std::string raw;
+    bool isSystem = true;
+    bool removed = false;
+  };
   int Find(const char* name) const;
-  std::vector<CSystemInfo> m_systems;
+  void Load();
+  void Add(const CSystemInfo& system);
+  std::vector<Line> m_lines;
+  // Case-folded name to its line in m_lines.
+  std::unordered_map<std::string, size_t> m_index;
+  std::vector<int> m_skipped;
   std::string m_path;
+  // Why the stored file could not be read; empty when it could, or when
+  // there is none.
+  std::string m_unreadable;
   mutable std::string m_error;
   mutable std::string m_editing;
-  bool m_loaded = false;
 };
