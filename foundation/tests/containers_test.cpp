@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <kx/object.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -45,6 +46,29 @@ TEST(KXObArrayTest, GrowsByTheShortfallRoundedToTwo) {
   EXPECT_EQ(b.GetCapacity(), 21);
   EXPECT_EQ(b.GetSize(), 21);
   EXPECT_EQ(b.GetAt(5), nullptr);
+}
+
+// Long arrays grow by half their size, not by the step: appending 200,000
+// elements reallocates a few dozen times (a fixed step of 2 would reallocate
+// 100,000 times, copying everything each time), and the spare room stays
+// within a half.
+TEST(KXObArrayTest, LongArraysGrowGeometrically) {
+  KXObject item;
+  KXObArray a;
+  KXWordArray w;
+  int grows = 0, wordGrows = 0;
+  for (int i = 0; i < 200000; ++i) {
+    int before = a.GetCapacity(), wordBefore = w.GetCapacity();
+    ASSERT_NE(a.Add(&item), 0);
+    w.Add(static_cast<WORD>(i));
+    grows += a.GetCapacity() != before;
+    wordGrows += w.GetCapacity() != wordBefore;
+    ASSERT_LE(a.GetCapacity(), std::max(17, a.GetSize() + a.GetSize() / 2 + 2)) << "after " << a.GetSize();
+  }
+  EXPECT_LT(grows, 100);
+  EXPECT_EQ(wordGrows, grows) << "both arrays grow by one rule";
+  EXPECT_EQ(w.GetAt(199999), static_cast<WORD>(199999));
+  EXPECT_EQ(a.GetAt(199999), &item);
 }
 
 TEST(KXObArrayTest, InsertAndRemove) {

@@ -161,6 +161,23 @@ TEST(DefinitionAssembler, RefusesBadTextWithFileAndLine) {
   }
 }
 
+// A definition of 30,000 references (a hostile input that once took seconds
+// and a gigabyte) assembles and builds, each reference kept.
+TEST(DefinitionAssembler, ThirtyThousandReferencesAssemble) {
+  std::string text = "dialog 30010\nrefs:";
+  for (int i = 0; i < 30000; ++i) text += " help 1";
+  text += "\ncontrols:\nend\n";
+  std::vector<softdef::Definition> out;
+  std::string error;
+  ASSERT_TRUE(softdef::Assemble(text, "t.txt", out, error)) << error.substr(0, 200);
+  ASSERT_EQ(out.size(), 1u);
+  std::string back, why;
+  ASSERT_TRUE(softdef::Disassemble(out[0].kind, out[0].id, out[0].words, back, why)) << why;
+  size_t refs = 0;
+  for (size_t p = back.find("help 1"); p != std::string::npos; p = back.find("help 1", p + 1)) ++refs;
+  EXPECT_EQ(refs, 30000u);
+}
+
 TEST(DefinitionAssembler, ConditionFormsKeepTheirWords) {
   softdef::Definition d = AssembleOne(
       "record 7\nrefs:\nfields: 5 I16; 6 TXT\n"

@@ -1,6 +1,7 @@
 // KXObject, the root of the foundation's classes, and the small containers
 // of object pointers and 16-bit words built on it.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <windows.h>
@@ -19,7 +20,7 @@ class KXObject {
 };
 
 // The growable vector under the arrays: lower bound 0, 11 initial slots,
-// growth in steps of 2. Unused slots hold zero.
+// growth in steps of 2 at least (see Grow). Unused slots hold zero.
 template <class T>
 class KXVectorImp {
  public:
@@ -64,15 +65,24 @@ class KXVectorImp {
   int m_nDelta;
 
   // The new capacity is the old one plus the shortfall rounded up to a
-  // multiple of the growth step.
+  // multiple of the growth step; from kGeometricFrom slots on, plus half the
+  // old capacity (rounded up the same way) when that is more. Small vectors
+  // grow by the step, as they always have, and long ones geometrically, so
+  // that appending stays amortised constant time (a fixed step copied the
+  // whole vector every few appends).
+  static constexpr int kGeometricFrom = 16;
   bool Grow(long long nNeeded) {
     if (nNeeded <= m_nCapacity) return true;
+    const long long step = m_nDelta > 0 ? m_nDelta : 1;
     long long shortfall = nNeeded - m_nCapacity;
-    shortfall = (shortfall + m_nDelta - 1) / m_nDelta * m_nDelta;
+    if (m_nCapacity >= kGeometricFrom) shortfall = std::max(shortfall, static_cast<long long>(m_nCapacity) / 2);
+    shortfall = (shortfall + step - 1) / step * step;
     long long nNew = m_nCapacity + shortfall;
-    if (nNew > 0x3fffffff) return false;
+    if (nNew > kMaxCapacity) nNew = std::max<long long>(nNeeded, kMaxCapacity);
+    if (nNew > kMaxCapacity) return false;
     return Resize(static_cast<int>(nNew));
   }
+  static constexpr long long kMaxCapacity = 0x3fffffff;
   bool Resize(int nNew) {
     T* p = new (std::nothrow) T[static_cast<size_t>(nNew)]();
     if (p == nullptr) return false;
