@@ -19,6 +19,9 @@
 //   tls/server.crt   the server's certificate (also at the server path
 //                    d:\tavrin\ssl\Wendrel.cer of the file area)
 //   tls/server.key   its key (0600)
+//   server.secret    the password of the server's own directory name
+//                    (ServerDn, the root name of the directory: the server
+//                    components write what no user may); 0600, made at init
 //   selvo.key        the 16-byte key of the keyed 8-byte password check value
 //                    (libsodium crypto_shorthash), 32 hex digits (0600); made
 //                    at init, read with wendrel::ReadShortHashKey
@@ -64,6 +67,11 @@ bool ReadRootInfo(const std::string& root, RootInfo& info, std::string* error);
 // The key of the password check value, from the root that FindServerRoot gives.
 bool ReadShortHashKey(unsigned char key[16], std::string* error);
 bool ReadShortHashKey(const std::string& root, unsigned char key[16], std::string* error);
+
+// The directory name under which the server's own components write, and its
+// password (the root's server.secret).
+std::string ServerDn(const std::string& suffix);
+bool ReadServerSecret(const std::string& root, std::string& secret, std::string* error);
 
 bool InitRoot(const std::string& root, const InitOptions& options, std::string* error);
 // Starts the directory server on free loopback ports; already running is
