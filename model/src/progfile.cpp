@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -1440,10 +1439,10 @@ int ReadProgramContents(TProgram* p, const void* file, ProgLineSource* in, WORD 
 
 // ---- the model library's hooks and the atomic save ----
 
-int ProgramFileReadHook(TProgram* p, FILE* file, std::fstream* stream, short mode) {
+int ProgramFileReadHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode) {
   const WORD warn = static_cast<WORD>(mode);
   if (stream) {
-    StreamLineSource src(*stream);
+    RecordStreamLineSource src(*stream);
     return ReadProgramContents(p, file, &src, warn);
   }
   if (!file) return kProgReadFailure;
@@ -1451,9 +1450,9 @@ int ProgramFileReadHook(TProgram* p, FILE* file, std::fstream* stream, short mod
   return ReadRawProgramContents(p, &src);
 }
 
-int ProgramFileWriteHook(TProgram* p, FILE* file, std::fstream* stream, short mode) {
+int ProgramFileWriteHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode) {
   if (!file || !stream) return kProgWriteFailure;
-  StreamLineSink sink(*stream);
+  RecordStreamLineSink sink(*stream);
   return WriteProgramContents(p, file, &sink, static_cast<WORD>(mode));
 }
 

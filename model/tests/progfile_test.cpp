@@ -548,26 +548,48 @@ TEST(ProgFileNamed, FailedSaveKeepsTheOldFile) {
 }
 
 TEST(ProgFileNamed, HooksOverTheDesignersOpenFile) {
-  // The named form over the stream after the designer's own lines; no
-  // stream means the raw form from the file handle.
+  // The named form goes over the designer's record stream between its own
+  // lines: the model part neither opens nor closes the stream, and a read
+  // leaves it right after the part's last line. No stream means the raw
+  // form from the file handle.
   Prog a;
   BuildRich(*a.p);
+  std::string part;
+  StringLineSink sink(part);
+  ASSERT_EQ(WriteProgramContents(a.p, &sink, &sink, 1), 0);
   const std::string dir = TempDir();
   const std::string path = dir + "/hook.ed";
   FILE* handle = std::fopen(path.c_str(), "w+b");
   ASSERT_NE(handle, nullptr);
   {
-    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-    out << "{FileHeader}\r\n";
+    KXRecordStream out;
+    ASSERT_TRUE(out.Open(2, path.c_str()));
+    ASSERT_TRUE(out.WriteLine("{FileHeader}"));
     ASSERT_EQ(ProgramFileWriteHook(a.p, handle, &out, 1), 0);
     EXPECT_EQ(ProgramFileWriteHook(a.p, nullptr, &out, 1), kProgWriteFailure);
+    ASSERT_TRUE(out.IsOpen());
+    ASSERT_TRUE(out.WriteLine("{After}"));
+    ASSERT_TRUE(out.Close());
   }
+  std::string whole;
+  ASSERT_TRUE(cvfs::ReadWholeFile(path, whole));
+  EXPECT_EQ(whole, "{FileHeader}\r\n" + part + "{After}\r\n");  // the same bytes as the string form
   {
-    std::fstream in(path, std::ios::in | std::ios::binary);
+    KXRecordStream in;
+    ASSERT_TRUE(in.Open(1, path.c_str()));
+    std::string line;
+    ASSERT_TRUE(in.ReadLine(line));
     Prog b;
     ASSERT_EQ(ProgramFileReadHook(b.p, handle, &in, 1), 0);
     EXPECT_EQ(b.p->DazozEroruCount, 3);
+    ASSERT_TRUE(in.IsOpen());
+    ASSERT_TRUE(in.ReadLine(line));
+    EXPECT_EQ(line, "{After}");
   }
+  std::fclose(handle);
+  // The save replaced the file the handle was opened on.
+  handle = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(handle, nullptr);
   Prog c;
   EXPECT_EQ(ProgramFileReadHook(c.p, handle, nullptr, 1), kProgNewerFile);  // text is no raw tag
   std::fclose(handle);

@@ -28,7 +28,7 @@ class QrbHookTest : public QrbTest {
       ++g_seen.closes;
       g_seen.page_there_at_close = qrbFindPage("Old") != nullptr;
     };
-    Hooks().ReadProgramContents = [](TProgram*, FILE*, std::fstream*, short) {
+    Hooks().ReadProgramContents = [](TProgram*, FILE*, KXRecordStream*, short) {
       if (g_seen.read_result == 0) qrbCreatePage("FromFile", 1, 0);
       return g_seen.read_result;
     };
