@@ -124,14 +124,14 @@ TEST_F(RouterTest, ABlockInTheWayIsGoneAround) {
   // Stubs and branches are blocks too; a label of a goto of this block is
   // not, for a horizontal step.
   for (int id : {kGotoBlockObjectId, kBranchObjectId}) {
-    objects_.clear();
     space_.grid.Clear();
+    objects_.clear();
     Put(id, block);
     ASSERT_EQ(Route(0, 100, 600, 100), RouteEnd::kFound);
     EXPECT_TRUE(Avoids(block, 0, 100)) << id;
   }
-  objects_.clear();
   space_.grid.Clear();
+  objects_.clear();
   LineFacts own;
   own.source = kSource;
   Put(kLineLabelObjectId, RECT{250, 95, 350, 105}, own);
@@ -148,21 +148,21 @@ TEST_F(RouterTest, LinesToOtherTargetsAreCrossedRatherThanFollowed) {
   EXPECT_GT(steps_.size(), 1u);
   // A line to the same target in the same direction is joined: the step
   // jumps to its end.
-  objects_.clear();
   space_.grid.Clear();
+  objects_.clear();
   Line(20, 100, 500, 100, kTarget);
   ASSERT_EQ(Route(0, 100, 600, 100), RouteEnd::kFound);
   ASSERT_FALSE(steps_.empty());
   EXPECT_EQ(steps_.front().x, 500);
   // ... but never its arrival segment.
-  objects_.clear();
   space_.grid.Clear();
+  objects_.clear();
   Line(20, 100, 500, 100, kTarget, true);
   ASSERT_EQ(Route(0, 100, 600, 100), RouteEnd::kFound);
   EXPECT_EQ(steps_.front().x, 40);
   // A crossing costs one: a wall of crossings does not turn the line back.
-  objects_.clear();
   space_.grid.Clear();
+  objects_.clear();
   for (int x = 100; x < 600; x += 50) Line(x, 0, x, 400, kOther);
   ASSERT_EQ(Route(0, 100, 600, 100), RouteEnd::kFound);
   kxview::MergeRuns(steps_);
