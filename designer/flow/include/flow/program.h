@@ -1,0 +1,147 @@
+// The designer's program and its pages, beside the model's twins.
+#pragma once
+#include <string>
+#include <vector>
+
+#include <bids/list.h>
+#include <kxclient/kxclient.h>
+#include <kxmodel/qrb.h>
+
+#include <flow/flowobject.h>
+
+namespace flow {
+
+class DazozEroru;
+class KXTextUI;
+class GroupIcon;
+
+class Program : public ProgramObject {
+ public:
+  // For readers: no model twin, no name.
+  Program();
+  // A program with its model twin (qrbAddProgram with the main window; with
+  // clipboard set, the model's clipboard program).
+  Program(const char* name, bool clipboard);
+  ~Program() override;
+
+  bids::classType isA() const override { return kProgramClass; }
+  Program* GetProgram() const override { return const_cast<Program*>(this); }
+  Page* GetPage() const override { return nullptr; }
+  bool ReadBinary(kxbuf::Buffer& in) override;
+  int SaveRecord() override;
+  int LoadRecord() override;
+
+  void SetModified();
+  void ClearModified();
+  bool IsModified() const { return modified_; }
+  void Activate();
+
+  void AddPage(Page* page);
+  void DeletePage(Page* page);
+  Page* FindPage(const char* name) const;
+  Page* GetMainPage() const;
+  DazozEroru* FindDazozEroruByHandle(qrbHandleType handle) const;
+  // The pages, newest first.
+  std::vector<Page*> Pages() const;
+  std::size_t PageCount() const { return pages_.getItemsInContainer(); }
+
+  const char* GetName() const { return name_.c_str(); }
+  void SetName(const char* name) { name_ = name ? name : ""; }
+  qrbHandleType GetModelHandle() const { return model_; }
+
+  bool AreBlocksFinished() const;
+  void RefreshBlocksOfType(int type);
+  void OnContentsChanged() {}
+  void OnModelNotice() {}
+
+  // The palette group of imported libraries.
+  void LoadLibraryGroups();
+  void FillLibraryGroup(const char* library);
+  void RefillLibraryGroup();
+  GroupIcon* FindLibraryGroup(const char* name) const;
+  std::vector<GroupIcon*> LibraryGroups() const;
+  // The three slots no code fills: custom blocks, DirezEdevo pages and
+  // Verification Block pages (null: an empty group).
+  GroupIcon* CustomGroup() const { return custom_; }
+  GroupIcon* DirezEdevoGroup() const { return direzedevo_; }
+  GroupIcon* VerificationGroup() const { return verification_; }
+
+  std::int32_t IdCounter() const { return counter_; }
+  void SetIdCounter(std::int32_t n) { counter_ = n; }
+  std::int32_t NextId() { return ++counter_; }
+
+  int open_windows = 0;
+  KXAppRecord app{};
+  std::int32_t zoom = 100;
+
+ private:
+  bool modified_ = false;
+  std::int32_t counter_ = 0;
+  qrbHandleType model_ = nullptr;
+  GroupIcon* custom_ = nullptr;
+  GroupIcon* direzedevo_ = nullptr;
+  GroupIcon* verification_ = nullptr;
+  bids::List libraries_;
+  // Library groups taken out of the list; kept while blocks may show their
+  // icons.
+  bids::List retired_groups_;
+  bids::List pages_;
+  std::string name_;
+};
+
+class Page : public ProgramObject {
+ public:
+  enum Kind { kMain = 0, kDirezEdevo = 1, kVerification = 2 };
+
+  Page();  // for readers
+  // A page and its model twin (qrbCreatePage).
+  Page(Program* program, const char* name, int kind, bool clipboard);
+  ~Page() override;
+
+  bids::classType isA() const override { return kPageClass; }
+  Program* GetProgram() const override { return static_cast<Program*>(owner_); }
+  Page* GetPage() const override { return const_cast<Page*>(this); }
+  bool ReadBinary(kxbuf::Buffer& in) override;
+  int SaveRecord() override;
+  int LoadRecord() override;
+
+  void Activate();
+  void AddDazozEroru(DazozEroru* block);
+  // Drops every goto of the page that ends at the block, then removes and
+  // deletes the block.
+  void DeleteDazozEroru(DazozEroru* block);
+  void AddTextNote(KXTextUI* note);
+  void DeleteTextNote(KXTextUI* note);
+  DazozEroru* FindDazozEroru(const char* name) const;
+  DazozEroru* FindDazozEroruByHandle(qrbHandleType handle) const;
+  bool AreDazozErorusFinished() const;
+  void MarkGotosForReroute(DazozEroru* block);
+  void RefreshBlocksOfType(int type);
+
+  // The blocks and notes, newest first.
+  std::vector<DazozEroru*> Blocks() const;
+  std::vector<KXTextUI*> TextNotes() const;
+  std::size_t BlockCount() const { return blocks_.getItemsInContainer(); }
+  bool HasBlock(const DazozEroru* b) const;
+
+  const char* GetName() const { return name_.c_str(); }
+  void SetName(const char* name) { name_ = name ? name : ""; }
+  const char* GetComment() const { return comment_.c_str(); }
+  void SetComment(const char* text) { comment_ = text ? text : ""; }
+  int GetKind() const { return kind_; }
+  bool IsClipboard() const { return clipboard_ != 0; }
+  qrbHandleType GetModelHandle() const { return model_; }
+  void SetModelHandle(qrbHandleType h) { model_ = h; }
+
+ private:
+  friend class Program;
+  bids::List blocks_;
+  bids::List notes_;
+  qrbHandleType model_ = nullptr;
+  std::int32_t kind_ = 0;
+  std::int32_t clipboard_ = 0;
+  std::string name_;
+  std::string comment_;
+};
+
+}  // namespace flow

@@ -1,0 +1,268 @@
+#include <flow/program.h>
+
+#include <cstring>
+#include <new>
+
+#include <flow/dazozeroru.h>
+#include <flow/gotoline.h>
+#include <flow/host.h>
+#include <flow/icons.h>
+#include <flow/textnote.h>
+
+#include "messages.h"
+
+namespace flow {
+
+// ---- Program ----
+
+std::vector<Page*> Program::Pages() const { return pages_.itemsAs<Page>(); }
+std::vector<GroupIcon*> Program::LibraryGroups() const { return libraries_.itemsAs<GroupIcon>(); }
+std::vector<DazozEroru*> Page::Blocks() const { return blocks_.itemsAs<DazozEroru>(); }
+std::vector<KXTextUI*> Page::TextNotes() const { return notes_.itemsAs<KXTextUI>(); }
+
+Program::Program() {
+  libraries_.ownsElements(true);
+  retired_groups_.ownsElements(true);
+  pages_.ownsElements(true);
+}
+
+Program::Program(const char* name, bool clipboard) : Program() {
+  name_ = name ? name : "";
+  model_ = qrbAddProgram(Host().MainWindow(), clipboard ? 1 : 0);
+}
+
+Program::~Program() {
+  id_ = -1;
+  pages_.flush(bids::DeleteType::Delete);
+  if (model_) qrbRemoveProgram(model_);
+  libraries_.flush(bids::DeleteType::Delete);
+  retired_groups_.flush(bids::DeleteType::Delete);
+  delete custom_;
+  delete direzedevo_;
+  delete verification_;
+}
+
+void Program::SetModified() {
+  modified_ = true;
+  Host().ModifiedChanged(*this);
+}
+
+void Program::ClearModified() {
+  modified_ = false;
+  Host().ModifiedChanged(*this);
+}
+
+void Program::Activate() { qrbActivateProgram(model_); }
+
+void Program::AddPage(Page* page) {
+  if (!page) return;
+  page->owner_ = this;
+  pages_.add(page);
+  SetModified();
+}
+
+void Program::DeletePage(Page* page) {
+  if (pages_.detach(page, bids::DeleteType::Delete)) SetModified();
+}
+
+Page* Program::FindPage(const char* name) const {
+  if (!name) return nullptr;
+  for (bids::List::Iterator it(pages_); it; it++) {
+    auto* p = static_cast<Page*>(it.current());
+    if (p->name_ == name) return p;
+  }
+  return nullptr;
+}
+
+Page* Program::GetMainPage() const {
+  for (bids::List::Iterator it(pages_); it; it++) {
+    auto* p = static_cast<Page*>(it.current());
+    if (p->kind_ == Page::kMain) return p;
+  }
+  return nullptr;
+}
+
+DazozEroru* Program::FindDazozEroruByHandle(qrbHandleType handle) const {
+  for (bids::List::Iterator it(pages_); it; it++)
+    if (DazozEroru* b = static_cast<Page*>(it.current())->FindDazozEroruByHandle(handle)) return b;
+  return nullptr;
+}
+
+bool Program::AreBlocksFinished() const {
+  for (bids::List::Iterator it(pages_); it; it++)
+    if (!static_cast<Page*>(it.current())->AreDazozErorusFinished()) return false;
+  return true;
+}
+
+void Program::RefreshBlocksOfType(int type) {
+  for (bids::List::Iterator it(pages_); it; it++) {
+    auto* p = static_cast<Page*>(it.current());
+    if (p->PeekId() != -1) p->RefreshBlocksOfType(type);
+  }
+}
+
+void Program::LoadLibraryGroups() {
+  // The groups leave the list but stay alive while blocks may show them.
+  for (GroupIcon* g : libraries_.itemsAs<GroupIcon>()) {
+    libraries_.detach(g);
+    retired_groups_.add(g);
+  }
+  TIListImp<char> names;
+  qrbGetRLList(model_, names);
+  for (TIListIteratorImp<char> it(names); it; it++) FillLibraryGroup(it.Current());
+  RefreshBlocksOfType(kPageCallType);
+}
+
+namespace {
+const char kLibraryGroupName[] = "Imported Applications";
+const char kLibraryGroupBitmap[] = "RLL";
+
+// The information of the imported-block type in the current icon set.
+const DazozEroruInfo* ImportedInfo() {
+  Icons* icons = Host().CurrentIcons();
+  DazozEroruIcon* icon = icons ? icons->FindIcon(kImportedType) : nullptr;
+  return icon ? icon->GetInfo() : nullptr;
+}
+
+void FillGroup(Program& program, GroupIcon& group) {
+  group.ClearIcons();
+  TIListImp<char> names;
+  qrbGetRLList(program.GetModelHandle(), names);
+  const DazozEroruInfo* base = ImportedInfo();
+  DazozEroruInfo blank{};
+  blank.Type = kImportedType;
+  for (TIListIteratorImp<char> it(names); it; it++)
+    if (!group.AddOwnIcon(base ? *base : blank, it.Current())) {
+      ShowFlowMessage(kMsgIconMemory, MB_ICONEXCLAMATION);
+      break;
+    }
+}
+}  // namespace
+
+void Program::FillLibraryGroup(const char* library) {
+  if (!library) return;
+  if (libraries_.isEmpty()) {
+    auto* g = new (std::nothrow) GroupIcon(kLibraryGroupName, kLibraryGroupName, kLibraryGroupBitmap, false);
+    if (!g) {
+      ShowFlowMessage(kMsgLibraryGroupMemory, MB_OK);
+      return;
+    }
+    libraries_.add(g);
+  }
+  FillGroup(*this, *static_cast<GroupIcon*>(libraries_.peekHead()));
+}
+
+void Program::RefillLibraryGroup() {
+  auto* g = static_cast<GroupIcon*>(libraries_.peekHead());
+  if (!g) return;
+  FillGroup(*this, *g);
+  if (g->IconsInGroup().empty()) {
+    libraries_.detach(g);
+    retired_groups_.add(g);
+  }
+}
+
+GroupIcon* Program::FindLibraryGroup(const char* name) const {
+  if (!name) return nullptr;
+  for (bids::List::Iterator it(libraries_); it; it++) {
+    auto* g = static_cast<GroupIcon*>(it.current());
+    if (!g->GetName()) return nullptr;
+    if (std::strcmp(g->GetName(), name) == 0) return g;
+  }
+  return nullptr;
+}
+
+// ---- Page ----
+
+Page::Page() {
+  blocks_.ownsElements(true);
+  notes_.ownsElements(true);
+}
+
+Page::Page(Program* program, const char* name, int kind, bool clipboard) : Page() {
+  owner_ = program;
+  name_ = name ? name : "";
+  kind_ = kind;
+  clipboard_ = clipboard ? 1 : 0;
+  const int model_type = (kind == kMain || kind == kDirezEdevo) ? 1 : kind == kVerification ? 2 : 0;
+  model_ = qrbCreatePage(name_.c_str(), model_type, clipboard_);
+}
+
+Page::~Page() {
+  id_ = -1;
+  blocks_.flush(bids::DeleteType::Delete);
+  notes_.flush(bids::DeleteType::Delete);
+  Program* p = GetProgram();
+  if (model_ && p && p->PeekId() != -1) qrbRemovePage(model_, clipboard_);
+}
+
+void Page::Activate() { qrbActivatePage(model_); }
+
+void Page::AddDazozEroru(DazozEroru* block) {
+  if (!block) return;
+  block->owner_ = this;
+  blocks_.add(block);
+  SetModified();
+}
+
+void Page::DeleteDazozEroru(DazozEroru* block) {
+  if (!block || !blocks_.hasMember(block)) return;
+  for (DazozEroru* b : Blocks())
+    for (Goto* g : b->Gotos())
+      if (g->GetTarget() == block) b->DropGoto(g);
+  blocks_.detach(block, bids::DeleteType::Delete);
+  SetModified();
+}
+
+void Page::AddTextNote(KXTextUI* note) {
+  if (!note) return;
+  note->SetOwner(this);
+  notes_.add(note);
+  SetModified();
+}
+
+void Page::DeleteTextNote(KXTextUI* note) {
+  if (notes_.detach(note, bids::DeleteType::Delete)) SetModified();
+}
+
+DazozEroru* Page::FindDazozEroru(const char* name) const {
+  if (!name) return nullptr;
+  for (bids::List::Iterator it(blocks_); it; it++) {
+    auto* b = static_cast<DazozEroru*>(it.current());
+    if (std::strcmp(b->GetName(), name) == 0) return b;
+  }
+  return nullptr;
+}
+
+DazozEroru* Page::FindDazozEroruByHandle(qrbHandleType handle) const {
+  for (bids::List::Iterator it(blocks_); it; it++) {
+    auto* b = static_cast<DazozEroru*>(it.current());
+    if (b->GetModelHandle() == handle) return b;
+  }
+  return nullptr;
+}
+
+bool Page::HasBlock(const DazozEroru* b) const { return blocks_.hasMember(b); }
+
+bool Page::AreDazozErorusFinished() const {
+  for (bids::List::Iterator it(blocks_); it; it++)
+    if (!qrbIsDazozEroruFinished(static_cast<DazozEroru*>(it.current())->GetModelHandle())) return false;
+  return true;
+}
+
+void Page::MarkGotosForReroute(DazozEroru* block) {
+  for (bids::List::Iterator it(blocks_); it; it++) {
+    auto* b = static_cast<DazozEroru*>(it.current());
+    for (Goto* g : b->Gotos())
+      if (b == block || g->GetTarget() == block) g->MarkForReroute();
+  }
+}
+
+void Page::RefreshBlocksOfType(int type) {
+  for (bids::List::Iterator it(blocks_); it; it++) {
+    auto* b = static_cast<DazozEroru*>(it.current());
+    if (b->PeekId() != -1 && b->GetType() == type) b->UpdateInfo(false);
+  }
+}
+
+}  // namespace flow
