@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
   rc::Options options;
   options.includeDirs = {"/inc"};
-  options.readFile = [](const std::string&, std::string&) { return false; };
+  options.readFile = [](const std::string&, std::string&, std::string&) { return false; };
   rc::Result r = rc::CompileText(text, "fuzz.rc", "/src", options);
   if (!r.ok) {
     FUZZ_REQUIRE(!r.error.empty(), "a refused script to say why");
