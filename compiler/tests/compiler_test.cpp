@@ -1755,6 +1755,21 @@ TEST_F(CompilerTest, ConsoleGivesLongLinesWholeAndRefusesPipes) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE(r.out.find("At line: 40008 in file " + dir + "/long.wkl\n"), std::string::npos) << r.out;
 
+  // A NUL byte is a bad character where it stands; a source named "nul.wkl"
+  // is the null device, as on Windows, and no source file.
+  const char kWithNul[] =
+      "variables:\n  integer x\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  x := 1\0  x := 2\n"
+      "  return 0\n}\n";
+  const std::string withNul(kWithNul, sizeof kWithNul - 1);
+  WriteText(dir + "/withnul.wkl", withNul);
+  ConsoleRun nul = Console("'" + dir + "/withnul.wkl'", env);
+  EXPECT_NE(nul.out.find("Code was: 10001"), std::string::npos) << nul.out;
+  EXPECT_NE(nul.out.find("At line: 8 in file " + dir + "/withnul.wkl\n"), std::string::npos) << nul.out;
+  WriteText(dir + "/nul.wkl", withNul);
+  ConsoleRun device = Console("'" + dir + "/nul.wkl'", env);
+  EXPECT_NE(device.status, 0);
+  EXPECT_NE(device.out.find("Code was: 10503"), std::string::npos) << device.out;
+
   ASSERT_EQ(::mkfifo((dir + "/pipe.wkl").c_str(), 0600), 0);
   ConsoleRun pipe = Console("'" + dir + "/pipe.wkl'", env);
   EXPECT_NE(pipe.status, 0);
