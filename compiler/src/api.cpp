@@ -294,6 +294,8 @@ State& ProcessState() {
 }  // namespace
 
 int CurrentSourceIndex() { return ProcessState().lx.sourceIndex; }
+// The line being read, whole: the location export gives it in 16 bits.
+int CurrentLineNumber() { return ProcessState().lx.lineNumber; }
 
 }  // namespace kxc
 

@@ -13,6 +13,7 @@
 
 namespace kxc {
 int CurrentSourceIndex();
+int CurrentLineNumber();
 }
 
 namespace {
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
   KxGetErrorLocInfo(function, &line, label, &labelLine);
   int index = kxc::CurrentSourceIndex();
   const char* file = index > 0 ? list[index - 1] : nullptr;
-  KxPrintErr(r, line, file);
+  // The location export holds the line in 16 bits; the message gives it
+  // whole, past line 32,767 too.
+  KxPrintErr(r, kxc::CurrentLineNumber(), file);
   Finish(ExitCode(r));
 }

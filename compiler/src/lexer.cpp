@@ -2,7 +2,9 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <corvala/cnum.h>
 #include <corvala/paths.h>
@@ -168,12 +170,13 @@ inline void UnGet(State& cs, int c) {
 int OpenSource(State& cs, const char* path) {
   std::string local = winpath::ToLocal(path);
   Source& src = cs.lx.src;
-  src.file = std::fopen(local.c_str(), "rb");
-  if (!src.file) return E_ErrorOpeningSourceFile;
+  // Opened without blocking, so that a pipe or a device cannot hold the
+  // compile; only a regular file is read.
+  int fd = ::open(local.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return E_ErrorOpeningSourceFile;
   struct stat st;
-  if (fstat(fileno(src.file), &st) != 0 || S_ISDIR(st.st_mode)) {
-    std::fclose(src.file);
-    src.file = nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(src.file = ::fdopen(fd, "rb"))) {
+    ::close(fd);
     return E_ErrorOpeningSourceFile;
   }
   if (!src.buf) src.buf.reset(new char[Source::kBlock]);

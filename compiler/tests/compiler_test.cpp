@@ -1736,6 +1736,52 @@ TEST_F(CompilerTest, ConsoleBuild) {
   EXPECT_EQ(byDefault.status, 0) << byDefault.out;
 }
 
+// Past line 32,767 the console still gives the true line (the location
+// export holds it in 16 bits), and a source that is a pipe is refused at
+// once rather than waited on.
+TEST_F(CompilerTest, ConsoleGivesLongLinesWholeAndRefusesPipes) {
+  if (!std::getenv("KXCOMP_CONSOLE")) GTEST_SKIP() << "console program not given";
+  const std::string dir = WorkDir() + "/conslong";
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/inc");
+  WriteText(dir + "/inc/sysinc.wkl", "");
+  WriteText(dir + "/inc/sysfuncs.wkl", "");
+  const std::string env = "KXSCE_INCLUDE='" + dir + "/inc'";
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += "#\n";
+  text += "variables:\n  integer x\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  x := @\n  return 0\n}\n";
+  WriteText(dir + "/long.wkl", text);
+  ConsoleRun r = Console("'" + dir + "/long.wkl'", env);
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE(r.out.find("At line: 40008 in file " + dir + "/long.wkl\n"), std::string::npos) << r.out;
+
+  // A NUL byte is a bad character where it stands; a source named "nul.wkl"
+  // is the null device, as on Windows, and no source file.
+  const char kWithNul[] =
+      "variables:\n  integer x\nfuncdefs:\n  start integer main()\nfunctions:\nmain\n{\n  x := 1\0  x := 2\n"
+      "  return 0\n}\n";
+  const std::string withNul(kWithNul, sizeof kWithNul - 1);
+  WriteText(dir + "/withnul.wkl", withNul);
+  ConsoleRun nul = Console("'" + dir + "/withnul.wkl'", env);
+  EXPECT_NE(nul.out.find("Code was: 10001"), std::string::npos) << nul.out;
+  EXPECT_NE(nul.out.find("At line: 8 in file " + dir + "/withnul.wkl\n"), std::string::npos) << nul.out;
+  WriteText(dir + "/nul.wkl", withNul);
+  ConsoleRun device = Console("'" + dir + "/nul.wkl'", env);
+  EXPECT_NE(device.status, 0);
+  EXPECT_NE(device.out.find("Code was: 10503"), std::string::npos) << device.out;
+
+  ASSERT_EQ(::mkfifo((dir + "/pipe.wkl").c_str(), 0600), 0);
+  ConsoleRun pipe = Console("'" + dir + "/pipe.wkl'", env);
+  EXPECT_NE(pipe.status, 0);
+  EXPECT_NE(pipe.out.find("Code was: 10503"), std::string::npos) << pipe.out;
+  WriteText(dir + "/prog.wkl", kMain);
+  fs::remove(dir + "/inc/sysfuncs.wkl");
+  ASSERT_EQ(::mkfifo((dir + "/inc/sysfuncs.wkl").c_str(), 0600), 0);
+  ConsoleRun include = Console("'" + dir + "/prog.wkl'", env);
+  EXPECT_NE(include.status, 0);
+  EXPECT_NE(include.out.find("Code was: 10503"), std::string::npos) << include.out;
+}
+
 // After a failed compile the console deletes the run and list files of its
 // base name, and nothing else: not a folder, pipe or source of that name, nor
 // the other files beside them.

@@ -1,7 +1,10 @@
 // Fuzz target: voice sentences as an older program file may hold them (any
 // kinds, literal or variable directories, several prompts, long texts) are
 // converted, scanned for prompt numbers, formatted as lines, copied and
-// compared; the references they count must all be released again.
+// compared. The references counted on the variables are what a model
+// counts: one for each reference made, one more for each a copy takes (a
+// list copy takes each component's location and its first prompt, a value
+// copy every one), none left after everything is released.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +17,8 @@
 #include <kxmodel/symtree.h>
 #include <modeldlg/sentence.h>
 #include <modeldlg/vsconvert.h>
+
+#include "../readers/fuzz_check.h"
 
 namespace {
 
@@ -40,11 +45,25 @@ const char* const kVariables[] = {"_PR_SYSTEM", "_PR_USER", "_PR_DATABASE4", "Di
 
 void Fill(char* out, std::size_t size, const std::string& text) { std::snprintf(out, size, "%s", text.c_str()); }
 
+// The counts on every symbol a reference can name: all but the sentences.
 int TotalRefs(TProgram* p) {
   int n = 0;
-  for (const char* v : kVariables)
-    for (int t : {TYPE_STRING, TYPE_NUMBER})
-      if (Symbol* s = p->FindSymbol(v, t)) n += s->RefCnt;
+  for (int t = 0; t < kBuiltinTypeCount; ++t)
+    if (t != TYPE_VOICESENTENCE) VisitPostOrder(p->Trees[t], [&](Symbol* s) { n += s->RefCnt; });
+  return n;
+}
+
+// The model's count of a list's references: locations and prompts flagged
+// as variables; with `firstPromptOnly`, only each component's first prompt.
+int ModelRefs(const SentenceComponent* list, bool firstPromptOnly) {
+  int n = 0;
+  for (const SentenceComponent* c = list; c; c = c->Next) {
+    n += c->PathVar ? 1 : 0;
+    for (const ComponentPrompt* pr = c->Parts; pr; pr = pr->Next) {
+      n += pr->ItemVar ? 1 : 0;
+      if (firstPromptOnly) break;
+    }
+  }
   return n;
 }
 
@@ -69,6 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Symbol* amount = nullptr;
   p->CreateSymbol(amount, "Amount", TYPE_NUMBER, 1, 1, 0, 0, 0, 0);
   const int base = TotalRefs(p);
+  int made = 0;
 
   const int sentences = in.Next() % 6;
   for (int i = 0; i < sentences; ++i) {
@@ -84,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       comp->Media = static_cast<std::int16_t>(in.Next() % 4);
       if (in.Next() & 1) {
         comp->PathVar = MakeCountedRef(p, kVariables[in.Next() % 7], &comp->PathRef, kAllKinds) ? 1 : 0;
+        made += comp->PathVar;
       } else {
         Fill(comp->PathText, sizeof comp->PathText, in.Text());
       }
@@ -95,14 +116,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int prompts = in.Next() % 4;
       for (int k = 0; k < prompts; ++k) {
         ComponentPrompt* pr = NewComponentPrompt();
-        if (in.Next() & 1) pr->ItemVar = MakeCountedRef(p, kVariables[in.Next() % 7], &pr->ItemRef, kAllKinds) ? 1 : 0;
-        else Fill(pr->ItemText, sizeof pr->ItemText, in.Text());
+        if (in.Next() & 1) {
+          pr->ItemVar = MakeCountedRef(p, kVariables[in.Next() % 7], &pr->ItemRef, kAllKinds) ? 1 : 0;
+          made += pr->ItemVar;
+        } else {
+          Fill(pr->ItemText, sizeof pr->ItemText, in.Text());
+        }
         AddComponentPrompt(comp, pr);
       }
       *tail = comp;
       tail = &comp->Next;
     }
   }
+
+  FUZZ_REQUIRE(TotalRefs(p) == base + made, "one count for each reference made");
+  int held = 0;
+  VisitPostOrder(p->Trees[TYPE_VOICESENTENCE],
+                 [&](Symbol* s) { held += ModelRefs(static_cast<SentenceComponent*>(s->Variable), false); });
+  FUZZ_REQUIRE(held == made, "every reference made held by its sentence");
 
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "corvala_sentences_fuzz";
   std::filesystem::create_directories(dir);
@@ -112,6 +143,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   conv.LogDirectory = dir.string();
   RunVSConversion(&conv);
   ScanPromptNumbers(p);
+  // The conversion may rewrite components; what the lists hold is counted.
+  int converted = 0;
+  VisitPostOrder(p->Trees[TYPE_VOICESENTENCE],
+                 [&](Symbol* s) { converted += ModelRefs(static_cast<SentenceComponent*>(s->Variable), false); });
+  if (TotalRefs(p) != base + converted) std::fprintf(stderr, "base %d made %d converted %d counted %d\n", base, made, converted, TotalRefs(p));
+  FUZZ_REQUIRE(TotalRefs(p) == base + converted, "the counts of the converted lists");
 
   VisitPostOrder(p->Trees[TYPE_VOICESENTENCE], [&](Symbol* s) {
     auto* list = static_cast<SentenceComponent*>(s->Variable);
@@ -122,20 +159,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       char kind[64];
       ComponentKindName(c->Type, kind, sizeof kind);
     }
+    const int before = TotalRefs(p);
     SentenceComponent* copy = nullptr;
-    if (CopyComponentList(list, &copy, p) == 0) RemoveAllComponents(&copy, p);
+    if (CopyComponentList(list, &copy, p) == 0) {
+      FUZZ_REQUIRE(TotalRefs(p) == before + ModelRefs(list, true), "a list copy counts its references");
+      FUZZ_REQUIRE(ModelRefs(copy, false) == ModelRefs(list, true), "a list copy holds what it counted");
+      RemoveAllComponents(&copy, p);
+    }
+    FUZZ_REQUIRE(TotalRefs(p) == before, "a removed copy releases what it counted");
     SentenceComponent* same = nullptr;
     if (CopySentenceValue(list, p, p, &same) == 0) {
-      if (SentenceValuesDiffer(list, p, same, p)) std::abort();
+      FUZZ_REQUIRE(!SentenceValuesDiffer(list, p, same, p), "a value copy equal to its source");
+      FUZZ_REQUIRE(TotalRefs(p) == before + ModelRefs(list, false), "a value copy counts every reference");
       RemoveAllComponents(&same, p);
     }
+    FUZZ_REQUIRE(TotalRefs(p) == before, "a removed value copy releases what it counted");
   });
   VisitPostOrder(p->Trees[TYPE_VOICESENTENCE], [&](Symbol* s) {
     auto* list = static_cast<SentenceComponent*>(s->Variable);
     RemoveAllComponents(&list, p);
     s->Variable = nullptr;
   });
-  if (TotalRefs(p) != base) std::abort();  // every counted reference released
+  FUZZ_REQUIRE(TotalRefs(p) == base, "every counted reference released");
   ResetPromptNumbers();
   qrbRemoveProgram(h);
   return 0;

@@ -1,7 +1,9 @@
 // Record values from outside: texts and numbers of any kind written into the
 // fields of the catalogue's records and read back in every type, through
 // month-and-day and time checks, verification and commit. Nothing may
-// crash; misuse gives a clear error.
+// crash; misuse gives a clear error. Values read back are stable: a value
+// read and written again reads back equal, in each type; a record assigned
+// from another holds equal values in every field.
 #include <softdlg/host_stub.h>
 #include <softdlg/softrec.h>
 
@@ -42,6 +44,23 @@ Host& TheHost() {
 const WORD kRecords[] = {22001, 22002, 22003, 22004, 22801, 22802, 22803, 22804,
                          22805, 22806, 22807, 22808, 22809, 22810, 23024};
 
+// Writes back what the field reads, in its text and number forms, and
+// requires it to read back equal.
+void RequireStable(KXFieldValue& v) {
+  try {
+    CString text = v.GetText();
+    v.SetText(text);
+    FUZZ_REQUIRE(CString(v.GetText()) == text, "a text read back and written again to read back equal");
+  } catch (const KXException&) {
+  }
+  try {
+    long n = v.GetInt32();
+    v.SetInt32(n);
+    FUZZ_REQUIRE(v.GetInt32() == n, "a number read back and written again to read back equal");
+  } catch (const KXException&) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -66,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       KXFieldValue v(field, &rec);
       try {
         switch ((op >> 4) % 10) {
-          case 0: v.SetText(t); break;
-          case 1: v.SetInt32(KXTextToLong(t)); break;
-          case 2: v.SetInt16(static_cast<short>(KXTextToLong(t))); break;
+          case 0: v.SetText(t); RequireStable(v); break;
+          case 1: v.SetInt32(KXTextToLong(t)); RequireStable(v); break;
+          case 2: v.SetInt16(static_cast<short>(KXTextToLong(t))); RequireStable(v); break;
           case 3: (void)v.GetText(); (void)v.GetInt32(); (void)v.GetInt16(); break;
           case 4: rec.Verify(1); break;
           case 5: rec.Commit(); break;
@@ -99,7 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           default: {
             KXSoftRecMem other(id);
             other.Assign(rec);
-            (void)(KXFieldValue(field, &other) == v);
+            for (int f = 0; f < nFields; ++f) {
+              WORD each = fields->GetStatement(LIST_CORE, f)->GetFixedParam(0);
+              FUZZ_REQUIRE(KXFieldValue(each, &other) == KXFieldValue(each, &rec), "an assigned record's values equal");
+            }
             break;
           }
         }

@@ -1,6 +1,8 @@
 // Login records and the systems store.
 #include <kxinfostructs/kxinfostructs.h>
 
+#include "systemsfile.h"
+
 #include <corvala/atomicfile.h>
 #include <corvala/cp1252.h>
 #include <corvala/paths.h>
@@ -38,10 +40,6 @@ int CSystemInfo::operator!=(const CSystemInfo& o) const {
 
 namespace {
 
-// The file: a first line "CorvalaSystems 1", then one line per system with
-// nine fields separated by tabs; backslash, tab, CR and LF inside a field are
-// written \\, \t, \r and \n.
-constexpr const char* kHeader = "CorvalaSystems 1";
 constexpr size_t kFields = 9;
 
 std::string Escape(const std::string& s) {
@@ -58,7 +56,7 @@ std::string Escape(const std::string& s) {
   return o;
 }
 
-bool Unescape(const std::string& s, std::string& o) {
+bool Unescape(std::string_view s, std::string& o) {
   o.clear();
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '\\') {
@@ -77,7 +75,7 @@ bool Unescape(const std::string& s, std::string& o) {
   return true;
 }
 
-bool ReadInt(const std::string& s, int lo, int hi, int& out) {
+bool ReadInt(std::string_view s, int lo, int hi, int& out) {
   if (s.empty() || s.size() > 6) return false;
   long v = 0;
   for (char c : s) {
@@ -87,14 +85,6 @@ bool ReadInt(const std::string& s, int lo, int hi, int& out) {
   if (v < lo || v > hi) return false;
   out = static_cast<int>(v);
   return true;
-}
-
-// The case-folded form of a name: the key of the name index, so that names
-// compare without regard to case whatever the process locale.
-std::string Folded(const std::string& name) {
-  std::string o(name);
-  for (char& c : o) c = static_cast<char>(cp1252::ToLower(static_cast<unsigned char>(c)));
-  return o;
 }
 
 bool FoldedLess(const std::string& a, const std::string& b) {
@@ -107,35 +97,20 @@ bool FoldedLess(const std::string& a, const std::string& b) {
   return a.size() < b.size();
 }
 
-// The one check of a record, for Set and for every line read from the file:
-// empty when the record can be stored, else why not.
-std::string RecordProblem(const CSystemInfo& r) {
-  if (r.m_name.empty()) return "A system needs a name.";
-  std::string why;
-  if (r.m_name.find('\0') != std::string::npos)
-    why = "the name holds a NUL character";
-  else
-    winpath::IsSafeName(r.m_name.c_str(), &why);
-  if (!why.empty()) return "The system name '" + r.m_name.substr(0, r.m_name.find('\0')) + "' cannot be used: " + why;
-  if (r.m_connectionType < 1 || r.m_connectionType > 2 || r.m_sslLevel < 0 || r.m_sslLevel > 2 ||
-      r.m_sslPort < 0 || r.m_sslPort > 65535)
-    return "The system '" + r.m_name + "' has a value out of range.";
-  return "";
-}
-
 // Reads one line of the file into a system; false and why not when it holds
 // none.
-bool ParseLine(const std::string& line, CSystemInfo& s, std::string& why) {
-  std::vector<std::string> f;
-  size_t i = 0;
+bool ParseLine(std::string_view line, CSystemInfo& s, std::string& why) {
+  std::string_view f[kFields];
+  size_t n = 0, i = 0;
   for (;;) {
     size_t t = line.find('\t', i);
-    f.push_back(line.substr(i, t == std::string::npos ? std::string::npos : t - i));
-    if (t == std::string::npos) break;
+    if (n < kFields) f[n] = line.substr(i, t == std::string_view::npos ? std::string_view::npos : t - i);
+    ++n;
+    if (t == std::string_view::npos) break;
     i = t + 1;
   }
-  if (f.size() != kFields) {
-    why = "it has " + std::to_string(f.size()) + " fields, not " + std::to_string(kFields);
+  if (n != kFields) {
+    why = "it has " + std::to_string(n) + " fields, not " + std::to_string(kFields);
     return false;
   }
   if (!Unescape(f[0], s.m_name) || !Unescape(f[1], s.m_serverAddress) || !Unescape(f[3], s.m_contact) ||
@@ -148,14 +123,8 @@ bool ParseLine(const std::string& line, CSystemInfo& s, std::string& why) {
     why = "the connection type, SSL level or SSL port is not a number in its range";
     return false;
   }
-  why = RecordProblem(s);
+  why = systemsfile::RecordProblem(s);
   return why.empty();
-}
-
-std::string Format(const CSystemInfo& s) {
-  return Escape(s.m_name) + '\t' + Escape(s.m_serverAddress) + '\t' + std::to_string(s.m_connectionType) + '\t' +
-         Escape(s.m_contact) + '\t' + Escape(s.m_location) + '\t' + Escape(s.m_comments) + '\t' +
-         Escape(s.m_phonebookEntry) + '\t' + std::to_string(s.m_sslLevel) + '\t' + std::to_string(s.m_sslPort);
 }
 
 // Moves an unreadable file to the first free name "<path>.unreadable",
@@ -178,6 +147,92 @@ bool SetAside(const std::string& path, std::string& aside) {
 
 }  // namespace
 
+namespace systemsfile {
+
+std::string Folded(std::string_view name) {
+  std::string o(name);
+  for (char& c : o) c = static_cast<char>(cp1252::ToLower(static_cast<unsigned char>(c)));
+  return o;
+}
+
+std::string RecordProblem(const CSystemInfo& r) {
+  if (r.m_name.empty()) return "A system needs a name.";
+  std::string why;
+  if (r.m_name.find('\0') != std::string::npos)
+    why = "the name holds a NUL character";
+  else
+    winpath::IsSafeName(r.m_name.c_str(), &why);
+  if (!why.empty()) return "The system name '" + r.m_name.substr(0, r.m_name.find('\0')) + "' cannot be used: " + why;
+  if (r.m_connectionType < 1 || r.m_connectionType > 2 || r.m_sslLevel < 0 || r.m_sslLevel > 2 ||
+      r.m_sslPort < 0 || r.m_sslPort > 65535)
+    return "The system '" + r.m_name + "' has a value out of range.";
+  return "";
+}
+
+Contents Parse(std::string_view data) {
+  Contents c;
+  size_t pos = 0;
+  int lineNo = 0;
+  bool headerSeen = false;
+  while (pos < data.size()) {
+    size_t end = data.find('\n', pos);
+    if (end == std::string_view::npos) end = data.size();
+    std::string_view line = data.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!headerSeen) {
+      if (line != kHeader) {
+        c.unreadable = "its first line is not \"" + std::string(kHeader) + "\"";
+        c.lines.clear();
+        return c;
+      }
+      headerSeen = true;
+      continue;
+    }
+    if (line.empty()) continue;
+    Line l;
+    std::string why;
+    if (ParseLine(line, l.system, why)) {
+      auto [it, fresh] = c.index.emplace(Folded(l.system.m_name), c.lines.size());
+      if (fresh) {
+        c.lines.push_back(std::move(l));
+        continue;
+      }
+      why = "a system named '" + c.lines[it->second].system.m_name + "' comes before it";
+    }
+    l.system = CSystemInfo();
+    l.isSystem = false;
+    l.raw = line;
+    c.lines.push_back(std::move(l));
+    c.skipped.push_back(lineNo);
+    c.why.push_back(std::move(why));
+  }
+  return c;
+}
+
+std::string Format(const std::vector<Line>& lines) {
+  std::string data = std::string(kHeader) + "\n";
+  for (const Line& l : lines) {
+    if (l.removed) continue;
+    if (!l.isSystem) {
+      // A kept line that ends in CR gets a CR LF, so that it reads back
+      // with that CR.
+      data += l.raw;
+      data += !l.raw.empty() && l.raw.back() == '\r' ? "\r\n" : "\n";
+      continue;
+    }
+    const CSystemInfo& s = l.system;
+    data += Escape(s.m_name) + '\t' + Escape(s.m_serverAddress) + '\t' + std::to_string(s.m_connectionType) + '\t' +
+            Escape(s.m_contact) + '\t' + Escape(s.m_location) + '\t' + Escape(s.m_comments) + '\t' +
+            Escape(s.m_phonebookEntry) + '\t' + std::to_string(s.m_sslLevel) + '\t' + std::to_string(s.m_sslPort) +
+            '\n';
+  }
+  return data;
+}
+
+}  // namespace systemsfile
+
 CSystemsRepository::CSystemsRepository(int kind) {
   m_path = winpath::ConfigDir() + "/systems" + std::to_string(kind) + ".txt";
   Load();
@@ -192,62 +247,36 @@ void CSystemsRepository::Load() {
               "); it will be set aside, not overwritten, when systems are saved.";
     return;
   }
-  size_t pos = 0;
-  int lineNo = 0;
-  bool headerSeen = false;
-  std::string problems;
-  while (pos < data.size()) {
-    size_t end = data.find('\n', pos);
-    if (end == std::string::npos) end = data.size();
-    std::string line = data.substr(pos, end - pos);
-    pos = end + 1;
-    ++lineNo;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!headerSeen) {
-      if (line != kHeader) {
-        m_unreadable = "its first line is not \"" + std::string(kHeader) + "\"";
-        m_error = "The systems file " + m_path + " is not one this program reads (" + m_unreadable +
-                  "); it will be set aside, not overwritten, when systems are saved.";
-        return;
-      }
-      headerSeen = true;
-      continue;
-    }
-    if (line.empty()) continue;
-    CSystemInfo s;
-    std::string why;
-    if (ParseLine(line, s, why)) {
-      auto it = m_index.find(Folded(s.m_name));
-      if (it == m_index.end()) {
-        Add(s);
-        continue;
-      }
-      why = "a system named '" + m_lines[it->second].system.m_name + "' comes before it";
-    }
-    // Kept as it was read, and written back so; the others stay usable.
-    Line kept;
-    kept.isSystem = false;
-    kept.raw = std::move(line);
-    m_lines.push_back(std::move(kept));
-    m_skipped.push_back(lineNo);
-    if (!problems.empty()) problems += '\n';
-    problems += m_path + ": line " + std::to_string(lineNo) + " was skipped and stays in the file as it is: " + why;
+  systemsfile::Contents c = systemsfile::Parse(data);
+  if (!c.unreadable.empty()) {
+    m_unreadable = c.unreadable;
+    m_error = "The systems file " + m_path + " is not one this program reads (" + m_unreadable +
+              "); it will be set aside, not overwritten, when systems are saved.";
+    return;
   }
-  m_error = std::move(problems);
+  m_lines = std::move(c.lines);
+  m_index = std::move(c.index);
+  m_skipped = std::move(c.skipped);
+  // Every skipped line is reported; it stays in the file as it was.
+  for (size_t i = 0; i < m_skipped.size(); ++i) {
+    if (i) m_error += '\n';
+    m_error += m_path + ": line " + std::to_string(m_skipped[i]) + " was skipped and stays in the file as it is: " +
+               c.why[i];
+  }
 }
 
 CSystemsRepository::~CSystemsRepository() = default;
 
 void CSystemsRepository::Add(const CSystemInfo& system) {
-  m_index.emplace(Folded(system.m_name), m_lines.size());
-  Line l;
+  m_index.emplace(systemsfile::Folded(system.m_name), m_lines.size());
+  systemsfile::Line l;
   l.system = system;
   m_lines.push_back(std::move(l));
 }
 
 int CSystemsRepository::Find(const char* name) const {
   if (!name) return -1;
-  auto it = m_index.find(Folded(name));
+  auto it = m_index.find(systemsfile::Folded(name));
   return it == m_index.end() ? -1 : static_cast<int>(it->second);
 }
 
@@ -255,7 +284,7 @@ void CSystemsRepository::ForEach(void* data, ForEachFn fn, void* data2) const {
   if (!fn) return;
   std::vector<const CSystemInfo*> order;
   order.reserve(m_index.size());
-  for (const Line& l : m_lines)
+  for (const systemsfile::Line& l : m_lines)
     if (l.isSystem && !l.removed) order.push_back(&l.system);
   std::sort(order.begin(), order.end(),
             [](const CSystemInfo* a, const CSystemInfo* b) { return FoldedLess(a->m_name, b->m_name); });
@@ -274,7 +303,7 @@ int CSystemsRepository::GetByName(const char* name, CSystemInfo& out) const {
 }
 
 int CSystemsRepository::Set(const CSystemInfo& record) {
-  std::string why = RecordProblem(record);
+  std::string why = systemsfile::RecordProblem(record);
   if (!why.empty()) {
     m_error = why;
     return 0;
@@ -294,7 +323,7 @@ int CSystemsRepository::DeleteByName(const char* name) {
     return 0;
   }
   m_lines[static_cast<size_t>(i)].removed = true;
-  m_index.erase(Folded(name));
+  m_index.erase(systemsfile::Folded(name));
   return 1;
 }
 
@@ -311,12 +340,7 @@ int CSystemsRepository::Write() {
     }
     m_unreadable.clear();
   }
-  std::string data = std::string(kHeader) + "\n";
-  for (const Line& l : m_lines) {
-    if (l.removed) continue;
-    data += l.isSystem ? Format(l.system) : l.raw;
-    data += '\n';
-  }
+  std::string data = systemsfile::Format(m_lines);
   if (!cvfs::WriteFileAtomic(m_path, data)) {
     m_error = (keptAs.empty() ? "The systems file " + m_path : keptAs + ", and a new one") +
               " cannot be written: " + std::strerror(errno);

@@ -1,7 +1,12 @@
 #include "compiler.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -9,6 +14,7 @@
 #include <memory>
 #include <sstream>
 #include <unordered_map>
+#include <corvala/bytes.h>
 #include <win/templates.h>
 
 #include "builtin.h"
@@ -35,7 +41,12 @@ constexpr uint32_t kComboTypeMask = 0x3;  // CBS_SIMPLE, CBS_DROPDOWN, CBS_DROPD
 constexpr size_t kMaxStringLength = 4097; // one string-table entry (the Windows limit)
 constexpr size_t kMaxItems = 65535;       // dialog items, menu items in one list
 constexpr int kMaxNesting = 16;           // popup menus inside popup menus
+// A script, an included file or a file resource: far above any real one,
+// and checked before the file is read.
 constexpr size_t kMaxFileSize = 64u << 20;
+// #if inside #if: real scripts nest a few levels; each level is checked on
+// every line of the script.
+constexpr int kMaxCondNesting = 256;
 
 struct Failure {
   std::string message;
@@ -62,13 +73,88 @@ std::string DirOf(const std::string& path) {
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
 
-bool DefaultRead(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return out.size() <= kMaxFileSize;
+bool DefaultRead(const std::string& path, std::string& out, std::string& error) {
+  out.clear();
+  error.clear();
+  // Without blocking: a pipe or a device would otherwise hold the open.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) error = std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    error = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+  } else if (static_cast<unsigned long long>(st.st_size) > kMaxFileSize) {
+    error = "larger than the limit of " + std::to_string(kMaxFileSize >> 20) + " MB a script may read";
+  } else {
+    out.reserve(static_cast<size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        error = std::strerror(errno);
+        break;
+      }
+      if (n == 0) break;
+      if (out.size() + static_cast<size_t>(n) > kMaxFileSize) {  // grown since
+        error = "larger than the limit of " + std::to_string(kMaxFileSize >> 20) + " MB a script may read";
+        break;
+      }
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (error.empty()) return true;
+  out.clear();
+  return false;
+}
+
+// What is wrong with a BMP file whose first two bytes are "BM": its headers
+// and pixels must lie inside the file as its headers give them. Empty when
+// nothing is.
+std::string BitmapProblem(const unsigned char* p, size_t size) {
+  le::Reader r(p, size);
+  r.Skip(10);
+  const uint64_t offBits = r.U32();
+  const uint64_t infoSize = r.U32();
+  if (!r.ok()) return "ends inside its header";
+  if (infoSize < 12 || infoSize > size - 14) return "claims a header of " + std::to_string(infoSize) + " bytes";
+  uint64_t width, height, bitCount, compression = 0, imageSize = 0;
+  if (infoSize == 12) {  // the old core header: 16-bit sizes
+    width = r.U16();
+    height = r.U16();
+    r.Skip(2);
+    bitCount = r.U16();
+  } else {
+    int64_t w = r.S32(), h = r.S32();
+    r.Skip(2);
+    bitCount = r.U16();
+    compression = r.U32();
+    imageSize = r.U32();
+    if (w < 0) return "claims a negative width";
+    width = static_cast<uint64_t>(w);
+    height = static_cast<uint64_t>(h < 0 ? -h : h);
+  }
+  if (!r.ok()) return "ends inside its header";
+  if (offBits < 14 + infoSize || offBits > size)
+    return "claims its pixels start at byte " + std::to_string(offBits) + " of " + std::to_string(size);
+  // Uncompressed rows are padded to four bytes; compressed pixels have the
+  // size the header gives.
+  // (width < 2^31 and bitCount < 2^16, so a row's size cannot overflow).
+  const uint64_t held = size - offBits;
+  if (compression == 0 || compression == 3) {
+    uint64_t row = (width * bitCount + 31) / 32 * 4;
+    if (height != 0 && row > held / height)
+      return "claims " + std::to_string(width) + " x " + std::to_string(height) + " pixels of " +
+             std::to_string(bitCount) + " bits, more than its " + std::to_string(held) + " bytes of pixels hold";
+  } else if (imageSize > held) {
+    return "claims " + std::to_string(imageSize) + " bytes of pixels but holds " + std::to_string(held);
+  }
+  return "";
 }
 
 struct Macro {
@@ -268,7 +354,8 @@ class Compiler {
   void Expand(const std::vector<Token>& in, std::vector<Token>& out, int depth,
               const Token* at = nullptr) {
     if (depth > kMaxExpansionDepth) Fail(at ? *at : in.empty() ? Token() : in[0], "macro expansion too deep");
-    if (depth == 0) expandLimit_ = out.size() + kMaxExpansionTokens;
+    // A line's own tokens are not counted: only what macros add to them.
+    if (depth == 0) expandLimit_ = out.size() + in.size() + kMaxExpansionTokens;
     for (const Token& t : in) {
       const Token& where = at ? *at : t;
       if (++scriptTokens_ > kMaxScriptTokens)
@@ -333,7 +420,11 @@ class Compiler {
     return v;
   }
 
-  bool Resolve(const std::string& name, const std::string& dir, std::string& path) {
+  // Finds and reads a file a script names: beside the script, then in each
+  // include folder. False when no folder has it; a file found but refused
+  // ends the compile with the reason.
+  bool Load(const std::string& name, const std::string& dir, const Token& at, const char* what,
+            std::string& path, std::string& content) {
     std::vector<std::string> dirs = {dir};
     dirs.insert(dirs.end(), options_.includeDirs.begin(), options_.includeDirs.end());
     std::string n = name;
@@ -341,11 +432,12 @@ class Compiler {
     for (const std::string& d : dirs) {
       if (d.empty()) continue;
       std::string p = (!n.empty() && n[0] == '/') ? n : d + "/" + n;
-      std::string content;
-      if (options_.readFile(p, content)) {
+      std::string why;
+      if (options_.readFile(p, content, why)) {
         path = p;
         return true;
       }
+      if (!why.empty()) Fail(at, std::string(what) + " \"" + name + "\" cannot be read: " + why);
     }
     return false;
   }
@@ -422,16 +514,13 @@ class Compiler {
     }
     if (inBlock) FailAt(file, lineNo, "unterminated comment");
 
-    // Conditional state: each level is {taking, taken-before, else-seen}.
+    // Conditional state: each level is {taking, taken-before, else-seen,
+    // whether the enclosing levels take their lines}.
     struct Cond {
-      bool taking, done, sawElse;
+      bool taking, done, sawElse, outer;
     };
     std::vector<Cond> conds;
-    auto taking = [&] {
-      for (const Cond& c : conds)
-        if (!c.taking) return false;
-      return true;
-    };
+    auto taking = [&] { return conds.empty() || (conds.back().outer && conds.back().taking); };
     for (auto& [ln, raw] : lines) {
       size_t first = raw.find_first_not_of(" \t");
       if (first != std::string::npos && raw[first] == '#') {
@@ -446,21 +535,24 @@ class Compiler {
         Token at;
         at.file = file;
         at.line = ln;
+        bool opens = directive == "if" || directive == "ifdef" || directive == "ifndef";
+        if (opens && conds.size() >= static_cast<size_t>(kMaxCondNesting))
+          Fail(at, "#if nested more than " + std::to_string(kMaxCondNesting) + " levels deep");
         if (directive == "ifdef" || directive == "ifndef") {
           std::vector<Token> t = Lex(args, file, ln);
           if (t.empty() || t[0].kind != Tok::Ident) Fail(at, "#" + directive + " needs a name");
           bool def = macros_.count(t[0].text) > 0;
           bool v = directive == "ifdef" ? def : !def;
-          conds.push_back({v, v, false});
+          conds.push_back({v, v, false, taking()});
         } else if (directive == "if") {
-          bool v = taking() ? IfExpr(Lex(args, file, ln), at) != 0 : false;
-          conds.push_back({v, v, false});
+          bool outer = taking();
+          bool v = outer ? IfExpr(Lex(args, file, ln), at) != 0 : false;
+          conds.push_back({v, v, false, outer});
         } else if (directive == "elif") {
           if (conds.empty() || conds.back().sawElse) Fail(at, "#elif without #if");
           Cond& c = conds.back();
-          conds.pop_back();
-          bool v = !c.done && taking() && IfExpr(Lex(args, file, ln), at) != 0;
-          conds.push_back({v, c.done || v, false});
+          bool v = !c.done && c.outer && IfExpr(Lex(args, file, ln), at) != 0;
+          c = {v, c.done || v, false, c.outer};
         } else if (directive == "else") {
           if (conds.empty() || conds.back().sawElse) Fail(at, "#else without #if");
           Cond& c = conds.back();
@@ -501,10 +593,9 @@ class Compiler {
           if (s == std::string::npos || e == std::string::npos) Fail(at, "#include needs \"file\" or <file>");
           std::string inc = args.substr(s + 1, e - s - 1);
           if (IsSystemHeader(inc)) continue;  // its constants are predefined
-          std::string path;
-          if (!Resolve(inc, dir, path)) Fail(at, "cannot open include file \"" + inc + "\"");
-          std::string content;
-          options_.readFile(path, content);
+          std::string path, content;
+          if (!Load(inc, dir, at, "include file", path, content))
+            Fail(at, "cannot open include file \"" + inc + "\"");
           inputs_.push_back(path);
           std::string lower = path;
           for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -785,10 +876,8 @@ class Compiler {
     if (Peek().kind == Tok::String || Peek().kind == Tok::Ident) name = Next().text;
     else Fail(Peek(), "expected a file name but found " + Describe(Peek()));
     std::string dir = fileDirs_.count(at.file) ? fileDirs_[at.file] : ".";
-    std::string path;
-    if (!Resolve(name, dir, path)) Fail(at, "cannot open file \"" + name + "\"");
-    std::string data;
-    options_.readFile(path, data);
+    std::string path, data;
+    if (!Load(name, dir, at, "file", path, data)) Fail(at, "cannot open file \"" + name + "\"");
     inputs_.push_back(path);
     return data;
   }
@@ -1189,6 +1278,10 @@ class Compiler {
     std::string data = ReadResourceFile(at);
     if (type == 2 && (data.size() < 14 || data[0] != 'B' || data[1] != 'M'))
       Fail(at, "the bitmap file is not a BMP file");
+    if (type == 2) {
+      std::string why = BitmapProblem(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+      if (!why.empty()) Fail(at, "the bitmap file " + why);
+    }
     r.data.assign(data.begin(), data.end());
   }
 
@@ -1248,10 +1341,10 @@ Result CompileText(const std::string& text, const std::string& name, const std::
 Result Compile(const std::string& rcPath, const Options& options) {
   Options o = options;
   if (!o.readFile) o.readFile = DefaultRead;
-  std::string text;
-  if (!o.readFile(rcPath, text)) {
+  std::string text, why;
+  if (!o.readFile(rcPath, text, why)) {
     Result r;
-    r.error = rcPath + ": error: cannot read the script";
+    r.error = rcPath + ": error: cannot read the script" + (why.empty() ? std::string() : ": " + why);
     return r;
   }
   Compiler c(o);

@@ -21,8 +21,12 @@ struct Resource {
 
 struct Options {
   std::vector<std::string> includeDirs;
-  // Reads a file; false when it cannot be read. Defaults to the file system.
-  std::function<bool(const std::string& path, std::string& out)> readFile;
+  // Reads a file; false when it cannot be read, with `error` left empty
+  // when there is no such file (the next include folder is tried) and
+  // saying why otherwise (the file is refused). Defaults to the file
+  // system, which refuses what is not a regular file and a file larger
+  // than the limit before reading it.
+  std::function<bool(const std::string& path, std::string& out, std::string& error)> readFile;
 };
 
 struct Result {

@@ -1,9 +1,12 @@
 // corvala_rc SCRIPT.rc -o OUT.cpp [-I DIR]... [-d DEPFILE]
 // Compiles a resource script into C++ source that registers the resources
 // with the module it is linked into.
+#include <corvala/atomicfile.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <string>
 
 #include "compiler.h"
@@ -17,13 +20,11 @@ std::string Escape(const std::string& p) {
   }
   return o;
 }
-bool WriteAtomic(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!(out << text) || !out.flush()) return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+// A build output: made again from its sources, so not synced, but replaced
+// whole or not at all.
+bool Save(const std::string& path, const std::string& text) {
+  cvfs::AtomicFile out(cvfs::AtomicFile::Sync::NoSync);
+  return out.Open(path) && out.Write(text) && out.Commit();
 }
 }  // namespace
 
@@ -63,16 +64,16 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string base = input.substr(input.find_last_of('/') + 1);
-  if (!WriteAtomic(output, rc::GenerateSource(r.resources, base, "res"))) {
-    std::fprintf(stderr, "corvala_rc: cannot write %s\n", output.c_str());
+  if (!Save(output, rc::GenerateSource(r.resources, base, "res"))) {
+    std::fprintf(stderr, "corvala_rc: cannot write %s: %s\n", output.c_str(), std::strerror(errno));
     return 1;
   }
   if (!depfile.empty()) {
     std::string deps = Escape(output) + ":";
     for (const std::string& in : r.inputs) deps += " \\\n  " + Escape(in);
     deps += "\n";
-    if (!WriteAtomic(depfile, deps)) {
-      std::fprintf(stderr, "corvala_rc: cannot write %s\n", depfile.c_str());
+    if (!Save(depfile, deps)) {
+      std::fprintf(stderr, "corvala_rc: cannot write %s: %s\n", depfile.c_str(), std::strerror(errno));
       return 1;
     }
   }

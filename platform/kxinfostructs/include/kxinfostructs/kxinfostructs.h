@@ -4,6 +4,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace systemsfile {
+struct Line;
+}
+
 // Once when the login library starts (repeated calls do no harm).
 void InitKXInfoStructs();
 
@@ -94,17 +98,10 @@ class CSystemsRepository {
   const std::vector<int>& SkippedLines() const { return m_skipped; }
 
  private:
-  // One line of the file: a system, or a line kept as it was read.
-  struct Line {
-    CSystemInfo system;
-    std::string raw;
-    bool isSystem = true;
-    bool removed = false;
-  };
   int Find(const char* name) const;
   void Load();
   void Add(const CSystemInfo& system);
-  std::vector<Line> m_lines;
+  std::vector<systemsfile::Line> m_lines;
   // Case-folded name to its line in m_lines.
   std::unordered_map<std::string, size_t> m_index;
   std::vector<int> m_skipped;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 #include <win/templates.h>
@@ -12,7 +18,7 @@ namespace {
 rc::Result CompileScript(const std::string& script, std::map<std::string, std::string> files = {}) {
   rc::Options o;
   o.includeDirs = {"/inc"};
-  o.readFile = [files](const std::string& path, std::string& out) {
+  o.readFile = [files](const std::string& path, std::string& out, std::string&) {
     auto it = files.find(path);
     if (it == files.end()) return false;
     out = it->second;
@@ -145,8 +151,27 @@ TEST(ResourceCompiler, MenuEx) {
   EXPECT_EQ(m.items[0].children[1].flags, wintpl::kMenuSeparator);
 }
 
+// A BMP file of w x h pixels of 32 bits: file header, information header,
+// pixels. `claimedHeight` sets the height its header gives.
+std::string Bmp(int w, int h, int claimedHeight) {
+  std::string b(54 + static_cast<size_t>(w) * 4 * static_cast<size_t>(h), '\0');
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<char>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<uint32_t>(b.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<uint32_t>(w));
+  put32(22, static_cast<uint32_t>(claimedHeight));
+  b[26] = 1;
+  b[28] = 32;
+  return b;
+}
+
 TEST(ResourceCompiler, FilesRelativeToTheScript) {
-  std::string bmp = "BM" + std::string(60, '\0');
+  std::string bmp = Bmp(2, 1, 1);
   rc::Result r = CompileScript("1 BITMAP \"art\\\\splash.bmp\"\n2 BITMAP img\\b.bmp\n3 RCDATA \"blob.bin\"\n",
                      {{"/src/art/splash.bmp", bmp}, {"/src/img/b.bmp", bmp}, {"/src/blob.bin", "xyz"}});
   ASSERT_TRUE(r.ok) << r.error;
@@ -171,6 +196,11 @@ TEST(ResourceCompiler, ErrorsNameTheLine) {
       {"#include \"missing.h\"\n", "cannot open include file \"missing.h\""},
       {"1 BITMAP \"none.bmp\"\n", "cannot open file \"none.bmp\""},
       {"1 BITMAP \"text.txt\"\n", "not a BMP file"},
+      {"1 BITMAP \"tall.bmp\"\n", "the bitmap file claims 2 x 3 pixels of 32 bits, more than its 16 bytes"},
+      {"1 BITMAP \"topdown.bmp\"\n", "the bitmap file claims 2 x 3 pixels of 32 bits"},
+      {"1 BITMAP \"nopixels.bmp\"\n", "the bitmap file claims its pixels start at byte 200 of 70"},
+      {"1 BITMAP \"short.bmp\"\n", "the bitmap file ends inside its header"},
+      {"1 BITMAP \"bighead.bmp\"\n", "the bitmap file claims a header of 296 bytes"},
       {"#if 1\n", "#if without #endif"},
       {"#endif\n", "#endif without #if"},
       {"#define SELF SELF\n1 RCDATA BEGIN SELF END\n", "undefined symbol \"SELF\""},
@@ -190,6 +220,13 @@ TEST(ResourceCompiler, ErrorsNameTheLine) {
   };
   std::map<std::string, std::string> files = {{"/src/text.txt", "hello there, not a bitmap"},
                                               {"/src/loop.h", "#include \"loop.h\"\n"}};
+  // A bitmap whose header claims more than the file holds.
+  std::string tall = Bmp(2, 2, 3), topDown = Bmp(2, 2, -3), noPixels = Bmp(2, 2, 2);
+  noPixels[10] = static_cast<char>(200);
+  std::string shortHeader = Bmp(1, 1, 1).substr(0, 16), bigHeader = Bmp(1, 1, 1);
+  bigHeader[15] = 1;  // 296 bytes
+  files.insert({{"/src/tall.bmp", tall}, {"/src/topdown.bmp", topDown}, {"/src/nopixels.bmp", noPixels},
+                {"/src/short.bmp", shortHeader}, {"/src/bighead.bmp", bigHeader}});
   for (const Case& c : cases) {
     rc::Result r = CompileScript(c.script, files);
     EXPECT_FALSE(r.ok) << c.script;
@@ -205,6 +242,12 @@ std::string Doubling(const char* leaf, int levels) {
   for (int i = 1; i <= levels; ++i)
     s += "#define M" + std::to_string(i) + " M" + std::to_string(i - 1) + " M" + std::to_string(i - 1) + "\n";
   return s;
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string o;
+  for (int i = 0; i < n; ++i) o += s;
+  return o;
 }
 
 TEST(ResourceCompiler, ExpressionsStayInsideTheirLimits) {
@@ -232,6 +275,12 @@ TEST(ResourceCompiler, ExpressionsStayInsideTheirLimits) {
        "t.rc(42): error: script too large: macros expand to more than 262144 tokens"},
       {Doubling("(", 15) + "#if M15\n#endif\n", "t.rc(17): error: expression nested more than 256 levels deep"},
       {manyElif, "t.rc(20): error: script too large: macros expand to more than 262144 tokens"},
+      {Repeat("#if 1\n", 100000), "t.rc(257): error: #if nested more than 256 levels deep"},
+      {Repeat("#ifdef X\n", 300), "t.rc(257): error: #if nested more than 256 levels deep"},
+      {Repeat("#if 0\n", 100000), "t.rc(257): error: #if nested more than 256 levels deep"},
+      // No macro in sight: the expression's own limit, not the expansion's.
+      {"#if " + std::string(100000, '(') + "1" + std::string(100000, ')') + "\n#endif\n",
+       "t.rc(1): error: expression nested more than 256 levels deep"},
   };
   for (const Case& c : cases) {
     rc::Result r = CompileScript(c.script);
@@ -244,6 +293,74 @@ TEST(ResourceCompiler, ExpressionsStayInsideTheirLimits) {
                                ", 0xFFFFFFFFL*0x7FFFFFFF END\n#endif\n");
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(Find(r, 10, 1)->data, (std::vector<uint8_t>{0xFF, 0xFF, 0x01, 0x00, 0x00, 0x80}));
+  // Conditions nested to the limit are still followed.
+  r = CompileScript(Repeat("#if 1\n", 256) + "1 RCDATA BEGIN 7 END\n" + Repeat("#endif\n", 256));
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(Find(r, 10, 1)->data, (std::vector<uint8_t>{7, 0}));
+}
+
+// The file system's reader: what is not a regular file, or is larger than
+// the limit, is refused before anything is read, and the error says which.
+class RcFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/rcfiles-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+  }
+  rc::Result Run(const std::string& script) {
+    Write("t.rc", script);
+    return rc::Compile(dir_ + "/t.rc", {});
+  }
+  std::string dir_;
+};
+
+TEST_F(RcFiles, WhatIsNotARegularFileOrTooLargeIsRefused) {
+  ASSERT_EQ(::mkfifo((dir_ + "/pipe.bin").c_str(), 0600), 0);
+  {
+    // Larger than the limit by one byte; sparse, so nothing is written.
+    int fd = ::open((dir_ + "/big.bin").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, (64 << 20) + 1), 0);
+    ::close(fd);
+  }
+  Write("ok.bin", "abc");
+  std::string bad = Bmp(2, 2, 2);
+  bad[22] = static_cast<char>(0xFF);
+  bad[23] = static_cast<char>(0xFF);
+  bad[24] = static_cast<char>(0xFF);
+  bad[25] = 0x7F;
+  Write("claimed.bmp", bad);
+  struct Case {
+    std::string script, message;
+  } cases[] = {
+      {"1 RCDATA \"/dev/zero\"\n", "t.rc(1): error: file \"/dev/zero\" cannot be read: not a regular file"},
+      {"#include \"/dev/zero\"\n",
+       "t.rc(1): error: include file \"/dev/zero\" cannot be read: not a regular file"},
+      {"\n1 RCDATA \"pipe.bin\"\n", "t.rc(2): error: file \"pipe.bin\" cannot be read: not a regular file"},
+      {"1 BITMAP \"pipe.bin\"\n", "t.rc(1): error: file \"pipe.bin\" cannot be read: not a regular file"},
+      {"1 RCDATA \"big.bin\"\n",
+       "t.rc(1): error: file \"big.bin\" cannot be read: larger than the limit of 64 MB a script may read"},
+      {"#include \"big.bin\"\n",
+       "t.rc(1): error: include file \"big.bin\" cannot be read: larger than the limit of 64 MB a script may read"},
+      {"1 BITMAP \"claimed.bmp\"\n",
+       "t.rc(1): error: the bitmap file claims 2 x 2147483647 pixels of 32 bits, more than its 16 bytes of pixels "
+       "hold"},
+  };
+  for (const Case& c : cases) {
+    rc::Result r = Run(c.script);
+    EXPECT_FALSE(r.ok) << c.script;
+    EXPECT_EQ(r.error.substr(r.error.find("t.rc(")), c.message) << c.script;
+  }
+  rc::Result ok = Run("1 RCDATA \"ok.bin\"\n");
+  ASSERT_TRUE(ok.ok) << ok.error;
+  EXPECT_EQ(ok.resources.at(0).data, (std::vector<uint8_t>{'a', 'b', 'c'}));
+  rc::Result script = rc::Compile(dir_ + "/pipe.bin", {});
+  EXPECT_EQ(script.error, dir_ + "/pipe.bin: error: cannot read the script: not a regular file");
 }
 
 TEST(ResourceCompiler, GeneratedSourceListsEveryResource) {
