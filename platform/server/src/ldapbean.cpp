@@ -27,6 +27,7 @@
 #include <corvala/atomicfile.h>
 #include <corvala/paths.h>
 
+#include <fcntl.h>
 #include <ldap.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -1208,11 +1209,15 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                                   {"mmfsrectype", {std::to_string(type)}},
                                   {"mmfsoperationtype", {"0"}}});
       if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
-      std::string from, into, data;
-      if (RecordPath(src, id, type, from) && RecordPath(dst, to, type, into) && cvfs::ReadWholeFile(from, data)) {
+      std::string from, into;
+      int in = -1, err = 0;
+      if (RecordPath(src, id, type, from) && RecordPath(dst, to, type, into) &&
+          (in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) >= 0) {
         cvfs::MakeDirs(into.substr(0, into.rfind('/')));
-        if (!cvfs::WriteFileAtomic(into, data))
-          return Error(errno == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
+        util::RemoveDeadTemporaries(into);
+        bool ok = util::CopyAtomic(in, into, err);
+        close(in);
+        if (!ok) return Error(err == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
       }
       if (move) {
         ldap_delete_ext_s(ld_, dn(src, id).c_str(), nullptr, nullptr);

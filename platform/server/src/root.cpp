@@ -461,6 +461,9 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
   }
   unlink((root + "/run/slapd.pid").c_str());
   if (!WriteSlapdConf(root, s, error)) return false;
+  // Transfers that broke off with their process left temporary files.
+  util::RemoveDeadTemporariesUnder(root + "/files");
+  util::RemoveDeadTemporariesUnder(root + "/mmfs");
   std::string last;
   for (int attempt = 0; attempt < 5; ++attempt) {
     int p1 = FreePort(), p2 = FreePort();
