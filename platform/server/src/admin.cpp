@@ -4,6 +4,7 @@
 #include <server/wendrel.h>
 
 #include "bean_internal.h"
+#include "contexts.h"
 #include "serverdir.h"
 #include "session.h"
 #include "util.h"
@@ -58,6 +59,22 @@ bool Session::Open(const std::string& ctxIn, std::string* error) {
     if (error) *error = std::string("the login was refused: ") + ldap_err2string(rc);
     Close();
     return false;
+  }
+  if (!dn.empty()) {
+    // The context must be live: its use is recorded, an ended one removed.
+    LDAP* srv = ServerConnect(info_, error);
+    if (!srv) {
+      Close();
+      return false;
+    }
+    rc = UseContext(srv, dn, util::HashSecret(secret), info_.contextIdleSeconds);
+    ldap_unbind_ext_s(srv, nullptr, nullptr);
+    if (rc != LDAP_SUCCESS) {
+      refused_ = true;
+      if (error) *error = "the login was refused: the login context has ended";
+      Close();
+      return false;
+    }
   }
   userDn_ = dn;
   return true;

@@ -21,12 +21,14 @@
 #include <server/wendrel.h>
 
 #include "bean_internal.h"
+#include "contexts.h"
 #include "serverdir.h"
 #include "util.h"
 
 #include <corvala/atomicfile.h>
 #include <corvala/paths.h>
 
+#include <fcntl.h>
 #include <ldap.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -175,6 +177,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (suffix_.empty()) suffix_ = info.suffix;
     root_ = info.root;
     dbSizeMb_ = info.dbSizeMb;
+    idle_ = info.contextIdleSeconds;
+    lastUse_ = 0;
     userDn_.clear();
     secret_.clear();
     contextId_.clear();
@@ -186,8 +190,11 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (!SplitContext(ctx, dn, secret)) return Error(LDAP_INVALID_CREDENTIALS, "not a context id");
       userDn_ = dn;
       secret_ = secret;
-      if (!Conn()) return E_FAIL;
       contextId_ = ctx;
+      if (!Conn()) {  // binds, then the context must be live
+        contextId_.clear();
+        return E_FAIL;
+      }
       return S_OK;
     }
     if (user.empty()) {  // anonymous
@@ -233,6 +240,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     userDn_ = userDn;
     secret_ = secret;
     contextId_ = rdn[0].second + ":" + secret;
+    lastUse_ = long(std::time(nullptr));
     if (state == 2) return Error(kWdPasswordExpired, "the password has expired");
     if (state == 3) return Error(kWdPasswordExpiring, "the password expires soon");
     return S_OK;
@@ -257,8 +265,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       hr = E_FAIL;
     } else {
       LDAP* srv = Server();
-      int rc = srv ? ModifyOps(dn, {Op{LDAP_MOD_DELETE, "userPassword", {util::HashSecret(secret)}}}, srv)
-                   : LDAP_UNAVAILABLE;
+      int rc = srv ? RemoveContext(srv, dn, util::HashSecret(secret)) : LDAP_UNAVAILABLE;
       if (!srv) hr = E_FAIL;
       else if (rc != LDAP_SUCCESS) hr = LdapError(srv, rc);
     }
@@ -528,15 +535,38 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
 
   // The connection for the next request, bound as the context's user.
   bool Conn() {
-    if (ld_) return true;
-    if (port_ == 0 && sslPort_ == 0) {
-      Error(kWdNotLoggedIn, "not logged in");
+    if (!ld_) {
+      if (port_ == 0 && sslPort_ == 0) {
+        Error(kWdNotLoggedIn, "not logged in");
+        return false;
+      }
+      ld_ = Open(ssl_);
+      if (!ld_) return false;
+      if (!(userDn_.empty() ? Bind("", "") : Bind(userDn_, secret_))) return false;
+    }
+    return Live();
+  }
+
+  // A login context ends after the root's idle time without use: checked
+  // (and its use recorded) at most every refresh time; an ended one ends
+  // this login too.
+  bool Live() {
+    if (contextId_.empty() || secret_.empty()) return true;
+    long now = long(std::time(nullptr));
+    if (lastUse_ > 0 && now - lastUse_ < ContextRefreshSeconds(idle_)) return true;
+    LDAP* srv = Server();
+    if (!srv) return false;
+    if (UseContext(srv, userDn_, util::HashSecret(secret_), idle_) != LDAP_SUCCESS) {
+      Disconnect();
+      contextId_.clear();
+      secret_.clear();
+      userDn_.clear();
+      port_ = sslPort_ = 0;  // no quiet fall back to an anonymous login
+      Error(LDAP_INVALID_CREDENTIALS, "the login context has ended");
       return false;
     }
-    ld_ = Open(ssl_);
-    if (!ld_) return false;
-    if (!userDn_.empty()) return Bind(userDn_, secret_);
-    return Bind("", "");
+    lastUse_ = now;
+    return true;
   }
 
   // The server's own connection, for what the access rules leave to the
@@ -835,7 +865,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       Disconnect();
       return false;
     }
-    int rc = ModifyOps(dn, {Op{LDAP_MOD_ADD, "userPassword", {util::HashSecret(secret)}}}, srv);
+    int rc = AddContext(srv, dn, util::HashSecret(secret), idle_);
     if (rc != LDAP_SUCCESS) {
       LdapError(srv, rc);
       Disconnect();
@@ -1208,11 +1238,15 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                                   {"mmfsrectype", {std::to_string(type)}},
                                   {"mmfsoperationtype", {"0"}}});
       if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
-      std::string from, into, data;
-      if (RecordPath(src, id, type, from) && RecordPath(dst, to, type, into) && cvfs::ReadWholeFile(from, data)) {
+      std::string from, into;
+      int in = -1, err = 0;
+      if (RecordPath(src, id, type, from) && RecordPath(dst, to, type, into) &&
+          (in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) >= 0) {
         cvfs::MakeDirs(into.substr(0, into.rfind('/')));
-        if (!cvfs::WriteFileAtomic(into, data))
-          return Error(errno == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
+        util::RemoveDeadTemporaries(into);
+        bool ok = util::CopyAtomic(in, into, err);
+        close(in);
+        if (!ok) return Error(err == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
       }
       if (move) {
         ldap_delete_ext_s(ld_, dn(src, id).c_str(), nullptr, nullptr);
@@ -1227,6 +1261,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   bool ssl_ = false;
   std::string host_, certDb_, suffix_, userDn_, secret_, contextId_, root_;
   int port_ = 0, sslPort_ = 0, dbSizeMb_ = 0;
+  long idle_ = 43200, lastUse_ = 0;  // the context's idle time, and when it was last found live
   std::vector<std::string> results_;
   size_t next_ = 0;
   std::vector<ErrorRecord> errors_;

@@ -5,7 +5,9 @@
 #include <corvala/atomicfile.h>
 #include <corvala/cnum.h>
 #include <corvala/paths.h>
+#include "contexts.h"
 #include "serverdata.inc"
+#include "serverdir.h"
 #include "util.h"
 
 #include <arpa/inet.h>
@@ -13,12 +15,15 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -297,7 +302,79 @@ bool Alive(int pid) {
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
 }
 
+// The program that runs the watch of a root: the one named by
+// CORVALA_SERVER_TOOL, else corvala-server beside this program (this program
+// itself when it is corvala-server), else none.
+std::string WatchTool() {
+  std::string tool = cvfs::EnvOr("CORVALA_SERVER_TOOL", "");
+  if (!tool.empty() && access(tool.c_str(), X_OK) == 0) return tool;
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  std::string dir(self, size_t(n));
+  dir = dir.substr(0, dir.rfind('/'));
+  tool = dir + "/corvala-server";
+  return access(tool.c_str(), X_OK) == 0 ? tool : "";
+}
+
+// Starts the watch of the root as a process of its own, detached.
+void StartWatch(const std::string& root) {
+  std::string tool = WatchTool(), command = "watch";
+  if (tool.empty()) return;
+  char* argv[] = {tool.data(), command.data(), const_cast<char*>(root.c_str()), nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (fork() != 0) _exit(0);
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  if (pid > 0)
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+}
+
+// The watch's process, or 0.
+int WatchPid(const std::string& root) {
+  std::string text, cmd;
+  if (!cvfs::ReadWholeFile(root + "/run/watch.pid", text)) return 0;
+  int pid = util::ToInt(text.substr(0, text.find_first_of("\r\n")));
+  if (!Alive(pid) || !cvfs::ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline", cmd)) return 0;
+  return cmd.find(std::string("watch") + '\0' + root) != std::string::npos ? pid : 0;
+}
+
 }  // namespace
+
+void WatchRoot(const std::string& rootIn) {
+  std::string root = util::Absolute(rootIn);
+  int lock = open((root + "/run/watch.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    if (lock >= 0) close(lock);
+    return;  // another watch runs
+  }
+  cvfs::WriteFileAtomic(root + "/run/watch.pid", std::to_string(getpid()) + "\n");
+  for (;;) {
+    RootInfo info;
+    if (!RootPid(root) || !ReadRootInfo(root, info, nullptr)) break;
+    if (LDAP* srv = ServerConnect(info, nullptr)) {
+      RemoveEndedContexts(srv, info.suffix, info.contextIdleSeconds);
+      ldap_unbind_ext_s(srv, nullptr, nullptr);
+    }
+    // Every quarter of the idle time (1 to 60 seconds), the setting read anew.
+    for (long waited = 0; RootPid(root) && ReadRootInfo(root, info, nullptr) &&
+                          waited < std::clamp(info.contextIdleSeconds / 4, 1L, 60L);
+         ++waited)
+      sleep(1);
+  }
+  unlink((root + "/run/watch.pid").c_str());
+  close(lock);
+}
 
 std::string FindServerRoot() {
   std::string env = cvfs::EnvOr("CORVALA_SERVER_ROOT", "");
@@ -319,6 +396,7 @@ bool ReadRootInfo(const std::string& root, RootInfo& info, std::string* error) {
   info.dbSizeMb = util::ToInt(s["dbsize_mb"]);
   info.switchType = util::ToInt(s["switchtype"], 1);
   info.appLimit = util::ToInt(s["applimit"], 0);
+  info.contextIdleSeconds = std::max(1, util::ToInt(s["context_idle_seconds"], 43200));
   if (!s["host"].empty()) info.host = s["host"];
   info.ldapPort = util::ToInt(s["ldap_port"]);
   info.ldapsPort = util::ToInt(s["ldaps_port"]);
@@ -455,12 +533,18 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
   if (!ReadSettings(root, s)) return Fail(error, Errno("cannot read " + root + "/server.conf"));
   if (int pid = RootPid(root)) {
     int port = util::ToInt(s["ldap_port"]);
-    if (port > 0 && PortAnswers(port)) return true;  // already running
+    if (port > 0 && PortAnswers(port)) {  // already running
+      if (!WatchPid(root)) StartWatch(root);
+      return true;
+    }
     kill(pid, SIGKILL);
     for (int i = 0; i < 500 && Alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   unlink((root + "/run/slapd.pid").c_str());
   if (!WriteSlapdConf(root, s, error)) return false;
+  // Transfers that broke off with their process left temporary files.
+  util::RemoveDeadTemporariesUnder(root + "/files");
+  util::RemoveDeadTemporariesUnder(root + "/mmfs");
   std::string last;
   for (int attempt = 0; attempt < 5; ++attempt) {
     int p1 = FreePort(), p2 = FreePort();
@@ -480,6 +564,7 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
         s["ldap_port"] = std::to_string(p1);
         s["ldaps_port"] = std::to_string(p2);
         if (!WriteSettings(root, s)) return Fail(error, Errno("cannot write server.conf"));
+        StartWatch(root);
         return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -492,6 +577,7 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
 
 bool StopRoot(const std::string& rootIn, std::string* error) {
   std::string root = util::Absolute(rootIn);
+  if (int watch = WatchPid(root)) kill(watch, SIGTERM);
   int pid = RootPid(root);
   if (pid) {
     kill(pid, SIGTERM);
