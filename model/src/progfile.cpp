@@ -966,21 +966,54 @@ struct Shape {
   std::vector<Symbol*> left, right;
   std::vector<int> height, li, ri;
   std::size_t next = 0;  // consumed from the end
-  // Builds the subtree of names in (low, high); returns the node index or -1.
-  int Build(const char* low, const char* high) {
-    if (next == 0) return -1;
-    Symbol* n = nodes[next - 1];
-    if ((low && NameCompare(n->Name, low) <= 0) || (high && NameCompare(n->Name, high) >= 0)) return -1;
-    const std::size_t i = --next;
-    const int r = Build(n->Name, high);
-    const int l = Build(low, n->Name);
-    right[i] = r < 0 ? nullptr : nodes[r];
-    left[i] = l < 0 ? nullptr : nodes[l];
-    li[i] = l;
-    ri[i] = r;
-    const int hl = l < 0 ? 0 : height[l], hr = r < 0 ? 0 : height[r];
-    height[i] = 1 + (hl > hr ? hl : hr);
-    return static_cast<int>(i);
+  // Builds the tree of all names from the end of the list; returns the root's
+  // index, or -1 when the list is no post-order of a tree no higher than
+  // max_height (a balanced tree of the list's size never is). Works with a
+  // stack of its own, never deeper than max_height + 1.
+  int Build(int max_height) {
+    struct Frame {
+      const char* low;   // the subtree takes names in (low, high)
+      const char* high;
+      int node = -1;     // the subtree's root once taken
+      int r = -1;        // its right subtree, built first
+      int stage = 0;
+    };
+    std::vector<Frame> stack;
+    stack.reserve(static_cast<std::size_t>(max_height) + 2);
+    stack.push_back({nullptr, nullptr});
+    int ret = -1;
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.stage == 0) {
+        Symbol* n = next ? nodes[next - 1] : nullptr;
+        if (!n || (f.low && NameCompare(n->Name, f.low) <= 0) || (f.high && NameCompare(n->Name, f.high) >= 0)) {
+          ret = -1;
+          stack.pop_back();
+          continue;
+        }
+        if (static_cast<int>(stack.size()) > max_height) return -1;
+        f.node = static_cast<int>(--next);
+        f.stage = 1;
+        const Frame right_tree{n->Name, f.high};
+        stack.push_back(right_tree);
+      } else if (f.stage == 1) {
+        f.r = ret;
+        f.stage = 2;
+        const Frame left_tree{f.low, nodes[f.node]->Name};
+        stack.push_back(left_tree);
+      } else {
+        const int i = f.node, l = ret, r = f.r;
+        right[i] = r < 0 ? nullptr : nodes[r];
+        left[i] = l < 0 ? nullptr : nodes[l];
+        li[i] = l;
+        ri[i] = r;
+        const int hl = l < 0 ? 0 : height[l], hr = r < 0 ? 0 : height[r];
+        height[i] = 1 + (hl > hr ? hl : hr);
+        ret = i;
+        stack.pop_back();
+      }
+    }
+    return ret;
   }
 };
 
@@ -994,7 +1027,10 @@ void RestoreTreeShape(Symbol** root, const std::vector<Symbol*>& order) {
   sh.li.assign(order.size(), -1);
   sh.ri.assign(order.size(), -1);
   sh.next = order.size();
-  const int top = sh.Build(nullptr, nullptr);
+  // A balanced tree of n nodes is less than 1.45 log2(n + 2) high.
+  int max_height = 2;
+  for (std::size_t n = order.size(); n; n >>= 1) max_height += 2;
+  const int top = sh.Build(max_height);
   if (top < 0 || sh.next != 0) return;
   std::vector<int> balance(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {

@@ -255,6 +255,34 @@ TEST(ProgFileNamed, ReadingKeepsTheShapeOfEveryTree) {
   }
 }
 
+TEST(ProgFileNamed, HugeTreesListedInNameOrderRead) {
+  // A hand-made part may list 100,000 symbols of one kind in name order,
+  // either way: no post-order of a balanced tree, so the tree is left as
+  // inserted; reading must not go one call deep per symbol. The writer's own
+  // listing of such a tree still comes back in its shape.
+  constexpr int kCount = 100000;
+  for (const bool ascending : {true, false}) {
+    std::string text = "{VERSION}\r\n[QRBV8.05,]\r\n{EndofVersion}\r\n{Symbols}\r\n";
+    char line[64];
+    for (int i = 0; i < kCount; ++i) {
+      std::snprintf(line, sizeof line, "[61,V%07d,64,6,0,0,1,0,0,0,0,0,1,0,]\r\n", ascending ? i : kCount - 1 - i);
+      text += line;
+    }
+    text += "{EndofSymbols}\r\n{DazozErorus}\r\n{EndofDazozErorus}\r\n";
+    // Read as the library reads, into a cleared program.
+    Prog a;
+    a.p->Clear();
+    ASSERT_EQ(Read(*a.p, text), 0) << ascending;
+    EXPECT_EQ(TreeNodeCount(a.p->Trees[TYPE_STRING]), kCount) << ascending;
+    EXPECT_TRUE(TreeIsValid(a.p->Trees[TYPE_STRING])) << ascending;
+    const std::string first = Write(*a.p);
+    Prog b;
+    b.p->Clear();
+    ASSERT_EQ(Read(*b.p, first), 0);
+    EXPECT_TRUE(Write(*b.p) == first) << ascending;  // (no diff of megabytes)
+  }
+}
+
 TEST(ProgFileNamed, WriterLinesAndTargets) {
   Prog a;
   Symbol* s = AddVariable(*a.p, "Plain", TYPE_INTEGER);
