@@ -931,6 +931,19 @@ int ReadSymbols(Ctx& c) {
                          "DefSRResult"}))
       s.NotInCode = 0;
     if (s.Type == 56) s.IsStructType = 1;
+    // The named form keeps no values of structures and pages: a system
+    // variable gets the value a new program gives it, a page a record of its
+    // own, so that what was read is written again as it was.
+    if (has_value && !value && !s.Deleted && s.Name[0]) {
+      if (s.Type == TYPE_DIREZEDEVO || s.Type == TYPE_VERIFICATIONBLOCK) {
+        auto* page = static_cast<PageRecord*>(std::calloc(1, sizeof(PageRecord)));
+        if (!page) return kProgOutOfMemory;
+        page->Interface = EmptyInterfaceTable();
+        value = page;
+      } else {
+        value = SystemVariableValue(*c.p, s.Name, s.Type);
+      }
+    }
     auto drop_value = [&] {
       if (s.Type == TYPE_VOICESENTENCE) FreeSentenceValue(static_cast<SentenceElement*>(value));
       else std::free(value);

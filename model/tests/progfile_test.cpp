@@ -234,6 +234,50 @@ TEST(ProgFileNamed, RoundTripGivesIdenticalBytesAndTheSameModel) {
   EXPECT_TRUE(TreeIsValid(p.Trees[TYPE_INTEGER]));
 }
 
+TEST(ProgFileNamed, SecondSaveOfAReadProgramWritesTheSamePart) {
+  // Read as the library reads, into a cleared program: the system variables
+  // that carry values and the pages' records come back with a value, so the
+  // next save writes what the first one wrote.
+  SetWriterTarget(0, 1);
+  Prog a;
+  BuildRich(*a.p);
+  Symbol* page = nullptr;
+  ASSERT_EQ(a.p->CreateSymbol(page, "Main", TYPE_DIREZEDEVO, 1, 0, 1, 0, 1, 0), 0);
+  ASSERT_EQ(a.p->CreateSymbol(page, "Check", TYPE_VERIFICATIONBLOCK, 1, 0, 0, 0, 1, 0), 0);
+  const std::string first = Write(*a.p);
+  Prog b;
+  b.p->Clear();
+  ASSERT_EQ(Read(*b.p, first), 0);
+  EXPECT_EQ(Write(*b.p), first);
+
+  const struct {
+    const char* name;
+    int type;
+  } valued[] = {{"DefPlayParm", 0}, {"DefRecVoiceParm", 0}, {"CurMailbox", 0}, {"_PR_SYSTEM", TYPE_STRING},
+                {"_PR_DATABASE9", TYPE_STRING}};
+  for (const auto& v : valued) {
+    auto find = [&](TProgram& p) -> Symbol* {
+      for (Symbol* root : p.Trees)
+        if (Symbol* s = FindTreeNode(root, v.name); s && !s->Deleted) return s;
+      return nullptr;
+    };
+    Symbol* was = find(*a.p);
+    Symbol* now = find(*b.p);
+    ASSERT_TRUE(was && now) << v.name;
+    ASSERT_NE(was->Variable, nullptr) << v.name;
+    ASSERT_NE(now->Variable, nullptr) << v.name;
+    const int size = now->Type == TYPE_STRING ? now->Size : ValueSize(now->Type);
+    EXPECT_EQ(std::memcmp(was->Variable, now->Variable, size), 0) << v.name;
+  }
+  for (const char* name : {"Main", "Check"}) {
+    Symbol* s = FindTreeNode(b.p->Trees[TYPE_DIREZEDEVO], name);
+    if (!s) s = FindTreeNode(b.p->Trees[TYPE_VERIFICATIONBLOCK], name);
+    ASSERT_NE(s, nullptr) << name;
+    ASSERT_NE(s->Variable, nullptr) << name;
+    EXPECT_EQ(static_cast<PageRecord*>(s->Variable)->Interface, EmptyInterfaceTable()) << name;
+  }
+}
+
 TEST(ProgFileNamed, ReadingKeepsTheShapeOfEveryTree) {
   // Trees are written children first; read back in that order by plain
   // insertion a two-node tree would come back mirrored and be written in
