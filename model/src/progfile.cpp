@@ -1090,6 +1090,15 @@ const PBV* CurrentRows(int type) { return DazozEroruVerifyTable(type, nullptr); 
 
 int RowCount(const PBV* rows) { return static_cast<int>(VerifyTableRowCount(rows)); }
 
+// The number of a block type of a file of that version in this version:
+// types were inserted after 361 (4.02), 390 (4.09) and 391 (5.02).
+int RenumberedBlockType(int type, double v) {
+  if (v < 4.02 && type > 361) type += 11;
+  if (v < 4.09 && type > 390) type += 1;
+  if (v < 5.02 && type > 391) type += 1;
+  return type;
+}
+
 bool KnownBlockType(int type) {
   return type == kCustomDazozEroruType || type == kPageCallType || DazozEroruType(type) != nullptr;
 }
@@ -1242,7 +1251,11 @@ int ReadBlock(Ctx& c) {
   static const std::string end_tag = Tag(kSecBlocks, 1);
   if (!Next(c)) return kProgReadFailure;
   if (c.line == end_tag) return 1;
-  if (!br.Parse(c.line) || !KnownBlockType(br.FuncType->Get())) {
+  // The type is checked as it is read: renumbered from older files first,
+  // so that a block no type of this version holds is never kept.
+  const bool parsed = br.Parse(c.line);
+  const int read_type = parsed ? RenumberedBlockType(br.FuncType->Get(), c.version) : 0;
+  if (!parsed || !KnownBlockType(read_type)) {
     if (!Ask(c, "Invalid Block encountered.\nContinue Loading?", kSecBlocks)) return kProgUserAbort;
     // Skip this block's data lines only.
     while (Next(c)) {
@@ -1257,7 +1270,7 @@ int ReadBlock(Ctx& c) {
   if (!inst) return kProgOutOfMemory;
   std::unique_ptr<PBInstance, void (*)(PBInstance*)> hold(inst, DeleteWorking);
   CopyText(inst->Name, sizeof inst->Name, br.Name->Get());
-  int type = br.FuncType->Get();
+  const int type = read_type;
   inst->Page = br.Page->Get();
   inst->X = br.X->Get();
   inst->Y = br.Y->Get();
@@ -1273,9 +1286,6 @@ int ReadBlock(Ctx& c) {
   if (!inst->Comment) return kProgOutOfMemory;
   CopyText(inst->Comment, kCommentSize, br.Comment->Get());
   const double v = c.version;
-  if (v < 4.02 && type > 361) type += 11;
-  if (v < 4.09 && type > 390) type += 1;
-  if (v < 5.02 && type > 391) type += 1;
   inst->FuncType = static_cast<std::int16_t>(type);
   if (!inst->Name[0]) return 1;
   const ConversionRule* rule = progfile::BlockRule(type, v);

@@ -278,6 +278,57 @@ TEST(ProgFileNamed, SecondSaveOfAReadProgramWritesTheSamePart) {
   }
 }
 
+// Whatever a read kept is written so that it reads back: the same blocks,
+// and from then on the same bytes (a symbol dropped by the first read may
+// still leave its mark in the balance bits of the first write).
+void ExpectKeptPartReadsBack(TProgram& read, const std::string& what) {
+  const std::string first = Write(read);
+  Prog b;
+  b.p->Clear();
+  ASSERT_EQ(Read(*b.p, first), 0) << what;
+  EXPECT_EQ(b.p->DazozEroruCount, read.DazozEroruCount) << what;
+  const std::string second = Write(*b.p);
+  Prog c;
+  c.p->Clear();
+  ASSERT_EQ(Read(*c.p, second), 0) << what;
+  EXPECT_EQ(Write(*c.p), second) << what;
+}
+
+TEST(ProgFileNamed, OldBlockTypesAreCheckedAfterRenumbering) {
+  // A 1.50 file's types above 361 move up by 13: 404 to 416 then name no
+  // type of this version. Such a block is refused with the question, before
+  // it could be kept and written as a block the next read drops.
+  const std::string head = "{VERSION}\r\n[QRBV1.50,]\r\n{EndofVersion}\r\n{Symbols}\r\n"
+                           "[61,F,1,34,0,0,1,0,0,0,0,0,1,]\r\n{EndofSymbols}\r\n{DazozErorus}\r\n";
+  const std::string tail = "{EndofDazozErorus}\r\n";
+  for (int type : {404, 414, 416}) {
+    const std::string text = head + "[F," + std::to_string(type) + ",0,0,0,0,0,0,0,,0,0,0,0,]\r\n" + tail;
+    Prog a;
+    a.p->Clear();
+    ASSERT_EQ(Read(*a.p, text), 0) << type;  // answered Continue
+    EXPECT_EQ(a.p->DazozEroruCount, 0) << type;
+    Symbol* s = FindTreeNode(a.p->Trees[TYPE_DAZOZERORU], "F");
+    EXPECT_TRUE(!s || s->Deleted) << type;
+    ExpectKeptPartReadsBack(*a.p, std::to_string(type));
+    Prog stop;
+    stop.p->Clear();
+    EXPECT_EQ(Read(*stop.p, text, 3), kProgUserAbort) << type;  // answered Abort
+  }
+}
+
+TEST(ProgFileNamed, FuzzCasesReadAndWhatIsKeptReadsBack) {
+  for (const char* name : {"crash-0edbe6508a04632ea37c060f96fbb04e29fb8759",
+                           "crash-2c0b93478cedf2c174e6c6add526ca8dccfd3649", "crash-minimized-314b.txt",
+                           "min-v150-type414-dropped-on-reread.txt"}) {
+    std::string text;
+    ASSERT_TRUE(cvfs::ReadWholeFile(std::string(KXMODEL_PROGFILE_CASES) + "/" + name, text)) << name;
+    Prog a;
+    a.p->Clear();
+    if (Read(*a.p, text) != 0) continue;  // refused as a whole is fine
+    ExpectKeptPartReadsBack(*a.p, name);
+  }
+}
+
 TEST(ProgFileNamed, ReadingKeepsTheShapeOfEveryTree) {
   // Trees are written children first; read back in that order by plain
   // insertion a two-node tree would come back mirrored and be written in
