@@ -3,6 +3,8 @@
 #include "flowtest.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -400,6 +402,223 @@ TEST_F(ProgFileTest, ABareModelFileGetsAMainPage) {
   wintest::ExpectBox("", "", IDOK);
   wintest::ExpectBox("", "Error reading file or unexpected end of file", IDOK);
   EXPECT_EQ(Read(f), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The binary form as the table has it: banner, version, the model's raw
+// part, the program's record, the records and the end marker.
+std::string BinaryFile(const char* version, const std::function<void(kxbuf::MemoryBuffer&)>& records) {
+  std::string head(92, '\0');
+  const std::string banner = "Querbalt graphical editor program file.\n\n\x1a";
+  head.replace(0, banner.size(), banner);
+  head.replace(80, std::strlen(version), version);
+  kxbuf::MemoryBuffer b;
+  b.write(head.data(), head.size());
+  const std::string raw = RawModelPart();
+  b.write(raw.data(), raw.size());
+  b.write_word(356);
+  b.write_long(7);
+  records(b);
+  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+TEST_F(ProgFileTest, BinaryFormFromTheTable) {
+  const std::string f = Path("old.ed");
+  Spit(f, BinaryFile("V3.00", [](kxbuf::MemoryBuffer& b) {
+         b.write_word(-1);
+         b.write_long(12);
+       }));
+  std::unique_ptr<flow::Program> p = Read(f);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->IdCounter(), 12);
+  EXPECT_EQ(p->PageCount(), 0u);
+
+  // The end marker may be written unsigned.
+  std::string unsigned_end = BinaryFile("V3.00", [](kxbuf::MemoryBuffer& b) {
+    b.write_word(static_cast<std::int16_t>(65535));
+    b.write_long(3);
+  });
+  Spit(f, unsigned_end);
+  p = Read(f);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->IdCounter(), 3);
+
+  struct Case {
+    const char* what;
+    std::function<void(kxbuf::MemoryBuffer&)> records;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"a group icon record",
+       [](kxbuf::MemoryBuffer& b) { b.write_word(361); },
+       {"Unknown record type in file.  Can not load program."}},
+      {"a page the model does not have",
+       [](kxbuf::MemoryBuffer& b) {
+         b.write_word(357);
+         b.write_long(1);
+         b.write_string("Main");
+         b.write_word(0);
+       },
+       {"Input file is inconsistant and can not be read.", "Error reading file or unexpected end of file"}},
+      {"a block on a page never read",
+       [](kxbuf::MemoryBuffer& b) {
+         b.write_word(358);
+         b.write_long(2);
+         b.write_string("Menu1");
+         b.write_string("");
+         b.write_word(10);
+         b.write_word(10);
+         b.write_word(0);
+         b.write_byte(5);
+         for (int i = 0; i < 5; ++i) b.write_byte(0);
+         b.write_byte(5);
+         for (int i = 0; i < 5; ++i) b.write_byte(0);
+         b.write_long(1);
+       },
+       {"Input file is inconsistant and can not be read.", "Error reading file or unexpected end of file"}},
+      {"more output bytes than 40 outputs have",
+       [](kxbuf::MemoryBuffer& b) {
+         b.write_word(358);
+         b.write_long(2);
+         b.write_string("Menu1");
+         b.write_string("");
+         b.write_word(10);
+         b.write_word(10);
+         b.write_word(0);
+         b.write_byte(200);
+       },
+       {"Input file is inconsistant and can not be read.", "Error reading file or unexpected end of file"}},
+      {"no end marker", [](kxbuf::MemoryBuffer&) {}, {"Error reading file or unexpected end of file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spit(f, BinaryFile("V3.00", c.records));
+    for (const std::string& box : c.boxes) wintest::ExpectBox("", box, IDOK);
+    EXPECT_EQ(Read(f), nullptr);
+    EXPECT_EQ(wintest::Verify(), "");
+  }
+  // A banner without a version number.
+  Spit(f, BinaryFile("3.00", [](kxbuf::MemoryBuffer& b) {
+         b.write_word(-1);
+         b.write_long(1);
+       }));
+  wintest::ExpectBox("", "Error reading file or unexpected end of file", IDOK);
+  EXPECT_EQ(Read(f), nullptr);
+}
+
+TEST_F(ProgFileTest, SavesKeepOneBackupAndOnlyTheNamedFiles) {
+  BuildSample();
+  const std::string f = Path("app.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  EXPECT_FALSE(std::ifstream(Path("app.BAK")).good());  // a new file has no backup
+  const std::string first = Slurp(f);
+  program_->FindPage("Main")->FindDazozEroru("Hello")->MoveTo(500, 500);
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  EXPECT_EQ(Slurp(Path("app.BAK")), first);
+  const std::string second = Slurp(f);
+  EXPECT_NE(second, first);
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  EXPECT_EQ(Slurp(Path("app.BAK")), second);
+  // Nothing else is left beside the file: no temporary file, no second
+  // backup; a neighbour that only looks like a backup stays.
+  Spit(Path("app.BAK.keep"), "mine");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  std::set<std::string> names;
+  for (const char* n : {"app.ed", "app.BAK", "app.BAK.keep", "app.ed.~save"})
+    if (std::ifstream(Path(n)).good()) names.insert(n);
+  EXPECT_EQ(names, (std::set<std::string>{"app.ed", "app.BAK", "app.BAK.keep"}));
+  EXPECT_EQ(flow::BackupPath("C:\\APPS\\sales.ed"), "C:\\APPS\\sales.BAK");
+  EXPECT_EQ(flow::BackupPath("/a.b/noext"), "/a.b/noext.BAK");
+
+  // A write-protected backup stays and the save goes on without a new one.
+  ASSERT_EQ(::chmod(Path("app.BAK").c_str(), 0444), 0);
+  const std::string kept = Slurp(Path("app.BAK"));
+  wintest::ExpectBox("", "A backup copy of the current program cannot be made because the existing backup is write protected.", IDOK);
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  EXPECT_EQ(Slurp(Path("app.BAK")), kept);
+}
+
+TEST_F(ProgFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
+  BuildSample();
+  const std::string f = Path("limit.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  const std::string old = Slurp(f);
+  for (int i = 0; i < 40; ++i) AddBlock(program_->FindPage("Main"), 393, ("More" + std::to_string(i)).c_str(), 10 * i, 700);
+  // The file-size limit cuts the save off.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = old.size() / 2;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  // The model's part stops first with its own message.
+  wintest::ExpectBox("", "Error writing file, check to see if disk is full or busy", IDOK);
+  wintest::ExpectBox("", "Error writing to file.  Program save is not complete.", IDOK);
+  const int rc = flow::WriteProgramFile(f.c_str(), program_.get());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(program_->IsModified());
+  EXPECT_EQ(Slurp(f), old);
+  EXPECT_FALSE(std::ifstream(f + ".~save").good());
+  EXPECT_FALSE(std::ifstream(Path("limit.BAK")).good());
+
+  // A folder that cannot take the temporary file.
+  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+  if (::access((dir_ + "/x").c_str(), F_OK) != 0 && ::geteuid() != 0) {
+    wintest::ExpectBox("", "Error opening selected file.", IDOK);
+    EXPECT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 0);
+    EXPECT_EQ(Slurp(f), old);
+  }
+  ::chmod(dir_.c_str(), 0755);
+
+  // A record that stops the save (the user aborts at its question) fails
+  // the whole save as well.
+  flow::DazozEroru* bad = program_->FindPage("Main")->FindDazozEroru("Hello");
+  bad->SetDescription(std::string(600, 'd').c_str());
+  wintest::ExpectBox("LOAD AND SAVE ERROR", "", IDCANCEL);
+  wintest::ExpectBox("", "Error writing to file.  Program save is not complete.", IDOK);
+  EXPECT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 0);
+  EXPECT_EQ(Slurp(f), old);
+}
+
+TEST_F(ProgFileTest, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
+  BuildSample();
+  const std::string f = Path("killed.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  const std::string old = Slurp(f);
+  // A large program: the new file.
+  flow::Page* main = program_->FindPage("Main");
+  for (int i = 0; i < 300; ++i) AddBlock(main, 393, ("Big" + std::to_string(i)).c_str(), (i % 20) * 60, (i / 20) * 60);
+  const std::string probe = Path("probe.ed");
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(flow::WriteProgramFile(probe.c_str(), program_.get()), 1);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  const std::string fresh = Slurp(probe);
+  ASSERT_NE(fresh, old);
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<long> when(0, took + took / 5 + 1);
+  int saw_old = 0, saw_new = 0;
+  for (int round = 0; round < 100; ++round) {
+    Spit(f, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int ok = flow::WriteProgramFile(f.c_str(), program_.get());
+      ::_exit(ok == 1 ? 0 : 1);
+    }
+    ::usleep(static_cast<useconds_t>(when(rng)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string now = Slurp(f);
+    ASSERT_TRUE(now == old || now == fresh) << "round " << round << ": " << now.size() << " bytes";
+    (now == old ? saw_old : saw_new)++;
+  }
+  EXPECT_EQ(saw_old + saw_new, 100);
 }
 
 }  // namespace
