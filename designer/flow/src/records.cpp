@@ -395,6 +395,8 @@ bool DazozEroru::ResolveAfterRead(Page* page) {
   }
   model_ = qrbFindDazozEroru(QualifiedName().c_str(), 1, 0);
   owner_ = nullptr;
+  // A second record of the same block would share its model twin.
+  if (model_ && !S().block_handles.insert(model_).second) model_ = nullptr;
   return model_ != nullptr;
 }
 
@@ -601,6 +603,11 @@ int Goto::LoadRecord() {
   owner_ = block;
   target_ = target;
   const DazozEroruOutput* o = LabelFromOrdinal(*this, *block, r.GetLong("GotoBit"));
+  if (o && block->FindGoto(o->Label)) {  // a second goto from one output
+    owner_ = nullptr;
+    target_ = nullptr;
+    return Ask(kCouldNotConnect, kGotoSection);
+  }
   if (o) {
     Connect(o, false);
   } else {
@@ -632,6 +639,10 @@ bool Goto::ReadBinary(kxbuf::Buffer& in) {
   owner_ = block;
   const DazozEroruOutput* o = LabelFromOrdinal(*this, *block, ordinal);
   if (!target) {
+    owner_ = nullptr;
+    return Inconsistent();
+  }
+  if (o && block->FindGoto(o->Label)) {  // a second goto from one output
     owner_ = nullptr;
     return Inconsistent();
   }

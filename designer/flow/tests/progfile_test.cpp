@@ -622,3 +622,42 @@ TEST_F(ProgFileTest, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProgFileTest, ASecondRecordOfOneBlockOrOutputIsRefused) {
+  BuildSample();
+  const std::string f = Path("twice.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  std::string text = Slurp(f);
+  // The block record of Menu1 and the first goto record, each twice (the
+  // copies with fresh ids).
+  const std::size_t design = text.find("\r\n{Program}\r\n");
+  const std::size_t menu = text.find(",Menu1,", design);
+  const std::size_t menu_line = text.rfind('\n', menu) + 1;
+  std::string line = text.substr(menu_line, text.find('\n', menu) + 1 - menu_line);
+  text.insert(menu_line + line.size(), "[900" + line.substr(line.find(',')));
+  const std::size_t gotos = text.find("{Gotos}\r\n", design) + 9;
+  line = text.substr(gotos, text.find('\n', gotos) + 1 - gotos);
+  text.insert(gotos + line.size(), "[901" + line.substr(line.find(',')));
+  Spit(f, text);
+  wintest::ExpectBox("LOAD AND SAVE ERROR",
+                     "Load and Save Error!!\n\nMenu1. Could not load this DazozEroru.  It may be dropped.\n Continue Loading?",
+                     IDOK);
+  // The second goto is refused, and with it the segments of its id.
+  const std::string goto_id = "901";
+  int segments = 0;
+  for (const std::string& l : Lines(text.substr(text.find("{Segments}", design))))
+    if (l.size() > goto_id.size() + 3 && l.compare(l.size() - goto_id.size() - 3, goto_id.size() + 3, "," + goto_id + ",]\r") == 0)
+      ++segments;
+  for (int i = 0; i <= segments; ++i) wintest::ExpectBox("LOAD AND SAVE ERROR", kCouldNotConnect, IDOK);
+  std::unique_ptr<flow::Program> p = Read(f);
+  ASSERT_NE(p, nullptr);
+  flow::Page* m = p->GetMainPage();
+  int menus = 0;
+  for (flow::DazozEroru* b : m->Blocks()) menus += std::string(b->GetName()) == "Menu1";
+  EXPECT_EQ(menus, 1);
+  EXPECT_EQ(m->FindDazozEroru("Menu1")->GotoCount(), 2u);
+}
+
+}  // namespace
