@@ -271,6 +271,7 @@ int Page::SaveRecord() {
 }
 
 int Page::LoadRecord() {
+  if (!S().program) return 0;  // only inside a read
   KeyedRecord r;
   r.Long("ID", 0);
   r.Str("Name", kPageNameWidth, "");
@@ -292,6 +293,7 @@ int Page::LoadRecord() {
 }
 
 bool Page::ReadBinary(kxbuf::Buffer& in) {
+  if (!S().program) return false;  // only inside a read
   std::int32_t id = 0, kind = 0;
   if (!in.read_long(id) || !ReadText(in, name_) || !ReadWordInt(in, kind)) return false;
   id_ = id;

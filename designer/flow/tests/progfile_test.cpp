@@ -92,9 +92,7 @@ std::string DropSection(const std::string& text, const std::string& begin, const
   return out;
 }
 
-// The designer's sections of a file (from "{Program}") and the model's part
-// before them.
-std::string DesignerPart(const std::string& text) { return text.substr(text.find("\r\n{Program}\r\n")); }
+// The model's part of a file: before the designer's sections.
 std::string ModelPart(const std::string& text) { return text.substr(0, text.find("\r\n{Program}\r\n")); }
 
 class ProgFileTest : public FlowTest {
@@ -210,16 +208,13 @@ TEST_F(ProgFileTest, RoundTripThroughTheDesignerObjects) {
   ASSERT_EQ(flow::WriteProgramFile(f2.c_str(), p2.get()), 1);
   const std::string second = Slurp(f2);
   // Lists add at the head: the second file holds the same lines within each
-  // of the designer's sections, and a second round trip gives the first
-  // designer part byte for byte.
-  EXPECT_EQ(SectionSets(DesignerPart(second)), SectionSets(DesignerPart(first)));
+  // section, and a second round trip gives the first file byte for byte.
+  EXPECT_EQ(SectionSets(second), SectionSets(first));
+  EXPECT_EQ(ModelPart(second), ModelPart(first));
   std::unique_ptr<flow::Program> p3 = Read(f2);
   ASSERT_NE(p3, nullptr);
   ASSERT_EQ(flow::WriteProgramFile(f3.c_str(), p3.get()), 1);
-  const std::string third = Slurp(f3);
-  EXPECT_EQ(DesignerPart(third), DesignerPart(first));
-  // The model's part, once read back, is written the same way again.
-  EXPECT_EQ(ModelPart(third), ModelPart(second));
+  EXPECT_EQ(Slurp(f3), first);
 }
 
 TEST_F(ProgFileTest, IdsSurviveAndNewObjectsGetFreshOnes) {
