@@ -598,7 +598,8 @@ int Goto::LoadRecord() {
   DazozEroru* block = BlockById(r.GetLong("StartPB"));
   if (!block) return Ask(kCouldNotConnect, kGotoSection);
   DazozEroru* target = BlockById(r.GetLong("EndPB"));
-  if (!target) return Ask(kCouldNotConnect, kGotoSection);
+  // A goto stays on its page: deleting a block drops the page's gotos to it.
+  if (!target || target->GetPage() != block->GetPage()) return Ask(kCouldNotConnect, kGotoSection);
   id_ = r.GetLong("ID");
   color = r.GetLong("Color");
   flags = r.GetLong("Flags");
@@ -638,6 +639,7 @@ bool Goto::ReadBinary(kxbuf::Buffer& in) {
   if (!block) return Inconsistent();
   if (!in.read_long(target_id)) return false;
   DazozEroru* target = BlockById(target_id);
+  if (target && target->GetPage() != block->GetPage()) target = nullptr;  // gotos stay on their page
   owner_ = block;
   const DazozEroruOutput* o = LabelFromOrdinal(*this, *block, ordinal);
   if (!target) {

@@ -243,25 +243,34 @@ TEST_F(ProgFileTest, AReferenceToAMissingIdIsAReadErrorAndLeavesNothing) {
   BuildSample();
   const std::string f = Path("bad.ed");
   ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
-  std::string text = Slurp(f);
-  // The first goto's target id names nothing.
-  const std::size_t gotos = text.find("{Gotos}\r\n") + 9;
-  const std::size_t end = text.find(",]", gotos);
-  const std::size_t comma = text.rfind(',', end - 1);
-  text.replace(comma + 1, end - comma - 1, "99999");
-  Spit(f, text);
-  wintest::ExpectBox("LOAD AND SAVE ERROR", kCouldNotConnect, IDCANCEL);
-  wintest::ExpectBox("", "Error reading file or unexpected end of file", IDOK);
-  EXPECT_EQ(Read(f), nullptr);
-  EXPECT_EQ(flow::FileState().ids.Count(), 0u);
-  // Going on instead drops the goto only.
-  wintest::ExpectBox("LOAD AND SAVE ERROR", kCouldNotConnect, IDOK);
-  std::unique_ptr<flow::Program> p = Read(f);
-  ASSERT_NE(p, nullptr);
-  int gotos_read = 0;
-  for (flow::Page* pg : p->Pages())
-    for (flow::DazozEroru* b : pg->Blocks()) gotos_read += static_cast<int>(b->GotoCount());
-  EXPECT_EQ(gotos_read, 4);
+  const std::string good = Slurp(f);
+  const std::size_t design = good.find("\r\n{Program}\r\n");
+  const std::size_t menu = good.find(",Menu1,", design);
+  const std::string menu_id = good.substr(good.rfind('[', menu) + 1, menu - good.rfind('[', menu) - 1);
+  // The first goto (on the Sales page) leads to an id that names nothing,
+  // then to a block of the other page.
+  for (const std::string& target : {std::string("99999"), menu_id}) {
+    SCOPED_TRACE(target);
+    std::string text = good;
+    const std::size_t gotos = text.find("{Gotos}\r\n") + 9;
+    const std::size_t end = text.find(",]", gotos);
+    const std::size_t comma = text.rfind(',', end - 1);
+    text.replace(comma + 1, end - comma - 1, target);
+    Spit(f, text);
+    wintest::ExpectBox("LOAD AND SAVE ERROR", kCouldNotConnect, IDCANCEL);
+    wintest::ExpectBox("", "Error reading file or unexpected end of file", IDOK);
+    EXPECT_EQ(Read(f), nullptr);
+    EXPECT_EQ(flow::FileState().ids.Count(), 0u);
+    // Going on instead drops the goto only.
+    wintest::ExpectBox("LOAD AND SAVE ERROR", kCouldNotConnect, IDOK);
+    std::unique_ptr<flow::Program> p = Read(f);
+    ASSERT_NE(p, nullptr);
+    int gotos_read = 0;
+    for (flow::Page* pg : p->Pages())
+      for (flow::DazozEroru* b : pg->Blocks()) gotos_read += static_cast<int>(b->GotoCount());
+    EXPECT_EQ(gotos_read, 4);
+    EXPECT_EQ(wintest::Verify(), "");
+  }
 }
 
 TEST_F(ProgFileTest, VersionFiveFileWithoutTextNotes) {
