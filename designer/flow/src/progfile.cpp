@@ -186,6 +186,7 @@ int ReadBinaryRecords(Program& program, kxbuf::FileBuffer& fb) {
 struct ReadGuard {
   ~ReadGuard() {
     FileState().ids.Flush();
+    FileState().block_handles.clear();
     FileState().program = nullptr;
   }
 };
@@ -363,6 +364,7 @@ DazozEroru* CreateBlockFromInfo(const qrbBlockIterInfo& info, Page* page, GroupI
 Program* ReadProgramFile(const char* path) {
   ProgramFileState& st = FileState();
   st.ids.Flush();
+  st.block_handles.clear();
   st.warn_mode = 0;
   st.version = 0;
   st.error_flag = false;

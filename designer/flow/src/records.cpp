@@ -271,6 +271,7 @@ int Page::SaveRecord() {
 }
 
 int Page::LoadRecord() {
+  if (!S().program) return 0;  // only inside a read
   KeyedRecord r;
   r.Long("ID", 0);
   r.Str("Name", kPageNameWidth, "");
@@ -292,6 +293,7 @@ int Page::LoadRecord() {
 }
 
 bool Page::ReadBinary(kxbuf::Buffer& in) {
+  if (!S().program) return false;  // only inside a read
   std::int32_t id = 0, kind = 0;
   if (!in.read_long(id) || !ReadText(in, name_) || !ReadWordInt(in, kind)) return false;
   id_ = id;
@@ -395,6 +397,8 @@ bool DazozEroru::ResolveAfterRead(Page* page) {
   }
   model_ = qrbFindDazozEroru(QualifiedName().c_str(), 1, 0);
   owner_ = nullptr;
+  // A second record of the same block would share its model twin.
+  if (model_ && !S().block_handles.insert(model_).second) model_ = nullptr;
   return model_ != nullptr;
 }
 
@@ -594,13 +598,19 @@ int Goto::LoadRecord() {
   DazozEroru* block = BlockById(r.GetLong("StartPB"));
   if (!block) return Ask(kCouldNotConnect, kGotoSection);
   DazozEroru* target = BlockById(r.GetLong("EndPB"));
-  if (!target) return Ask(kCouldNotConnect, kGotoSection);
+  // A goto stays on its page: deleting a block drops the page's gotos to it.
+  if (!target || target->GetPage() != block->GetPage()) return Ask(kCouldNotConnect, kGotoSection);
   id_ = r.GetLong("ID");
   color = r.GetLong("Color");
   flags = r.GetLong("Flags");
   owner_ = block;
   target_ = target;
   const DazozEroruOutput* o = LabelFromOrdinal(*this, *block, r.GetLong("GotoBit"));
+  if (o && block->FindGoto(o->Label)) {  // a second goto from one output
+    owner_ = nullptr;
+    target_ = nullptr;
+    return Ask(kCouldNotConnect, kGotoSection);
+  }
   if (o) {
     Connect(o, false);
   } else {
@@ -629,9 +639,14 @@ bool Goto::ReadBinary(kxbuf::Buffer& in) {
   if (!block) return Inconsistent();
   if (!in.read_long(target_id)) return false;
   DazozEroru* target = BlockById(target_id);
+  if (target && target->GetPage() != block->GetPage()) target = nullptr;  // gotos stay on their page
   owner_ = block;
   const DazozEroruOutput* o = LabelFromOrdinal(*this, *block, ordinal);
   if (!target) {
+    owner_ = nullptr;
+    return Inconsistent();
+  }
+  if (o && block->FindGoto(o->Label)) {  // a second goto from one output
     owner_ = nullptr;
     return Inconsistent();
   }

@@ -3,6 +3,8 @@
 #include "flowtest.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -90,9 +92,7 @@ std::string DropSection(const std::string& text, const std::string& begin, const
   return out;
 }
 
-// The designer's sections of a file (from "{Program}") and the model's part
-// before them.
-std::string DesignerPart(const std::string& text) { return text.substr(text.find("\r\n{Program}\r\n")); }
+// The model's part of a file: before the designer's sections.
 std::string ModelPart(const std::string& text) { return text.substr(0, text.find("\r\n{Program}\r\n")); }
 
 class ProgFileTest : public FlowTest {
@@ -208,16 +208,13 @@ TEST_F(ProgFileTest, RoundTripThroughTheDesignerObjects) {
   ASSERT_EQ(flow::WriteProgramFile(f2.c_str(), p2.get()), 1);
   const std::string second = Slurp(f2);
   // Lists add at the head: the second file holds the same lines within each
-  // of the designer's sections, and a second round trip gives the first
-  // designer part byte for byte.
-  EXPECT_EQ(SectionSets(DesignerPart(second)), SectionSets(DesignerPart(first)));
+  // section, and a second round trip gives the first file byte for byte.
+  EXPECT_EQ(SectionSets(second), SectionSets(first));
+  EXPECT_EQ(ModelPart(second), ModelPart(first));
   std::unique_ptr<flow::Program> p3 = Read(f2);
   ASSERT_NE(p3, nullptr);
   ASSERT_EQ(flow::WriteProgramFile(f3.c_str(), p3.get()), 1);
-  const std::string third = Slurp(f3);
-  EXPECT_EQ(DesignerPart(third), DesignerPart(first));
-  // The model's part, once read back, is written the same way again.
-  EXPECT_EQ(ModelPart(third), ModelPart(second));
+  EXPECT_EQ(Slurp(f3), first);
 }
 
 TEST_F(ProgFileTest, IdsSurviveAndNewObjectsGetFreshOnes) {
@@ -246,25 +243,34 @@ TEST_F(ProgFileTest, AReferenceToAMissingIdIsAReadErrorAndLeavesNothing) {
   BuildSample();
   const std::string f = Path("bad.ed");
   ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
-  std::string text = Slurp(f);
-  // The first goto's target id names nothing.
-  const std::size_t gotos = text.find("{Gotos}\r\n") + 9;
-  const std::size_t end = text.find(",]", gotos);
-  const std::size_t comma = text.rfind(',', end - 1);
-  text.replace(comma + 1, end - comma - 1, "99999");
-  Spit(f, text);
-  wintest::ExpectBox("LOAD AND SAVE ERROR", kCouldNotConnect, IDCANCEL);
-  wintest::ExpectBox("", "Error reading file or unexpected end of file", IDOK);
-  EXPECT_EQ(Read(f), nullptr);
-  EXPECT_EQ(flow::FileState().ids.Count(), 0u);
-  // Going on instead drops the goto only.
-  wintest::ExpectBox("LOAD AND SAVE ERROR", kCouldNotConnect, IDOK);
-  std::unique_ptr<flow::Program> p = Read(f);
-  ASSERT_NE(p, nullptr);
-  int gotos_read = 0;
-  for (flow::Page* pg : p->Pages())
-    for (flow::DazozEroru* b : pg->Blocks()) gotos_read += static_cast<int>(b->GotoCount());
-  EXPECT_EQ(gotos_read, 4);
+  const std::string good = Slurp(f);
+  const std::size_t design = good.find("\r\n{Program}\r\n");
+  const std::size_t menu = good.find(",Menu1,", design);
+  const std::string menu_id = good.substr(good.rfind('[', menu) + 1, menu - good.rfind('[', menu) - 1);
+  // The first goto (on the Sales page) leads to an id that names nothing,
+  // then to a block of the other page.
+  for (const std::string& target : {std::string("99999"), menu_id}) {
+    SCOPED_TRACE(target);
+    std::string text = good;
+    const std::size_t gotos = text.find("{Gotos}\r\n") + 9;
+    const std::size_t end = text.find(",]", gotos);
+    const std::size_t comma = text.rfind(',', end - 1);
+    text.replace(comma + 1, end - comma - 1, target);
+    Spit(f, text);
+    wintest::ExpectBox("LOAD AND SAVE ERROR", kCouldNotConnect, IDCANCEL);
+    wintest::ExpectBox("", "Error reading file or unexpected end of file", IDOK);
+    EXPECT_EQ(Read(f), nullptr);
+    EXPECT_EQ(flow::FileState().ids.Count(), 0u);
+    // Going on instead drops the goto only.
+    wintest::ExpectBox("LOAD AND SAVE ERROR", kCouldNotConnect, IDOK);
+    std::unique_ptr<flow::Program> p = Read(f);
+    ASSERT_NE(p, nullptr);
+    int gotos_read = 0;
+    for (flow::Page* pg : p->Pages())
+      for (flow::DazozEroru* b : pg->Blocks()) gotos_read += static_cast<int>(b->GotoCount());
+    EXPECT_EQ(gotos_read, 4);
+    EXPECT_EQ(wintest::Verify(), "");
+  }
 }
 
 TEST_F(ProgFileTest, VersionFiveFileWithoutTextNotes) {
@@ -400,6 +406,262 @@ TEST_F(ProgFileTest, ABareModelFileGetsAMainPage) {
   wintest::ExpectBox("", "", IDOK);
   wintest::ExpectBox("", "Error reading file or unexpected end of file", IDOK);
   EXPECT_EQ(Read(f), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The binary form as the table has it: banner, version, the model's raw
+// part, the program's record, the records and the end marker.
+std::string BinaryFile(const char* version, const std::function<void(kxbuf::MemoryBuffer&)>& records) {
+  std::string head(92, '\0');
+  const std::string banner = "Querbalt graphical editor program file.\n\n\x1a";
+  head.replace(0, banner.size(), banner);
+  head.replace(80, std::strlen(version), version);
+  kxbuf::MemoryBuffer b;
+  b.write(head.data(), head.size());
+  const std::string raw = RawModelPart();
+  b.write(raw.data(), raw.size());
+  b.write_word(356);
+  b.write_long(7);
+  records(b);
+  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+TEST_F(ProgFileTest, BinaryFormFromTheTable) {
+  const std::string f = Path("old.ed");
+  Spit(f, BinaryFile("V3.00", [](kxbuf::MemoryBuffer& b) {
+         b.write_word(-1);
+         b.write_long(12);
+       }));
+  std::unique_ptr<flow::Program> p = Read(f);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->IdCounter(), 12);
+  EXPECT_EQ(p->PageCount(), 0u);
+
+  // The end marker may be written unsigned.
+  std::string unsigned_end = BinaryFile("V3.00", [](kxbuf::MemoryBuffer& b) {
+    b.write_word(static_cast<std::int16_t>(65535));
+    b.write_long(3);
+  });
+  Spit(f, unsigned_end);
+  p = Read(f);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->IdCounter(), 3);
+
+  struct Case {
+    const char* what;
+    std::function<void(kxbuf::MemoryBuffer&)> records;
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"a group icon record",
+       [](kxbuf::MemoryBuffer& b) { b.write_word(361); },
+       {"Unknown record type in file.  Can not load program."}},
+      {"a page the model does not have",
+       [](kxbuf::MemoryBuffer& b) {
+         b.write_word(357);
+         b.write_long(1);
+         b.write_string("Main");
+         b.write_word(0);
+       },
+       {"Input file is inconsistant and can not be read.", "Error reading file or unexpected end of file"}},
+      {"a block on a page never read",
+       [](kxbuf::MemoryBuffer& b) {
+         b.write_word(358);
+         b.write_long(2);
+         b.write_string("Menu1");
+         b.write_string("");
+         b.write_word(10);
+         b.write_word(10);
+         b.write_word(0);
+         b.write_byte(5);
+         for (int i = 0; i < 5; ++i) b.write_byte(0);
+         b.write_byte(5);
+         for (int i = 0; i < 5; ++i) b.write_byte(0);
+         b.write_long(1);
+       },
+       {"Input file is inconsistant and can not be read.", "Error reading file or unexpected end of file"}},
+      {"more output bytes than 40 outputs have",
+       [](kxbuf::MemoryBuffer& b) {
+         b.write_word(358);
+         b.write_long(2);
+         b.write_string("Menu1");
+         b.write_string("");
+         b.write_word(10);
+         b.write_word(10);
+         b.write_word(0);
+         b.write_byte(200);
+       },
+       {"Input file is inconsistant and can not be read.", "Error reading file or unexpected end of file"}},
+      {"no end marker", [](kxbuf::MemoryBuffer&) {}, {"Error reading file or unexpected end of file"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Spit(f, BinaryFile("V3.00", c.records));
+    for (const std::string& box : c.boxes) wintest::ExpectBox("", box, IDOK);
+    EXPECT_EQ(Read(f), nullptr);
+    EXPECT_EQ(wintest::Verify(), "");
+  }
+  // A banner without a version number.
+  Spit(f, BinaryFile("3.00", [](kxbuf::MemoryBuffer& b) {
+         b.write_word(-1);
+         b.write_long(1);
+       }));
+  wintest::ExpectBox("", "Error reading file or unexpected end of file", IDOK);
+  EXPECT_EQ(Read(f), nullptr);
+}
+
+TEST_F(ProgFileTest, SavesKeepOneBackupAndOnlyTheNamedFiles) {
+  BuildSample();
+  const std::string f = Path("app.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  EXPECT_FALSE(std::ifstream(Path("app.BAK")).good());  // a new file has no backup
+  const std::string first = Slurp(f);
+  program_->FindPage("Main")->FindDazozEroru("Hello")->MoveTo(500, 500);
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  EXPECT_EQ(Slurp(Path("app.BAK")), first);
+  const std::string second = Slurp(f);
+  EXPECT_NE(second, first);
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  EXPECT_EQ(Slurp(Path("app.BAK")), second);
+  // Nothing else is left beside the file: no temporary file, no second
+  // backup; a neighbour that only looks like a backup stays.
+  Spit(Path("app.BAK.keep"), "mine");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  std::set<std::string> names;
+  for (const char* n : {"app.ed", "app.BAK", "app.BAK.keep", "app.ed.~save"})
+    if (std::ifstream(Path(n)).good()) names.insert(n);
+  EXPECT_EQ(names, (std::set<std::string>{"app.ed", "app.BAK", "app.BAK.keep"}));
+  EXPECT_EQ(flow::BackupPath("C:\\APPS\\sales.ed"), "C:\\APPS\\sales.BAK");
+  EXPECT_EQ(flow::BackupPath("/a.b/noext"), "/a.b/noext.BAK");
+
+  // A write-protected backup stays and the save goes on without a new one.
+  ASSERT_EQ(::chmod(Path("app.BAK").c_str(), 0444), 0);
+  const std::string kept = Slurp(Path("app.BAK"));
+  wintest::ExpectBox("", "A backup copy of the current program cannot be made because the existing backup is write protected.", IDOK);
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  EXPECT_EQ(Slurp(Path("app.BAK")), kept);
+}
+
+TEST_F(ProgFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
+  BuildSample();
+  const std::string f = Path("limit.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  const std::string old = Slurp(f);
+  for (int i = 0; i < 40; ++i) AddBlock(program_->FindPage("Main"), 393, ("More" + std::to_string(i)).c_str(), 10 * i, 700);
+  // The file-size limit cuts the save off.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = old.size() / 2;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  // The model's part stops first with its own message.
+  wintest::ExpectBox("", "Error writing file, check to see if disk is full or busy", IDOK);
+  wintest::ExpectBox("", "Error writing to file.  Program save is not complete.", IDOK);
+  const int rc = flow::WriteProgramFile(f.c_str(), program_.get());
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(rc, 0);
+  EXPECT_TRUE(program_->IsModified());
+  EXPECT_EQ(Slurp(f), old);
+  EXPECT_FALSE(std::ifstream(f + ".~save").good());
+  EXPECT_FALSE(std::ifstream(Path("limit.BAK")).good());
+
+  // A folder that cannot take the temporary file.
+  ASSERT_EQ(::chmod(dir_.c_str(), 0555), 0);
+  if (::access((dir_ + "/x").c_str(), F_OK) != 0 && ::geteuid() != 0) {
+    wintest::ExpectBox("", "Error opening selected file.", IDOK);
+    EXPECT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 0);
+    EXPECT_EQ(Slurp(f), old);
+  }
+  ::chmod(dir_.c_str(), 0755);
+
+  // A record that stops the save (the user aborts at its question) fails
+  // the whole save as well.
+  flow::DazozEroru* bad = program_->FindPage("Main")->FindDazozEroru("Hello");
+  bad->SetDescription(std::string(600, 'd').c_str());
+  wintest::ExpectBox("LOAD AND SAVE ERROR", "", IDCANCEL);
+  wintest::ExpectBox("", "Error writing to file.  Program save is not complete.", IDOK);
+  EXPECT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 0);
+  EXPECT_EQ(Slurp(f), old);
+}
+
+TEST_F(ProgFileTest, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
+  BuildSample();
+  const std::string f = Path("killed.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  const std::string old = Slurp(f);
+  // A large program: the new file.
+  flow::Page* main = program_->FindPage("Main");
+  for (int i = 0; i < 300; ++i) AddBlock(main, 393, ("Big" + std::to_string(i)).c_str(), (i % 20) * 60, (i / 20) * 60);
+  const std::string probe = Path("probe.ed");
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(flow::WriteProgramFile(probe.c_str(), program_.get()), 1);
+  const auto took = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  const std::string fresh = Slurp(probe);
+  ASSERT_NE(fresh, old);
+  std::mt19937 rng(12345);
+  std::uniform_int_distribution<long> when(0, took + took / 5 + 1);
+  int saw_old = 0, saw_new = 0;
+  for (int round = 0; round < 100; ++round) {
+    Spit(f, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int ok = flow::WriteProgramFile(f.c_str(), program_.get());
+      ::_exit(ok == 1 ? 0 : 1);
+    }
+    ::usleep(static_cast<useconds_t>(when(rng)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::string now = Slurp(f);
+    ASSERT_TRUE(now == old || now == fresh) << "round " << round << ": " << now.size() << " bytes";
+    (now == old ? saw_old : saw_new)++;
+  }
+  EXPECT_EQ(saw_old + saw_new, 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProgFileTest, ASecondRecordOfOneBlockOrOutputIsRefused) {
+  BuildSample();
+  const std::string f = Path("twice.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  std::string text = Slurp(f);
+  // The block record of Menu1 and the first goto record, each twice (the
+  // copies with fresh ids).
+  const std::size_t design = text.find("\r\n{Program}\r\n");
+  const std::size_t menu = text.find(",Menu1,", design);
+  const std::size_t menu_line = text.rfind('\n', menu) + 1;
+  std::string line = text.substr(menu_line, text.find('\n', menu) + 1 - menu_line);
+  text.insert(menu_line + line.size(), "[900" + line.substr(line.find(',')));
+  const std::size_t gotos = text.find("{Gotos}\r\n", design) + 9;
+  line = text.substr(gotos, text.find('\n', gotos) + 1 - gotos);
+  text.insert(gotos + line.size(), "[901" + line.substr(line.find(',')));
+  Spit(f, text);
+  wintest::ExpectBox("LOAD AND SAVE ERROR",
+                     "Load and Save Error!!\n\nMenu1. Could not load this DazozEroru.  It may be dropped.\n Continue Loading?",
+                     IDOK);
+  // The second goto is refused, and with it the segments of its id.
+  const std::string goto_id = "901";
+  int segments = 0;
+  for (const std::string& l : Lines(text.substr(text.find("{Segments}", design))))
+    if (l.size() > goto_id.size() + 3 && l.compare(l.size() - goto_id.size() - 3, goto_id.size() + 3, "," + goto_id + ",]\r") == 0)
+      ++segments;
+  for (int i = 0; i <= segments; ++i) wintest::ExpectBox("LOAD AND SAVE ERROR", kCouldNotConnect, IDOK);
+  std::unique_ptr<flow::Program> p = Read(f);
+  ASSERT_NE(p, nullptr);
+  flow::Page* m = p->GetMainPage();
+  int menus = 0;
+  for (flow::DazozEroru* b : m->Blocks()) menus += std::string(b->GetName()) == "Menu1";
+  EXPECT_EQ(menus, 1);
+  EXPECT_EQ(m->FindDazozEroru("Menu1")->GotoCount(), 2u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include <windows.h>
 
@@ -80,8 +81,8 @@ struct ProgramFileState {
   bool error_flag = false;
   // Where the record readers write their errors (null: message boxes).
   FILE* error_log = nullptr;
-  // Whether the current read or write is a save (texts ask "Saving").
-  bool saving = false;
+  // The model blocks that designer blocks of the read already stand for.
+  std::unordered_set<qrbHandleType> block_handles;
 };
 ProgramFileState& FileState();
 
