@@ -10,6 +10,7 @@
 #include <shell/uiapp.h>
 
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -30,6 +31,15 @@ constexpr LevelItem kLogItems[] = {
     {"Medium", CM_LOG_MEDIUM, 2},
     {"High", CM_LOG_HIGH, 3},
 };
+
+// The hint of the menu bar's popup at a position. The hint strings 2448 to
+// 2456 follow an older menu bar (File, Edit, View, Define, a combined editing
+// menu, Debugger, Options, Window, Help); each popup of this one takes the
+// string that describes it.
+UINT PopupHintId(int position) {
+  static const UINT ids[] = {2448, 2449, 2450, 2454, 2451, 2455, 2456};
+  return position >= 0 && position < int(std::size(ids)) ? ids[position] : 0;
+}
 
 void EmptyMenu(HMENU m) {
   while (::GetMenuItemCount(m) > 0) ::DeleteMenu(m, 0, MF_BYPOSITION);
@@ -86,20 +96,17 @@ void UIMDIFrame::SetupWindow() {
 }
 
 void UIMDIFrame::WritePlacement() {
-  const int state = ::IsIconic(HWindow) ? SW_SHOWMINIMIZED : ::IsZoomed(HWindow) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-  RECT r{};
-  ::GetWindowRect(HWindow, &r);
-  const char* ini = kxshell::kSettingsFile;
-  auto put = [ini](const char* key, long v) {
-    WritePrivateProfileStringA(kxshell::kMainSection, key, cnum::FormatInt(v).c_str(), ini);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  if (!::GetWindowPlacement(HWindow, &wp) || wp.showCmd == 0) return;
+  auto put = [](const char* key, long v) {
+    WritePrivateProfileStringA(kxshell::kMainSection, key, cnum::FormatInt(v).c_str(), kxshell::kSettingsFile);
   };
-  if (state == SW_SHOWNORMAL) {
-    put("left", r.left);
-    put("top", r.top);
-    put("right", r.right);
-    put("bottom", r.bottom);
-  }
-  put("WinState", state);
+  put("left", wp.rcNormalPosition.left);
+  put("top", wp.rcNormalPosition.top);
+  put("right", wp.rcNormalPosition.right);
+  put("bottom", wp.rcNormalPosition.bottom);
+  put("WinState", long(wp.showCmd));
 }
 
 bool UIMDIFrame::CanClose() {
@@ -150,7 +157,7 @@ std::string UIMDIFrame::MenuHint(UINT item, UINT flags, HMENU menu) {
     HMENU bar = ::GetMenu(HWindow);
     for (int n = 0, count = bar ? ::GetMenuItemCount(bar) : 0; n < count; ++n)
       if (::GetSubMenu(bar, n) == menu) {
-        if (::LoadStringA(inst, IDS_POPUPHINT_FIRST + UINT(n), text, sizeof text) > 0) return text;
+        if (::LoadStringA(inst, PopupHintId(n), text, sizeof text) > 0) return text;
         return {};
       }
     return {};

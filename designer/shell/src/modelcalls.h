@@ -11,10 +11,6 @@ void UpdateDefinitions(const char* serverVersion);
 void ToggleBackTypes();
 void LoadUserDefined();
 void FreeUserDefined();
-// Fills a palette table (room for kPaletteGroups group pointers) of set 0
-// (current blocks) or 1 (obsolete blocks).
-inline constexpr int kPaletteGroups = 30;
-void FillPaletteTable(void** table, int set, int serverVersionFlag);
 void SetNotificationMessage(unsigned message);
 
 // The model's editor windows over the editor library, the closing of a

@@ -23,10 +23,6 @@ void UpdateDefinitions(const char* serverVersion) { qrbUpdateDazozeroruDefinitio
 void ToggleBackTypes() { qrbToggleBackTypes(); }
 void LoadUserDefined() { qrbLoadUserDefINI(); }
 void FreeUserDefined() { qrbFreeUserDefINI(); }
-void FillPaletteTable(void** table, int set, int serverVersionFlag) {
-  static_assert(kPaletteGroups == qrbMaxGroups);
-  qrbGetDazozEroruList(reinterpret_cast<IconInfoTable*>(table), set, 0, 0, 0, serverVersionFlag, 0);
-}
 void SetNotificationMessage(unsigned message) { qrbSetNotificationMessage(message); }
 
 namespace {

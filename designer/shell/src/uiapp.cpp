@@ -11,6 +11,7 @@
 #include <shell/uiapp.h>
 #include <shell/wiring.h>
 
+#include "flowhost.h"
 #include "modelcalls.h"
 #include <softdlg/softobj.h>
 #include <win/controls.h>
@@ -50,14 +51,14 @@ UIApp::~UIApp() {
     kxshell::SetNamedFonts(nullptr);
     kxshell::WriteUserDefinedExample();
   }
+  kxshell::flowhost::Remove();
   if (m_pMainMenu) m_pMainMenu->Detach();
   m_pMainMenu.reset();
   if (MainWindow) {
     delete MainWindow;
     MainWindow = nullptr;
   }
-  delete m_pClient;
-  m_pClient = nullptr;
+  m_pClient = nullptr;  // a child of the frame, gone with it
   if (m_pSession) {
     m_pSession->TermSession();
     if (GetFaultHandler() == dynamic_cast<KXFaultHandlerObj*>(m_pSession.get())) SetFaultHandler(nullptr);
@@ -90,20 +91,22 @@ void UIApp::InitMainWindow() {
 
 void UIApp::ApplyPlacement() {
   HWND h = MainWindow->HWindow;
-  RECT r{};
-  ::GetWindowRect(h, &r);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  ::GetWindowPlacement(h, &wp);
   const char* ini = kxshell::kSettingsFile;
   const char* main = kxshell::kMainSection;
-  int left = int(GetPrivateProfileIntA(main, "left", r.left, ini));
-  int top = int(GetPrivateProfileIntA(main, "top", r.top, ini));
-  int right = int(GetPrivateProfileIntA(main, "right", r.right, ini));
-  int bottom = int(GetPrivateProfileIntA(main, "bottom", r.bottom, ini));
-  int state = int(GetPrivateProfileIntA(main, "WinState", SW_SHOWNORMAL, ini));
-  if (right - left >= 100 && bottom - top >= 100)
-    ::SetWindowPos(h, nullptr, left, top, right - left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+  RECT& r = wp.rcNormalPosition;
+  r.left = LONG(int(GetPrivateProfileIntA(main, "left", r.left, ini)));
+  r.top = LONG(int(GetPrivateProfileIntA(main, "top", r.top, ini)));
+  r.right = LONG(int(GetPrivateProfileIntA(main, "right", r.right, ini)));
+  r.bottom = LONG(int(GetPrivateProfileIntA(main, "bottom", r.bottom, ini)));
+  UINT state = GetPrivateProfileIntA(main, "WinState", wp.showCmd ? wp.showCmd : SW_SHOWNORMAL, ini);
+  // A frame closed while minimised opens maximised.
   if (state == SW_SHOWMINIMIZED) state = SW_SHOWMAXIMIZED;
-  if (state != SW_SHOWMAXIMIZED && state != SW_SHOWNORMAL && state != SW_SHOW) state = SW_SHOWNORMAL;
-  ::ShowWindow(h, state);
+  wp.showCmd = state;
+  ::SetWindowPlacement(h, &wp);
+  ::ShowWindow(h, int(state));
   ::UpdateWindow(h);
 }
 
@@ -139,9 +142,14 @@ int UIApp::InitInstance() {
       std::string caption = std::string(kxshell::model::ProductName()) + " - " + m_pSession->GetSessionTitle();
       frame->SetCaption(caption.c_str());
     }
-    kxshell::model::FillPaletteTable(PaletteTable(0), 0, m_pSession->CheckServerVersion());
-    kxshell::model::FillPaletteTable(PaletteTable(1), 1, 0);
     kxshell::model::SetNotificationMessage(UM_MODELNOTIFICATION);
+    kxshell::flowhost::Parts flow;
+    flow.mainWindow = [this] { return GetMainFrame() ? GetMainFrame()->HWindow : HWND(nullptr); };
+    flow.isOptionOn = [this](unsigned bit) { return IsOptionOn(bit); };
+    flow.serverVersion = [this] { return m_pSession ? m_pSession->GetServerVersion() : std::string(); };
+    flow.modifiedChanged = [this] { RefreshCommands(); };
+    // The current and obsolete palettes of the model, as icon sets.
+    kxshell::flowhost::Install(flow, m_pSession->CheckServerVersion());
     m_pSession->RecoverApplications();
     RefreshCommands();
     frame->SetStatusText(nullptr, false);

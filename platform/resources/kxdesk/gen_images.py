@@ -6,6 +6,7 @@
   bitmaps/rll.bmp        palette group of imported applications, 40 x 40
   bitmaps/obsoleted.bmp  block of an obsoleted type, 40 x 40
   bitmaps/logo.bmp       the About box's logo, 64 x 32
+  bitmaps/qrbpicture.bmp the program icon's image for the About box
 
 Run it in this folder: python3 gen_images.py
 """
@@ -88,7 +89,8 @@ def main():
     for name, im in (("qrbicon", program_icon()), ("qrbpageicon", page_icon())):
         with open(os.path.join(HERE, "icons", name + ".ico"), "wb") as out:
             out.write(ico(im))
-    for name, im in (("rll", rll_icon()), ("obsoleted", obsoleted_icon()), ("logo", logo())):
+    for name, im in (("rll", rll_icon()), ("obsoleted", obsoleted_icon()), ("logo", logo()),
+                     ("qrbpicture", program_icon())):
         with open(os.path.join(HERE, "bitmaps", name + ".bmp"), "wb") as out:
             out.write(im.bmp())
 

@@ -107,6 +107,9 @@
 #define IDC_SAVEAS_LIST 101
 #define IDC_SAVEAS_DESCRIPTION 102
 #define IDC_ABOUT_BUILD 102
+// The About box's pictures: the bitmaps "QRBPICTURE" and "LOGO", set by the box.
+#define IDC_ABOUT_PICTURE 103
+#define IDC_ABOUT_LOGO 104
 #define IDC_LSMSG_TEXT 501
 #define IDC_LSMSG_NOWARN 441
 #define IDC_CONFLICT_TEXT 100

@@ -56,9 +56,6 @@ class UIApp : public TApplication {
   void RefreshCommands();
   KXCommandHandler& Commands() { return m_Commands; }
 
-  // The palette tables the model filled at start-up (current, obsolete).
-  void** PaletteTable(int set) { return m_PaletteTables[size_t(set)].data(); }
-
  private:
   void Progress(int percent);
   void ApplyPlacement();
@@ -74,6 +71,5 @@ class UIApp : public TApplication {
   KXCommandHandler m_Commands;
   std::unique_ptr<KXMainMenu> m_pMainMenu;
   TMDIClient* m_pClient = nullptr;
-  std::array<std::array<void*, 30>, 2> m_PaletteTables{};
   bool m_bStarted = false;
 };
