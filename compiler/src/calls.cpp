@@ -66,6 +66,183 @@ struct PendingArg {
   Operand op;
 };
 
+// A named argument: a variable, or a function or label passed by its address
+// (a label not yet defined only where the parameter takes an address).
+int ParseNamedArgument(State& cs, int& argBytes, std::vector<WriteBack>& wbs, PendingArg& a) {
+  const int pk = a.pk;
+  bool& pushed = a.pushed;
+  int& e = a.e;
+  int& size = a.size;
+  Entry*& sym = a.sym;
+  Operand& op = a.op;
+  std::string name(cs.lx.text);
+  int r = LookupName(cs, name, &sym);
+  bool unset = r == E_IdentifierNotFound || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
+  if (unset) {
+    if (pk != K_ADDR) return r == E_IdentifierNotFound ? r : E_RightParenthesisExpected;
+    if (r == E_IdentifierNotFound) KX_TRY(NewLabel(cs, name, &sym));
+    KX_TRY(EmitLabelRef(cs, 6, OP_PUSH, sym, sym->kind == K_FUNCTION ? nullptr : cs.currentFunction, false));
+    pushed = true;
+    argBytes += 4;
+    e = pk;
+    sym = nullptr;
+    KX_TRY(NextToken(cs));
+    return 0;
+  }
+  if (r) return r;
+  if (sym->kind == K_FUNCTION || sym->kind == K_LABEL) {
+    if (!TextParam(pk)) return E_InvalidTypeFunctionParameter;
+    KX_TRY(EmitPushAddr(cs, (uint16_t)sym->segment, sym->offset));
+    pushed = true;
+    argBytes += 4;
+    e = pk;
+    sym = nullptr;
+    KX_TRY(NextToken(cs));
+    return 0;
+  }
+  if (!DataKind(sym->kind)) return TextParam(pk) ? E_InvalidTypeConversionAttempted : E_InvalidTypeFunctionParameter;
+  KX_TRY(AccessOperand(cs, sym, true, &op));
+  e = op.kind;
+  size = op.size;
+  bool byRef = sym->flags & F_BYREF;
+  bool rowA = false;
+  if (pk == e) {
+    rowA = true;
+  } else if (pk == K_ANYVALUE) {
+    if (!op.indirect) {
+      if (byRef)
+        KX_TRY(EmitLoad(cs, e, op.seg, op.off, sym->flags));
+      else if (e == K_ADDR || e == K_LABELVAR || e == K_VSENTENCE)
+        KX_TRY(EmitLoad(cs, e, op.seg, op.off, sym->flags));
+      else if (e == K_VSDEF)
+        KX_TRY(EmitLoad(cs, e, op.seg, op.off, 0x400));
+      else
+        KX_TRY(EmitPushAddr(cs, op.seg, op.off));
+    }
+    pushed = true;
+    argBytes += 4;
+  } else if (TextParam(pk) && IsTextSourceKind(e)) {
+    rowA = true;
+    e = pk;
+  } else if ((pk == K_DATENUMBER || pk == K_INTEGER) && (e == K_DATENUMBER || e == K_INTEGER)) {
+    rowA = true;
+    e = pk;
+  } else if (IsScalarParamKind(pk)) {
+    if (op.indirect)
+      KX_TRY(EmitLoadThroughStack(cs, e));
+    else if (e == K_VSDEF)
+      KX_TRY(EmitLoad(cs, e, op.seg, op.off, 0x400));
+    else
+      KX_TRY(EmitLoad(cs, e, op.seg, op.off, sym->flags));
+    KX_TRY(ConvertTop(cs, e, pk));
+    pushed = true;
+    argBytes += pk == K_NUMBER ? 8 : 4;
+    wbs.insert(wbs.begin(), WriteBack{e, op.seg, op.off, pk, argBytes, byRef, (uint16_t)op.constOff});
+    e = pk;
+  } else {
+    return TextParam(pk) ? E_InvalidTypeConversionAttempted : E_InvalidTypeFunctionParameter;
+  }
+  if (rowA && op.indirect) {
+    argBytes += 4;
+    pushed = sym->kind == K_ARRAY || sym->kind == K_STRUCTARRAY || (sym->kind == K_STRUCT && byRef);
+  }
+  return 0;
+}
+
+// A character or integer constant, negated after a minus sign.
+int ParseIntegerArgument(State& cs, bool neg, int& argBytes, PendingArg& a) {
+  const int pk = a.pk;
+  int& s = a.s;
+  bool& pushed = a.pushed;
+  int& e = a.e;
+  int& size = a.size;
+  int32_t v = cs.lx.tint;
+  if (neg) v = (int32_t)(0u - (uint32_t)v);
+  int ck = Tok(cs) == T_CHARCONST ? K_CHAR : K_INTEGER;
+  KX_TRY(EmitPushInt(cs, v));
+  pushed = true;
+  argBytes += 4;
+  if (pk == K_ANYVALUE) {
+    KX_TRY(EmitFrame(cs, -4));
+    argBytes += 4;
+    s += 4;
+    e = ck;
+    size = ck == K_CHAR ? 1 : 4;
+  } else {
+    if (pk != ck) KX_TRY(ConvertTop(cs, ck, pk));
+    if (pk == K_NUMBER) argBytes += 4;
+    e = pk;
+    size = 4;
+  }
+  KX_TRY(NextToken(cs));
+  return 0;
+}
+
+// A floating-point constant, negated after a minus sign.
+int ParseFloatArgument(State& cs, bool neg, int& argBytes, PendingArg& a) {
+  const int pk = a.pk;
+  int& s = a.s;
+  bool& pushed = a.pushed;
+  int& e = a.e;
+  int& size = a.size;
+  double v = neg ? -cs.lx.tfloat : cs.lx.tfloat;
+  KX_TRY(EmitNumber(cs, v));
+  pushed = true;
+  argBytes += 8;
+  if (pk == K_ANYVALUE) {
+    KX_TRY(EmitFrame(cs, -8));
+    argBytes += 4;
+    s += 8;
+    e = K_NUMBER;
+    size = 8;
+  } else {
+    if (pk != K_NUMBER) {
+      KX_TRY(ConvertTop(cs, K_NUMBER, pk));
+      argBytes -= 4;
+    }
+    e = pk;
+    size = 8;
+  }
+  KX_TRY(NextToken(cs));
+  return 0;
+}
+
+// A data definition: the type descriptor of a variable or of a constant.
+int ParseDataDefArgument(State& cs, int& argBytes, PendingArg& a) {
+  const int pk = a.pk;
+  bool& pushed = a.pushed;
+  int& e = a.e;
+  int& size = a.size;
+  Entry*& sym = a.sym;
+  Operand& op = a.op;
+  KX_TRY(NextToken(cs));
+  uint16_t ds, dof;
+  int dsize = 4;
+  if (Tok(cs) == T_IDENT) {
+    Entry* v;
+    KX_TRY(LookupName(cs, cs.lx.text, &v));
+    Operand vo;
+    KX_TRY(AccessOperand(cs, v, false, &vo));
+    KX_TRY(BuildTypeDescriptor(cs, v, &ds, &dof, &dsize));
+  } else if (Tok(cs) == T_CHARCONST || Tok(cs) == T_FLOATCONST || Tok(cs) == T_INTCONST || Tok(cs) == T_STRCONST) {
+    KX_TRY(ConstantTypeDescriptor(cs, &ds, &dof));
+    KX_TRY(NextToken(cs));
+  } else {
+    return E_IdentifierExpected;
+  }
+  sym = nullptr;
+  op.seg = ds;
+  op.off = dof;
+  e = K_STRING;
+  size = dsize;
+  if (pk == K_ANYVALUE) {
+    KX_TRY(EmitPushAddr(cs, ds, dof));
+    pushed = true;
+    argBytes += 4;
+  }
+  return 0;
+}
+
 // The first part of the argument for parameter p, up to its comma.
 int ParseArgumentFirst(State& cs, Entry* p, int& argBytes, std::vector<WriteBack>& wbs, PendingArg& a) {
   int& pk = a.pk;
@@ -81,81 +258,10 @@ int ParseArgumentFirst(State& cs, Entry* p, int& argBytes, std::vector<WriteBack
   bool& pushed = a.pushed;
   int& e = a.e;
   int& size = a.size;
-  Entry*& sym = a.sym;
   Operand& op = a.op;
   switch (Tok(cs)) {
     case T_IDENT: {
-      std::string name(cs.lx.text);
-      int r = LookupName(cs, name, &sym);
-      bool unset = r == E_IdentifierNotFound || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
-      if (unset) {
-        if (pk != K_ADDR) return r == E_IdentifierNotFound ? r : E_RightParenthesisExpected;
-        if (r == E_IdentifierNotFound) KX_TRY(NewLabel(cs, name, &sym));
-        KX_TRY(EmitLabelRef(cs, 6, OP_PUSH, sym, sym->kind == K_FUNCTION ? nullptr : cs.currentFunction, false));
-        pushed = true;
-        argBytes += 4;
-        e = pk;
-        sym = nullptr;
-        KX_TRY(NextToken(cs));
-        break;
-      }
-      if (r) return r;
-      if (sym->kind == K_FUNCTION || sym->kind == K_LABEL) {
-        if (!TextParam(pk)) return E_InvalidTypeFunctionParameter;
-        KX_TRY(EmitPushAddr(cs, (uint16_t)sym->segment, sym->offset));
-        pushed = true;
-        argBytes += 4;
-        e = pk;
-        sym = nullptr;
-        KX_TRY(NextToken(cs));
-        break;
-      }
-      if (!DataKind(sym->kind)) return TextParam(pk) ? E_InvalidTypeConversionAttempted : E_InvalidTypeFunctionParameter;
-      KX_TRY(AccessOperand(cs, sym, true, &op));
-      e = op.kind;
-      size = op.size;
-      bool byRef = sym->flags & F_BYREF;
-      bool rowA = false;
-      if (pk == e) {
-        rowA = true;
-      } else if (pk == K_ANYVALUE) {
-        if (!op.indirect) {
-          if (byRef)
-            KX_TRY(EmitLoad(cs, e, op.seg, op.off, sym->flags));
-          else if (e == K_ADDR || e == K_LABELVAR || e == K_VSENTENCE)
-            KX_TRY(EmitLoad(cs, e, op.seg, op.off, sym->flags));
-          else if (e == K_VSDEF)
-            KX_TRY(EmitLoad(cs, e, op.seg, op.off, 0x400));
-          else
-            KX_TRY(EmitPushAddr(cs, op.seg, op.off));
-        }
-        pushed = true;
-        argBytes += 4;
-      } else if (TextParam(pk) && IsTextSourceKind(e)) {
-        rowA = true;
-        e = pk;
-      } else if ((pk == K_DATENUMBER || pk == K_INTEGER) && (e == K_DATENUMBER || e == K_INTEGER)) {
-        rowA = true;
-        e = pk;
-      } else if (IsScalarParamKind(pk)) {
-        if (op.indirect)
-          KX_TRY(EmitLoadThroughStack(cs, e));
-        else if (e == K_VSDEF)
-          KX_TRY(EmitLoad(cs, e, op.seg, op.off, 0x400));
-        else
-          KX_TRY(EmitLoad(cs, e, op.seg, op.off, sym->flags));
-        KX_TRY(ConvertTop(cs, e, pk));
-        pushed = true;
-        argBytes += pk == K_NUMBER ? 8 : 4;
-        wbs.insert(wbs.begin(), WriteBack{e, op.seg, op.off, pk, argBytes, byRef, (uint16_t)op.constOff});
-        e = pk;
-      } else {
-        return TextParam(pk) ? E_InvalidTypeConversionAttempted : E_InvalidTypeFunctionParameter;
-      }
-      if (rowA && op.indirect) {
-        argBytes += 4;
-        pushed = sym->kind == K_ARRAY || sym->kind == K_STRUCTARRAY || (sym->kind == K_STRUCT && byRef);
-      }
+      KX_TRY(ParseNamedArgument(cs, argBytes, wbs, a));
       break;
     }
     case T_ADDROF: {
@@ -191,47 +297,11 @@ int ParseArgumentFirst(State& cs, Entry* p, int& argBytes, std::vector<WriteBack
       break;
     }
     case T_CHARCONST: case T_INTCONST: {
-      int32_t v = cs.lx.tint;
-      if (neg) v = (int32_t)(0u - (uint32_t)v);
-      int ck = Tok(cs) == T_CHARCONST ? K_CHAR : K_INTEGER;
-      KX_TRY(EmitPushInt(cs, v));
-      pushed = true;
-      argBytes += 4;
-      if (pk == K_ANYVALUE) {
-        KX_TRY(EmitFrame(cs, -4));
-        argBytes += 4;
-        s += 4;
-        e = ck;
-        size = ck == K_CHAR ? 1 : 4;
-      } else {
-        if (pk != ck) KX_TRY(ConvertTop(cs, ck, pk));
-        if (pk == K_NUMBER) argBytes += 4;
-        e = pk;
-        size = 4;
-      }
-      KX_TRY(NextToken(cs));
+      KX_TRY(ParseIntegerArgument(cs, neg, argBytes, a));
       break;
     }
     case T_FLOATCONST: {
-      double v = neg ? -cs.lx.tfloat : cs.lx.tfloat;
-      KX_TRY(EmitNumber(cs, v));
-      pushed = true;
-      argBytes += 8;
-      if (pk == K_ANYVALUE) {
-        KX_TRY(EmitFrame(cs, -8));
-        argBytes += 4;
-        s += 8;
-        e = K_NUMBER;
-        size = 8;
-      } else {
-        if (pk != K_NUMBER) {
-          KX_TRY(ConvertTop(cs, K_NUMBER, pk));
-          argBytes -= 4;
-        }
-        e = pk;
-        size = 8;
-      }
-      KX_TRY(NextToken(cs));
+      KX_TRY(ParseFloatArgument(cs, neg, argBytes, a));
       break;
     }
     case T_STRCONST: {
@@ -260,31 +330,7 @@ int ParseArgumentFirst(State& cs, Entry* p, int& argBytes, std::vector<WriteBack
       break;
     }
     case T_DATADEF: {
-      KX_TRY(NextToken(cs));
-      uint16_t ds, dof;
-      int dsize = 4;
-      if (Tok(cs) == T_IDENT) {
-        Entry* v;
-        KX_TRY(LookupName(cs, cs.lx.text, &v));
-        Operand vo;
-        KX_TRY(AccessOperand(cs, v, false, &vo));
-        KX_TRY(BuildTypeDescriptor(cs, v, &ds, &dof, &dsize));
-      } else if (Tok(cs) == T_CHARCONST || Tok(cs) == T_FLOATCONST || Tok(cs) == T_INTCONST || Tok(cs) == T_STRCONST) {
-        KX_TRY(ConstantTypeDescriptor(cs, &ds, &dof));
-        KX_TRY(NextToken(cs));
-      } else {
-        return E_IdentifierExpected;
-      }
-      sym = nullptr;
-      op.seg = ds;
-      op.off = dof;
-      e = K_STRING;
-      size = dsize;
-      if (pk == K_ANYVALUE) {
-        KX_TRY(EmitPushAddr(cs, ds, dof));
-        pushed = true;
-        argBytes += 4;
-      }
+      KX_TRY(ParseDataDefArgument(cs, argBytes, a));
       break;
     }
     default:
@@ -440,73 +486,113 @@ int Conv(State& cs, int from, int to, bool w32) { return w32 ? ConvertTopForDll3
 
 bool PassableKind(int k) { return IsPassableKind(k); }
 
+// A named argument of a library call: a variable, or a label passed by its
+// address.
+int DllNamedArgument(State& cs, Entry* p, bool w32) {
+  int pk = p->kind;
+  std::string name(cs.lx.text);
+  Entry* sym;
+  int r = LookupName(cs, name, &sym);
+  bool unset = r == E_IdentifierNotFound || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
+  if (unset) {
+    if (pk != K_ADDR) return r == E_IdentifierNotFound ? r : E_RightParenthesisExpected;
+    if (r == E_IdentifierNotFound) KX_TRY(NewLabel(cs, name, &sym));
+    if (sym->kind == K_FUNCTION) {
+      if (cs.generateCode) return E_CompilerErrorType3Code3;
+    } else {
+      KX_TRY(EmitLabelRef(cs, 6, OP_ARG16_WORD, sym, cs.currentFunction, false));
+    }
+    return NextToken(cs);
+  }
+  if (r) return r;
+  if (sym->kind == K_LABEL && pk == K_ADDR) {
+    KX_TRY(EmitU32(cs, 6, OP_ARG16_WORD, (uint32_t)(uint16_t)sym->segment | ((uint32_t)sym->offset << 16)));
+    return NextToken(cs);
+  }
+  if (!DataKind(sym->kind)) return E_InvalidTypeFunctionParameter;
+  bool byRef = sym->flags & F_BYREF;
+  if (sym->kind == pk) {
+    Operand op;
+    KX_TRY(ResolveStaticOperand(cs, sym, &op));
+    bool byAddress = false;
+    switch (sym->kind) {
+      case 1: case 4: case 6: case 10: case 12: case 17: case 19: case 21:
+        if (p->flags & F_ADDROF) {
+          byAddress = true;
+        } else {
+          return EmitArgVariable(cs, op.kind, op.seg, op.off, byRef, w32);
+        }
+        break;
+      case K_ARRAY:
+        if (sym->elemKind != p->elemKind) return E_FunctionCallParameterTypeDoesNot;
+        byAddress = true;
+        break;
+      case K_STRUCTARRAY: case K_STRUCT:
+        if (sym->def != p->def) return E_FunctionCallParameterTypeDoesNot;
+        byAddress = true;
+        break;
+      case K_DATESTRING: case K_STRING: case K_FAXDEF: case K_FAXDOC:
+        byAddress = true;
+        break;
+      default:
+        return E_InvalidTypeFunctionParameter;
+    }
+    if (byAddress) {
+      KX_TRY(EmitRealAddr(cs, op.seg, op.off, byRef, w32));
+      return EmitOp(cs, 2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
+    }
+    return 0;
+  }
+  Operand op;
+  KX_TRY(AccessOperand(cs, sym, true, &op));
+  if (op.indirect)
+    KX_TRY(EmitLoadThroughStack(cs, op.kind));
+  else
+    KX_TRY(EmitLoad(cs, op.kind, op.seg, op.off, sym->flags));
+  KX_TRY(Conv(cs, op.kind, pk, w32));
+  if (!PassableKind(pk)) return E_InvalidTypeFunctionParameter;
+  return EmitArgFromStack(cs, pk, w32);
+}
+
+// The size of a variable or of an array element as a library call's argument.
+int DllSizeofArgument(State& cs, Entry* p, bool w32) {
+  int pk = p->kind;
+  KX_TRY(NextToken(cs));
+  if (Tok(cs) != T_IDENT) return E_IdentifierExpected;
+  Entry* v;
+  KX_TRY(LookupName(cs, cs.lx.text, &v));
+  bool array = v->kind == K_ARRAY || v->kind == K_STRUCTARRAY;
+  bool element = false;
+  int size = v->size;
+  if (array) {
+    Operand op;
+    KX_TRY(ParseSubscript(cs, v, false, &op));
+    element = op.kind != v->kind;
+    size = op.size;
+  } else {
+    KX_TRY(NextToken(cs));
+  }
+  bool frame = v->segment == -2;
+  bool fromFrame = frame && (array || InList(v->kind, {K_DATESTRING, K_STRING, K_ANYVALUE, K_VSDEF}));
+  uint16_t below = (uint16_t)(v->offset - (element ? 8 : 4));
+  if (pk == K_INTEGER) {
+    if (fromFrame) return EmitAddr(cs, 6, w32 ? 153 : 35, 0xFFFE, below);
+    if (v->kind == K_ANYVALUE) return E_CompilerErrorType2Code14;
+    return EmitU32(cs, 6, OP_ARG16_WORD, (uint32_t)size);
+  }
+  if (v->kind == K_ANYVALUE && !frame) return E_CompilerErrorType2Code13;
+  if (fromFrame)
+    KX_TRY(EmitAddr(cs, 10, OP_LOAD_WORD, 0xFFFE, below));
+  else
+    KX_TRY(EmitPushInt(cs, size));
+  KX_TRY(Conv(cs, K_INTEGER, pk, w32));
+  return EmitArgFromStack(cs, pk, w32);
+}
+
 int DllArgument(State& cs, Entry* p, bool w32, bool neg) {
   int pk = p->kind;
   switch (Tok(cs)) {
-    case T_IDENT: {
-      std::string name(cs.lx.text);
-      Entry* sym;
-      int r = LookupName(cs, name, &sym);
-      bool unset = r == E_IdentifierNotFound || (r == 0 && (sym->kind == K_FUNCTION || sym->kind == K_LABEL) && sym->segment == -1);
-      if (unset) {
-        if (pk != K_ADDR) return r == E_IdentifierNotFound ? r : E_RightParenthesisExpected;
-        if (r == E_IdentifierNotFound) KX_TRY(NewLabel(cs, name, &sym));
-        if (sym->kind == K_FUNCTION) {
-          if (cs.generateCode) return E_CompilerErrorType3Code3;
-        } else {
-          KX_TRY(EmitLabelRef(cs, 6, OP_ARG16_WORD, sym, cs.currentFunction, false));
-        }
-        return NextToken(cs);
-      }
-      if (r) return r;
-      if (sym->kind == K_LABEL && pk == K_ADDR) {
-        KX_TRY(EmitU32(cs, 6, OP_ARG16_WORD, (uint32_t)(uint16_t)sym->segment | ((uint32_t)sym->offset << 16)));
-        return NextToken(cs);
-      }
-      if (!DataKind(sym->kind)) return E_InvalidTypeFunctionParameter;
-      bool byRef = sym->flags & F_BYREF;
-      if (sym->kind == pk) {
-        Operand op;
-        KX_TRY(ResolveStaticOperand(cs, sym, &op));
-        bool byAddress = false;
-        switch (sym->kind) {
-          case 1: case 4: case 6: case 10: case 12: case 17: case 19: case 21:
-            if (p->flags & F_ADDROF) {
-              byAddress = true;
-            } else {
-              return EmitArgVariable(cs, op.kind, op.seg, op.off, byRef, w32);
-            }
-            break;
-          case K_ARRAY:
-            if (sym->elemKind != p->elemKind) return E_FunctionCallParameterTypeDoesNot;
-            byAddress = true;
-            break;
-          case K_STRUCTARRAY: case K_STRUCT:
-            if (sym->def != p->def) return E_FunctionCallParameterTypeDoesNot;
-            byAddress = true;
-            break;
-          case K_DATESTRING: case K_STRING: case K_FAXDEF: case K_FAXDOC:
-            byAddress = true;
-            break;
-          default:
-            return E_InvalidTypeFunctionParameter;
-        }
-        if (byAddress) {
-          KX_TRY(EmitRealAddr(cs, op.seg, op.off, byRef, w32));
-          return EmitOp(cs, 2, w32 ? OP_ARG32_WORD_FROM_STACK : OP_ARG16_WORD_FROM_STACK);
-        }
-        return 0;
-      }
-      Operand op;
-      KX_TRY(AccessOperand(cs, sym, true, &op));
-      if (op.indirect)
-        KX_TRY(EmitLoadThroughStack(cs, op.kind));
-      else
-        KX_TRY(EmitLoad(cs, op.kind, op.seg, op.off, sym->flags));
-      KX_TRY(Conv(cs, op.kind, pk, w32));
-      if (!PassableKind(pk)) return E_InvalidTypeFunctionParameter;
-      return EmitArgFromStack(cs, pk, w32);
-    }
+    case T_IDENT: return DllNamedArgument(cs, p, w32);
     case T_ADDROF: {
       KX_TRY(NextToken(cs));
       if (Tok(cs) != T_IDENT) return E_IdentifierExpected;
@@ -527,38 +613,7 @@ int DllArgument(State& cs, Entry* p, bool w32, bool neg) {
       }
       return E_InvalidTypeConversionAttempted;
     }
-    case T_SIZEOF: {
-      KX_TRY(NextToken(cs));
-      if (Tok(cs) != T_IDENT) return E_IdentifierExpected;
-      Entry* v;
-      KX_TRY(LookupName(cs, cs.lx.text, &v));
-      bool array = v->kind == K_ARRAY || v->kind == K_STRUCTARRAY;
-      bool element = false;
-      int size = v->size;
-      if (array) {
-        Operand op;
-        KX_TRY(ParseSubscript(cs, v, false, &op));
-        element = op.kind != v->kind;
-        size = op.size;
-      } else {
-        KX_TRY(NextToken(cs));
-      }
-      bool frame = v->segment == -2;
-      bool fromFrame = frame && (array || InList(v->kind, {K_DATESTRING, K_STRING, K_ANYVALUE, K_VSDEF}));
-      uint16_t below = (uint16_t)(v->offset - (element ? 8 : 4));
-      if (pk == K_INTEGER) {
-        if (fromFrame) return EmitAddr(cs, 6, w32 ? 153 : 35, 0xFFFE, below);
-        if (v->kind == K_ANYVALUE) return E_CompilerErrorType2Code14;
-        return EmitU32(cs, 6, OP_ARG16_WORD, (uint32_t)size);
-      }
-      if (v->kind == K_ANYVALUE && !frame) return E_CompilerErrorType2Code13;
-      if (fromFrame)
-        KX_TRY(EmitAddr(cs, 10, OP_LOAD_WORD, 0xFFFE, below));
-      else
-        KX_TRY(EmitPushInt(cs, size));
-      KX_TRY(Conv(cs, K_INTEGER, pk, w32));
-      return EmitArgFromStack(cs, pk, w32);
-    }
+    case T_SIZEOF: return DllSizeofArgument(cs, p, w32);
     case T_CHARCONST: {
       int32_t v = cs.lx.tint;
       if (pk == K_CHAR) {

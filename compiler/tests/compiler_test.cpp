@@ -1302,7 +1302,9 @@ TEST_F(CompilerTest, ImportedFunctionsCalledByTheLibraryAsWritten) {
                             ".Run(integer n)\n  integer f()\nfunctions:\nf\n{\n  return " + lib + ".Run(1)\n}\n";
     Result r = Compile(src);
     EXPECT_EQ(r.code, 0) << lib;
-    if (r.code == 0) EXPECT_EQ(Validate(r.run), "") << lib;
+    if (r.code == 0) {
+      EXPECT_EQ(Validate(r.run), "") << lib;
+    }
   }
   Result wrong = Compile("funcdefs:\n  import Sales integer Sales.Run()\n  integer f()\nfunctions:\nf\n{\n  return Sales.Stop()\n}\n");
   EXPECT_NE(wrong.code, 0) << "a function the library does not import";
@@ -1824,7 +1826,9 @@ TEST_F(CompilerTest, ConsoleDeletesOnlyItsOutputsAfterAFailure) {
       const std::string path = dir + "/" + p.name;
       if (p.make == kFile) WriteText(path, "kept");
       if (p.make == kFolder) fs::create_directories(path);
-      if (p.make == kPipe) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      if (p.make == kPipe) {
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      }
     }
     WriteText(dir + "/" + c.source, bad);
     ConsoleRun r = Console("'" + dir + "/" + c.arg + "'", env);

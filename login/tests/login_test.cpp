@@ -301,7 +301,9 @@ TEST_F(LoginServer, ExpiredPasswordIsChangedAndTheOldOneNoLongerBinds) {
         wintest::TypeText(pwd, IDC_PWD_REENTER, s.again);
         if (s.message) wintest::ExpectBox("Password Change", s.message, IDOK);
         wintest::PressButton(pwd, IDOK);
-        if (s.message) EXPECT_EQ(GetDlgCtrlID(GetFocus()), s.focus);
+        if (s.message) {
+          EXPECT_EQ(GetDlgCtrlID(GetFocus()), s.focus);
+        }
       }
     });
     FillLogin(dlg, kUser, kPassword, "Lab");

@@ -126,8 +126,9 @@ struct Conflicts {
       return;
     }
     if (!Resolved(item)) --unresolved;
-    std::snprintf(item->NewName, sizeof item->NewName, "%s", candidate);
-    std::snprintf(new_name, sizeof new_name, "%s", candidate);
+    // The candidate is shorter than both fields (checked above).
+    std::memcpy(item->NewName, candidate, std::strlen(candidate) + 1);
+    std::memcpy(new_name, candidate, std::strlen(candidate) + 1);
     item->Skip = 0;
     item->UseExisting = 0;
     After(line, item);

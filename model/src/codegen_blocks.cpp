@@ -673,7 +673,7 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
       code += go(8);
       return true;
     case 181: {
-      const int kind = c.page ? c.page->Type : TYPE_DIREZEDEVO;
+      const int kind = c.page ? c.page->Type : static_cast<int>(TYPE_DIREZEDEVO);
       if (kind == TYPE_VERIFICATIONBLOCK) {
         const char* d = std::strchr(c.b->Name, '$');
         const std::string n = d ? d + 1 : c.b->Name;
@@ -998,7 +998,7 @@ int RowValueType(TProgram* p, const PBInstance* block, const PBV* table, int row
     m = inner ? FindStructMember(inner, s->Struct2MemNum) : nullptr;
   }
   if (!m) ReportTruncatedMember(block);
-  return m ? m->Type : TYPE_STRING;
+  return m ? m->Type : static_cast<int>(TYPE_STRING);
 }
 
 int WriteBlockCode(TProgram* p, PBInstance* b, Symbol* page, std::string& out) {

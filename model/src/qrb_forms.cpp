@@ -278,7 +278,7 @@ void ShowFormFields(TProgram* p, const PBV* rows, PBInstance* data) {
           } else if (slot && slot->ConstPtr) {
             // A constant is shown by its own type; type 0 is a text (an
             // unresolved name), never read as the row's number.
-            const int type = slot->ConstType ? slot->ConstType : TYPE_STRING;
+            const int type = slot->ConstType ? slot->ConstType : static_cast<int>(TYPE_STRING);
             if (kind == PBV_VARIABLE && type == TYPE_STRING)
               std::strncpy(text, static_cast<const char*>(slot->ConstPtr), sizeof text - 1);
             else

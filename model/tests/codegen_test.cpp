@@ -1055,8 +1055,9 @@ TEST(CodegenIncludes, DeclareWhatTheGeneratorNames) {
     }
     for (int t = 1; t < kBuiltinTypeCount; ++t)
       if (IsStructureType(t) && t != 17 && t != 30 && t != 34 && t != 35 && t != 41 && t != 43 && t != 46 &&
-          !std::strchr(TypeNames[t], ' '))
+          !std::strchr(TypeNames[t], ' ')) {
         EXPECT_NE(inc.find(std::string("\n") + TypeNames[t] + "\n{\n"), std::string::npos) << TypeNames[t];
+      }
     EXPECT_EQ(inc.find("start ") != std::string::npos, library == 0) << "only applications have a start";
     // The files are the generator's own list, so that none drifts from it.
     EXPECT_EQ(inc, codegen::SystemIncludeText(library));

@@ -456,8 +456,12 @@ TEST(ProgFileRules, EveryRuleOfTheTableFitsItsLayoutAndRows) {
         EXPECT_LT(a->ConditionRow, n_old) << "action kind " << a->Kind;
         const bool needs_source = a->Kind <= kActCopyIfSet;
         const bool needs_condition = a->Kind == kActCopyIf || a->Kind == kActCopyIfSet || a->Kind >= kActConstantIf;
-        if (needs_source) EXPECT_GE(a->SourceRow, 0) << "action kind " << a->Kind;
-        if (needs_condition) EXPECT_GE(a->ConditionRow, 0) << "action kind " << a->Kind;
+        if (needs_source) {
+          EXPECT_GE(a->SourceRow, 0) << "action kind " << a->Kind;
+        }
+        if (needs_condition) {
+          EXPECT_GE(a->ConditionRow, 0) << "action kind " << a->Kind;
+        }
       }
     }
   }

@@ -148,7 +148,9 @@ TEST_F(ClipboardExports, EachConflictAnswerPastesWhatItSays) {
       if (button != IDCANCEL) wintest::PressButton(dlg, IDOK);
     });
     EXPECT_EQ(qrbResolveNameConflicts(), c.resolve);
-    if (c.resolve == 0) EXPECT_EQ(qrbPasteDazozerorus(0, 0), 0);
+    if (c.resolve == 0) {
+      EXPECT_EQ(qrbPasteDazozerorus(0, 0), 0);
+    }
 
     EXPECT_EQ(qrbGetNumPBs(), c.blocks_after);
     if (c.variable) {
@@ -162,7 +164,9 @@ TEST_F(ClipboardExports, EachConflictAnswerPastesWhatItSays) {
         EXPECT_EQ(Entry(first), c.variable);
       }
       // The equal variable is used, never filed a second time.
-      if (!c.target_block) EXPECT_EQ(qrbGetTreeSize(3), integers_before);
+      if (!c.target_block) {
+        EXPECT_EQ(qrbGetTreeSize(3), integers_before);
+      }
     }
     if (c.target_block) {
       // The target's own B1 is untouched.

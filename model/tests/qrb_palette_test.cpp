@@ -52,7 +52,9 @@ TEST(QrbPalette, GroupsNamesCountsAndOrder) {
       EXPECT_STREQ(item.Name, qrbGetDazozEroruName(item.Type));
       EXPECT_EQ(item.Name, item.Name2);
       EXPECT_NE(item.Bitmap, nullptr);
-      if (k) EXPECT_LE(lstrcmpA(group->Items[k - 1].Name, item.Name), 0) << group->Name << " " << k;
+      if (k) {
+        EXPECT_LE(lstrcmpA(group->Items[k - 1].Name, item.Name), 0) << group->Name << " " << k;
+      }
     }
   }
   // The Basic group holds the announcement.

@@ -55,8 +55,7 @@ void Section(std::vector<std::uint8_t>& out, const char* title, const std::vecto
 
 std::vector<std::uint8_t> Build(const DbgLayout& s) {
   std::vector<std::uint8_t> out = {0x9D, 0xFF};
-  const char* head = "SYMBOL_TABLES";
-  out.insert(out.end(), head, head + std::strlen(head));
+  for (const char* head = "SYMBOL_TABLES"; *head; ++head) out.push_back(static_cast<std::uint8_t>(*head));
   Section(out, "NAMETOADDRSYMTBL", s.names, 96);
   Section(out, "STRUCTLISTTBL", s.structs, 96);
   Section(out, "ADDRTONAMETBL", s.addresses, 49);

@@ -64,7 +64,9 @@ TEST_F(EntryParams, OtherAndMenuKeypadBitsAreStoredOnDoneOnly) {
                   [&](HWND dlg) {
                     for (int id = 441; id <= 445; ++id) {
                       const bool want = std::find(c.checked.begin(), c.checked.end(), id) != c.checked.end();
-                      if (GetDlgItem(dlg, id)) EXPECT_EQ(Checked(dlg, id), want) << c.type << " " << id;
+                      if (GetDlgItem(dlg, id)) {
+                        EXPECT_EQ(Checked(dlg, id), want) << c.type << " " << id;
+                      }
                     }
                     wintest::PressButton(dlg, IDOK);
                   }),

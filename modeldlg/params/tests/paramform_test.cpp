@@ -374,8 +374,12 @@ TEST_F(ParamFormTest, EveryCatalogueTypeOpensItsFormOnItsTemplate) {
     // the tone masks' bits above the sixteen keys, the record-edit
     // termination masks and the voice-recording threshold (100 when off).
     if (f.Type == 54) le::Put32(value + 2, le::Get32(value + 2) | 0xFFFF0000u);
-    if (f.Type == 50) EXPECT_EQ(le::GetS16(value + 20), 100);
-    if (f.Type != 47 && f.Type != 50) EXPECT_EQ(std::memcmp(before, value, sizeof value), 0);
+    if (f.Type == 50) {
+      EXPECT_EQ(le::GetS16(value + 20), 100);
+    }
+    if (f.Type != 47 && f.Type != 50) {
+      EXPECT_EQ(std::memcmp(before, value, sizeof value), 0);
+    }
   }
   EXPECT_EQ(MakeParamForm(3, nullptr, value, 0), nullptr);
 }

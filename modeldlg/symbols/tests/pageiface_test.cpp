@@ -49,7 +49,9 @@ class PageTest : public symtest::SentenceTest {
       out += c.Table[r].Name;
       out += c.Table[r].GotoStrs ? "(x)" : "";
       out += "@" + std::to_string(c.Table[r].FieldOffset) + " ";
-      if (c.Table[r].GotoStrs) EXPECT_EQ(c.Table[r].GotoStrs, c.Table[r].Name);
+      if (c.Table[r].GotoStrs) {
+        EXPECT_EQ(c.Table[r].GotoStrs, c.Table[r].Name);
+      }
     }
     return out;
   }

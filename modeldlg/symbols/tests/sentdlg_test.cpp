@@ -41,7 +41,9 @@ class SentDialogTest : public symtest::SentenceTest {
   }
   Symbol* Page(const char* name) {
     Symbol* s = Find(name, TYPE_DIREZEDEVO);
-    if (!s) EXPECT_EQ(P()->CreateSymbol(s, name, TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 0), 0) << name;
+    if (!s) {
+      EXPECT_EQ(P()->CreateSymbol(s, name, TYPE_DIREZEDEVO, 1, 1, 0, 0, 0, 0), 0) << name;
+    }
     return s;
   }
   void OnPage(const char* name) { P()->SetCurrentPage(Page(name)); }

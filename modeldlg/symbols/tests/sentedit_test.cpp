@@ -124,7 +124,9 @@ TEST_F(EditorTest, EveryKindIsBuiltAndStoredOnDone) {
     EXPECT_STREQ(c->Comment, "note");
     if (IsDirectKind(st.type)) {
       EXPECT_EQ(c->PathVar, st.reference ? 1 : 0) << st.kind;
-      if (!st.reference) EXPECT_STREQ(c->PathText, st.stored) << st.kind;
+      if (!st.reference) {
+        EXPECT_STREQ(c->PathText, st.stored) << st.kind;
+      }
     } else {
       ASSERT_EQ(c->PathVar, 1) << st.kind;
       EXPECT_STREQ(c->PathRef.SymbolPtr->Name, st.type == 0 || st.type == 34 ? "_PR_USER" : "_PR_SYSTEM") << st.kind;

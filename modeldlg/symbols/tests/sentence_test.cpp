@@ -121,7 +121,9 @@ TEST_F(SentenceTest, ScanPromptNumbersRaisesOnlyFromLiteralPromptsOfPromptKinds)
     ScanPromptNumbers(P());
     EXPECT_EQ(HighestPromptNumbers()[c.database], c.expected) << c.prompt;
     for (int i = 0; i < kPromptDatabaseCount; ++i) {
-      if (i != c.database) EXPECT_EQ(HighestPromptNumbers()[i], 999u);
+      if (i != c.database) {
+        EXPECT_EQ(HighestPromptNumbers()[i], 999u);
+      }
     }
     EXPECT_EQ(ClearVoiceSentence(P(), "Scan"), 0);
   }

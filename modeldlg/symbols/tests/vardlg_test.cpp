@@ -442,7 +442,9 @@ TEST_F(VarCommandTest, SetupOfEntryAndMenuParametersOpensTheirForms) {
     SCOPED_TRACE(name);
     Symbol* v = Var(name.c_str(), c.type);
     ASSERT_NE(v, nullptr);
-    if (with_default) ASSERT_TRUE(GiveDefaultValue(P(), v, nullptr));
+    if (with_default) {
+      ASSERT_TRUE(GiveDefaultValue(P(), v, nullptr));
+    }
     const ParamFormInfo* info = FindParamForm(c.type);
     ASSERT_NE(info, nullptr);
     auto member = [&] {

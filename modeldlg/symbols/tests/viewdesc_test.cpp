@@ -123,8 +123,12 @@ TEST_F(ViewDescTest, ListsFilesWithFirstLinesAndDescriptionsWithoutFiles) {
   // buffer's 501 characters.
   const std::string& first = lines.at(0);
   const std::string name = first.substr(0, first.find('\t'));
-  if (name == "long.vox") EXPECT_EQ(shown, std::string(501, 'd'));
-  if (name == "1500") EXPECT_EQ(shown, "Thanks for calling\r\nsecond line");
+  if (name == "long.vox") {
+    EXPECT_EQ(shown, std::string(501, 'd'));
+  }
+  if (name == "1500") {
+    EXPECT_EQ(shown, "Thanks for calling\r\nsecond line");
+  }
 }
 
 TEST_F(ViewDescTest, LongDescriptionShowsItsFirst501Characters) {

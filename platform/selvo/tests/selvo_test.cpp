@@ -63,7 +63,9 @@ TEST_F(SelvoTest, TheValueDependsOnKeyAndPasswordAndNeverShowsThePassword) {
     Field plain{};
     std::memcpy(plain.data(), pw, std::min<size_t>(8, std::strlen(pw)));
     EXPECT_NE(f, plain);
-    if (std::strlen(pw) >= 2) EXPECT_EQ(std::search(f.begin(), f.end(), pw, pw + std::strlen(pw)), f.end());
+    if (std::strlen(pw) >= 2) {
+      EXPECT_EQ(std::search(f.begin(), f.end(), pw, pw + std::strlen(pw)), f.end());
+    }
     for (const Field& other : seen) EXPECT_NE(f, other);
     seen.push_back(f);
   }

@@ -28,7 +28,7 @@ DWORD StyleOf(HWND h) { return DWORD(GetWindowLongA(h, GWL_STYLE)); }
 std::string Format(int v, bool thousands) {
   std::string digits = std::to_string(v < 0 ? -static_cast<long long>(v) : static_cast<long long>(v));
   if (thousands)
-    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), ",");
+    for (int i = int(digits.size()) - 3; i > 0; i -= 3) digits.insert(size_t(i), 1, ',');
   return (v < 0 ? "-" : "") + digits;
 }
 

@@ -124,9 +124,10 @@ TEST_F(ListTabs, ColumnsStartAtTheStopsSet) {
     HWND lb = MakeList(LBS_USETABSTOPS | c.style);
     auto* view = qobject_cast<QListWidget*>(winui::InnerWidgetOf(lb));
     ASSERT_NE(view, nullptr);
-    if (c.stops)
+    if (c.stops) {
       EXPECT_TRUE(SendMessageA(lb, LB_SETTABSTOPS, WPARAM(c.stops->size()),
                                LPARAM(c.stops->empty() ? nullptr : c.stops->data())));
+    }
     const QFontMetrics fm = Metrics(lb);
     std::vector<INT> du = c.stops && !c.stops->empty() ? *c.stops : std::vector<INT>{32};
     // What each column should start at, in pixels after the first.

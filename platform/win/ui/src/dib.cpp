@@ -48,6 +48,43 @@ std::uint16_t To555(QRgb p) {
   return std::uint16_t(((qRed(p) >> 3) << 10) | ((qGreen(p) >> 3) << 5) | (qBlue(p) >> 3));
 }
 
+// How a 1-bit row takes a colour: a device bitmap sets the bit for any colour
+// but black; a DIB takes the nearer of black and white.
+enum class MonoBit { NotBlack, NearerWhite };
+
+// Packs one row of pixels at bpp bits a pixel (1, 4, 8, 16, 24, else 32) into
+// row, its stride bytes cleared first: 4 bits index the VGA colours, 8 bits
+// the colour cube, 16 bits are 5-5-5, 24 and 32 bits blue, green, red.
+void PackRow(const QRgb* line, int w, int bpp, MonoBit mono, BYTE* row, size_t stride) {
+  static constexpr QRgb kMono[2] = {winui::kBlack, winui::kWhite};
+  memset(row, 0, stride);
+  for (int x = 0; x < w; ++x) {
+    QRgb p = line[x];
+    switch (bpp) {
+      case 1:
+        if (mono == MonoBit::NotBlack ? (p & 0xFFFFFF) != 0 : winui::Nearest(kMono, 2, p) != 0)
+          row[x / 8] |= BYTE(0x80 >> (x % 8));
+        break;
+      case 4: row[x / 2] |= BYTE(winui::Nearest(winui::kVga, 16, p) << ((x & 1) ? 0 : 4)); break;
+      case 8: row[x] = BYTE(winui::Index8(p)); break;
+      case 16: {
+        le::Put16(row + 2 * x, To555(p));
+        break;
+      }
+      case 24:
+        row[3 * x] = BYTE(qBlue(p));
+        row[3 * x + 1] = BYTE(qGreen(p));
+        row[3 * x + 2] = BYTE(qRed(p));
+        break;
+      default:
+        row[4 * x] = BYTE(qBlue(p));
+        row[4 * x + 1] = BYTE(qGreen(p));
+        row[4 * x + 2] = BYTE(qRed(p));
+        break;
+    }
+  }
+}
+
 }  // namespace
 
 using namespace winui;
@@ -84,34 +121,8 @@ void ReadBits(const Bitmap* b, BYTE* bits, size_t size) {
   size_t stride = size_t(b->widthBytes());
   for (int y = 0; y < h; ++y) {
     if ((size_t(y) + 1) * stride > size) break;
-    BYTE* row = bits + size_t(y) * stride;
-    memset(row, 0, stride);
-    const QRgb* line = reinterpret_cast<const QRgb*>(b->image.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      QRgb p = line[x];
-      switch (b->bpp) {
-        case 1:
-          if (p & 0xFFFFFF) row[x / 8] |= BYTE(0x80 >> (x % 8));
-          break;
-        case 4: row[x / 2] |= BYTE(Nearest(kVga, 16, p) << ((x & 1) ? 0 : 4)); break;
-        case 8: row[x] = BYTE(Index8(p)); break;
-        case 16: {
-          le::Put16(row + 2 * x, To555(p));
-          break;
-        }
-        case 24:
-          row[3 * x] = BYTE(qBlue(p));
-          row[3 * x + 1] = BYTE(qGreen(p));
-          row[3 * x + 2] = BYTE(qRed(p));
-          break;
-        default:
-          row[4 * x] = BYTE(qBlue(p));
-          row[4 * x + 1] = BYTE(qGreen(p));
-          row[4 * x + 2] = BYTE(qRed(p));
-          row[4 * x + 3] = 0;
-          break;
-      }
-    }
+    PackRow(reinterpret_cast<const QRgb*>(b->image.constScanLine(y)), w, b->bpp, MonoBit::NotBlack,
+            bits + size_t(y) * stride, stride);
   }
 }
 
@@ -322,33 +333,8 @@ int GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT lines, LPVOID bits, LPBITMA
     int scan = int(start + k);
     if (scan >= ht) break;
     int y = topDown ? scan : ht - 1 - scan;
-    BYTE* row = out + size_t(k) * stride;
-    memset(row, 0, stride);
-    const QRgb* line = reinterpret_cast<const QRgb*>(b->image.constScanLine(y));
-    for (int x = 0; x < w; ++x) {
-      QRgb p = line[x];
-      switch (bpp) {
-        case 1:
-          if (Nearest(colors.data(), 2, p)) row[x / 8] |= BYTE(0x80 >> (x % 8));
-          break;
-        case 4: row[x / 2] |= BYTE(Nearest(colors.data(), 16, p) << ((x & 1) ? 0 : 4)); break;
-        case 8: row[x] = BYTE(Index8(p)); break;
-        case 16: {
-          le::Put16(row + 2 * x, To555(p));
-          break;
-        }
-        case 24:
-          row[3 * x] = BYTE(qBlue(p));
-          row[3 * x + 1] = BYTE(qGreen(p));
-          row[3 * x + 2] = BYTE(qRed(p));
-          break;
-        default:
-          row[4 * x] = BYTE(qBlue(p));
-          row[4 * x + 1] = BYTE(qGreen(p));
-          row[4 * x + 2] = BYTE(qRed(p));
-          break;
-      }
-    }
+    PackRow(reinterpret_cast<const QRgb*>(b->image.constScanLine(y)), w, bpp, MonoBit::NearerWhite,
+            out + size_t(k) * stride, stride);
     ++done;
   }
   return done;
