@@ -1,7 +1,7 @@
 // Fuzz target: the named-field model part. The input is read with every
 // prompt answered Continue and what was read is written. That part is read
-// into a fresh program: it must hold what the first read made, as far as the
-// format keeps it (every symbol not dropped, by tree and name, with its
+// into a fresh program: it must hold what the first program held when it was
+// written, as far as the format keeps it (every symbol not dropped, by tree and name, with its
 // attributes and whether it has a value; every block's place, kind, gotos,
 // comment and the references its slots hold). Written again, and once more, the writes are
 // equal.
@@ -51,16 +51,18 @@ std::vector<std::string> Snapshot(TProgram* p) {
 }
 
 // Reads text into a fresh program and writes it; false when the read
-// failed. What the program holds after the read in *held.
+// failed. What the program holds once written in *held.
 bool ReadWrite(std::string_view text, std::string& out, bool must_read, std::vector<std::string>* held) {
   FuzzProgram a;
   StringLineSource src(text);
   const int rc = ReadProgramContents(a.p, &src, &src, 1);
   if (must_read) FUZZ_REQUIRE(rc == 0, "a written part to read back");
   if (rc != 0) return false;
-  if (held) *held = Snapshot(a.p);
   StringLineSink sink(out);
   FUZZ_REQUIRE(WriteProgramContents(a.p, &sink, &sink, 1) == 0, "a read program to be written");
+  // Taken after the write, which makes its own changes to the program (a
+  // header constant's mark 1 becomes 2, a renamed parameter): what it wrote.
+  if (held) *held = Snapshot(a.p);
   return true;
 }
 

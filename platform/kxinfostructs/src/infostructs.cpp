@@ -171,6 +171,11 @@ std::string RecordProblem(const CSystemInfo& r) {
 
 Contents Parse(std::string_view data) {
   Contents c;
+  // A system's record is copied, not moved, when the vector grows: room for
+  // every line first.
+  const size_t lines = static_cast<size_t>(std::count(data.begin(), data.end(), '\n')) + 1;
+  c.lines.reserve(lines);
+  c.index.reserve(lines);
   size_t pos = 0;
   int lineNo = 0;
   bool headerSeen = false;

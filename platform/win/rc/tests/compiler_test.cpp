@@ -335,6 +335,11 @@ TEST_F(RcFiles, WhatIsNotARegularFileOrTooLargeIsRefused) {
   bad[24] = static_cast<char>(0xFF);
   bad[25] = 0x7F;
   Write("claimed.bmp", bad);
+  // A 70-byte file whose headers claim 2 GB, 2147483647 x 2147483647 pixels.
+  std::string huge = Bmp(2, 2, 2);
+  for (size_t at : {2, 18, 22, 34})
+    for (size_t i = 0; i < 4; ++i) huge[at + i] = static_cast<char>(i == 3 ? 0x7F : 0xFF);
+  Write("small.bmp", huge);
   struct Case {
     std::string script, message;
   } cases[] = {
@@ -350,6 +355,9 @@ TEST_F(RcFiles, WhatIsNotARegularFileOrTooLargeIsRefused) {
       {"1 BITMAP \"claimed.bmp\"\n",
        "t.rc(1): error: the bitmap file claims 2 x 2147483647 pixels of 32 bits, more than its 16 bytes of pixels "
        "hold"},
+      {"1 BITMAP \"small.bmp\"\n",
+       "t.rc(1): error: the bitmap file claims 2147483647 x 2147483647 pixels of 32 bits, more than its 16 bytes of "
+       "pixels hold"},
   };
   for (const Case& c : cases) {
     rc::Result r = Run(c.script);
