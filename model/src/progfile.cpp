@@ -1361,9 +1361,26 @@ int ReadBlocks(Ctx& c) {
 
 // A block symbol whose block was not read is taken out, so that no symbol
 // of a block is left without its instance.
+// References to such a symbol (the gotos of other blocks) are cleared: the
+// writer would name a symbol it does not write, which the next read refuses.
 void DropBlocklessSymbols(TProgram* p) {
+  bool dropped = false;
+  VisitPostOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
+    if (!s->Deleted && !s->Variable) {
+      s->Deleted = 1;
+      dropped = true;
+    }
+  });
+  if (!dropped) return;
   VisitPostOrder(p->Trees[TYPE_DAZOZERORU], [](Symbol* s) {
-    if (!s->Deleted && !s->Variable) s->Deleted = 1;
+    auto* inst = s->Deleted ? nullptr : static_cast<PBInstance*>(s->Variable);
+    for (int k = 0; inst && k < inst->SlotCount; ++k) {
+      SymbolRef& ref = inst->Slots[k].Ref;
+      if (ref.SymbolPtr && ref.SymbolPtr->Deleted && ref.SymbolPtr->Type == TYPE_DAZOZERORU) {
+        ReleaseSymbolRefData(ref);
+        ref = SymbolRef{};
+      }
+    }
   });
 }
 

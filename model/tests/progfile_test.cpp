@@ -316,6 +316,44 @@ TEST(ProgFileNamed, OldBlockTypesAreCheckedAfterRenumbering) {
   }
 }
 
+TEST(ProgFileNamed, GotosToADroppedBlockAreCleared) {
+  // A block the reader drops takes its symbol with it; a goto of another
+  // block to it is cleared rather than written under a name the next read
+  // cannot find.
+  for (const char* spoil : {"[Target,9999,", "duplicate"}) {
+    Prog a;
+    PBInstance* target = AddBlock(*a.p, "Target", 6);
+    PBInstance* jump = AddBlock(*a.p, "Jump", 5);
+    ASSERT_TRUE(target && jump);
+    int slot = 0;
+    for (const std::int16_t* l = InstanceLayoutOf(5); l && l[0]; l += 3)
+      if (l[0] == 2 && !slot) slot = l[1];
+    InstanceSlot(jump, slot)->SymbolPtr = a.p->FindSymbol("Target", TYPE_DAZOZERORU);
+    std::string text = Write(*a.p);
+    const std::size_t at = text.find("[Target,6,");
+    ASSERT_NE(at, std::string::npos);
+    if (std::string(spoil) == "duplicate") {
+      // The symbol listed twice and the block's own line spoilt: the first
+      // listing stays and no block fills it.
+      text.replace(at, 10, "[Target,9999,");
+      const std::size_t sym = text.find(",Target,");
+      const std::size_t line = text.rfind('\n', sym) + 1;
+      const std::size_t end = text.find('\n', sym) + 1;
+      text.insert(line, text.substr(line, end - line));
+    } else {
+      text.replace(at, 10, spoil);
+    }
+    Prog b;
+    b.p->Clear();
+    ASSERT_EQ(Read(*b.p, text), 0) << spoil;
+    Symbol* s = FindTreeNode(b.p->Trees[TYPE_DAZOZERORU], "Jump");
+    ASSERT_TRUE(s && s->Variable) << spoil;
+    const SymbolRef* ref = InstanceSlot(static_cast<PBInstance*>(s->Variable), slot);
+    EXPECT_EQ(ref ? ref->SymbolPtr : nullptr, nullptr) << spoil;
+    ExpectKeptPartReadsBack(*b.p, spoil);
+  }
+}
+
 TEST(ProgFileNamed, FuzzCasesReadAndWhatIsKeptReadsBack) {
   for (const char* name : {"crash-0edbe6508a04632ea37c060f96fbb04e29fb8759",
                            "crash-2c0b93478cedf2c174e6c6add526ca8dccfd3649", "crash-minimized-314b.txt",
