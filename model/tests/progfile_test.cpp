@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int kConstLimit = 256;  // a text constant holds one character less
+
 // The load/save log is written to the current folder: run in the test's own.
 struct InWorkFolder : ::testing::Environment {
   void SetUp() override {
@@ -352,6 +354,52 @@ TEST(ProgFileNamed, GotosToADroppedBlockAreCleared) {
     EXPECT_EQ(ref ? ref->SymbolPtr : nullptr, nullptr) << spoil;
     ExpectKeptPartReadsBack(*b.p, spoil);
   }
+}
+
+TEST(ProgFileNamed, TooLongNamesAndTextsAskTheQuestion) {
+  // A symbol name or a text constant longer than it can be held is not cut
+  // silently: the question of its section comes first (here answered by the
+  // warn mode: 1 go on, which cuts it; 3 stop).
+  Prog a;
+  AddVariable(*a.p, "Short", TYPE_STRING, 40);
+  PBInstance* b = AddBlock(*a.p, "Say", 0);
+  int slot = 0;
+  for (const std::int16_t* l = InstanceLayoutOf(0); l && l[0]; l += 3)
+    if (l[0] == 2 && !slot) slot = l[1];
+  SymbolRef* r = InstanceSlot(b, slot);
+  r->ConstType = 6;
+  r->ConstPtr = std::calloc(kConstLimit + 8, 1);
+  std::memset(r->ConstPtr, 'x', kConstLimit - 1);  // the longest text a constant holds
+  const std::string text = Write(*a.p);
+  {
+    Prog back;
+    back.p->Clear();
+    ASSERT_EQ(Read(*back.p, text, 3), 0);  // no question
+    EXPECT_EQ(Write(*back.p), text);
+  }
+  const std::string long_name(40, 'N');
+  const std::string long_text(300, 'y');
+  const struct {
+    std::string from, to;
+  } spoils[] = {{",Short,", "," + long_name + ","}, {std::string(kConstLimit - 1, 'x'), long_text}};
+  for (const auto& sp : spoils) {
+    std::string spoilt = text;
+    const std::size_t at = spoilt.find(sp.from);
+    ASSERT_NE(at, std::string::npos);
+    spoilt.replace(at, sp.from.size(), sp.to);
+    Prog stop;
+    stop.p->Clear();
+    EXPECT_EQ(Read(*stop.p, spoilt, 3), kProgUserAbort) << sp.to.substr(0, 8);
+    Prog go;
+    go.p->Clear();
+    ASSERT_EQ(Read(*go.p, spoilt, 1), 0) << sp.to.substr(0, 8);
+    ExpectKeptPartReadsBack(*go.p, sp.to.substr(0, 8));
+  }
+  // On saving, a text that does not fit asks too.
+  std::memset(r->ConstPtr, 'x', kConstLimit);
+  std::string out;
+  StringLineSink sink(out);
+  EXPECT_EQ(WriteProgramContents(a.p, &sink, &sink, 3), kProgUserAbort);
 }
 
 TEST(ProgFileNamed, FuzzCasesReadAndWhatIsKeptReadsBack) {
