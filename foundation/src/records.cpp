@@ -154,11 +154,20 @@ bool KXRecordStream::ReadLine(std::string& line) {
   if (m_pFile == nullptr || m_nMode != 1) return false;
   int c;
   bool any = false;
-  while ((c = fgetc(m_pFile)) != EOF) {
+  char chunk[256];
+  std::size_t n = 0;
+  flockfile(m_pFile);  // one lock a line, not one a character
+  while ((c = getc_unlocked(m_pFile)) != EOF) {
     any = true;
     if (c == '\n') break;
-    line += static_cast<char>(c);
+    if (n == sizeof chunk) {
+      line.append(chunk, n);
+      n = 0;
+    }
+    chunk[n++] = static_cast<char>(c);
   }
+  funlockfile(m_pFile);
+  line.append(chunk, n);
   if (c == EOF && ferror(m_pFile)) {
     m_bFailed = true;
     line.clear();
