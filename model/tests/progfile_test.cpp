@@ -464,6 +464,23 @@ TEST(ProgFileNamed, HugeTreesListedInNameOrderRead) {
   }
 }
 
+TEST(ProgFileNamed, WhatEveryTargetWritesItsVersionReads) {
+  // Whatever version text the writer puts at the head, the reader of that
+  // version takes every line it wrote, and writes them again the same.
+  for (const float target : {0.0f, 8.03f, 6.07f}) {
+    SetWriterTarget(target, 1);
+    Prog a;
+    BuildRich(*a.p);
+    const std::string text = Write(*a.p);
+    Prog b;
+    b.p->Clear();
+    ASSERT_EQ(Read(*b.p, text, 1), 0) << target;
+    EXPECT_EQ(b.p->DazozEroruCount, a.p->DazozEroruCount) << target;
+    EXPECT_TRUE(Write(*b.p) == text) << target;
+  }
+  SetWriterTarget(0, 1);
+}
+
 TEST(ProgFileNamed, WriterLinesAndTargets) {
   Prog a;
   Symbol* s = AddVariable(*a.p, "Plain", TYPE_INTEGER);
