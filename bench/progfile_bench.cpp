@@ -9,6 +9,9 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
+#include <kx/records.h>
 #include <kxmodel/catalogue.h>
 #include <kxmodel/program.h>
 #include <kxmodel/progfile.h>
@@ -18,6 +21,7 @@
 namespace {
 
 constexpr int kBlocks = 2000;
+
 
 Symbol* AddVar(TProgram& p, const char* name, int type, int size = 1, int array = 0) {
   Symbol proto;
@@ -39,7 +43,7 @@ int FirstSlot(int type) {
   return 0;
 }
 
-void Build(TProgram& p) {
+void Build(TProgram& p, int blocks = kBlocks) {
   StructDef* d = p.CreateStructDef("Caller", 0, 0, 0);
   p.AppendStructMember(d, "Number", TYPE_INTEGER, 1);
   p.AppendStructMember(d, "Label", TYPE_STRING, 40);
@@ -66,7 +70,7 @@ void Build(TProgram& p) {
     AddVar(p, name, TYPE_MAILBOX)->Variable = std::calloc(8, 1);
   }
   const int types[] = {0, kCustomDazozEroruType, kPageCallType};
-  for (int i = 0; i < kBlocks; ++i) {
+  for (int i = 0; i < blocks; ++i) {
     std::snprintf(name, sizeof name, "Block%d", i);
     Symbol* s = p.CreateDazozEroruSymbol(name);
     PBInstance* inst = NewInstance();
@@ -150,6 +154,69 @@ void BM_ReadModelPart(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_ReadModelPart)->Unit(benchmark::kMillisecond);
+
+// The same through the record stream of a file on disk, as the designer
+// writes and reads its program file, for programs of 500 to 8,000 blocks.
+void BM_WriteModelPartToFile(benchmark::State& state) {
+  TProgram* p = new TProgram(nullptr, nullptr, nullptr, 0);
+  Build(*p, static_cast<int>(state.range(0)));
+  const std::string path = "/tmp/bench_progfile_" + std::to_string(getpid()) + ".ed";
+  FILE* handle = std::fopen(path.c_str(), "wb");
+  long bytes = 0;
+  for (auto _ : state) {
+    KXRecordStream out;
+    if (!out.Open(2, path.c_str())) state.SkipWithError("open failed");
+    if (ProgramFileWriteHook(p, handle, &out, 1) != 0 || !out.Close()) state.SkipWithError("write failed");
+  }
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    std::fseek(f, 0, SEEK_END);
+    bytes = std::ftell(f);
+    std::fclose(f);
+  }
+  std::fclose(handle);
+  std::remove(path.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+  state.counters["bytes"] = static_cast<double>(bytes);
+  Release(*p);
+  delete p;
+}
+BENCHMARK(BM_WriteModelPartToFile)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+void BM_ReadModelPartFromFile(benchmark::State& state) {
+  const std::string path = "/tmp/bench_progfile_" + std::to_string(getpid()) + ".ed";
+  long bytes = 0;
+  {
+    TProgram* p = new TProgram(nullptr, nullptr, nullptr, 0);
+    Build(*p, static_cast<int>(state.range(0)));
+    std::string text;
+    StringLineSink sink(text);
+    WriteProgramContents(p, &sink, &sink, 1);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    bytes = static_cast<long>(text.size());
+    Release(*p);
+    delete p;
+  }
+  FILE* handle = std::fopen(path.c_str(), "rb");
+  for (auto _ : state) {
+    state.PauseTiming();
+    TProgram* p = new TProgram(nullptr, nullptr, nullptr, 0);
+    p->Clear();
+    state.ResumeTiming();
+    KXRecordStream in;
+    if (!in.Open(1, path.c_str()) || ProgramFileReadHook(p, handle, &in, 1) != 0) state.SkipWithError("read failed");
+    state.PauseTiming();
+    Release(*p);
+    delete p;
+    state.ResumeTiming();
+  }
+  std::fclose(handle);
+  std::remove(path.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_ReadModelPartFromFile)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

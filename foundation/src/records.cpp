@@ -152,20 +152,19 @@ bool KXRecordStream::Close() {
 bool KXRecordStream::ReadLine(std::string& line) {
   line.clear();
   if (m_pFile == nullptr || m_nMode != 1) return false;
-  int c;
-  bool any = false;
-  while ((c = fgetc(m_pFile)) != EOF) {
-    any = true;
-    if (c == '\n') break;
-    line += static_cast<char>(c);
-  }
-  if (c == EOF && ferror(m_pFile)) {
-    m_bFailed = true;
-    line.clear();
+  // The line up to and with its LF (bytes 0 included), into a buffer kept
+  // for the next line.
+  thread_local char* buffer = nullptr;
+  thread_local size_t capacity = 0;
+  const ssize_t n = getdelim(&buffer, &capacity, '\n', m_pFile);
+  if (n < 0) {
+    if (ferror(m_pFile)) m_bFailed = true;
     return false;
   }
-  if (!any) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  size_t len = static_cast<size_t>(n);
+  if (len && buffer[len - 1] == '\n') --len;
+  if (len && buffer[len - 1] == '\r') --len;
+  line.assign(buffer, len);
   return true;
 }
 

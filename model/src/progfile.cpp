@@ -66,7 +66,7 @@ struct SymbolRec : Rec {
   LONG_Field* NotInCode;
   explicit SymbolRec(bool with_is_const) : Rec(kSecSymbols) {
     Header = S("Header");
-    Name = T("Name", 32);
+    Name = T("Name", kSymbolNameSize + 1);  // one more than a name holds: seen when too long
     Size = S("Size");
     Type = S("Type");
     IsStructType = S("IsStructType");
@@ -243,7 +243,7 @@ Rec& Records::Const(int kind) {
       case 4: r->r.Add(new FLOAT_Field("TheField")); break;
       case 5: r->r.Add(new DOUBLE_Field("TheField")); break;
       case 6: r->T("TheField", 15); break;
-      default: r->T("TheField", 256); break;
+      default: r->T("TheField", kConstText + 1); break;  // one more than a constant holds: seen when too long
     }
   }
   return *r;
@@ -372,9 +372,10 @@ int WriteRef(Ctx& c, SymbolRef* r) {
     CopyText(t, sizeof t, reinterpret_cast<const char*>(src));
     field->SetValue(t);
   } else if (kind == 0) {
-    const std::size_t limit = r->ConstType == 0 ? kConstType0Size : kConstText + 1;
-    const std::size_t n = strnlen(reinterpret_cast<const char*>(src), limit);
-    if (n > kConstText || (r->ConstType == 0 && n >= kConstType0Size)) {
+    // A text constant holds at most kConstText - 1 characters (a type-0 one
+    // less than its slot value).
+    const std::size_t n = strnlen(reinterpret_cast<const char*>(src), kConstText);
+    if (n >= kConstText || (r->ConstType == 0 && n >= kConstType0Size)) {
       if (!Ask(c, "Illegal String in Block field.\nContinue Saving?", kSecConst)) return kProgUserAbort;
       return 0;
     }
@@ -466,11 +467,13 @@ int ReadRef(Ctx& c, SymbolRef* r) {
   AbstrField* f = v.r.GetField(0);
   if (kind == 0) {
     const char* text = reinterpret_cast<const char*>(f->GetValue());
-    const std::size_t n = strnlen(text, kConstText);
-    // A type-0 text lives in a 48-byte slot value: longer texts are cut to it.
-    if (const_type == 0 && n >= kConstType0Size) {
+    std::size_t n = strnlen(text, kConstText + 1);
+    // A text longer than a constant holds (a type-0 text lives in a 48-byte
+    // slot value) is cut to it when the user goes on.
+    if (n >= kConstText || (const_type == 0 && n >= kConstType0Size)) {
       if (!Ask(c, "Illegal String in Block field.\nContinue Loading?", kSecConst)) return kProgUserAbort;
     }
+    if (n >= kConstText) n = kConstText - 1;
     width = const_type == 0 ? kConstType0Size : n + 1;
     char* buf = static_cast<char*>(std::calloc(width, 1));
     if (!buf) return kProgOutOfMemory;
@@ -894,6 +897,10 @@ int ReadSymbols(Ctx& c) {
       continue;
     }
     Symbol s{};
+    // A name longer than a symbol's holds is cut to it when the user goes on.
+    if (strnlen(rec.Name->Get(), sizeof s.Name) >= sizeof s.Name &&
+        !Ask(c, "Error reading block field.\nContinue Loading?", kSecSymbols))
+      return kProgUserAbort;
     CopyText(s.Name, sizeof s.Name, rec.Name->Get());
     s.Size = rec.Size->Get();
     s.Type = rec.Type->Get();
@@ -1361,9 +1368,26 @@ int ReadBlocks(Ctx& c) {
 
 // A block symbol whose block was not read is taken out, so that no symbol
 // of a block is left without its instance.
+// References to such a symbol (the gotos of other blocks) are cleared: the
+// writer would name a symbol it does not write, which the next read refuses.
 void DropBlocklessSymbols(TProgram* p) {
+  bool dropped = false;
+  VisitPostOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
+    if (!s->Deleted && !s->Variable) {
+      s->Deleted = 1;
+      dropped = true;
+    }
+  });
+  if (!dropped) return;
   VisitPostOrder(p->Trees[TYPE_DAZOZERORU], [](Symbol* s) {
-    if (!s->Deleted && !s->Variable) s->Deleted = 1;
+    auto* inst = s->Deleted ? nullptr : static_cast<PBInstance*>(s->Variable);
+    for (int k = 0; inst && k < inst->SlotCount; ++k) {
+      SymbolRef& ref = inst->Slots[k].Ref;
+      if (ref.SymbolPtr && ref.SymbolPtr->Deleted && ref.SymbolPtr->Type == TYPE_DAZOZERORU) {
+        ReleaseSymbolRefData(ref);
+        ref = SymbolRef{};
+      }
+    }
   });
 }
 

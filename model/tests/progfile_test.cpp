@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int kConstLimit = 256;  // a text constant holds one character less
+
 // The load/save log is written to the current folder: run in the test's own.
 struct InWorkFolder : ::testing::Environment {
   void SetUp() override {
@@ -316,6 +318,90 @@ TEST(ProgFileNamed, OldBlockTypesAreCheckedAfterRenumbering) {
   }
 }
 
+TEST(ProgFileNamed, GotosToADroppedBlockAreCleared) {
+  // A block the reader drops takes its symbol with it; a goto of another
+  // block to it is cleared rather than written under a name the next read
+  // cannot find.
+  for (const char* spoil : {"[Target,9999,", "duplicate"}) {
+    Prog a;
+    PBInstance* target = AddBlock(*a.p, "Target", 6);
+    PBInstance* jump = AddBlock(*a.p, "Jump", 5);
+    ASSERT_TRUE(target && jump);
+    int slot = 0;
+    for (const std::int16_t* l = InstanceLayoutOf(5); l && l[0]; l += 3)
+      if (l[0] == 2 && !slot) slot = l[1];
+    InstanceSlot(jump, slot)->SymbolPtr = a.p->FindSymbol("Target", TYPE_DAZOZERORU);
+    std::string text = Write(*a.p);
+    const std::size_t at = text.find("[Target,6,");
+    ASSERT_NE(at, std::string::npos);
+    if (std::string(spoil) == "duplicate") {
+      // The symbol listed twice and the block's own line spoilt: the first
+      // listing stays and no block fills it.
+      text.replace(at, 10, "[Target,9999,");
+      const std::size_t sym = text.find(",Target,");
+      const std::size_t line = text.rfind('\n', sym) + 1;
+      const std::size_t end = text.find('\n', sym) + 1;
+      text.insert(line, text.substr(line, end - line));
+    } else {
+      text.replace(at, 10, spoil);
+    }
+    Prog b;
+    b.p->Clear();
+    ASSERT_EQ(Read(*b.p, text), 0) << spoil;
+    Symbol* s = FindTreeNode(b.p->Trees[TYPE_DAZOZERORU], "Jump");
+    ASSERT_TRUE(s && s->Variable) << spoil;
+    const SymbolRef* ref = InstanceSlot(static_cast<PBInstance*>(s->Variable), slot);
+    EXPECT_EQ(ref ? ref->SymbolPtr : nullptr, nullptr) << spoil;
+    ExpectKeptPartReadsBack(*b.p, spoil);
+  }
+}
+
+TEST(ProgFileNamed, TooLongNamesAndTextsAskTheQuestion) {
+  // A symbol name or a text constant longer than it can be held is not cut
+  // silently: the question of its section comes first (here answered by the
+  // warn mode: 1 go on, which cuts it; 3 stop).
+  Prog a;
+  AddVariable(*a.p, "Short", TYPE_STRING, 40);
+  PBInstance* b = AddBlock(*a.p, "Say", 0);
+  int slot = 0;
+  for (const std::int16_t* l = InstanceLayoutOf(0); l && l[0]; l += 3)
+    if (l[0] == 2 && !slot) slot = l[1];
+  SymbolRef* r = InstanceSlot(b, slot);
+  r->ConstType = 6;
+  r->ConstPtr = std::calloc(kConstLimit + 8, 1);
+  std::memset(r->ConstPtr, 'x', kConstLimit - 1);  // the longest text a constant holds
+  const std::string text = Write(*a.p);
+  {
+    Prog back;
+    back.p->Clear();
+    ASSERT_EQ(Read(*back.p, text, 3), 0);  // no question
+    EXPECT_EQ(Write(*back.p), text);
+  }
+  const std::string long_name(40, 'N');
+  const std::string long_text(300, 'y');
+  const struct {
+    std::string from, to;
+  } spoils[] = {{",Short,", "," + long_name + ","}, {std::string(kConstLimit - 1, 'x'), long_text}};
+  for (const auto& sp : spoils) {
+    std::string spoilt = text;
+    const std::size_t at = spoilt.find(sp.from);
+    ASSERT_NE(at, std::string::npos);
+    spoilt.replace(at, sp.from.size(), sp.to);
+    Prog stop;
+    stop.p->Clear();
+    EXPECT_EQ(Read(*stop.p, spoilt, 3), kProgUserAbort) << sp.to.substr(0, 8);
+    Prog go;
+    go.p->Clear();
+    ASSERT_EQ(Read(*go.p, spoilt, 1), 0) << sp.to.substr(0, 8);
+    ExpectKeptPartReadsBack(*go.p, sp.to.substr(0, 8));
+  }
+  // On saving, a text that does not fit asks too.
+  std::memset(r->ConstPtr, 'x', kConstLimit);
+  std::string out;
+  StringLineSink sink(out);
+  EXPECT_EQ(WriteProgramContents(a.p, &sink, &sink, 3), kProgUserAbort);
+}
+
 TEST(ProgFileNamed, FuzzCasesReadAndWhatIsKeptReadsBack) {
   for (const char* name : {"crash-0edbe6508a04632ea37c060f96fbb04e29fb8759",
                            "crash-2c0b93478cedf2c174e6c6add526ca8dccfd3649", "crash-minimized-314b.txt",
@@ -376,6 +462,23 @@ TEST(ProgFileNamed, HugeTreesListedInNameOrderRead) {
     ASSERT_EQ(Read(*b.p, first), 0);
     EXPECT_TRUE(Write(*b.p) == first) << ascending;  // (no diff of megabytes)
   }
+}
+
+TEST(ProgFileNamed, WhatEveryTargetWritesItsVersionReads) {
+  // Whatever version text the writer puts at the head, the reader of that
+  // version takes every line it wrote, and writes them again the same.
+  for (const float target : {0.0f, 8.03f, 6.07f}) {
+    SetWriterTarget(target, 1);
+    Prog a;
+    BuildRich(*a.p);
+    const std::string text = Write(*a.p);
+    Prog b;
+    b.p->Clear();
+    ASSERT_EQ(Read(*b.p, text, 1), 0) << target;
+    EXPECT_EQ(b.p->DazozEroruCount, a.p->DazozEroruCount) << target;
+    EXPECT_TRUE(Write(*b.p) == text) << target;
+  }
+  SetWriterTarget(0, 1);
 }
 
 TEST(ProgFileNamed, WriterLinesAndTargets) {
