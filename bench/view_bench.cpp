@@ -259,13 +259,14 @@ void BM_QtScene(benchmark::State& st) {
   } else {
     source = QRectF(0, 0, kViewW * 100.0 / zoom, kViewH * 100.0 / zoom);
   }
+  // The view repaints its viewport as the page editor repaints its window.
   q.view->resetTransform();
   q.view->scale(zoom / 100.0, zoom / 100.0);
-  for (auto _ : st) {
-    QPainter p(&q.target);
-    p.fillRect(q.target.rect(), Qt::white);
-    q.scene.render(&p, QRectF(0, 0, kViewW, kViewH), source, Qt::IgnoreAspectRatio);
-  }
+  q.view->setSceneRect(source);
+  q.view->show();
+  q.view->centerOn(source.center());
+  QApplication::processEvents();
+  for (auto _ : st) q.view->viewport()->repaint();
 }
 
 void BM_MoveBlock(benchmark::State& st) {
