@@ -39,45 +39,16 @@
 #include <view/mdi.h>
 #include <view/viewhost.h>
 
+#include "hostwindow.h"
+
 namespace {
 
 constexpr int kViewW = 1600, kViewH = 1200;
 
-class Host : public flow::FlowHost {
- public:
-  Host() {
-    flow::SetFlowHost(nullptr);
-    base_ = &flow::Host();
-    flow::SetFlowHost(this);
-  }
-  HWND MainWindow() override { return nullptr; }
-  void ModifiedChanged(flow::Program& p) override { base_->ModifiedChanged(p); }
-  void NotifyAllWindows(flow::UIObject* o, int a, int f) override { kxview::NotifyAllWindows(o, a, f); }
-  bool IsOptionOn(unsigned bit) override { return (options & bit) != 0; }
-  const char* ServerVersionText() override { return ""; }
-  flow::Icons* CurrentIcons() override { return base_->CurrentIcons(); }
-  flow::Icons* ObsoleteIcons() override { return base_->ObsoleteIcons(); }
-  BitmapObject* GetBitmap(const char* name) override { return base_->GetBitmap(name); }
-  void UpdateFinishedState(flow::DazozEroru& b) override { base_->UpdateFinishedState(b); }
-  void ReleaseReferences(flow::DazozEroru& b) override { base_->ReleaseReferences(b); }
-  bool EditProperties(flow::DazozEroru& b) override { return base_->EditProperties(b); }
-  unsigned options = kxview::kOptSmartRouting;
+using viewhost::PageWindow;
 
- private:
-  flow::FlowHost* base_;
-};
-
-class PageWindow : public UIMDIChild {
- public:
-  PageWindow(TMDIClient& client, flow::Program* program, flow::Page* page)
-      : UIMDIChild(client, &g_LayoutTable.kinds[1], "bench") {
-    const PaneLayout* pl = &m_pLayout->panes[0];
-    int x, y, w, h;
-    PaneRect(pl, x, y, w, h);
-    editor = new EditChild(this, pl, program, page, x, y, w, h);
-    AddPane(editor);
-  }
-  EditChild* editor;
+struct Host : viewhost::Host {
+  Host() { options = kxview::kOptSmartRouting; }
 };
 
 // A page of blocks on a lattice, each with two gotos to blocks near it.
