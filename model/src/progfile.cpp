@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -932,6 +931,19 @@ int ReadSymbols(Ctx& c) {
                          "DefSRResult"}))
       s.NotInCode = 0;
     if (s.Type == 56) s.IsStructType = 1;
+    // The named form keeps no values of structures and pages: a system
+    // variable gets the value a new program gives it, a page a record of its
+    // own, so that what was read is written again as it was.
+    if (has_value && !value && !s.Deleted && s.Name[0]) {
+      if (s.Type == TYPE_DIREZEDEVO || s.Type == TYPE_VERIFICATIONBLOCK) {
+        auto* page = static_cast<PageRecord*>(std::calloc(1, sizeof(PageRecord)));
+        if (!page) return kProgOutOfMemory;
+        page->Interface = EmptyInterfaceTable();
+        value = page;
+      } else {
+        value = SystemVariableValue(*c.p, s.Name, s.Type);
+      }
+    }
     auto drop_value = [&] {
       if (s.Type == TYPE_VOICESENTENCE) FreeSentenceValue(static_cast<SentenceElement*>(value));
       else std::free(value);
@@ -967,21 +979,54 @@ struct Shape {
   std::vector<Symbol*> left, right;
   std::vector<int> height, li, ri;
   std::size_t next = 0;  // consumed from the end
-  // Builds the subtree of names in (low, high); returns the node index or -1.
-  int Build(const char* low, const char* high) {
-    if (next == 0) return -1;
-    Symbol* n = nodes[next - 1];
-    if ((low && NameCompare(n->Name, low) <= 0) || (high && NameCompare(n->Name, high) >= 0)) return -1;
-    const std::size_t i = --next;
-    const int r = Build(n->Name, high);
-    const int l = Build(low, n->Name);
-    right[i] = r < 0 ? nullptr : nodes[r];
-    left[i] = l < 0 ? nullptr : nodes[l];
-    li[i] = l;
-    ri[i] = r;
-    const int hl = l < 0 ? 0 : height[l], hr = r < 0 ? 0 : height[r];
-    height[i] = 1 + (hl > hr ? hl : hr);
-    return static_cast<int>(i);
+  // Builds the tree of all names from the end of the list; returns the root's
+  // index, or -1 when the list is no post-order of a tree no higher than
+  // max_height (a balanced tree of the list's size never is). Works with a
+  // stack of its own, never deeper than max_height + 1.
+  int Build(int max_height) {
+    struct Frame {
+      const char* low;   // the subtree takes names in (low, high)
+      const char* high;
+      int node = -1;     // the subtree's root once taken
+      int r = -1;        // its right subtree, built first
+      int stage = 0;
+    };
+    std::vector<Frame> stack;
+    stack.reserve(static_cast<std::size_t>(max_height) + 2);
+    stack.push_back({nullptr, nullptr});
+    int ret = -1;
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.stage == 0) {
+        Symbol* n = next ? nodes[next - 1] : nullptr;
+        if (!n || (f.low && NameCompare(n->Name, f.low) <= 0) || (f.high && NameCompare(n->Name, f.high) >= 0)) {
+          ret = -1;
+          stack.pop_back();
+          continue;
+        }
+        if (static_cast<int>(stack.size()) > max_height) return -1;
+        f.node = static_cast<int>(--next);
+        f.stage = 1;
+        const Frame right_tree{n->Name, f.high};
+        stack.push_back(right_tree);
+      } else if (f.stage == 1) {
+        f.r = ret;
+        f.stage = 2;
+        const Frame left_tree{f.low, nodes[f.node]->Name};
+        stack.push_back(left_tree);
+      } else {
+        const int i = f.node, l = ret, r = f.r;
+        right[i] = r < 0 ? nullptr : nodes[r];
+        left[i] = l < 0 ? nullptr : nodes[l];
+        li[i] = l;
+        ri[i] = r;
+        const int hl = l < 0 ? 0 : height[l], hr = r < 0 ? 0 : height[r];
+        height[i] = 1 + (hl > hr ? hl : hr);
+        ret = i;
+        stack.pop_back();
+      }
+    }
+    return ret;
   }
 };
 
@@ -995,7 +1040,10 @@ void RestoreTreeShape(Symbol** root, const std::vector<Symbol*>& order) {
   sh.li.assign(order.size(), -1);
   sh.ri.assign(order.size(), -1);
   sh.next = order.size();
-  const int top = sh.Build(nullptr, nullptr);
+  // A balanced tree of n nodes is less than 1.45 log2(n + 2) high.
+  int max_height = 2;
+  for (std::size_t n = order.size(); n; n >>= 1) max_height += 2;
+  const int top = sh.Build(max_height);
   if (top < 0 || sh.next != 0) return;
   std::vector<int> balance(order.size());
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -1041,6 +1089,15 @@ const std::int16_t* BlockLayout(int type) {
 const PBV* CurrentRows(int type) { return DazozEroruVerifyTable(type, nullptr); }
 
 int RowCount(const PBV* rows) { return static_cast<int>(VerifyTableRowCount(rows)); }
+
+// The number of a block type of a file of that version in this version:
+// types were inserted after 361 (4.02), 390 (4.09) and 391 (5.02).
+int RenumberedBlockType(int type, double v) {
+  if (v < 4.02 && type > 361) type += 11;
+  if (v < 4.09 && type > 390) type += 1;
+  if (v < 5.02 && type > 391) type += 1;
+  return type;
+}
 
 bool KnownBlockType(int type) {
   return type == kCustomDazozEroruType || type == kPageCallType || DazozEroruType(type) != nullptr;
@@ -1194,7 +1251,11 @@ int ReadBlock(Ctx& c) {
   static const std::string end_tag = Tag(kSecBlocks, 1);
   if (!Next(c)) return kProgReadFailure;
   if (c.line == end_tag) return 1;
-  if (!br.Parse(c.line) || !KnownBlockType(br.FuncType->Get())) {
+  // The type is checked as it is read: renumbered from older files first,
+  // so that a block no type of this version holds is never kept.
+  const bool parsed = br.Parse(c.line);
+  const int read_type = parsed ? RenumberedBlockType(br.FuncType->Get(), c.version) : 0;
+  if (!parsed || !KnownBlockType(read_type)) {
     if (!Ask(c, "Invalid Block encountered.\nContinue Loading?", kSecBlocks)) return kProgUserAbort;
     // Skip this block's data lines only.
     while (Next(c)) {
@@ -1209,7 +1270,7 @@ int ReadBlock(Ctx& c) {
   if (!inst) return kProgOutOfMemory;
   std::unique_ptr<PBInstance, void (*)(PBInstance*)> hold(inst, DeleteWorking);
   CopyText(inst->Name, sizeof inst->Name, br.Name->Get());
-  int type = br.FuncType->Get();
+  const int type = read_type;
   inst->Page = br.Page->Get();
   inst->X = br.X->Get();
   inst->Y = br.Y->Get();
@@ -1225,9 +1286,6 @@ int ReadBlock(Ctx& c) {
   if (!inst->Comment) return kProgOutOfMemory;
   CopyText(inst->Comment, kCommentSize, br.Comment->Get());
   const double v = c.version;
-  if (v < 4.02 && type > 361) type += 11;
-  if (v < 4.09 && type > 390) type += 1;
-  if (v < 5.02 && type > 391) type += 1;
   inst->FuncType = static_cast<std::int16_t>(type);
   if (!inst->Name[0]) return 1;
   const ConversionRule* rule = progfile::BlockRule(type, v);
@@ -1440,10 +1498,10 @@ int ReadProgramContents(TProgram* p, const void* file, ProgLineSource* in, WORD 
 
 // ---- the model library's hooks and the atomic save ----
 
-int ProgramFileReadHook(TProgram* p, FILE* file, std::fstream* stream, short mode) {
+int ProgramFileReadHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode) {
   const WORD warn = static_cast<WORD>(mode);
   if (stream) {
-    StreamLineSource src(*stream);
+    RecordStreamLineSource src(*stream);
     return ReadProgramContents(p, file, &src, warn);
   }
   if (!file) return kProgReadFailure;
@@ -1451,9 +1509,9 @@ int ProgramFileReadHook(TProgram* p, FILE* file, std::fstream* stream, short mod
   return ReadRawProgramContents(p, &src);
 }
 
-int ProgramFileWriteHook(TProgram* p, FILE* file, std::fstream* stream, short mode) {
+int ProgramFileWriteHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode) {
   if (!file || !stream) return kProgWriteFailure;
-  StreamLineSink sink(*stream);
+  RecordStreamLineSink sink(*stream);
   return WriteProgramContents(p, file, &sink, static_cast<WORD>(mode));
 }
 

@@ -5,6 +5,11 @@ class TProgram;
 struct ConversionRule;
 struct PBInstance;
 
+// The value a new program gives the system variable of that name and type
+// (the default parameter structures, the prompt paths); null for any other
+// symbol or when memory runs out. The caller owns it.
+void* SystemVariableValue(TProgram& p, const char* name, int type);
+
 namespace progfile {
 // Checks a version tag before anything changes: 0 accepted (the program's
 // version and the layouts set, *version_out the number), -169 refused.

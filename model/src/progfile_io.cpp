@@ -1,11 +1,10 @@
 // Line and byte I/O of the program file's model part, the version layouts and
 // the writer's target.
 #include <cstring>
-#include <istream>
-#include <ostream>
 
 #include <corvala/cnum.h>
 
+#include <kx/records.h>
 #include <kxmodel/progfile.h>
 
 bool StringLineSource::ReadLine(std::string& line) {
@@ -26,16 +25,11 @@ bool StringLineSink::WriteLine(std::string_view line) {
   return true;
 }
 
-bool StreamLineSource::ReadLine(std::string& line) {
-  if (!std::getline(in_, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return true;
-}
+bool RecordStreamLineSource::ReadLine(std::string& line) { return in_.ReadLine(line); }
 
-bool StreamLineSink::WriteLine(std::string_view line) {
-  out_.write(line.data(), static_cast<std::streamsize>(line.size()));
-  out_.write("\r\n", 2);
-  return static_cast<bool>(out_);
+bool RecordStreamLineSink::WriteLine(std::string_view line) {
+  line_.assign(line.data(), line.size());
+  return out_.WriteLine(line_);
 }
 
 bool SpanByteSource::Read(void* out, std::size_t n) {

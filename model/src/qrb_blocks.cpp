@@ -176,7 +176,10 @@ qrbHandleType qrbCreateDazozEroru(int type, const char* name, int& failed, const
     Box(p, "Out of memory", nullptr, MB_ICONSTOP);
     return nullptr;
   }
-  if (type == kCustomDazozEroruType || type == kPageRefType) {
+  // A custom block names its type, a page call and a page reference the
+  // page they call.
+  const bool calls_page = type == kPageRefType || type == kPageCallType;
+  if (type == kCustomDazozEroruType || calls_page) {
     inst->Comment = CopyComment(extra);
     if (!inst->Comment) {
       DeleteInstance(inst);
@@ -192,7 +195,7 @@ qrbHandleType qrbCreateDazozEroru(int type, const char* name, int& failed, const
   }
   s->Variable = inst;
   if (custom) ++custom->UseCount;
-  if (type == kPageRefType) {
+  if (calls_page) {
     Symbol* page = PageNamed(p, extra);
     if (!page) {
       CodeBox(p, -180, MB_ICONSTOP);
@@ -264,7 +267,7 @@ qrbHandleType qrbDeleteDazozEroru(qrbHandleType instance, int clipboard) {
     } else if (auto del = Hooks().DeletePageInterfaceRow) {
       if (const int rc = del(p, page, inst->Comment)) CodeBox(p, rc, MB_ICONEXCLAMATION);
     }
-  } else if (inst->FuncType == kPageRefType) {
+  } else if (inst->FuncType == kPageRefType || inst->FuncType == kPageCallType) {
     Symbol* page = PageNamed(p, inst->Comment);
     if (!page)
       CodeBox(p, -180, MB_ICONSTOP);

@@ -100,7 +100,7 @@ int qrbActivateProgram(qrbHandleType program) {
   return 0;
 }
 
-int qrbReadProgram(FILE* file, std::fstream* stream, short mode, std::ofstream* log) {
+int qrbReadProgram(FILE* file, KXRecordStream* stream, short mode, std::ofstream* log) {
   TProgram* p = ActiveProgram();
   if (!p) return qrbNoProgram;
   CloseEditors(p);
@@ -127,7 +127,7 @@ int qrbReadProgram(FILE* file, std::fstream* stream, short mode, std::ofstream* 
   return 0;
 }
 
-int qrbWriteProgram(FILE* file, std::fstream* stream, short mode) {
+int qrbWriteProgram(FILE* file, KXRecordStream* stream, short mode) {
   TProgram* p = ActiveProgram();
   if (!p) return qrbNoProgram;
   auto write = Hooks().WriteProgramContents;

@@ -6,6 +6,8 @@
 #include <kxmodel/codes.h>
 #include <kxmodel/program.h>
 
+#include "progfile_internal.h"
+
 #include <corvala/bytes.h>
 
 namespace {
@@ -122,6 +124,15 @@ int Create(TProgram& p, const SystemVariable& v, void* value, int invisible) {
   return 0;
 }
 
+// A new copy of a valued row's value, members set; null when memory runs out.
+unsigned char* RowValue(TProgram& p, const SystemVariable& v) {
+  const int size = ValueSize(v.Type);
+  auto* value = static_cast<unsigned char*>(std::calloc(size > 0 ? size : 1, 1));
+  if (!value) return nullptr;
+  for (const MemberValue* mv = v.Values; mv && mv->Member; ++mv) SetMember(p, value, size, v.Type, *mv);
+  return value;
+}
+
 int CreateRow(TProgram& p, const SystemVariable& v) {
   if (!NameIsFree(p, v.Name)) {
     if ((std::strcmp(v.Name, "LastConf") == 0 || std::strcmp(v.Name, "VRIndex") == 0 ||
@@ -131,12 +142,37 @@ int CreateRow(TProgram& p, const SystemVariable& v) {
   }
   unsigned char* value = nullptr;
   if (v.HasValue) {
-    const int size = ValueSize(v.Type);
-    value = static_cast<unsigned char*>(std::calloc(size > 0 ? size : 1, 1));
+    value = RowValue(p, v);
     if (!value) return kErrOutOfMemory;
-    for (const MemberValue* mv = v.Values; mv && mv->Member; ++mv) SetMember(p, value, size, v.Type, *mv);
   }
   return Create(p, v, value, 0);
+}
+
+// The prompt path root: from QRB, or "\QRB"; empty when QRB cannot be held.
+void PromptRoot(char (&root)[1024]) {
+  std::strcpy(root, "\\QRB");
+  if (const char* env = std::getenv("QRB"); env && env[0]) {
+    if (std::strlen(env) < sizeof root)
+      std::strcpy(root, env);
+    else
+      root[0] = 0;  // cannot be held: refused
+  }
+}
+
+// The value of prompt path variable i (kPromptPathSize bytes); null when the
+// root does not fit (*too_long set) or memory runs out.
+char* PromptPathValue(const char* root, int i, bool* too_long) {
+  const char* folder = i == 0 ? "VOICE" : i == 1 ? "UVOICE" : "PRMT";
+  char path[1024 + 16];
+  const int len = root[0] ? std::snprintf(path, sizeof path, "%s\\%s\\", root, folder) : -1;
+  if (len < 0 || len >= kPromptPathSize) {
+    // A root that does not fit the 48-byte variable is refused, not cut.
+    *too_long = true;
+    return nullptr;
+  }
+  char* value = static_cast<char*>(std::calloc(kPromptPathSize, 1));
+  if (value) std::memcpy(value, path, len + 1);
+  return value;
 }
 
 }  // namespace
@@ -154,34 +190,46 @@ int TProgram::CreateSystemVariables() {
   for (const SystemVariable& v : kAfterDefMail)
     if (int rc = CreateRow(p, v)) return rc;
 
-  // The prompt path variables: the run-time root from QRB, or "\QRB".
-  char root[1024] = "\\QRB";
-  if (const char* env = std::getenv("QRB"); env && env[0]) {
-    if (std::strlen(env) < sizeof root)
-      std::strcpy(root, env);
-    else
-      root[0] = 0;  // cannot be held: refused below
-  }
+  // The prompt path variables, under the run-time root.
+  char root[1024];
+  PromptRoot(root);
   int result = 0;
   for (int i = 0; i < 11; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "_PR_%s", kPromptDatabases[i]);
     const SystemVariable v{name, 6, kPromptPathSize, 0, true, nullptr};
     if (!NameIsFree(p, name)) continue;
-    const char* folder = i == 0 ? "VOICE" : i == 1 ? "UVOICE" : "PRMT";
-    char path[sizeof root + 16];
-    const int len = root[0] ? std::snprintf(path, sizeof path, "%s\\%s\\", root, folder) : -1;
-    if (len < 0 || len >= kPromptPathSize) {
-      // A root that does not fit the 48-byte variable is refused, not cut.
+    bool too_long = false;
+    char* value = PromptPathValue(root, i, &too_long);
+    if (too_long) {
       result = kErrPathTooLong;
       continue;
     }
-    char* value = static_cast<char*>(std::calloc(kPromptPathSize, 1));
     if (!value) return kErrOutOfMemory;
-    std::memcpy(value, path, len + 1);
     if (int rc = Create(p, v, value, 1)) return rc;
   }
   const SystemVariable tts{"TTSError", 2, 1, 1, false, nullptr};
   if (int rc = CreateRow(p, tts)) return rc;
   return result;
+}
+
+void* SystemVariableValue(TProgram& p, const char* name, int type) {
+  if (!name) return nullptr;
+  auto valued = [&](const auto& rows) -> const SystemVariable* {
+    for (const SystemVariable& v : rows)
+      if (v.HasValue && v.Type == type && std::strcmp(v.Name, name) == 0) return &v;
+    return nullptr;
+  };
+  const SystemVariable* row = valued(kBeforeDefMail);
+  if (!row) row = valued(kAfterDefMail);
+  if (row) return RowValue(p, *row);
+  if (type != 6 || std::strncmp(name, "_PR_", 4) != 0) return nullptr;
+  for (int i = 0; i < 11; ++i) {
+    if (std::strcmp(name + 4, kPromptDatabases[i]) != 0) continue;
+    char root[1024];
+    PromptRoot(root);
+    bool too_long = false;
+    return PromptPathValue(root, i, &too_long);
+  }
+  return nullptr;
 }

@@ -234,6 +234,101 @@ TEST(ProgFileNamed, RoundTripGivesIdenticalBytesAndTheSameModel) {
   EXPECT_TRUE(TreeIsValid(p.Trees[TYPE_INTEGER]));
 }
 
+TEST(ProgFileNamed, SecondSaveOfAReadProgramWritesTheSamePart) {
+  // Read as the library reads, into a cleared program: the system variables
+  // that carry values and the pages' records come back with a value, so the
+  // next save writes what the first one wrote.
+  SetWriterTarget(0, 1);
+  Prog a;
+  BuildRich(*a.p);
+  Symbol* page = nullptr;
+  ASSERT_EQ(a.p->CreateSymbol(page, "Main", TYPE_DIREZEDEVO, 1, 0, 1, 0, 1, 0), 0);
+  ASSERT_EQ(a.p->CreateSymbol(page, "Check", TYPE_VERIFICATIONBLOCK, 1, 0, 0, 0, 1, 0), 0);
+  const std::string first = Write(*a.p);
+  Prog b;
+  b.p->Clear();
+  ASSERT_EQ(Read(*b.p, first), 0);
+  EXPECT_EQ(Write(*b.p), first);
+
+  const struct {
+    const char* name;
+    int type;
+  } valued[] = {{"DefPlayParm", 0}, {"DefRecVoiceParm", 0}, {"CurMailbox", 0}, {"_PR_SYSTEM", TYPE_STRING},
+                {"_PR_DATABASE9", TYPE_STRING}};
+  for (const auto& v : valued) {
+    auto find = [&](TProgram& p) -> Symbol* {
+      for (Symbol* root : p.Trees)
+        if (Symbol* s = FindTreeNode(root, v.name); s && !s->Deleted) return s;
+      return nullptr;
+    };
+    Symbol* was = find(*a.p);
+    Symbol* now = find(*b.p);
+    ASSERT_TRUE(was && now) << v.name;
+    ASSERT_NE(was->Variable, nullptr) << v.name;
+    ASSERT_NE(now->Variable, nullptr) << v.name;
+    const int size = now->Type == TYPE_STRING ? now->Size : ValueSize(now->Type);
+    EXPECT_EQ(std::memcmp(was->Variable, now->Variable, size), 0) << v.name;
+  }
+  for (const char* name : {"Main", "Check"}) {
+    Symbol* s = FindTreeNode(b.p->Trees[TYPE_DIREZEDEVO], name);
+    if (!s) s = FindTreeNode(b.p->Trees[TYPE_VERIFICATIONBLOCK], name);
+    ASSERT_NE(s, nullptr) << name;
+    ASSERT_NE(s->Variable, nullptr) << name;
+    EXPECT_EQ(static_cast<PageRecord*>(s->Variable)->Interface, EmptyInterfaceTable()) << name;
+  }
+}
+
+// Whatever a read kept is written so that it reads back: the same blocks,
+// and from then on the same bytes (a symbol dropped by the first read may
+// still leave its mark in the balance bits of the first write).
+void ExpectKeptPartReadsBack(TProgram& read, const std::string& what) {
+  const std::string first = Write(read);
+  Prog b;
+  b.p->Clear();
+  ASSERT_EQ(Read(*b.p, first), 0) << what;
+  EXPECT_EQ(b.p->DazozEroruCount, read.DazozEroruCount) << what;
+  const std::string second = Write(*b.p);
+  Prog c;
+  c.p->Clear();
+  ASSERT_EQ(Read(*c.p, second), 0) << what;
+  EXPECT_EQ(Write(*c.p), second) << what;
+}
+
+TEST(ProgFileNamed, OldBlockTypesAreCheckedAfterRenumbering) {
+  // A 1.50 file's types above 361 move up by 13: 404 to 416 then name no
+  // type of this version. Such a block is refused with the question, before
+  // it could be kept and written as a block the next read drops.
+  const std::string head = "{VERSION}\r\n[QRBV1.50,]\r\n{EndofVersion}\r\n{Symbols}\r\n"
+                           "[61,F,1,34,0,0,1,0,0,0,0,0,1,]\r\n{EndofSymbols}\r\n{DazozErorus}\r\n";
+  const std::string tail = "{EndofDazozErorus}\r\n";
+  for (int type : {404, 414, 416}) {
+    const std::string text = head + "[F," + std::to_string(type) + ",0,0,0,0,0,0,0,,0,0,0,0,]\r\n" + tail;
+    Prog a;
+    a.p->Clear();
+    ASSERT_EQ(Read(*a.p, text), 0) << type;  // answered Continue
+    EXPECT_EQ(a.p->DazozEroruCount, 0) << type;
+    Symbol* s = FindTreeNode(a.p->Trees[TYPE_DAZOZERORU], "F");
+    EXPECT_TRUE(!s || s->Deleted) << type;
+    ExpectKeptPartReadsBack(*a.p, std::to_string(type));
+    Prog stop;
+    stop.p->Clear();
+    EXPECT_EQ(Read(*stop.p, text, 3), kProgUserAbort) << type;  // answered Abort
+  }
+}
+
+TEST(ProgFileNamed, FuzzCasesReadAndWhatIsKeptReadsBack) {
+  for (const char* name : {"crash-0edbe6508a04632ea37c060f96fbb04e29fb8759",
+                           "crash-2c0b93478cedf2c174e6c6add526ca8dccfd3649", "crash-minimized-314b.txt",
+                           "min-v150-type414-dropped-on-reread.txt"}) {
+    std::string text;
+    ASSERT_TRUE(cvfs::ReadWholeFile(std::string(KXMODEL_PROGFILE_CASES) + "/" + name, text)) << name;
+    Prog a;
+    a.p->Clear();
+    if (Read(*a.p, text) != 0) continue;  // refused as a whole is fine
+    ExpectKeptPartReadsBack(*a.p, name);
+  }
+}
+
 TEST(ProgFileNamed, ReadingKeepsTheShapeOfEveryTree) {
   // Trees are written children first; read back in that order by plain
   // insertion a two-node tree would come back mirrored and be written in
@@ -252,6 +347,34 @@ TEST(ProgFileNamed, ReadingKeepsTheShapeOfEveryTree) {
     EXPECT_TRUE(TreeIsValid(b.p->Trees[TYPE_SMALLNUMBER])) << n;
     AddVariable(*b.p, "Later", TYPE_SMALLNUMBER);  // insertion still balances
     EXPECT_TRUE(TreeIsValid(b.p->Trees[TYPE_SMALLNUMBER])) << n;
+  }
+}
+
+TEST(ProgFileNamed, HugeTreesListedInNameOrderRead) {
+  // A hand-made part may list 100,000 symbols of one kind in name order,
+  // either way: no post-order of a balanced tree, so the tree is left as
+  // inserted; reading must not go one call deep per symbol. The writer's own
+  // listing of such a tree still comes back in its shape.
+  constexpr int kCount = 100000;
+  for (const bool ascending : {true, false}) {
+    std::string text = "{VERSION}\r\n[QRBV8.05,]\r\n{EndofVersion}\r\n{Symbols}\r\n";
+    char line[64];
+    for (int i = 0; i < kCount; ++i) {
+      std::snprintf(line, sizeof line, "[61,V%07d,64,6,0,0,1,0,0,0,0,0,1,0,]\r\n", ascending ? i : kCount - 1 - i);
+      text += line;
+    }
+    text += "{EndofSymbols}\r\n{DazozErorus}\r\n{EndofDazozErorus}\r\n";
+    // Read as the library reads, into a cleared program.
+    Prog a;
+    a.p->Clear();
+    ASSERT_EQ(Read(*a.p, text), 0) << ascending;
+    EXPECT_EQ(TreeNodeCount(a.p->Trees[TYPE_STRING]), kCount) << ascending;
+    EXPECT_TRUE(TreeIsValid(a.p->Trees[TYPE_STRING])) << ascending;
+    const std::string first = Write(*a.p);
+    Prog b;
+    b.p->Clear();
+    ASSERT_EQ(Read(*b.p, first), 0);
+    EXPECT_TRUE(Write(*b.p) == first) << ascending;  // (no diff of megabytes)
   }
 }
 
@@ -548,26 +671,48 @@ TEST(ProgFileNamed, FailedSaveKeepsTheOldFile) {
 }
 
 TEST(ProgFileNamed, HooksOverTheDesignersOpenFile) {
-  // The named form over the stream after the designer's own lines; no
-  // stream means the raw form from the file handle.
+  // The named form goes over the designer's record stream between its own
+  // lines: the model part neither opens nor closes the stream, and a read
+  // leaves it right after the part's last line. No stream means the raw
+  // form from the file handle.
   Prog a;
   BuildRich(*a.p);
+  std::string part;
+  StringLineSink sink(part);
+  ASSERT_EQ(WriteProgramContents(a.p, &sink, &sink, 1), 0);
   const std::string dir = TempDir();
   const std::string path = dir + "/hook.ed";
   FILE* handle = std::fopen(path.c_str(), "w+b");
   ASSERT_NE(handle, nullptr);
   {
-    std::fstream out(path, std::ios::in | std::ios::out | std::ios::binary | std::ios::trunc);
-    out << "{FileHeader}\r\n";
+    KXRecordStream out;
+    ASSERT_TRUE(out.Open(2, path.c_str()));
+    ASSERT_TRUE(out.WriteLine("{FileHeader}"));
     ASSERT_EQ(ProgramFileWriteHook(a.p, handle, &out, 1), 0);
     EXPECT_EQ(ProgramFileWriteHook(a.p, nullptr, &out, 1), kProgWriteFailure);
+    ASSERT_TRUE(out.IsOpen());
+    ASSERT_TRUE(out.WriteLine("{After}"));
+    ASSERT_TRUE(out.Close());
   }
+  std::string whole;
+  ASSERT_TRUE(cvfs::ReadWholeFile(path, whole));
+  EXPECT_EQ(whole, "{FileHeader}\r\n" + part + "{After}\r\n");  // the same bytes as the string form
   {
-    std::fstream in(path, std::ios::in | std::ios::binary);
+    KXRecordStream in;
+    ASSERT_TRUE(in.Open(1, path.c_str()));
+    std::string line;
+    ASSERT_TRUE(in.ReadLine(line));
     Prog b;
     ASSERT_EQ(ProgramFileReadHook(b.p, handle, &in, 1), 0);
     EXPECT_EQ(b.p->DazozEroruCount, 3);
+    ASSERT_TRUE(in.IsOpen());
+    ASSERT_TRUE(in.ReadLine(line));
+    EXPECT_EQ(line, "{After}");
   }
+  std::fclose(handle);
+  // The save replaced the file the handle was opened on.
+  handle = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(handle, nullptr);
   Prog c;
   EXPECT_EQ(ProgramFileReadHook(c.p, handle, nullptr, 1), kProgNewerFile);  // text is no raw tag
   std::fclose(handle);

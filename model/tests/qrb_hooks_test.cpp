@@ -23,12 +23,13 @@ class QrbHookTest : public QrbTest {
  protected:
   void SetUp() override {
     g_seen = Seen{};
+    saved_ = Hooks();
     Hooks() = ModelHooks{};
     Hooks().CloseEditors = [](TProgram*) {
       ++g_seen.closes;
       g_seen.page_there_at_close = qrbFindPage("Old") != nullptr;
     };
-    Hooks().ReadProgramContents = [](TProgram*, FILE*, std::fstream*, short) {
+    Hooks().ReadProgramContents = [](TProgram*, FILE*, KXRecordStream*, short) {
       if (g_seen.read_result == 0) qrbCreatePage("FromFile", 1, 0);
       return g_seen.read_result;
     };
@@ -40,8 +41,9 @@ class QrbHookTest : public QrbTest {
   }
   void TearDown() override {
     QrbTest::TearDown();
-    Hooks() = ModelHooks{};
+    Hooks() = saved_;  // the library's own hooks for the tests that follow
   }
+  ModelHooks saved_;
 };
 
 TEST_F(QrbHookTest, ReadClosesEditorsBeforeClearing) {
@@ -183,6 +185,7 @@ TEST_F(QrbHookTest, VariablePickerGetsTheKindFilterOfItsFlags) {
 int g_form_answer = 0;
 
 TEST_F(QrbWindowTest, PropertyFormEndingWithOkTellsTheWindow) {
+  const ModelHooks saved = Hooks();
   Hooks() = ModelHooks{};
   Hooks().RunBlockForm = [](TProgram*, PBInstance*, const PBType*, HWND) { return g_form_answer; };
   qrbCreatePage("Main", 1, 0);
@@ -195,7 +198,7 @@ TEST_F(QrbWindowTest, PropertyFormEndingWithOkTellsTheWindow) {
   qrbModifyDazozEroru(b);
   ASSERT_EQ(Notices().size(), 1u);
   EXPECT_EQ(Notices()[0].message, UM_MODELCHANGED);
-  Hooks() = ModelHooks{};
+  Hooks() = saved;
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ void Program::DeletePage(Page* page) {
   if (pages_.detach(page, bids::DeleteType::Delete)) SetModified();
 }
 
+void Program::DetachPage(Page* page) {
+  if (pages_.detach(page)) page->owner_ = nullptr;
+}
+
 Page* Program::FindPage(const char* name) const {
   if (!name) return nullptr;
   for (bids::List::Iterator it(pages_); it; it++) {
@@ -212,6 +216,10 @@ void Page::DeleteDazozEroru(DazozEroru* block) {
       if (g->GetTarget() == block) b->DropGoto(g);
   blocks_.detach(block, bids::DeleteType::Delete);
   SetModified();
+}
+
+void Page::DetachDazozEroru(DazozEroru* block) {
+  if (blocks_.detach(block)) block->owner_ = nullptr;
 }
 
 void Page::AddTextNote(KXTextUI* note) {

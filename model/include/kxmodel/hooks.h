@@ -9,6 +9,7 @@
 
 #include <win/types.h>
 
+class KXRecordStream;
 class TProgram;
 struct PBInstance;
 struct PBType;
@@ -22,8 +23,8 @@ class PrintState;
 
 struct ModelHooks {
   // Program file: 0, 9754 when the user stopped, or a library code.
-  int (*ReadProgramContents)(TProgram*, FILE*, std::fstream*, short mode) = nullptr;
-  int (*WriteProgramContents)(TProgram*, FILE*, std::fstream*, short mode) = nullptr;
+  int (*ReadProgramContents)(TProgram*, FILE*, KXRecordStream*, short mode) = nullptr;
+  int (*WriteProgramContents)(TProgram*, FILE*, KXRecordStream*, short mode) = nullptr;
   // Voice sentence conversion of files older than 2.0: 0 or a library code.
   int (*ConvertVoiceSentences)(TProgram*) = nullptr;
   void (*ScanPromptNumbers)(TProgram*) = nullptr;

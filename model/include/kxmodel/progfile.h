@@ -16,6 +16,7 @@
 
 #include <kxmodel/records.h>
 
+class KXRecordStream;
 class TProgram;
 
 // Result codes of the model part.
@@ -62,21 +63,25 @@ class StringLineSink : public ProgLineSink {
  private:
   std::string& out_;
 };
-class StreamLineSource : public ProgLineSource {
+// The lines of the foundation's record stream, which the designer's own
+// sections share: the model part neither opens nor closes it, and a read
+// stops right after the part's last line.
+class RecordStreamLineSource : public ProgLineSource {
  public:
-  explicit StreamLineSource(std::istream& in) : in_(in) {}
+  explicit RecordStreamLineSource(KXRecordStream& in) : in_(in) {}
   bool ReadLine(std::string& line) override;
 
  private:
-  std::istream& in_;
+  KXRecordStream& in_;
 };
-class StreamLineSink : public ProgLineSink {
+class RecordStreamLineSink : public ProgLineSink {
  public:
-  explicit StreamLineSink(std::ostream& out) : out_(out) {}
+  explicit RecordStreamLineSink(KXRecordStream& out) : out_(out) {}
   bool WriteLine(std::string_view line) override;
 
  private:
-  std::ostream& out_;
+  KXRecordStream& out_;
+  std::string line_;  // reused for every line
 };
 
 // Byte input of the raw form.
@@ -142,8 +147,8 @@ int ReadRawProgramContents(TProgram* p, ProgByteSource* in);
 
 // The model library's hooks over the designer's open file: a stream means
 // the named-field form, none the raw form.
-int ProgramFileReadHook(TProgram* p, FILE* file, std::fstream* stream, short mode);
-int ProgramFileWriteHook(TProgram* p, FILE* file, std::fstream* stream, short mode);
+int ProgramFileReadHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode);
+int ProgramFileWriteHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode);
 void InstallProgramFileHooks();
 
 // Writes header lines and then the model part to path through the atomic

@@ -10,6 +10,7 @@
 #include <bids/listimp.h>
 #include <win/types.h>
 
+class KXRecordStream;
 struct Symbol;
 struct SymbolRef;
 struct PBInstance;
@@ -149,8 +150,12 @@ void qrbUpdateDazozeroruDefinitions(const char* release);
 qrbHandleType qrbAddProgram(HWND parent, int clipboard);
 int qrbRemoveProgram(qrbHandleType program);
 int qrbActivateProgram(qrbHandleType program);
-int qrbReadProgram(FILE* file, std::fstream* stream, short mode, std::ofstream* log);
-int qrbWriteProgram(FILE* file, std::fstream* stream, short mode);
+// The named-field form goes through the record stream the designer's own
+// sections share (neither opened nor closed here; a read leaves it right
+// after the model part's last line); without one, the raw form of the C
+// stream is read.
+int qrbReadProgram(FILE* file, KXRecordStream* stream, short mode, std::ofstream* log);
+int qrbWriteProgram(FILE* file, KXRecordStream* stream, short mode);
 qrbHandleType qrbCreatePage(const char* name, int type, int clipboard);
 void qrbRenamePage(qrbHandleType page, const char* new_name, int kind_code, int clipboard);
 void qrbRemovePage(qrbHandleType page, int clipboard);

@@ -102,6 +102,10 @@ class DazozEroru : public ProgramObject {
   bool OutputsChanged() const;
   void UpdateInfo(bool reset);
   void UpdateFinishedState();
+  // A block of a type of the catalogue that no palette offers: it keeps its
+  // type, data and gotos, its outputs come from the model, and it is drawn
+  // with the shared obsolete-block icon.
+  void KeepTypeWithSharedIcon(int type);
 
   Goto* CreateGoto(DazozEroru* target, const char* label, bool no_model);
   void DeleteGoto(Goto* g);
@@ -112,6 +116,8 @@ class DazozEroru : public ProgramObject {
   void AddGoto(Goto* g);
   void AddGotoBlock(GotoBlock* gb);
   bool HasGoto(const Goto* g) const;
+  // Takes the goto out of the block without deleting it (readers).
+  void DetachGoto(Goto* g);
   // The model's output index of an entry of this block's information: the
   // number of non-group outputs before it; -1 for an entry not of it.
   int OutputIndexOf(const DazozEroruOutput* entry) const;
@@ -161,6 +167,8 @@ class DazozEroru : public ProgramObject {
   // Takes icon and information for the type from the reader's table, or the
   // obsolete ones.
   void TakeIconForType();
+  bool ResolveAfterRead(Page* page);
+  void FinishRead();
   Goto* MakeGoto(const DazozEroruOutput* entry, DazozEroru* target, bool no_model, bool& failed);
 
   std::string description_;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include <windows.h>
 
@@ -80,16 +81,28 @@ struct ProgramFileState {
   bool error_flag = false;
   // Where the record readers write their errors (null: message boxes).
   FILE* error_log = nullptr;
-  // Whether the current read or write is a save (texts ask "Saving").
-  bool saving = false;
+  // The model blocks that designer blocks of the read already stand for.
+  std::unordered_set<qrbHandleType> block_handles;
 };
 ProgramFileState& FileState();
 
 // The block-icon table of the read under way: the icon of a type, or the
 // shared obsolete icon with type 289.
 DazozEroruIcon* IconForBlockType(int& type);
+// Whether the model's catalogue has the type (palette or not); the obsolete
+// type 289 is not one.
+bool IsCatalogueType(int type);
 // Rebuilds the table from the current and the obsolete icon sets.
 bool RebuildBlockIconTable();
+
+// The section writers: begin tag, every object's record, end tag; 0 at the
+// first record that stops the save.
+int WritePages(Program& program);
+int WriteDazozErorus(Program& program);
+int WriteGotoBlocks(Program& program);
+int WriteGotos(Program& program);
+int WriteSegments(Program& program);
+int WriteTextNotes(Program& program);
 
 // The bare-model path: the model part read, one "Main" page and its blocks.
 bool ImportModelProgram(FILE* file);

@@ -38,6 +38,8 @@ class Program : public ProgramObject {
 
   void AddPage(Page* page);
   void DeletePage(Page* page);
+  // Takes the page out without deleting it (readers).
+  void DetachPage(Page* page);
   Page* FindPage(const char* name) const;
   Page* GetMainPage() const;
   DazozEroru* FindDazozEroruByHandle(qrbHandleType handle) const;
@@ -110,6 +112,8 @@ class Page : public ProgramObject {
   // Drops every goto of the page that ends at the block, then removes and
   // deletes the block.
   void DeleteDazozEroru(DazozEroru* block);
+  // Takes the block out of the page without deleting it (readers).
+  void DetachDazozEroru(DazozEroru* block);
   void AddTextNote(KXTextUI* note);
   void DeleteTextNote(KXTextUI* note);
   DazozEroru* FindDazozEroru(const char* name) const;
