@@ -16,6 +16,7 @@
 #include <kxmodel/build.h>
 #include <kxmodel/catalogue.h>
 #include <kxmodel/constants.h>
+#include <kxmodel/host.h>
 #include <kxmodel/program.h>
 #include <kxmodel/symtree.h>
 #include <kxmodel/types.h>
@@ -58,8 +59,6 @@ const char* const kDoneNames[169] = {
     "D_TMC_END", "D_VIM_DONE", "D_VIM_END", "D_ROT_DONE", "D_SRT_DONE", "D_FOICEFORM_DONE",
     "D_FOICEFORM_END",
 };
-
-EncryptStringFn g_encrypt = nullptr;
 
 const char* DoneName(int code) { return code >= 0 && code < 169 ? kDoneNames[code] : ""; }
 
@@ -489,7 +488,8 @@ bool ArgumentText(BlockContext& c, int code, int r, std::string& out) {
       unsigned char field[8] = {};
       const std::string clear = c.HasConst(r) ? std::string(static_cast<const char*>(c.Slot(r)->ConstPtr))
                                               : Unquote(value);
-      if (!g_encrypt || !g_encrypt(clear.c_str(), field)) {
+      KXModelHost* host = qrbModelHost();
+      if (!host || !host->EncryptPassword(clear.c_str(), field)) {
         EncodeFailedBlock() = c.b->Name;
         return false;
       }
@@ -942,8 +942,6 @@ std::string& EncodeFailedBlock() {
   static std::string s;
   return s;
 }
-
-void SetEncryptStringHook(EncryptStringFn fn) { g_encrypt = fn; }
 
 int InstantiateEventTemplate(std::string& out, const Symbol* page) {
   std::string prefix = PagePrefixOf(page);

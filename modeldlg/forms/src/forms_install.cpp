@@ -1,5 +1,4 @@
-// Opens the property form of a block by its type's form kind, and plugs the
-// forms into the library's hooks at load.
+// Opens the property form of a block by its type's form kind.
 #include <map>
 #include <memory>
 #include <string>
@@ -10,7 +9,6 @@
 #include <win/user.h>
 
 #include <kxmodel/catalogue.h>
-#include <kxmodel/hooks.h>
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
 #include <modeldlg/assignform.h>
@@ -30,11 +28,6 @@ constexpr int kMessageFormType = 1;
 constexpr int kEntryFormType = 2;
 constexpr int kListenFormType = 218;
 constexpr int kPageCallOutputBase = 24;
-
-std::map<int, BlockFormRunner>& Runners() {
-  static std::map<int, BlockFormRunner> runners;
-  return runners;
-}
 
 // The parent window object of a form over a window handle of the program.
 struct OwnerAlias {
@@ -78,13 +71,6 @@ int RunPageCallForm(TProgram* program, PBInstance* instance, TWindow* parent) {
 
 }  // namespace
 
-void RegisterBlockForm(int type, BlockFormRunner runner) {
-  if (runner)
-    Runners()[type] = runner;
-  else
-    Runners().erase(type);
-}
-
 std::string BlockFormTemplate(const PBType* type) {
   if (!type) return {};
   if (type->Type == kEndBlockFormType) return "DIALOG_END_PAGE";
@@ -104,10 +90,6 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
   const std::string help_key =
       type && type->BitmapName && type->BitmapName[0] && std::string(type->BitmapName) != "-" ? type->BitmapName
                                                                                               : type_name;
-
-  if (type)
-    if (auto it = Runners().find(type->Type); it != Runners().end())
-      return it->second(program, instance, type, parent, caption.c_str(), help_key.c_str()) == 1 ? 1 : 0;
 
   if (instance->FuncType == kEndBlockFormType) {
     TEndPageDialog dialog(parent, instance);
@@ -177,9 +159,6 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
 }
 
 void InstallBlockFormHooks() {
-  Hooks().RunBlockForm = RunBlockForm;
-  Hooks().RunVoiceFileList = RunVoiceFileList;
-  Hooks().RunFaxDocumentList = RunFaxItemList;
   TPromptDialog::SetPathBrowser(BrowseForDirectory);
   TVCRForm::SetPlayKeysRunner(RunPlayKeyDefinitions);
 }

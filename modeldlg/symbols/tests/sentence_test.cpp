@@ -15,7 +15,7 @@
 #include <win/dlgtesthook.h>
 #include <win/user.h>
 
-#include "../../../platform/resources/kxdlg/kxdlg_ids.h"
+#include <kxdlg_ids.h>
 
 using symtest::SentenceTest;
 
