@@ -33,7 +33,6 @@ int AddPageRow(Symbol* page, const char* name, int type, int size, int mode) {
 TQrbClipboard* g_clipboard = nullptr;
 constexpr int kMaxPastedPageParameters = 24;
 constexpr int kFaxValueSize = 532;
-constexpr int kEndBlockType = 181;
 constexpr int kImportedApplicationType = 409;
 
 // Page-scoped lookup off for a scope.

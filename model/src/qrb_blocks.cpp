@@ -24,7 +24,6 @@ using qrblib::Sym;
 
 namespace {
 
-constexpr int kEndBlockType = 181;
 constexpr int kNotOnMainType = 247;
 constexpr int kNoNameCheckType = 401;
 constexpr int kPageRefType = 409;

@@ -8,12 +8,13 @@
 #include <cstdint>
 
 #include <kxedit/pbv.h>
+#include <kxmodel/catalogue.h>
 
 class TProgram;
 struct Symbol;
 struct PBInstance;
 
-inline constexpr int kDirezEdevoCallType = -101;
+inline constexpr int kDirezEdevoCallType = kPageCallType;
 inline constexpr int kPageSlotBase = 80;
 inline constexpr int kPageSlotCount = 50;
 inline constexpr int kMaxPageParameters = 10;

@@ -23,10 +23,6 @@
 
 namespace {
 
-constexpr int kEndBlockFormType = 181;
-constexpr int kMessageFormType = 1;
-constexpr int kEntryFormType = 2;
-constexpr int kListenFormType = 218;
 constexpr int kPageCallOutputBase = 24;
 
 // The parent window object of a form over a window handle of the program.
@@ -73,8 +69,8 @@ int RunPageCallForm(TProgram* program, PBInstance* instance, TWindow* parent) {
 
 std::string BlockFormTemplate(const PBType* type) {
   if (!type) return {};
-  if (type->Type == kEndBlockFormType) return "DIALOG_END_PAGE";
-  if (type->Type == kListenFormType) return "DIALOG_LISTEN";
+  if (type->Type == kEndBlockType) return "DIALOG_END_PAGE";
+  if (type->Type == kBlockTListen) return "DIALOG_LISTEN";
   if (type->DialogName && type->DialogName[0]) return type->DialogName;
   return std::string("FORM_") + (type->InternalName ? type->InternalName : "");
 }
@@ -91,20 +87,20 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
       type && type->BitmapName && type->BitmapName[0] && std::string(type->BitmapName) != "-" ? type->BitmapName
                                                                                               : type_name;
 
-  if (instance->FuncType == kEndBlockFormType) {
+  if (instance->FuncType == kEndBlockType) {
     TEndPageDialog dialog(parent, instance);
     dialog.SetCaption(caption.c_str());
     dialog.SetHelpID(help_key.c_str());
     return dialog.Execute() == IDOK ? 1 : 0;
   }
   if (instance->FuncType == kDirezEdevoCallType) return RunPageCallForm(program, instance, parent);
-  if (instance->FuncType == kEntryFormType && type) {
+  if (instance->FuncType == kBlockbVEntry && type) {
     TEntryForm form(parent, BlockFormTemplate(type).c_str(), instance);
     form.SetCaption(caption.c_str());
     form.SetHelpID(help_key.c_str());
     return form.Execute() == IDOK ? 1 : 0;
   }
-  if (instance->FuncType == kMessageFormType && type) {
+  if (instance->FuncType == kBlockVMessage && type) {
     TMsgForm form(parent, BlockFormTemplate(type).c_str(), instance);
     form.SetCaption(caption.c_str());
     form.SetHelpID(help_key.c_str());

@@ -234,6 +234,23 @@ TEST_F(SentenceTest, UsesSymbolAndCommentSearch) {
   EXPECT_EQ(SentenceCommentContains(nullptr, "x"), 0);
 }
 
+// The library's exports see a variable used through a block's voice
+// sentence, and a sentence's comment texts.
+TEST_F(SentenceTest, TheExportsLookThroughASentence) {
+  qrbCreatePage("Main", 1, 0);
+  Var("Count", TYPE_NUMBER);
+  Symbol* s = Sentence("Greeting");
+  Append(s, Component(2, "_PR_SYSTEM", nullptr, "Count", true, "say hello"));
+  qrbHandleType block = Block(393, "Welcome");
+  ASSERT_EQ(qrbSetDazozEroruEntry(block, "Custom voice file", const_cast<char*>("Greeting")), 0);
+  qrbHandleType syms[2] = {};
+  ASSERT_EQ(qrbGetAllPBSymbols(syms, 2), 1);
+  EXPECT_EQ(qrbIsPBUseVariable(syms[0], "Count"), 1);
+  EXPECT_EQ(qrbIsPBUseVariable(syms[0], "Other"), 0);
+  EXPECT_EQ(qrbIsTextInVSentence(s, "hello"), 1);
+  EXPECT_EQ(qrbIsTextInVSentence(s, "bye"), 0);
+}
+
 // Through the clipboard: a sentence copied with its value brings the
 // variable it uses, arrives in another program with its reference counted
 // there and equal to the original; pasted again, the equal ones are used.
