@@ -87,6 +87,8 @@ struct CodegenFixture : ::testing::Test {
     TDazozEroruEntries e(b, 0, nullptr, 0, &p);
     ASSERT_EQ(e.SetFromText(row, text), 1) << b->Name << " row " << row << " " << text;
   }
+  // Begin, a database connect with the password "Secret99", and the end.
+  void PasswordProgram();
   void Join(PBInstance* b, int exit_number, const char* target) {
     ASSERT_EQ(SetBlockOutput(target, exit_number, b, &p), 0) << b->Name << " exit " << exit_number;
   }
@@ -211,6 +213,15 @@ struct Filler {
     }
   }
 };
+
+void CodegenFixture::PasswordProgram() {
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* sql = Block("Connect", 163);
+  Block("Quit", 126);
+  Join(begin, 0, "Connect");
+  Filler{p}.Fill(sql);
+  Set(sql, 3, "Secret99");
+}
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   std::string s = ReadFile(path);
@@ -543,12 +554,7 @@ TEST_F(CodegenFixture, APasswordRowIsBuiltWithTheClientLibrarysEncoder) {
   cvfs::MakeDirs(root);
   ASSERT_TRUE(cvfs::WriteFileAtomic(root + "/selvo.key", "000102030405060708090a0b0c0d0e0f\n"));
   setenv("CORVALA_SERVER_ROOT", root.c_str(), 1);
-  PBInstance* begin = Block("Begin", 142);
-  PBInstance* sql = Block("Connect", 163);
-  Block("Quit", 126);
-  Join(begin, 0, "Connect");
-  Filler{p}.Fill(sql);
-  Set(sql, 3, "Secret99");
+  PasswordProgram();
   KXModelHost* previous = qrbModelHost();
   qrbSetModelHost(&StandardModelHost());
   const std::string text = Generate("PWD");
@@ -581,12 +587,7 @@ struct EncoderHost : KXModelHost {
 bool RefusingEncrypt(const char*, unsigned char[8]) { return false; }
 
 TEST_F(CodegenFixture, PasswordsAreEncodedOrTheGenerationStops) {
-  PBInstance* begin = Block("Begin", 142);
-  PBInstance* sql = Block("Connect", 163);
-  Block("Quit", 126);
-  Join(begin, 0, "Connect");
-  Filler{p}.Fill(sql);
-  Set(sql, 3, "Secret99");
+  PasswordProgram();
   const std::string path = tmp.Local("PWD.wkl");
   // Without a host, or with an encoder that refuses, nothing is written.
   for (bool (*fn)(const char*, unsigned char[8]) : {static_cast<bool (*)(const char*, unsigned char[8])>(nullptr),
