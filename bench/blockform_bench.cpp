@@ -13,7 +13,7 @@
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
-#include <kxmodel/hooks.h>
+#include <modeldlg/genform.h>
 #include <kxmodel/program.h>
 #include <modeldlg/genform.h>
 
@@ -37,7 +37,7 @@ void Open(benchmark::State& state, int type) {
       for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++rows;
       wintest::PressButton(dlg, IDCANCEL);
     });
-    Hooks().RunBlockForm(&program, block, t, nullptr);
+    RunBlockForm(&program, block, t, nullptr);
   }
   state.counters["controls"] = rows;
   SetActiveProgram(nullptr);

@@ -1,5 +1,7 @@
 #include "profile.h"
 
+#include <corvala/textcopy.h>
+
 #include "cldap.h"
 #include "clientlog.h"
 #include "state.h"
@@ -65,42 +67,34 @@ void KXAppProfile::ResetSpokenName() {
     appspokenname[0] = 0;
 }
 
-template <size_t N, size_t M>
-static void CopyText(char (&to)[N], const char (&from)[M]) {
-  constexpr size_t limit = (N < M ? N : M) - 1;
-  size_t len = strnlen(from, limit);
-  std::memcpy(to, from, len);
-  std::memset(to + len, 0, N - len);
-}
-
 int KXAppProfile::ToRecord(KXAppRecord& r) const {
   r.customerid = customerid;
   r.appprofid = appprofid;
   r.appvernum = appvernum;
   r.appmediatype = appmediatype;
-  CopyText(r.appdescr, appdescr);
-  CopyText(r.appname, appname);
+  ctext::CopyBoundedField(r.appdescr, appdescr);
+  ctext::CopyBoundedField(r.appname, appname);
   r.spokennamerecorded = spokennamerecorded;
-  CopyText(r.appspokenname, appspokenname);
-  CopyText(r.verffaxnum, verffaxnum);
+  ctext::CopyBoundedField(r.appspokenname, appspokenname);
+  ctext::CopyBoundedField(r.verffaxnum, verffaxnum);
   r.verffaxnummodifiable = verffaxnummodifiable;
-  CopyText(r.verfcontactid, verfcontactid);
+  ctext::CopyBoundedField(r.verfcontactid, verfcontactid);
   r.updatepsswdneeded = updatepsswdneeded;
   std::memcpy(r.updatepsswd, updatepsswd, 8);
   r.mntadnthrudial = mntadnthrudial;
-  CopyText(r.expansiondigits, expansiondigits);
+  ctext::CopyBoundedField(r.expansiondigits, expansiondigits);
   r.enforcedial = enforcedial;
   r.importable = importable;
   r.compiledok = compiledok;
   r.comfprmtmodifiable = comfprmtmodifiable;
-  CopyText(r.lockingpc, lockingpc);
-  CopyText(r.lockinguser, lockinguser);
+  ctext::CopyBoundedField(r.lockingpc, lockingpc);
+  ctext::CopyBoundedField(r.lockinguser, lockinguser);
   r.lockingdatetime = lockingdatetime;
   r.volumeid = volumeid;
   r.apppreviousvernum = apppreviousvernum;
-  CopyText(r.runfilepath, runfilepath);
-  CopyText(r.rllfilepath, rllfilepath);
-  CopyText(r.misafilepath, misafilepath);
+  ctext::CopyBoundedField(r.runfilepath, runfilepath);
+  ctext::CopyBoundedField(r.rllfilepath, rllfilepath);
+  ctext::CopyBoundedField(r.misafilepath, misafilepath);
   r.visible = visible;
   r.modnum = modnum;
   return 0;
@@ -111,29 +105,29 @@ int KXAppProfile::FromRecord(const KXAppRecord& r) {
   appprofid = r.appprofid;
   appvernum = r.appvernum;
   appmediatype = r.appmediatype;
-  CopyText(appdescr, r.appdescr);
-  CopyText(appname, r.appname);
+  ctext::CopyBoundedField(appdescr, r.appdescr);
+  ctext::CopyBoundedField(appname, r.appname);
   spokennamerecorded = r.spokennamerecorded;
-  CopyText(appspokenname, r.appspokenname);
-  CopyText(verffaxnum, r.verffaxnum);
+  ctext::CopyBoundedField(appspokenname, r.appspokenname);
+  ctext::CopyBoundedField(verffaxnum, r.verffaxnum);
   verffaxnummodifiable = r.verffaxnummodifiable;
-  CopyText(verfcontactid, r.verfcontactid);
+  ctext::CopyBoundedField(verfcontactid, r.verfcontactid);
   updatepsswdneeded = r.updatepsswdneeded;
   std::memcpy(updatepsswd, r.updatepsswd, 8);
   mntadnthrudial = r.mntadnthrudial;
-  CopyText(expansiondigits, r.expansiondigits);
+  ctext::CopyBoundedField(expansiondigits, r.expansiondigits);
   enforcedial = r.enforcedial;
   importable = r.importable;
   compiledok = r.compiledok;
   comfprmtmodifiable = r.comfprmtmodifiable;
-  CopyText(lockingpc, r.lockingpc);
-  CopyText(lockinguser, r.lockinguser);
+  ctext::CopyBoundedField(lockingpc, r.lockingpc);
+  ctext::CopyBoundedField(lockinguser, r.lockinguser);
   lockingdatetime = r.lockingdatetime;
   volumeid = r.volumeid;
   apppreviousvernum = r.apppreviousvernum;
-  CopyText(runfilepath, r.runfilepath);
-  CopyText(rllfilepath, r.rllfilepath);
-  CopyText(misafilepath, r.misafilepath);
+  ctext::CopyBoundedField(runfilepath, r.runfilepath);
+  ctext::CopyBoundedField(rllfilepath, r.rllfilepath);
+  ctext::CopyBoundedField(misafilepath, r.misafilepath);
   visible = r.visible;
   modnum = r.modnum;
   return 0;

@@ -1,5 +1,7 @@
 #include <kx/object.h>
 
+#include <corvala/textcopy.h>
+
 #include <cstring>
 
 #include <kx/kxassert.h>
@@ -195,13 +197,6 @@ void KXMapWordToOb::GetNextAssoc(int& rPosition, WORD& rKey, KXObject*& rValue) 
 // ---------------------------------------------------------------------------
 // TClipInfo
 
-namespace {
-void CopyName(char (&dst)[128], const char* src) {
-  memset(dst, 0, sizeof dst);
-  if (src != nullptr) strncpy(dst, src, sizeof dst - 1);
-}
-}  // namespace
-
 TClipInfo::TClipInfo(const char* name, int16_t kind, int16_t dependent, const char* newName,
                      int32_t sentenceNumber, int32_t scope, int32_t reserved)
     : Kind(kind),
@@ -213,8 +208,8 @@ TClipInfo::TClipInfo(const char* name, int16_t kind, int16_t dependent, const ch
       Reserved(reserved),
       SentenceNumber(sentenceNumber),
       Flag(0) {
-  CopyName(Name, name);
-  CopyName(NewName, newName);
+  ctext::CopyBounded(Name, name);
+  ctext::CopyBounded(NewName, newName);
 }
 
 bool TClipInfo::operator==(const TClipInfo& other) const {

@@ -13,16 +13,18 @@
 #include <kxmodel/build.h>
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
+#include <kxmodel/qrb.h>
 
 #include "codegen_internal.h"
 #include "qrb_custom.h"
 
-namespace codegen {
+// The library's exported build and error flags.
+std::int32_t qrbUnconditionalBuild = 0;
+std::int32_t qrbAppErrorExists = 0;
+std::int32_t qrbClbFailure = 0;
+std::int32_t qrbIgnoreVoiceSentenceError = 0;
 
-EditorHooks& Editors() {
-  static EditorHooks h;
-  return h;
-}
+namespace codegen {
 
 namespace {
 
@@ -53,7 +55,8 @@ std::string LibraryIncludeDir() {
 void Report(TProgram* p, std::ofstream* log, const std::string& message) {
   if (log) {
     *log << "ERROR: " << message << "\n";
-    if (Editors().SetErrorFlags) Editors().SetErrorFlags();
+    qrbAppErrorExists = 1;
+    qrbClbFailure = 1;
   } else {
     ModelMessageBox(p->Window, message.c_str(), "Corvala", MB_ICONEXCLAMATION | MB_OK);
   }
@@ -100,14 +103,6 @@ void ShowCustomEditor(TProgram* p, const char* type_name, int line) {
 }
 
 }  // namespace
-
-EditorHooks EditorWindowHooks() {
-  EditorHooks h;
-  h.CopyBackEditors = CopyBackEditors;
-  h.ShowDllEditor = ShowDllEditor;
-  h.ShowCustomEditor = ShowCustomEditor;
-  return h;
-}
 
 bool MakeBuildPaths(const char* path, int library, int stub, BuildPaths& out) {
   const std::string p = path ? path : "";
@@ -175,7 +170,7 @@ int Build(TProgram* p, const char* path, int customer_id, int application_id, in
   BuildPaths paths;
   const bool have_paths = MakeBuildPaths(path, library, stub, paths);
   // What the user is typing in an open editor is what the build uses.
-  if (Editors().CopyBackEditors) Editors().CopyBackEditors(p);
+  CopyBackEditors(p);
   SendModelNotification(p->Window, 3, nullptr);
   auto end = [&](int rc) {
     SendModelNotification(p->Window, 4, nullptr);
@@ -227,9 +222,9 @@ int Build(TProgram* p, const char* path, int customer_id, int application_id, in
   const ErrorMapping m = MapCompileError(p, label, line, label_line, text, trace);
   Report(p, log, m.Message);
   if (m.Place == ErrorMapping::kDllPrototypes && !log) {
-    if (Editors().ShowDllEditor) Editors().ShowDllEditor(p, m.Line);
+    ShowDllEditor(p, m.Line);
   } else if (m.Place == ErrorMapping::kCustomCode) {
-    if (Editors().ShowCustomEditor) Editors().ShowCustomEditor(p, m.CustomType.c_str(), m.Line);
+    ShowCustomEditor(p, m.CustomType.c_str(), m.Line);
   }
   return 1;
 }

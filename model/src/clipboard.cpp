@@ -1,4 +1,6 @@
-#include "clipboard.h"
+#include <kxmodel/clipboard.h>
+
+#include <corvala/textcopy.h>
 
 #include <kxmodel/progfile.h>
 
@@ -9,22 +11,29 @@
 #include <new>
 
 #include <kxmodel/catalogue.h>
+#include <kxmodel/pageiface.h>
 #include <kxmodel/types.h>
 
 #include "qrb_custom.h"
 
 namespace {
 
-PageInterfaceOps g_page_ops;
-TQrbClipboard* g_clipboard = nullptr;
-constexpr int kMaxPageParameters = 24;
-constexpr int kFaxValueSize = 532;
-constexpr int kEndBlockType = 181;
-constexpr int kImportedApplicationType = 409;
-
-void CopyText(char* dst, std::size_t size, const char* src) {
-  std::snprintf(dst, size, "%s", src ? src : "");
+// The page interface of a page of the active program.
+int PageParameterCount(Symbol* page) {
+  PageInterfaceCursor c;
+  InitPageInterface(&c, page);
+  return CountPageParameters(&c);
 }
+int AddPageRow(Symbol* page, const char* name, int type, int size, int mode) {
+  PageInterfaceCursor c;
+  InitPageInterface(&c, page);
+  return AddPageInterfaceRow(&c, name, type, size, mode);
+}
+
+TQrbClipboard* g_clipboard = nullptr;
+constexpr int kMaxPastedPageParameters = 24;
+constexpr int kFaxValueSize = 532;
+constexpr int kImportedApplicationType = 409;
 
 // Page-scoped lookup off for a scope.
 struct Unscoped {
@@ -79,7 +88,6 @@ const char* AfterDollar(const char* name) {
 
 }  // namespace
 
-void SetPageInterfaceOps(const PageInterfaceOps& ops) { g_page_ops = ops; }
 
 Symbol* FindAnySymbol(TProgram* program, const char* name) {
   if (!program || !name) return nullptr;
@@ -292,7 +300,7 @@ TClipInfo* TQrbClipboard::FindItem(const char* name, int scope) const {
 void TQrbClipboard::AddParmInfo(const char* name, int type, int size) {
   auto* p = new (std::nothrow) TParmInfo{};
   if (!p) return;
-  CopyText(p->Name, sizeof p->Name, name);
+  ctext::CopyBounded(p->Name, sizeof p->Name, name);
   p->Type = type;
   p->Size = size;
   parms_.push_back(p);
@@ -308,8 +316,8 @@ void TQrbClipboard::AddPageInfo(const char* page) {
   if (!page || FindPageInfo(page)) return;
   auto* p = new (std::nothrow) TPageInfo{};
   if (!p) return;
-  CopyText(p->Name, sizeof p->Name, page);
-  CopyText(p->NewName, sizeof p->NewName, page);
+  ctext::CopyBounded(p->Name, sizeof p->Name, page);
+  ctext::CopyBounded(p->NewName, sizeof p->NewName, page);
   pages_.push_back(p);
 }
 
@@ -317,7 +325,7 @@ void TQrbClipboard::SetPageNewName(const TClipInfo* item) {
   TPageInfo* page = item ? FindPageInfo(item->Name) : nullptr;
   if (!page) return;
   const bool renamed = item->NewName[0] != 0;
-  CopyText(page->NewName, sizeof page->NewName, renamed ? item->NewName : item->Name);
+  ctext::CopyBounded(page->NewName, sizeof page->NewName, renamed ? item->NewName : item->Name);
   const std::size_t n = std::strlen(page->Name);
   for (TClipInfo* i : items_)
     if (i->PageLocal && std::strncmp(i->Name, page->Name, n) == 0) i->Skip = renamed ? 0 : 1;
@@ -328,7 +336,7 @@ void TQrbClipboard::RenamePageItems(const char* old_page, const char* new_page) 
   const std::string prefix = std::string(old_page) + "$";
   const auto renamed = [&](const char* name, char* out, std::size_t size) {
     if (std::strcmp(name, old_page) == 0) {
-      CopyText(out, size, new_page);
+      ctext::CopyBounded(out, size, new_page);
       return true;
     }
     if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) return false;
@@ -343,12 +351,12 @@ void TQrbClipboard::RenamePageItems(const char* old_page, const char* new_page) 
   }
   for (TPageInfo* p : pages_)
     if (renamed(p->Name, name, sizeof name)) std::memcpy(p->Name, name, sizeof name);
-  if (std::strcmp(PageToCopy, old_page) == 0) CopyText(PageToCopy, sizeof PageToCopy, new_page);
+  if (std::strcmp(PageToCopy, old_page) == 0) ctext::CopyBounded(PageToCopy, sizeof PageToCopy, new_page);
 }
 
 int TQrbClipboard::IsPageBeingPasted(const char* name) const {
   char page[kClipNameSize];
-  CopyText(page, sizeof page, name);
+  ctext::CopyBounded(page, sizeof page, name);
   if (char* d = std::strchr(page, '$')) *d = 0;
   const TClipInfo* item = FindItem(page);
   return item && item->Skip ? 0 : 1;
@@ -366,7 +374,7 @@ int TQrbClipboard::FindCalledVerificationPage(const PBInstance* instance, char* 
   for (int i = 0; i < instance->SlotCount; ++i) {
     const Symbol* s = instance->Slots[i].Ref.SymbolPtr;
     if (s && s->Type == TYPE_VERIFICATIONBLOCK) {
-      CopyText(out, size, s->Name);
+      ctext::CopyBounded(out, size, s->Name);
       return 1;
     }
   }
@@ -379,7 +387,7 @@ TClipInfo* TQrbClipboard::MakeTargetName(const char* name, char* out, std::size_
   char prefix[kClipNameSize] = {};
   const char* dollar = std::strchr(name, '$');
   std::string local = dollar ? dollar + 1 : name;
-  if (dollar) CopyText(prefix, std::min<std::size_t>(sizeof prefix, dollar - name + 1), name);
+  if (dollar) ctext::CopyBounded(prefix, std::min<std::size_t>(sizeof prefix, dollar - name + 1), name);
   if (program == program_ && ClipType == kClipBlocks) prefix[0] = 0;
   TClipInfo* item = FindItem(name);
   if (program != program_ && item) {
@@ -388,25 +396,25 @@ TClipInfo* TQrbClipboard::MakeTargetName(const char* name, char* out, std::size_
       if (item->NewName[0]) local = item->NewName;
       char page_name[kClipNameSize + 8];
       MakeTargetName(page->Name, page_name, sizeof page_name, program);
-      CopyText(page->NewName, sizeof page->NewName, page_name);
-      CopyText(prefix, sizeof prefix, page->NewName);
+      ctext::CopyBounded(page->NewName, sizeof page->NewName, page_name);
+      ctext::CopyBounded(prefix, sizeof prefix, page->NewName);
     } else {
       if (item->NewName[0]) local = AfterDollar(item->NewName);
       if (!program->OnMain && program->PastePageMode == 0 && item->Kind == kClipBlock)
-        CopyText(prefix, sizeof prefix, program->CurrentPageName);
+        ctext::CopyBounded(prefix, sizeof prefix, program->CurrentPageName);
     }
     const Symbol* s = FindClipSymbol(name);
     if (!item->PageLocal && s && (s->Scope == 1 || s->Scope == 2)) {
       if (program->OnMain)
         prefix[0] = 0;
       else
-        CopyText(prefix, sizeof prefix, program->CurrentPageName);
+        ctext::CopyBounded(prefix, sizeof prefix, program->CurrentPageName);
     }
   }
   if (prefix[0])
     std::snprintf(out, size, "%s$%s", prefix, local.c_str());
   else
-    CopyText(out, size, local.c_str());
+    ctext::CopyBounded(out, size, local.c_str());
   return item;
 }
 
@@ -421,7 +429,7 @@ int TQrbClipboard::CopySymbol(const Symbol* symbol, const char* name, TProgram* 
                               int dependent) {
   if (!symbol || !source || !target) return 1;
   char final_name[kClipNameSize + 8];
-  CopyText(final_name, sizeof final_name, name);
+  ctext::CopyBounded(final_name, sizeof final_name, name);
   if (symbol->Type == TYPE_DAZOZERORU && target == program_)
     MakeTargetName(name, final_name, sizeof final_name, target);
   Unscoped us(source), ut(target);
@@ -461,8 +469,8 @@ int TQrbClipboard::CopySymbol(const Symbol* symbol, const char* name, TProgram* 
   if (target == program_) {
     AddItem(final_name, KindOfType(symbol->Type), dependent);
   } else if (made->Scope == 2) {
-    const int count = g_page_ops.CountParameters ? g_page_ops.CountParameters(target->CurrentPage) : 0;
-    if (count >= kMaxPageParameters)
+    const int count = PageParameterCount(target->CurrentPage);
+    if (count >= kMaxPastedPageParameters)
       made->Scope = 1;
     else
       AddParmInfo(final_name, made->Type, made->Size);
@@ -550,7 +558,7 @@ int TQrbClipboard::CopySymbolRef(SymbolRef* out, const SymbolRef* source, TProgr
   if (s->Type == TYPE_DAZOZERORU) {
     auto* f = new (std::nothrow) TSymbolPFixup{out, {}};
     if (!f) return 1;
-    CopyText(f->Name, sizeof f->Name, name);
+    ctext::CopyBounded(f->Name, sizeof f->Name, name);
     fixups_.push_back(f);
     pending_.push_back(f);
     return 0;
@@ -585,7 +593,7 @@ int TQrbClipboard::PasteSymbolRef(SymbolRef* out, const SymbolRef* clipped, TPro
   if (s->Type == TYPE_DAZOZERORU) {
     auto* f = new (std::nothrow) TSymbolPFixup{out, {}};
     if (!f) return 1;
-    CopyText(f->Name, sizeof f->Name, name);
+    ctext::CopyBounded(f->Name, sizeof f->Name, name);
     fixups_.push_back(f);
     pending_.push_back(f);
     return 0;
@@ -631,7 +639,7 @@ PBInstance* CopyHeader(const PBInstance* from) {
   return inst;
 }
 
-void SetName(PBInstance* inst, const char* name) { CopyText(inst->Name, sizeof inst->Name, name); }
+void SetName(PBInstance* inst, const char* name) { ctext::CopyBounded(inst->Name, sizeof inst->Name, name); }
 }  // namespace
 
 int TQrbClipboard::CopySentence(SentenceElement** out, const SentenceElement* value, TProgram* source,
@@ -711,11 +719,11 @@ int TQrbClipboard::PasteInstance(PBInstance** out, const PBInstance* clipped, co
     inst->Comment = DupText(clipped->Comment, kCommentSize);
     if (!inst->Comment) return 1;
     if (clipped->FuncType == kEndBlockType) {
-      CopyText(inst->Comment, kCommentSize, AfterDollar(name));
+      ctext::CopyBounded(inst->Comment, kCommentSize, AfterDollar(name));
     } else if (clipped->FuncType == kPageCallType) {
       char page[kClipNameSize + 8];
       MakeTargetName(clipped->Comment, page, sizeof page, target);
-      CopyText(inst->Comment, kCommentSize, page);
+      ctext::CopyBounded(inst->Comment, kCommentSize, page);
     }
   }
   for (int i = 0; i < clipped->SlotCount; ++i) {
@@ -836,8 +844,8 @@ int TQrbClipboard::Paste(TProgram* target, int application_number) {
       }
     }
     if (made->Scope == 2) {
-      const int count = g_page_ops.CountParameters ? g_page_ops.CountParameters(target->CurrentPage) : 0;
-      if (count >= kMaxPageParameters) {
+      const int count = PageParameterCount(target->CurrentPage);
+      if (count >= kMaxPastedPageParameters) {
         made->Deleted = 1;
         return 1;
       }
@@ -869,19 +877,19 @@ int TQrbClipboard::FixPageParms(int from_clipboard, int mode) {
   Unscoped u(p);
   for (TParmInfo* parm : parms_) {
     char page_name[kClipNameSize];
-    CopyText(page_name, sizeof page_name, parm->Name);
+    ctext::CopyBounded(page_name, sizeof page_name, parm->Name);
     char* dollar = std::strchr(page_name, '$');
     if (dollar) *dollar = 0;
     if (!IsPageBeingPasted(parm->Name)) continue;
     Symbol* page = p->FindSymbol(page_name, TYPE_DIREZEDEVO);
     if (!page) page = p->FindSymbol(page_name, TYPE_VERIFICATIONBLOCK);
     if (!page) page = p->CurrentPage;
-    if (!g_page_ops.AddRow || !page) continue;
+    if (!page) continue;
     const char* row = AfterDollar(parm->Name);
     if (parm->Type == TYPE_DAZOZERORU)
-      g_page_ops.AddRow(page, row, -1, 0, mode ? 2 : 0);
+      AddPageRow(page, row, -1, 0, mode ? 2 : 0);
     else
-      g_page_ops.AddRow(page, row, parm->Type, parm->Size, mode ? 2 : 0);
+      AddPageRow(page, row, parm->Type, parm->Size, mode ? 2 : 0);
   }
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "clipboard_dialogs.h"
+#include <kxmodel/clipboard_dialogs.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <kxmodel/messages.h>
 #include <kxmodel/types.h>
 
-#include "../../platform/resources/kxdlg/kxdlg_ids.h"
+#include <kxdlg_ids.h>
 
 std::string ClipTypeName(TProgram* program, int type) {
   if (type >= 0 && type < kBuiltinTypeCount) return TypeNames[type];

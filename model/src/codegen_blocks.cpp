@@ -16,6 +16,7 @@
 #include <kxmodel/build.h>
 #include <kxmodel/catalogue.h>
 #include <kxmodel/constants.h>
+#include <kxmodel/host.h>
 #include <kxmodel/program.h>
 #include <kxmodel/symtree.h>
 #include <kxmodel/types.h>
@@ -58,8 +59,6 @@ const char* const kDoneNames[169] = {
     "D_TMC_END", "D_VIM_DONE", "D_VIM_END", "D_ROT_DONE", "D_SRT_DONE", "D_FOICEFORM_DONE",
     "D_FOICEFORM_END",
 };
-
-EncryptStringFn g_encrypt = nullptr;
 
 const char* DoneName(int code) { return code >= 0 && code < 169 ? kDoneNames[code] : ""; }
 
@@ -174,7 +173,7 @@ struct BlockContext {
   std::string Value(int r, bool quote = false) const {
     if (HasConst(r)) return ConstantText(Slot(r), rows[static_cast<std::size_t>(r)].ScalarType, quote);
     if (HasRef(r)) return RefText(r);
-    if (b->FuncType == 285 && Valid(r) && rows[static_cast<std::size_t>(r)].CanFieldBeBlank) return "NotDefined";
+    if (b->FuncType == kBlockUSplitDate && Valid(r) && rows[static_cast<std::size_t>(r)].CanFieldBeBlank) return "NotDefined";
     return "!VALUE!";
   }
   // A jump target: the row's constant text unchanged, else its reference
@@ -202,24 +201,24 @@ void MakeWorkingCopy(BlockContext& c, const PBV* table) {
     if (c.Valid(r)) c.rows[static_cast<std::size_t>(r)].CanFieldBeBlank = v ? 1 : 0;
   };
   switch (c.b->FuncType) {
-    case 2:
+    case kBlockbVEntry:
       for (int r : {2, 3, 16, 17}) blank(r, true);
       break;
-    case 3:
+    case kBlockbVRecord:
       for (int r : {2, 5, 10, 11}) blank(r, true);
       for (int r : {17, 18, 19}) blank(r, c.Word(22) == 0);
       break;
-    case 21:
+    case kBlockbVMultiMail:
       blank(6, true);
       break;
-    case 26: case 27:
+    case kBlockPCompare: case kBlockPAssign:
       if (c.HasConst(1) && c.HasRef(0)) {
         // The item row 0 refers to gives row 1's type.
         const int t = RowValueType(c.p, c.b, c.Table(), 0);
         c.rows[1].ScalarType = static_cast<std::int16_t>(t);
       }
       break;
-    case 137: case 138:
+    case kBlockPAdd: case kBlockPSubtract:
       for (int r : {0, 1})
         if (c.HasConst(r)) {
           const SymbolRef* s = c.Slot(r);
@@ -241,19 +240,19 @@ std::string ComboValue(BlockContext& c, int r, int* position);
 int CodeHook(BlockContext& c, std::string& code, int pass, bool& has_hook) {
   has_hook = true;
   const int t = c.b->FuncType;
-  if (t != 144 && t != 215 && t != 246 && t != 247 && t != 261) {
+  if (t != kBlockUEndErrProcess && t != kBlockPOnEvent && t != kBlockUBeginErrProcess && t != kBlockPReturnEvent && t != kBlockPMultiCompare) {
     has_hook = false;
     return 0;
   }
   if (pass == 1) return 8;
   switch (t) {
-    case 144: code += "    HandleErr := 1\n"; return 3;
-    case 246: code += "    HandleErr := 0\n"; return 3;
-    case 247:
+    case kBlockUEndErrProcess: code += "    HandleErr := 1\n"; return 3;
+    case kBlockUBeginErrProcess: code += "    HandleErr := 0\n"; return 3;
+    case kBlockPReturnEvent:
       code += "    Error := SaveErr\n    LastEvent := SaveEvent\n    __PBNAME__ := __LASTPBNAME__\n"
               "    TSuspendEventPollingOnce()\n    return SaveDone\n\n";
       return 3;
-    case 215: {
+    case kBlockPOnEvent: {
       // The handler block is passed as its label.
       std::string v1 = c.Value(1);
       if (v1 != "!VALUE!") {
@@ -268,7 +267,7 @@ int CodeHook(BlockContext& c, std::string& code, int pass, bool& has_hook) {
               (c.Word(3) ? "1," : "0,") + v1 + ")\n";
       return 1;
     }
-    case 261: {
+    case kBlockPMultiCompare: {
       code.clear();
       const std::string r0 = c.Value(0);
       if (r0 != "!VALUE!")
@@ -330,7 +329,7 @@ std::string Unquote(const std::string& v) {
 
 // Rows that hold a mailbox or database password.
 bool IsSecretRow(int type, const PBV& row) {
-  if (type != 65 && type != 66 && type != 163 && type != 190 && type != 191) return false;
+  if (type != kBlockbMMBAdd && type != kBlockbMMBUpdate && type != kBlockSQLConnect && type != kBlockMMMailBoxChange && type != kBlockMMMailBoxAdd) return false;
   return std::strcmp(row.Name, "Password") == 0 || std::strcmp(row.Name, "Password (Optional)") == 0;
 }
 
@@ -420,7 +419,7 @@ bool ArgumentText(BlockContext& c, int code, int r, std::string& out) {
     case -293: {
       std::string v = c.Valid(r) ? ComboValue(c, r, nullptr) : value;
       const int t = c.b->FuncType;
-      if (t == 178 || t == 217 || t == 229) v = "\"" + v + "^\"";
+      if (t == kBlockKXGAM_VCEPLAY || t == kBlockVRecordEdit || t == kBlockKXGAM_VCERECORD) v = "\"" + v + "^\"";
       out = v;
       break;
     }
@@ -489,7 +488,8 @@ bool ArgumentText(BlockContext& c, int code, int r, std::string& out) {
       unsigned char field[8] = {};
       const std::string clear = c.HasConst(r) ? std::string(static_cast<const char*>(c.Slot(r)->ConstPtr))
                                               : Unquote(value);
-      if (!g_encrypt || !g_encrypt(clear.c_str(), field)) {
+      KXModelHost* host = qrbModelHost();
+      if (!host || !host->EncryptPassword(clear.c_str(), field)) {
         EncodeFailedBlock() = c.b->Name;
         return false;
       }
@@ -587,7 +587,7 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
   auto go = [&](int i) { return "    goto " + c.Label(c.Target(i)) + "\n\n"; };
   auto L = [&](int i) { return c.Label(c.Target(i)); };
   switch (t) {
-    case 26: {
+    case kBlockPCompare: {
       const int t0 = c.Type(0), t1 = c.Type(1);
       if ((t0 == 6 || t0 == 20) && (t1 == 6 || t1 == 20) && (t0 == 20 || t1 == 20)) {
         code += "    SStringNumComp(" + r(0) + ", " + r(1) + ")\n    if(Done = D_GREATER) goto " + L(2) + "\n";
@@ -599,7 +599,7 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
       }
       return true;
     }
-    case 27: {
+    case kBlockPAssign: {
       const int t0 = c.Type(0), t1 = c.Type(1);
       if ((t0 >= 1 && t0 <= 6) || t0 == 11 || t0 == 21 || t0 == 23 || t0 == 25 || t0 == 53)
         code += "    " + r(0) + " := " + r(1) + "\n" + go(2);
@@ -613,10 +613,10 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
         code += "    UVarCopy(" + r(1) + ", " + r(0) + ")\n" + go(2);
       return true;
     }
-    case 103: code += "    gosub  " + L(0) + "\n" + go(1); return true;
-    case 104: code += "    return " + (r(0) == "!VALUE!" ? std::string() : r(0)) + "\n\n"; return true;
-    case 126: code += "    exit_program\n\n"; return true;
-    case 135: {
+    case kBlockbPCallPB: code += "    gosub  " + L(0) + "\n" + go(1); return true;
+    case kBlockbPReturn: code += "    return " + (r(0) == "!VALUE!" ? std::string() : r(0)) + "\n\n"; return true;
+    case kBlockPEndProgram: code += "    exit_program\n\n"; return true;
+    case kBlockVChannelParms: {
       static const char* const kFields[21] = {
           "DtmfDetect", "DtmfDelay", "SilenceDly", "NoAnswerRings", "CallProgDly", "AbTimeout", "LcValid",
           "LcWait", "CabTimeout", "BusyCycles", "Glitch", "Spike", "NumRings", "Silence", "LoopFlag",
@@ -640,8 +640,8 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
       code += go(21);
       return true;
     }
-    case 137: case 138: case 139: case 140: {
-      const char op = t == 137 ? '+' : t == 138 ? '-' : t == 139 ? '*' : '/';
+    case kBlockPAdd: case kBlockPSubtract: case kBlockPMultiply: case kBlockPDivide: {
+      const char op = t == kBlockPAdd ? '+' : t == kBlockPSubtract ? '-' : t == kBlockPMultiply ? '*' : '/';
       const int t0 = c.Type(0), t1 = c.Type(1), t2 = c.Type(2);
       std::string dated;
       if (t2 == 20) {
@@ -657,22 +657,22 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
       else code += dated;
       return true;
     }
-    case 141:
+    case kBlockPIncrementAndCmp:
       code += "    " + r(0) + " := " + r(0) + " + 1\n    if(" + r(0) + " < " + r(1) + ") goto " + L(3) + "\n    " +
               r(0) + " := 0\n" + go(2);
       return true;
-    case 143:
+    case kBlockUHandleEvent:
       for (int i = 0; i <= 9; ++i)
         if (r(i) != "!VALUE!") code += "    if(EventLabel = " + c.Label(r(i)) + ") goto " + L(10) + "\n";
       code += go(11);
       return true;
-    case 147: case 148: case 153:
+    case kBlockVParmGet: case kBlockVParmSet: case kBlockXFaxParmSet:
       for (int i = 0; i <= 7; ++i)
         if (r(i) != "!VALUE!" && r(i + 9) != "\"NONE_SELECTED\"")
           code += std::string("    ") + DazozEroruInternalName(t) + "(" + Unquote(r(i + 9)) + ", " + r(i) + ")\n";
       code += go(8);
       return true;
-    case 181: {
+    case kBlockPEndBlock: {
       const int kind = c.page ? c.page->Type : static_cast<int>(TYPE_DIREZEDEVO);
       if (kind == TYPE_VERIFICATIONBLOCK) {
         const char* d = std::strchr(c.b->Name, '$');
@@ -699,31 +699,31 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
       rc = kGenNoExit;
       return true;
     }
-    case 282: {
+    case kBlockPSetBoolean: {
       const int sel = c.Word(2);
       if (sel == 1) code += "    " + r(0) + " := 0\n" + go(1);
       else if (sel == 2) code += "    if (" + r(0) + " != 0)  " + r(0) + " := 0\n    else  " + r(0) + " := 1\n" + go(1);
       else code += "    " + r(0) + " := 1\n" + go(1);
       return true;
     }
-    case 283: code += "    if (" + r(0) + " != 0)  goto " + L(1) + "\n" + go(2); return true;
-    case 284:
+    case kBlockPTestBoolean: code += "    if (" + r(0) + " != 0)  goto " + L(1) + "\n" + go(2); return true;
+    case kBlockUMakeDate:
       if (c.Type(0) == 20)
         code += "    UMakeDate(" + r(0) + "," + r(1) + "," + r(2) + "," + r(3) + "," + r(4) + "," + r(5) + "," + r(6) + ")\n" + go(7);
       else
         code += "    UMakeDateDelta(" + r(0) + "," + r(3) + "," + r(4) + "," + r(5) + "," + r(6) + ")\n" + go(7);
       return true;
-    case 285:
+    case kBlockUSplitDate:
       if (c.Type(0) == 20)
         code += "    USplitDate(" + r(0) + "," + r(1) + "," + r(2) + "," + r(3) + "," + r(4) + "," + r(5) + "," + r(6) + "," + r(7) + ")\n" + go(8);
       else
         code += "    USplitDateDelta(" + r(0) + "," + r(3) + "," + r(5) + "," + r(6) + "," + r(7) + ")\n" + go(8);
       return true;
-    case 291: code += "\tXContinueDocument( " + std::to_string(c.Word(2)) + ", " + r(0) + ")\n" + go(1); return true;
-    case 391:
+    case kBlockXContinueDocument: code += "\tXContinueDocument( " + std::to_string(c.Word(2)) + ", " + r(0) + ")\n" + go(1); return true;
+    case kBlockKXGAM_ASSIGNVSVAR:
       code += "    " + r(0) + " := " + r(1) + "\n    _T_" + r(0) + " := _T_" + r(1) + "\n" + go(2);
       return true;
-    case 409: {
+    case kBlockQEMBA_vS_IMPORT: {
       const char* cm = c.b->Comment ? c.b->Comment : "";
       const char* d = std::strrchr(cm, '.');
       code += std::string("    Done := $$_") + (d ? d + 1 : cm) + ".AppManager(CurMailbox,CurMessage,CurAddress,CurBody)\n";
@@ -741,7 +741,7 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
 int WriteBlockCall(BlockContext& c, std::string& code, int pass) {
   const int t = c.b->FuncType;
   // Only the assignment types write a second call.
-  if (pass == 1 && t != 45 && t != 46 && t != 48 && t != 65 && t != 66 && t != 74 && t != 75) return 1;
+  if (pass == 1 && t != kBlockbMMailForward && t != kBlockbMMailAdd && t != kBlockbMMailUpdate && t != kBlockbMMBAdd && t != kBlockbMMBUpdate && t != kBlockbMDLUpdate && t != kBlockbMDLAdd) return 1;
   const PBV* table = t == kPageCallType ? PageCallTable(c.p, c.b) : DazozEroruVerifyTable(t, c.b);
   if (!table && t == kPageCallType && !FindPage(c.p, c.b->Comment)) {
     EncodeFailedBlock() = c.b->Name;
@@ -764,19 +764,19 @@ int WriteBlockCall(BlockContext& c, std::string& code, int pass) {
     std::size_t call_start = code.size();
     int rc = 0;
     if (pass == 0 && SpecialWriter(c, code, rc)) return rc ? rc : 0;
-    if (pass == 1 && t != 45 && t != 46 && t != 48 && t != 65 && t != 66 && t != 74 && t != 75) return 1;
+    if (pass == 1 && t != kBlockbMMailForward && t != kBlockbMMailAdd && t != kBlockbMMailUpdate && t != kBlockbMMBAdd && t != kBlockbMMBUpdate && t != kBlockbMDLUpdate && t != kBlockbMDLAdd) return 1;
     if (t == -101) {
       code += std::string("    Done := ") + (c.b->Comment ? c.b->Comment : "") + "(" + PageCallArgs(c) + ")\n";
     } else {
       const char* name = DazozEroruInternalName(t);
       if (pass == 0) {
-        if (t == 45) name = "bMMailFwdAssign";
-        else if (t == 46 || t == 48) name = "bMMailAssign";
-        else if (t == 65 || t == 66) name = "bMMBAssign";
-        else if (t == 74 || t == 75) name = "bMDLAssign";
+        if (t == kBlockbMMailForward) name = "bMMailFwdAssign";
+        else if (t == kBlockbMMailAdd || t == kBlockbMMailUpdate) name = "bMMailAssign";
+        else if (t == kBlockbMMBAdd || t == kBlockbMMBUpdate) name = "bMMBAssign";
+        else if (t == kBlockbMDLUpdate || t == kBlockbMDLAdd) name = "bMDLAssign";
       } else {
-        const int exit_row = (t == 45 || t == 46 || t == 48) ? 7 : (t == 65 || t == 66) ? 20 : 4;
-        if (t == 45) second = {0, 0, 0, 2, 0, 4, -279, 0, 0, -101, -100, static_cast<std::int16_t>(exit_row), 0, -101};
+        const int exit_row = (t == kBlockbMMailForward || t == kBlockbMMailAdd || t == kBlockbMMailUpdate) ? 7 : (t == kBlockbMMBAdd || t == kBlockbMMBUpdate) ? 20 : 4;
+        if (t == kBlockbMMailForward) second = {0, 0, 0, 2, 0, 4, -279, 0, 0, -101, -100, static_cast<std::int16_t>(exit_row), 0, -101};
         else second = {0, 0, 0, -101, -100, static_cast<std::int16_t>(exit_row), 0, -101};
         args = second.data();
       }
@@ -943,8 +943,6 @@ std::string& EncodeFailedBlock() {
   return s;
 }
 
-void SetEncryptStringHook(EncryptStringFn fn) { g_encrypt = fn; }
-
 int InstantiateEventTemplate(std::string& out, const Symbol* page) {
   std::string prefix = PagePrefixOf(page);
   char buffer[16384];
@@ -1003,11 +1001,11 @@ int RowValueType(TProgram* p, const PBInstance* block, const PBV* table, int row
 
 int WriteBlockCode(TProgram* p, PBInstance* b, Symbol* page, std::string& out) {
   const int t = b->FuncType;
-  if (t == 142 || t == 396 || t == 401) return 0;
+  if (t == kBlockStart || t == kBlockQEMBA_vB_ENDSESSION || t == kBlockQEMBA_vB_RETURN) return 0;
   GeneratorState& g = Generator();
   BlockContext c{p, b, page, PagePrefixOf(page), {}, nullptr};
   out += "UserApp$" + std::string(b->Name) + ":\n";
-  if (t == 144) out += "    __LASTPBNAME__ := \"\" \n";
+  if (t == kBlockUEndErrProcess) out += "    __LASTPBNAME__ := \"\" \n";
   out += "    __PBNAME__ := \"UserApp$" + std::string(b->Name) + "\"\n";
   if (g.Options & 1) out += "    if (__TRACE__ = 1) OTrace(__PBNAME__)\n";
   if (t == kCustomDazozEroruType) {
@@ -1030,7 +1028,7 @@ int WriteBlockCode(TProgram* p, PBInstance* b, Symbol* page, std::string& out) {
       out += "\n";
     }
   }
-  if (t == 45) {
+  if (t == kBlockbMMailForward) {
     // The forward's scratch mail is the one the variables section declared
     // for this block; a layout without the code that numbers it still
     // counts it here.

@@ -49,22 +49,22 @@ std::map<std::string, int> GeneratedRoutines() {
   std::map<std::string, int> r;
   for (int t = 0; t < kDazozEroruTypeCount; ++t) {
     const PBType* pt = DazozEroruType(t);
-    if (!pt->VerifyTable || t == 142 || t == 396 || t == 401) continue;
-    if (t == 144 || t == 215 || t == 246 || t == 247 || t == 261) continue;  // code hooks
+    if (!pt->VerifyTable || t == kBlockStart || t == kBlockQEMBA_vB_ENDSESSION || t == kBlockQEMBA_vB_RETURN) continue;
+    if (t == kBlockUEndErrProcess || t == kBlockPOnEvent || t == kBlockUBeginErrProcess || t == kBlockPReturnEvent || t == kBlockPMultiCompare) continue;  // code hooks
     if (HasSpecialWriter(t)) {
-      if (t == 147 || t == 148 || t == 153) r[pt->InternalName] = 2;
+      if (t == kBlockVParmGet || t == kBlockVParmSet || t == kBlockXFaxParmSet) r[pt->InternalName] = 2;
       continue;
     }
     int n = 0;
     for (const std::int16_t* a = pt->ArgumentLayout; a && a[1] != -101; a += 2) n += ArgumentWidth(a[0]);
     const char* name = pt->InternalName;
-    if (t == 45) name = "bMMailFwdAssign";
-    else if (t == 46 || t == 48) name = "bMMailAssign";
-    else if (t == 65 || t == 66) name = "bMMBAssign";
-    else if (t == 74 || t == 75) name = "bMDLAssign";
+    if (t == kBlockbMMailForward) name = "bMMailFwdAssign";
+    else if (t == kBlockbMMailAdd || t == kBlockbMMailUpdate) name = "bMMailAssign";
+    else if (t == kBlockbMMBAdd || t == kBlockbMMBUpdate) name = "bMMBAssign";
+    else if (t == kBlockbMDLUpdate || t == kBlockbMDLAdd) name = "bMDLAssign";
     r[name] = n;
-    if (t == 45) r[pt->InternalName] = 4;
-    else if (t == 46 || t == 48 || t == 65 || t == 66 || t == 74 || t == 75) r[pt->InternalName] = 1;
+    if (t == kBlockbMMailForward) r[pt->InternalName] = 4;
+    else if (t == kBlockbMMailAdd || t == kBlockbMMailUpdate || t == kBlockbMMBAdd || t == kBlockbMMBUpdate || t == kBlockbMDLUpdate || t == kBlockbMDLAdd) r[pt->InternalName] = 1;
   }
   // Routines of the page functions, the event template, the hooks and the
   // special writers.

@@ -398,7 +398,7 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   VisitPostOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
     const PBInstance* b = static_cast<const PBInstance*>(s->Variable);
     if (!b || s->Deleted) return;
-    if (b->FuncType == 45) {
+    if (b->FuncType == kBlockbMMailForward) {
       out += "\tstructure bMail __ScrapMail" + std::to_string(++g.MailCount) + "__\n";
     } else if (b->FuncType >= 49 && b->FuncType <= 51) {
       ++g.MBMinCount;

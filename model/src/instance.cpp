@@ -3,21 +3,15 @@
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
+#include <kxmodel/pageiface.h>
 #include <kxmodel/program.h>
 #include <kxmodel/progfile.h>
 
-namespace {
-PageInterfaceFn g_page_interface = nullptr;
-PageExitMapFn g_page_exit_map = nullptr;
-}  // namespace
-
-void SetPageInterfaceHook(PageInterfaceFn fn) { g_page_interface = fn; }
-void SetPageExitMapHook(PageExitMapFn fn) { g_page_exit_map = fn; }
 
 const PBV* DazozEroruVerifyTable(int type, const PBInstance* instance) {
   if (instance && instance->Tab) return instance->Tab->Rows;
   if (type == kPageCallType)
-    return instance && instance->Comment && g_page_interface ? g_page_interface(instance->Comment) : nullptr;
+    return instance && instance->Comment ? GetPageInterface(instance->Comment) : nullptr;
   if (type == kCustomDazozEroruType) return CustomDazozEroruTable();
   const PBType* t = DazozEroruType(type);
   return t ? t->VerifyTable : nullptr;
@@ -32,7 +26,7 @@ const std::int16_t* InstanceLayoutOf(int type) {
 
 const std::int16_t* PageExitMap(int type, const PBInstance* instance) {
   if (type == kPageCallType)
-    return instance && instance->Comment && g_page_exit_map ? g_page_exit_map(instance->Comment) : nullptr;
+    return instance && instance->Comment ? BuildPageExitMap(instance->Comment) : nullptr;
   if (type == kCustomDazozEroruType) return nullptr;
   const PBType* t = DazozEroruType(type);
   return t ? t->ArgumentLayout : nullptr;

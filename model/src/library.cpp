@@ -10,16 +10,11 @@
 #include <kx/fault.h>
 
 #include <kxmodel/catalogue.h>
-#include <kxmodel/hooks.h>
+#include <kxmodel/host.h>
 #include <kxmodel/messages.h>
 
-#include "clipboard_dialogs.h"
-#include "qrb_library.h"
-
-std::int32_t qrbUnconditionalBuild = 0;
-std::int32_t qrbAppErrorExists = 0;
-std::int32_t qrbClbFailure = 0;
-std::int32_t qrbIgnoreVoiceSentenceError = 0;
+#include <kxmodel/clipboard_dialogs.h>
+#include <kxmodel/library.h>
 
 namespace {
 
@@ -54,6 +49,9 @@ struct Library {
     SetModelNotifySender(SendToWindow);
     winctl::RegisterControlClasses();
     SetDialogModuleHooks(MakeDialogModule, FreeDialogModule);
+    // What the library reaches up for: the editor library's windows and the
+    // client library's encoder until a program passes its own host.
+    qrbSetModelHost(&StandardModelHost());
     module = new TModule("qrbDLL", GetModuleHandleA("kxmodel"));
     if (!module->Status()) {
       delete module;
@@ -82,11 +80,6 @@ struct LoadAtStart {
 } g_load;
 
 }  // namespace
-
-ModelHooks& Hooks() {
-  static ModelHooks hooks;
-  return hooks;
-}
 
 namespace qrblib {
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <corvala/textcopy.h>
 #include <corvala/atomicfile.h>
 
 #include <kx/records.h>
@@ -305,11 +306,7 @@ std::string Tag(int section, int end) {
   }
 }
 
-void CopyText(char* dst, std::size_t width, const char* src) {
-  std::size_t n = src ? strnlen(src, width - 1) : 0;
-  if (n) std::memcpy(dst, src, n);
-  dst[n] = 0;
-}
+void CopyText(char* dst, std::size_t width, const char* src) { ctext::CopyBounded(dst, width, src); }
 
 // ---- references ----
 

@@ -11,6 +11,7 @@
 #include <kxmodel/codes.h>
 #include <kxmodel/catalogue.h>
 #include <kxmodel/constants.h>
+#include <kxmodel/convert.h>
 #include <kxmodel/messages.h>
 #include <kxmodel/progfile.h>
 
@@ -584,16 +585,12 @@ Symbol* FindScopedSymbol(Symbol* node, int scope, int sentence_number) {
 
 // Release definitions.
 namespace {
-ApplyOlderDefinitionFn g_older_definitions = nullptr;
-
 bool FoundFromSecond(const char* release, const char* what) {
   if (!release || !release[0]) return false;
   const char* hit = std::strstr(release, what);
   return hit == release + 1;
 }
 }  // namespace
-
-void SetOlderDefinitionHook(ApplyOlderDefinitionFn fn) { g_older_definitions = fn; }
 
 ReleaseDefinitions ChooseReleaseDefinitions(const char* release) {
   if (FoundFromSecond(release, "2.0")) return {"QRBV8.05", kCurrentFileVersion, 1};
@@ -604,9 +601,9 @@ ReleaseDefinitions ChooseReleaseDefinitions(const char* release) {
 
 ReleaseDefinitions UpdateDazozEroruDefinitions(const char* release) {
   const ReleaseDefinitions d = ChooseReleaseDefinitions(release);
-  if (d.Mode == 2 && g_older_definitions)
+  if (d.Mode == 2)
     for (int t = 0; t < kDazozEroruTypeCount; ++t)
-      if (DazozEroruType(t)->OlderDefinitions) g_older_definitions(t, d.Version);
+      if (DazozEroruType(t)->OlderDefinitions) ApplyOlderDefinition(t, d.Version);
   return d;
 }
 

@@ -9,19 +9,21 @@
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
-#include <kxmodel/hooks.h>
+#include <kxmodel/pageiface.h>
+#include <kxmodel/report.h>
+#include <modeldlg/genform.h>
+#include <modeldlg/sentence.h>
 #include <kxmodel/messages.h>
 
 #include <win/msgbox.h>
 
-#include "qrb_library.h"
+#include <kxmodel/library.h>
 
 using qrblib::Inst;
 using qrblib::Sym;
 
 namespace {
 
-constexpr int kEndBlockType = 181;
 constexpr int kNotOnMainType = 247;
 constexpr int kNoNameCheckType = 401;
 constexpr int kPageRefType = 409;
@@ -208,13 +210,14 @@ qrbHandleType qrbCreateDazozEroru(int type, const char* name, int& failed, const
   inst->FuncType = static_cast<std::int16_t>(type);
   if (type == kEndBlockType) {
     Symbol* page = p->CurrentPage;
-    const ModelHooks& h = Hooks();
-    if (!page || !h.CountPageExits || !h.AddPageInterfaceRow) {
+    if (!page) {
       Discard(s, inst);
       return nullptr;
     }
+    PageInterfaceCursor cursor;
+    InitPageInterface(&cursor, page, p);
     inst->Comment = CopyComment(name);
-    const int exits = h.CountPageExits(p, page);
+    const int exits = CountPageExits(&cursor);
     int rc = 0;
     if (!inst->Comment)
       rc = kErrOutOfMemory;
@@ -223,7 +226,7 @@ qrbHandleType qrbCreateDazozEroru(int type, const char* name, int& failed, const
     else if (page->Type == TYPE_DIREZEDEVO && exits >= kMaxPageExits)
       rc = -182;
     else
-      rc = h.AddPageInterfaceRow(p, page, name);
+      rc = AddPageInterfaceRow(&cursor, name, -1, 0, 0);
     if (rc) {
       CodeBox(p, rc, MB_ICONEXCLAMATION);
       Discard(s, inst);
@@ -232,12 +235,7 @@ qrbHandleType qrbCreateDazozEroru(int type, const char* name, int& failed, const
   }
   // Only when some output holds the new name as text is there anything to
   // connect.
-  if (AnyInstanceHoldsUnresolvedText(inst->Name)) {
-    if (auto relink = Hooks().RelinkGotoOutputs)
-      relink(p, inst);
-    else
-      RelinkGotoOutputs(p, inst);
-  }
+  if (AnyInstanceHoldsUnresolvedText(inst->Name)) RelinkGotoOutputs(p, inst);
   if (!ApplyInitValues(inst, DazozEroruVerifyTable(type, inst), p))
     Box(p, "Out of memory", nullptr, MB_ICONEXCLAMATION);
   Retest(inst, p);
@@ -249,9 +247,8 @@ qrbHandleType qrbCreateDazozEroru(int type, const char* name, int& failed, const
 void qrbModifyDazozEroru(qrbHandleType instance) {
   TProgram* p = ActiveProgram();
   PBInstance* inst = Inst(instance);
-  auto run = Hooks().RunBlockForm;
-  if (!p || !inst || !run) return;
-  if (run(p, inst, DazozEroruType(inst->FuncType), p->Window) == 1 && p->Window)
+  if (!p || !inst) return;
+  if (RunBlockForm(p, inst, DazozEroruType(inst->FuncType), p->Window) == 1 && p->Window)
     SendMessageA(p->Window, UM_MODELCHANGED, 0, 1);
 }
 
@@ -264,8 +261,10 @@ qrbHandleType qrbDeleteDazozEroru(qrbHandleType instance, int clipboard) {
     Symbol* page = PageNamed(p, PagePrefix(inst->Name, page_name));
     if (!page) {
       CodeBox(p, -180, MB_ICONSTOP);
-    } else if (auto del = Hooks().DeletePageInterfaceRow) {
-      if (const int rc = del(p, page, inst->Comment)) CodeBox(p, rc, MB_ICONEXCLAMATION);
+    } else {
+      PageInterfaceCursor cursor;
+      InitPageInterface(&cursor, page, p);
+      if (const int rc = DeletePageInterfaceRow(&cursor, inst->Comment)) CodeBox(p, rc, MB_ICONEXCLAMATION);
     }
   } else if (inst->FuncType == kPageRefType || inst->FuncType == kPageCallType) {
     Symbol* page = PageNamed(p, inst->Comment);
@@ -305,8 +304,9 @@ int qrbRenameDazozEroru(qrbHandleType instance, const char* new_name, int& out) 
     const char* old_short = std::strchr(inst->Name, '$');
     old_short = old_short ? old_short + 1 : inst->Name;
     if (std::strcmp(inst->Comment, old_short) == 0) {
-      if (auto ren = Hooks().RenamePageInterfaceRow)
-        if (const int r = ren(p, p->CurrentPage, inst->Comment, new_name)) CodeBox(p, r, MB_ICONEXCLAMATION);
+      PageInterfaceCursor cursor;
+      InitPageInterface(&cursor, p->CurrentPage, p);
+      if (const int r = RenamePageInterfaceRow(&cursor, inst->Comment, new_name)) CodeBox(p, r, MB_ICONEXCLAMATION);
       std::strncpy(inst->Comment, new_name, kCommentSize - 1);
     }
   } else if (inst->FuncType >= 0) {
@@ -473,9 +473,8 @@ int qrbIsPBUseVariable(qrbHandleType symbol, const char* variable) {
     char text[256] = {};
     e.GetAsText(r, text, sizeof text);
     if (table[r].ScalarType == TYPE_VOICESENTENCE) {
-      auto uses = Hooks().SentenceUsesSymbol;
       Symbol* sentence = text[0] ? p->FindSymbol(text, TYPE_VOICESENTENCE) : nullptr;
-      if (uses && sentence && uses(p, sentence, variable)) return 1;
+      if (sentence && SentenceUsesSymbol(p, sentence, variable)) return 1;
       continue;
     }
     if (RowUsesName(text, variable)) return 1;
@@ -555,16 +554,14 @@ qrbHandleType qrbGetGotoConnection(qrbHandleType instance, int output) {
 }
 
 int qrbPrintAppPB(const char* block_name, HDC dc, PrintState* state, int& y, int& page) {
-  auto print = Hooks().PrintAppBlock;
   if (!ActiveProgram()) return qrbNoProgram;
-  return print ? print(block_name, dc, state, &y, &page) : qrbReported;
+  return report::PrintAppBlock(ActiveProgram(), block_name, dc, state, &y, &page);
 }
 
 int qrbSetupComboString(int mode, ComboStruct* a, ComboStruct* b, ComboStruct* c, ComboStruct* d,
                         ComboStruct* e) {
-  auto setup = Hooks().SetupComboStrings;
   void* const combos[5] = {a, b, c, d, e};
-  return setup ? setup(mode, combos) : 0;
+  return report::SetupComboTables(mode, combos);
 }
 
 }  // extern "C"

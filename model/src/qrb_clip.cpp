@@ -8,8 +8,8 @@
 
 #include <kxmodel/types.h>
 
-#include "clipboard.h"
-#include "clipboard_dialogs.h"
+#include <kxmodel/clipboard.h>
+#include <kxmodel/clipboard_dialogs.h>
 
 namespace {
 

@@ -8,19 +8,21 @@
 #include <win/msgbox.h>
 
 #include <kxmodel/codes.h>
+#include <kxmodel/host.h>
 #include <kxmodel/messages.h>
 
 namespace {
-MakeEditorWindowFn g_make_editor = nullptr;
-ShowEditorWindowFn g_show_editor = nullptr;
-UpdateEditorBufferFn g_update_editor = nullptr;
-MoveEditorToLineFn g_move_editor = nullptr;
 CustomDazozEroruType* g_editing = nullptr;
 void* g_custom_editor = nullptr;
 
 int OpenEditor(TProgram* p, const char* caption, char** buffer, std::int32_t* open_flag, void** window,
                int line) {
-  if (!g_make_editor || !g_make_editor(p->Window, caption, buffer, open_flag, window, line)) {
+  KXModelHost* host = qrbModelHost();
+  if (!host) {
+    ModelMessageBox(p->Window, qrbMissingModelSeams(), "Corvala", MB_ICONSTOP);
+    return 0;
+  }
+  if (!host->MakeEditorWindow(p->Window, caption, buffer, open_flag, window, line)) {
     ModelMessageBox(p->Window, ModelErrorText(kErrOutOfMemory), "Corvala", MB_ICONEXCLAMATION);
     return 0;
   }
@@ -111,18 +113,25 @@ int SetCustomTypeCode(CustomDazozEroruType* type, const char* text, HWND owner) 
   return 0;
 }
 
-void SetEditorWindowMaker(MakeEditorWindowFn fn) { g_make_editor = fn; }
-void SetEditorWindowShower(ShowEditorWindowFn fn) { g_show_editor = fn; }
 void ShowEditorWindow(void* window) {
-  if (g_show_editor && window) g_show_editor(window);
+  if (KXModelHost* host = qrbModelHost(); host && window) host->ShowEditorWindow(window);
 }
-void SetEditorBufferUpdater(UpdateEditorBufferFn fn) { g_update_editor = fn; }
-void SetEditorLineMover(MoveEditorToLineFn fn) { g_move_editor = fn; }
 void UpdateEditorBuffer(void* window) {
-  if (g_update_editor && window) g_update_editor(window);
+  if (KXModelHost* host = qrbModelHost(); host && window) host->UpdateEditorBuffer(window);
 }
 void MoveEditorToLine(void* window, int line) {
-  if (g_move_editor && window) g_move_editor(window, line);
+  if (KXModelHost* host = qrbModelHost(); host && window) host->MoveEditorToLine(window, line);
+}
+
+void CloseProgramEditors(TProgram* program) {
+  KXModelHost* host = qrbModelHost();
+  if (!program || !host) return;
+  if (program->DllEditorOpen && program->DllEditor) host->CloseEditorWindow(program->DllEditor);
+  if (program->CustomEditorOpen && g_custom_editor) host->CloseEditorWindow(g_custom_editor);
+  program->DllEditorOpen = 0;
+  program->DllEditor = nullptr;
+  if (program->CustomEditorOpen) g_custom_editor = nullptr;
+  program->CustomEditorOpen = 0;
 }
 void* CustomEditorWindow() { return g_custom_editor; }
 CustomDazozEroruType* CustomTypeBeingEdited() { return g_editing; }

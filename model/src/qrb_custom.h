@@ -28,21 +28,11 @@ int CountCustomDazozEroruTypes(const CustomDazozEroruType* list);
 // runs out; else 0.
 int SetCustomTypeCode(CustomDazozEroruType* type, const char* text, HWND owner);
 
-// The editor windows over a program's texts: the editor library's window
-// maker, installed by the window half; until then opening fails.
-using MakeEditorWindowFn = int (*)(HWND parent, const char* caption, char** buffer, std::int32_t* open_flag,
-                                   void** window, int line);
-void SetEditorWindowMaker(MakeEditorWindowFn fn);
-// Brings an open editor window to the front (installed with the maker).
-using ShowEditorWindowFn = void (*)(void* window);
-void SetEditorWindowShower(ShowEditorWindowFn fn);
+// The editor windows over a program's texts, through the model host (none:
+// nothing happens).
 void ShowEditorWindow(void* window);
 // Copies an open editor's text back into its buffer, and moves an open
-// editor to a line (the editor library's calls, installed with the maker).
-using UpdateEditorBufferFn = void (*)(void* window);
-using MoveEditorToLineFn = void (*)(void* window, int line);
-void SetEditorBufferUpdater(UpdateEditorBufferFn fn);
-void SetEditorLineMover(MoveEditorToLineFn fn);
+// editor to a line.
 void UpdateEditorBuffer(void* window);
 void MoveEditorToLine(void* window, int line);
 // The custom type editor's window while it is open.
@@ -54,3 +44,6 @@ void SetCustomTypeBeingEdited(CustomDazozEroruType* type);
 // editor; "Out of memory" when the window cannot be made. 1 when opened.
 int OpenCustomDazozEroruEditor(TProgram* program, int line);
 int OpenDllEditor(TProgram* program, int line);
+// Closes the program's open editor windows, their texts copied back first,
+// before the program is cleared or destroyed.
+void CloseProgramEditors(TProgram* program);

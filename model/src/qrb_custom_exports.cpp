@@ -12,8 +12,8 @@
 
 #include <kxmodel/messages.h>
 
-#include "../../platform/resources/kxdlg/kxdlg_ids.h"
-#include "clipboard_dialogs.h"
+#include <kxdlg_ids.h>
+#include <kxmodel/clipboard_dialogs.h>
 #include "qrb_custom.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include <kxmodel/catalogue.h>
-#include <kxmodel/hooks.h>
+#include <modeldlg/sentence.h>
 #include <kxmodel/messages.h>
 
 #include <win/msgbox.h>
 
-#include "qrb_library.h"
+#include <kxmodel/library.h>
 
 extern "C" {
 
@@ -35,13 +35,11 @@ unsigned qrbSetNotificationMessage(unsigned message) {
 }
 
 int qrbLoadUserDefINI(void) {
-  auto fn = Hooks().LoadUserDefinedSentenceTypes;
-  return fn ? fn() : 0;
+  return LoadUserDefinedSentenceTypes();
 }
 
 int qrbFreeUserDefINI(void) {
-  auto fn = Hooks().FreeUserDefinedSentenceTypes;
-  return fn ? fn() : 0;
+  return FreeUserDefinedSentenceTypes();
 }
 
 void qrbUpdateDazozeroruDefinitions(const char* release) { UpdateDazozEroruDefinitions(release); }

@@ -10,7 +10,7 @@
 
 #include <win/msgbox.h>
 
-#include "qrb_library.h"
+#include <kxmodel/library.h>
 
 namespace {
 

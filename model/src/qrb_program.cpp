@@ -11,12 +11,14 @@
 #include <win/user.h>
 
 #include <kxmodel/catalogue.h>
-#include <kxmodel/hooks.h>
+#include <kxmodel/progfile.h>
+#include <modeldlg/vsconvert.h>
 #include <kxmodel/messages.h>
 
 #include <win/msgbox.h>
 
-#include "qrb_library.h"
+#include "qrb_custom.h"
+#include <kxmodel/library.h>
 
 using qrblib::Prog;
 using qrblib::Sym;
@@ -25,10 +27,6 @@ namespace {
 
 bool IsPage(const Symbol* s) {
   return s && (s->Type == TYPE_DIREZEDEVO || s->Type == TYPE_VERIFICATIONBLOCK);
-}
-
-void CloseEditors(TProgram* p) {
-  if (auto fn = Hooks().CloseEditors) fn(p);
 }
 
 // Reports a read failure once: in the log when one is given, else in a box.
@@ -80,7 +78,7 @@ qrbHandleType qrbAddProgram(HWND parent, int clipboard) {
   if (!p) return nullptr;
   // Notifications and message boxes go to the window given.
   p->Window = parent;
-  if (auto fn = Hooks().ResetPromptNumbers) fn();
+  ResetPromptNumbers();
   return p;
 }
 
@@ -88,7 +86,7 @@ int qrbRemoveProgram(qrbHandleType program) {
   TProgram* p = Prog(program);
   // The clipboard's hidden program lives as long as the library.
   if (!p || p == qrblib::ClipboardProgram()) return 0;
-  CloseEditors(p);
+  CloseProgramEditors(p);
   const bool was_active = ActiveProgram() == p;
   delete p;
   if (was_active) SetActiveProgram(nullptr);
@@ -103,11 +101,10 @@ int qrbActivateProgram(qrbHandleType program) {
 int qrbReadProgram(FILE* file, KXRecordStream* stream, short mode, std::ofstream* log) {
   TProgram* p = ActiveProgram();
   if (!p) return qrbNoProgram;
-  CloseEditors(p);
+  CloseProgramEditors(p);
   p->Clear();
   p->ScopedLookup = 0;
-  auto read = Hooks().ReadProgramContents;
-  const int rc = read ? read(p, file, stream, mode) : -162;
+  const int rc = ProgramFileReadHook(p, file, stream, mode);
   if (rc == qrbUserStopped) return qrbUserStopped;
   if (rc) {
     ReportReadError(p, log, rc);
@@ -116,22 +113,19 @@ int qrbReadProgram(FILE* file, KXRecordStream* stream, short mode, std::ofstream
   p->ScopedLookup = 1;
   p->CreateSystemVariables();
   if (p->Version < 2.0) {
-    if (auto convert = Hooks().ConvertVoiceSentences) {
-      if (const int d = convert(p)) {
-        ReportReadError(p, log, d);
-        return qrbNoMemory;
-      }
+    if (const int d = ConvertVoiceSentences(p)) {
+      ReportReadError(p, log, d);
+      return qrbNoMemory;
     }
   }
-  if (auto scan = Hooks().ScanPromptNumbers) scan(p);
+  ScanPromptNumbers(p);
   return 0;
 }
 
 int qrbWriteProgram(FILE* file, KXRecordStream* stream, short mode) {
   TProgram* p = ActiveProgram();
   if (!p) return qrbNoProgram;
-  auto write = Hooks().WriteProgramContents;
-  const int rc = write ? write(p, file, stream, mode) : -156;
+  const int rc = ProgramFileWriteHook(p, file, stream, mode);
   if (rc == 0) return 0;
   if (rc == qrbUserStopped) return qrbUserStopped;
   ModelMessageBox(p->Window, ModelErrorText(rc), nullptr, MB_ICONSTOP);

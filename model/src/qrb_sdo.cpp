@@ -8,7 +8,7 @@
 
 #include <win/msgbox.h>
 
-#include "qrb_library.h"
+#include <kxmodel/library.h>
 
 using qrblib::Inst;
 

@@ -6,12 +6,18 @@
 #include <string>
 
 #include <kxmodel/constants.h>
-#include <kxmodel/hooks.h>
+#include <kxmodel/report.h>
+#include <modeldlg/sentdlg.h>
+#include <modeldlg/sentence.h>
+#include <modeldlg/structdlg.h>
+#include <modeldlg/varpick.h>
+#include <modeldlg/vflist.h>
+#include <modeldlg/vsprint.h>
 #include <kxmodel/messages.h>
 
 #include <win/msgbox.h>
 
-#include "qrb_library.h"
+#include <kxmodel/library.h>
 
 using qrblib::Sym;
 
@@ -131,6 +137,26 @@ void ParseInto(TProgram* p, const char* text, SymbolRef* ref, const SymbolKindMa
 }
 
 }  // namespace
+
+SymbolKindMask SelectVariableKinds(int flags, long mask, long mask2) {
+  SymbolKindMask kinds{};
+  if (flags == -1) {
+    kinds.Kinds1 = static_cast<std::uint32_t>(mask);
+    kinds.Kinds2 = static_cast<std::uint32_t>(mask2);
+  } else if (flags == 16) {
+    kinds.Kinds1 = ~1u;
+    kinds.Kinds2 = ~((1u << (33 - 32)) | (1u << (34 - 32)) | (1u << (35 - 32)) | (1u << (40 - 32)) |
+                     (1u << (41 - 32)) | (1u << (43 - 32)));
+    kinds.StructMode = -1;
+    kinds.StructArg = -1;
+  } else {
+    if (flags & 1) kinds.Kinds1 |= (1u << 6) | (1u << 20);
+    if (flags & 2) kinds.Kinds1 |= 0x3Eu;
+    if (flags & 8) kinds.Kinds1 |= (1u << 19) | (1u << 20);
+    if (flags & 4) kinds.Kinds2 |= 1u << (34 - 32);
+  }
+  return kinds;
+}
 
 extern "C" {
 
@@ -305,73 +331,55 @@ int qrbGetTreeSize(short kind) {
 }
 
 int qrbIsTextInVSentence(qrbHandleType sentence, const char* text) {
-  auto contains = Hooks().SentenceCommentContains;
   Symbol* s = Sym(sentence);
-  if (!ActiveProgram() || !s || !text || !contains) return 0;
-  return contains(s, text) ? 1 : 0;
+  if (!ActiveProgram() || !s || !text) return 0;
+  return SentenceCommentContains(s, text) ? 1 : 0;
 }
 
 SymbolRef* qrbSelectVariable(const char* text, int flags, long mask, long mask2, HWND window) {
   TProgram* p = ActiveProgram();
   if (!p) return nullptr;
   if (!window) {
-    if (auto list = Hooks().RunFaxDocumentList) list(p);
+    RunFaxItemList(p);
     return nullptr;
   }
-  SymbolKindMask kinds{};
-  if (flags == -1) {
-    kinds.Kinds1 = static_cast<std::uint32_t>(mask);
-    kinds.Kinds2 = static_cast<std::uint32_t>(mask2);
-  } else if (flags == 16) {
-    kinds.Kinds1 = ~1u;
-    kinds.Kinds2 = ~((1u << (33 - 32)) | (1u << (34 - 32)) | (1u << (35 - 32)) | (1u << (40 - 32)) |
-                     (1u << (41 - 32)) | (1u << (43 - 32)));
-    kinds.StructMode = -1;
-    kinds.StructArg = -1;
-  } else {
-    if (flags & 1) kinds.Kinds1 |= (1u << 6) | (1u << 20);
-    if (flags & 2) kinds.Kinds1 |= 0x3Eu;
-    if (flags & 8) kinds.Kinds1 |= (1u << 19) | (1u << 20);
-    if (flags & 4) kinds.Kinds2 |= 1u << (34 - 32);
-  }
+  const SymbolKindMask kinds = SelectVariableKinds(flags, mask, mask2);
   ReleaseSymbolRefData(g_picked);
   g_picked = {};
   if (text) p->ParseSymbolRef(text, &g_picked, &kinds, nullptr);
-  auto pick = Hooks().RunVariablePicker;
-  if (!pick || pick(p, window, kinds, &g_picked) != 1) return nullptr;
+  if (RunVariablePicker(p, window, kinds, &g_picked) != 1) return nullptr;
   return &g_picked;
 }
 
 void qrbDefineVariableCommand(void) {
   TProgram* p = ActiveProgram();
-  if (auto list = Hooks().RunFaxDocumentList; p && list) list(p);
+  if (p) RunFaxItemList(p);
 }
 
 void qrbDefineStructureCommand(void) {
   TProgram* p = ActiveProgram();
-  if (auto run = Hooks().RunStructureEditor; p && run) run(p);
+  if (p) RunStructureEditor(p);
 }
 
 int qrbDefineVoiceSentenceCommand(void) {
   TProgram* p = ActiveProgram();
-  if (auto run = Hooks().RunVoiceFileList; p && run) run(p);
+  if (p) RunVoiceFileList(p);
   return 0;
 }
 
 qrbHandleType qrbPickVoiceSentence(TWindow* parent, const char* name) {
   TProgram* p = ActiveProgram();
-  auto run = Hooks().RunVoiceSentenceDialog;
-  return p && run ? run(p, parent, name) : nullptr;
+  return p ? PickVoiceSentence(p, parent, name) : nullptr;
 }
 
 void qrbPrintVoiceSentenceCommand(void) {
   TProgram* p = ActiveProgram();
-  if (auto run = Hooks().PrintVoiceSentences; p && run) run(p);
+  if (p) PrintVoiceSentences(p);
 }
 
 void qrbPrintPBInfoCommand(void) {
   TProgram* p = ActiveProgram();
-  if (auto run = Hooks().PrintBlockReport; p && run) run(p);
+  if (p) report::PrintBlockInfoReport(p);
 }
 
 }  // extern "C"

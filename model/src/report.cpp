@@ -182,7 +182,7 @@ std::vector<BlockInfo> BlockInfoEntries(TProgram* p) {
       } else {
         line.Value = "?????";
       }
-      line.Statement = b->FuncType == 286 && std::strcmp(row.Name, "SQLStatement") == 0;
+      line.Statement = b->FuncType == kBlockSQLDefineStatement && std::strcmp(row.Name, "SQLStatement") == 0;
       info.Rows.push_back(line);
     }
     // References: every block one of whose edit rows names this one.

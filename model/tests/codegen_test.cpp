@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -22,6 +23,9 @@
 #include <kxmodel/build.h>
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
+#include <kxmodel/host.h>
+#include <kxclient/kxclient.h>
+#include <kxmodel/qrb.h>
 #include <kxmodel/program.h>
 #include <kx/fault.h>
 #include <win/testhook.h>
@@ -83,6 +87,8 @@ struct CodegenFixture : ::testing::Test {
     TDazozEroruEntries e(b, 0, nullptr, 0, &p);
     ASSERT_EQ(e.SetFromText(row, text), 1) << b->Name << " row " << row << " " << text;
   }
+  // Begin, a database connect with the password "Secret99", and the end.
+  void PasswordProgram();
   void Join(PBInstance* b, int exit_number, const char* target) {
     ASSERT_EQ(SetBlockOutput(target, exit_number, b, &p), 0) << b->Name << " exit " << exit_number;
   }
@@ -207,6 +213,15 @@ struct Filler {
     }
   }
 };
+
+void CodegenFixture::PasswordProgram() {
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* sql = Block("Connect", 163);
+  Block("Quit", 126);
+  Join(begin, 0, "Connect");
+  Filler{p}.Fill(sql);
+  Set(sql, 3, "Secret99");
+}
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   std::string s = ReadFile(path);
@@ -532,22 +547,62 @@ bool FakeEncrypt(const char* clear, unsigned char out[8]) {
   return true;
 }
 
-TEST_F(CodegenFixture, PasswordsAreEncodedOrTheGenerationStops) {
-  PBInstance* begin = Block("Begin", 142);
-  PBInstance* sql = Block("Connect", 163);
-  Block("Quit", 126);
-  Join(begin, 0, "Connect");
-  Filler{p}.Fill(sql);
-  Set(sql, 3, "Secret99");
-  const std::string path = tmp.Local("PWD.wkl");
-  // The stand-in of the client library refuses: nothing is written.
-  codegen::SetEncryptStringHook(nullptr);
-  EXPECT_EQ(codegen::WriteBlockScriptSource(&p, path.c_str(), 0, 0, 0, nullptr), codegen::kGenEncodeFailed);
-  EXPECT_EQ(codegen::EncodeFailedBlock(), "Connect");
-  EXPECT_EQ(ReadFile(path), "");
-  codegen::SetEncryptStringHook(FakeEncrypt);
+// A password row built through the library's standard host: the client
+// library's encoder with the key of a server root.
+TEST_F(CodegenFixture, APasswordRowIsBuiltWithTheClientLibrarysEncoder) {
+  const std::string root = tmp.Local("server");
+  cvfs::MakeDirs(root);
+  ASSERT_TRUE(cvfs::WriteFileAtomic(root + "/selvo.key", "000102030405060708090a0b0c0d0e0f\n"));
+  setenv("CORVALA_SERVER_ROOT", root.c_str(), 1);
+  PasswordProgram();
+  KXModelHost* previous = qrbModelHost();
+  qrbSetModelHost(&StandardModelHost());
   const std::string text = Generate("PWD");
-  codegen::SetEncryptStringHook(nullptr);
+  qrbSetModelHost(previous);
+  unsigned char field[8] = {};
+  ASSERT_EQ(KXEncryptString("Secret99", field), 0);
+  unsetenv("CORVALA_SERVER_ROOT");
+  double d;
+  std::memcpy(&d, field, 8);
+  char expect[64];
+  auto res = std::to_chars(expect, expect + sizeof expect - 1, d, std::chars_format::scientific, 18);
+  *res.ptr = 0;
+  EXPECT_EQ(text.find("Secret99"), std::string::npos);
+  EXPECT_NE(Between(text, "    SQLConnect(", "\n").find(expect), std::string::npos) << text;
+}
+
+// A host whose encoder is a test's own; no editor windows.
+struct EncoderHost : KXModelHost {
+  bool (*encrypt)(const char*, unsigned char[8]) = nullptr;
+  KXModelHost* previous = qrbModelHost();
+  explicit EncoderHost(bool (*fn)(const char*, unsigned char[8])) : encrypt(fn) { qrbSetModelHost(this); }
+  ~EncoderHost() override { qrbSetModelHost(previous); }
+  bool MakeEditorWindow(HWND, const char*, char**, std::int32_t*, void**, int) override { return false; }
+  void ShowEditorWindow(void*) override {}
+  void UpdateEditorBuffer(void*) override {}
+  void MoveEditorToLine(void*, int) override {}
+  void CloseEditorWindow(void*) override {}
+  bool EncryptPassword(const char* clear, unsigned char out[8]) override { return encrypt && encrypt(clear, out); }
+};
+bool RefusingEncrypt(const char*, unsigned char[8]) { return false; }
+
+TEST_F(CodegenFixture, PasswordsAreEncodedOrTheGenerationStops) {
+  PasswordProgram();
+  const std::string path = tmp.Local("PWD.wkl");
+  // Without a host, or with an encoder that refuses, nothing is written.
+  for (bool (*fn)(const char*, unsigned char[8]) : {static_cast<bool (*)(const char*, unsigned char[8])>(nullptr),
+                                                    RefusingEncrypt}) {
+    std::unique_ptr<EncoderHost> host;
+    if (fn) host = std::make_unique<EncoderHost>(fn);
+    EXPECT_EQ(codegen::WriteBlockScriptSource(&p, path.c_str(), 0, 0, 0, nullptr), codegen::kGenEncodeFailed);
+    EXPECT_EQ(codegen::EncodeFailedBlock(), "Connect");
+    EXPECT_EQ(ReadFile(path), "");
+  }
+  std::string text;
+  {
+    EncoderHost host(FakeEncrypt);
+    text = Generate("PWD");
+  }
   EXPECT_EQ(text.find("Secret99"), std::string::npos);
   unsigned char field[8];
   FakeEncrypt("Secret99", field);
@@ -806,18 +861,33 @@ TEST_F(CodegenFixture, ErrorMappingOfLabelsAndLines) {
   }
 }
 
+// Records the editor windows the build opens, by the type they show ("dll"
+// for the DLL definitions) and the line; no window is made.
+struct RecordingHost : KXModelHost {
+  std::vector<std::pair<std::string, int>> opened;
+  bool MakeEditorWindow(HWND, const char* caption, char**, std::int32_t*, void** window, int line) override {
+    const std::string c = caption;
+    const std::string custom = "Custom DazozEroru / ";
+    opened.push_back({c.rfind(custom, 0) == 0 ? c.substr(custom.size()) : "dll", line});
+    *window = nullptr;
+    return true;
+  }
+  void ShowEditorWindow(void*) override {}
+  void UpdateEditorBuffer(void*) override {}
+  void MoveEditorToLine(void*, int) override {}
+  void CloseEditorWindow(void*) override {}
+  bool EncryptPassword(const char*, unsigned char[8]) override { return false; }
+};
+
 struct BuildFixture : GoldenFixture {
-  std::vector<std::pair<std::string, int>> moves;
-  int error_flags = 0;
-  static BuildFixture* self;
+  RecordingHost host;
+  std::vector<std::pair<std::string, int>>& moves = host.opened;
+  const std::int32_t& error_flags = qrbAppErrorExists;
   void SetUp() override {
     GoldenFixture::SetUp();
-    self = this;
-    codegen::Editors().SetErrorFlags = [] { self->error_flags = 1; };
-    codegen::Editors().ShowDllEditor = [](TProgram*, int line) { self->moves.push_back({"dll", line}); };
-    codegen::Editors().ShowCustomEditor = [](TProgram*, const char* n, int line) {
-      self->moves.push_back({n, line});
-    };
+    qrbAppErrorExists = 0;
+    qrbClbFailure = 0;
+    qrbSetModelHost(&host);
     // The system include files as first start installs them.
     const std::string inc = tmp.root + "/include";
     cvfs::MakeDirs(inc);
@@ -832,13 +902,13 @@ struct BuildFixture : GoldenFixture {
     Join(begin, 0, "Quit");
   }
   void TearDown() override {
-    codegen::Editors() = codegen::EditorHooks{};
+    qrbSetModelHost(nullptr);
+    SetCustomTypeBeingEdited(nullptr);
     unsetenv("KXSCE_INCLUDE");
     GoldenFixture::TearDown();
   }
   std::string LogOf(const std::string& path) { return ReadFile(path); }
 };
-BuildFixture* BuildFixture::self = nullptr;
 
 TEST_F(BuildFixture, PathsOfTheSourceList) {
   codegen::BuildPaths b;
@@ -916,7 +986,7 @@ TEST_F(BuildFixture, CustomCodeErrorsMoveItsEditorInteractively) {
 // The editor windows of the program's texts, as the editor library keeps
 // them: the window holds the caller's buffer and writes the typed text back
 // into it when asked.
-struct FakeEditors {
+struct FakeEditors : KXModelHost {
   struct Window {
     char** buffer;
     std::string typed;
@@ -927,31 +997,26 @@ struct FakeEditors {
     static std::vector<std::unique_ptr<Window>> w;
     return w;
   }
-  static int Make(HWND, const char*, char** buffer, std::int32_t*, void** window, int line) {
+  bool MakeEditorWindow(HWND, const char*, char** buffer, std::int32_t*, void** window, int line) override {
     All().push_back(std::make_unique<Window>(Window{buffer, "", line}));
     *window = All().back().get();
-    return 1;
+    return true;
   }
-  static void Update(void* window) {
+  void UpdateEditorBuffer(void* window) override {
     Window* w = static_cast<Window*>(window);
     char* copy = static_cast<char*>(std::malloc(w->typed.size() + 1));
     std::memcpy(copy, w->typed.c_str(), w->typed.size() + 1);
     std::free(*w->buffer);
     *w->buffer = copy;
   }
-  static void Move(void* window, int line) { static_cast<Window*>(window)->line = line; }
-  static void Show(void* window) { ++static_cast<Window*>(window)->shown; }
-  FakeEditors() {
-    SetEditorWindowMaker(Make);
-    SetEditorBufferUpdater(Update);
-    SetEditorLineMover(Move);
-    SetEditorWindowShower(Show);
-  }
-  ~FakeEditors() {
-    SetEditorWindowMaker(nullptr);
-    SetEditorBufferUpdater(nullptr);
-    SetEditorLineMover(nullptr);
-    SetEditorWindowShower(nullptr);
+  void MoveEditorToLine(void* window, int line) override { static_cast<Window*>(window)->line = line; }
+  void ShowEditorWindow(void* window) override { ++static_cast<Window*>(window)->shown; }
+  void CloseEditorWindow(void*) override {}
+  bool EncryptPassword(const char*, unsigned char[8]) override { return false; }
+  KXModelHost* previous = qrbModelHost();
+  FakeEditors() { qrbSetModelHost(this); }
+  ~FakeEditors() override {
+    qrbSetModelHost(previous);
     SetCustomTypeBeingEdited(nullptr);
     All().clear();
   }
@@ -959,7 +1024,6 @@ struct FakeEditors {
 
 TEST_F(BuildFixture, OpenEditorsTextIsWhatTheBuildCompiles) {
   FakeEditors editors;
-  codegen::Editors() = codegen::EditorWindowHooks();
   AddCustomType(p, "Bump", "old code");
   PBInstance* c = Block("Counter", kCustomDazozEroruType);
   c->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
@@ -980,7 +1044,6 @@ TEST_F(BuildFixture, OpenEditorsTextIsWhatTheBuildCompiles) {
 
 TEST_F(BuildFixture, ErrorsMoveTheEditorsOfTheirText) {
   FakeEditors editors;
-  codegen::Editors() = codegen::EditorWindowHooks();
   AddCustomType(p, "Bump", "this is not code");
   AddCustomType(p, "Other", "Error := 0");
   PBInstance* c = Block("Counter", kCustomDazozEroruType);

@@ -15,7 +15,7 @@
 
 #include <kxmodel/qrb.h>
 
-#include "../../platform/resources/kxdlg/kxdlg_ids.h"
+#include <kxdlg_ids.h>
 
 namespace {
 

@@ -23,9 +23,9 @@
 #include <kxmodel/qrb.h>
 #include <kxmodel/types.h>
 
-#include "../../platform/resources/kxdlg/kxdlg_ids.h"
-#include "clipboard.h"
-#include "clipboard_dialogs.h"
+#include <kxdlg_ids.h>
+#include <kxmodel/clipboard.h>
+#include <kxmodel/clipboard_dialogs.h>
 #include "test_util.h"
 
 namespace {

@@ -16,8 +16,10 @@
 
 #include <kxmodel/qrb.h>
 
-#include "../../platform/resources/kxdlg/kxdlg_ids.h"
+#include <kxdlg_ids.h>
 #include "qrb_custom.h"
+#include <kxmodel/host.h>
+#include <owl/window.h>
 #include "test_util.h"
 
 namespace {
@@ -32,7 +34,7 @@ struct CustomTypes : ::testing::Test {
     ASSERT_EQ(AddCustomDazozEroruType(&p.CustomTypes, "Existing", &p), 0);
   }
   void TearDown() override {
-    SetEditorWindowMaker(nullptr);
+    qrbSetModelHost(nullptr);
     EXPECT_EQ(wintest::Verify(), "");
   }
 };
@@ -116,15 +118,58 @@ int FakeMaker(HWND, const char* caption, char** buffer, std::int32_t*, void** wi
   return g_made.succeed ? 1 : 0;
 }
 
+// Editor windows through FakeMaker; nothing else.
+struct MakerHost : KXModelHost {
+  bool MakeEditorWindow(HWND parent, const char* caption, char** buffer, std::int32_t* flag, void** window,
+                        int line) override {
+    return FakeMaker(parent, caption, buffer, flag, window, line) == 1;
+  }
+  void ShowEditorWindow(void*) override {}
+  void UpdateEditorBuffer(void*) override {}
+  void MoveEditorToLine(void*, int) override {}
+  void CloseEditorWindow(void*) override {}
+  bool EncryptPassword(const char*, unsigned char[8]) override { return false; }
+} g_maker_host;
+
+// The editor library's own window through the library's standard host.
+TEST_F(CustomTypes, TheStandardHostOpensTheEditorWindowOnTheCode) {
+  CustomDazozEroruType* t = p.CustomTypes;
+  ASSERT_EQ(SetCustomTypeCode(t, "Error := 0", nullptr), 0);
+  qrbSetModelHost(&StandardModelHost());
+  SetCustomTypeBeingEdited(t);
+  ASSERT_EQ(OpenCustomDazozEroruEditor(&p, 0), 1);
+  EXPECT_EQ(p.CustomEditorOpen, 1);
+  auto* window = static_cast<TWindow*>(CustomEditorWindow());
+  ASSERT_NE(window, nullptr);
+  char caption[128] = {};
+  GetWindowTextA(window->GetHandle(), caption, sizeof caption);
+  EXPECT_STREQ(caption, "Custom DazozEroru / Existing");
+  HWND edit = GetWindow(window->GetHandle(), GW_CHILD);
+  char text[128] = {};
+  GetWindowTextA(edit, text, sizeof text);
+  EXPECT_STREQ(text, "Error := 0");
+  // What the user typed is the program's code once the editors close.
+  SetWindowTextA(edit, "Error := 1");
+  CloseProgramEditors(&p);
+  EXPECT_EQ(p.CustomEditorOpen, 0);
+  EXPECT_STREQ(t->Code, "Error := 1");
+  SetCustomTypeBeingEdited(nullptr);
+}
+
 TEST_F(CustomTypes, EditorsOpenOnTheProgramsTextsOrReportOutOfMemory) {
   g_made = {};
   SetCustomTypeBeingEdited(p.CustomTypes);
-  // No window maker: the editor cannot be made.
+  // No host: the seam is named and nothing opens.
+  wintest::ExpectBox("Corvala", qrbMissingModelSeams(), IDOK);
+  EXPECT_EQ(OpenCustomDazozEroruEditor(&p, 0), 0);
+  EXPECT_EQ(p.CustomEditorOpen, 0);
+  // A window that cannot be made.
+  qrbSetModelHost(&g_maker_host);
+  g_made.succeed = false;
   wintest::ExpectBox("Corvala", "Out of memory", IDOK);
   EXPECT_EQ(OpenCustomDazozEroruEditor(&p, 0), 0);
   EXPECT_EQ(p.CustomEditorOpen, 0);
-
-  SetEditorWindowMaker(FakeMaker);
+  g_made = {};
   EXPECT_EQ(OpenCustomDazozEroruEditor(&p, 7), 1);
   EXPECT_EQ(p.CustomEditorOpen, 1);
   EXPECT_EQ(g_made.caption, "Custom DazozEroru / Existing");
@@ -165,7 +210,7 @@ struct CustomExports : CustomTypes {
     CustomTypes::SetUp();
     wintest::ResetDialogs();
     g_made = {};
-    SetEditorWindowMaker(FakeMaker);
+    qrbSetModelHost(&g_maker_host);
     SetActiveProgram(&p);
   }
   void TearDown() override {

@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <kxmodel/hooks.h>
 
 #include "qrb_fixture.h"
 
@@ -34,23 +33,10 @@ TEST(QrbPrograms, AddActivateRemove) {
   EXPECT_EQ(qrbRemoveProgram(nullptr), 0);
 }
 
-// Without the program file code the reader and writer fail as a failed
-// file does: reported once, in a box or in the log.
-TEST_F(QrbTest, ReadAndWriteFailWithoutProgramFileCode) {
-  // The library installs the program file code at load; take it out here.
-  const auto read_hook = Hooks().ReadProgramContents;
-  const auto write_hook = Hooks().WriteProgramContents;
-  Hooks().ReadProgramContents = nullptr;
-  Hooks().WriteProgramContents = nullptr;
-  struct Restore {
-    decltype(ModelHooks::ReadProgramContents) r;
-    decltype(ModelHooks::WriteProgramContents) w;
-    ~Restore() {
-      Hooks().ReadProgramContents = r;
-      Hooks().WriteProgramContents = w;
-    }
-  } restore{read_hook, write_hook};
-  wintest::ExpectBox("", "Error reading file", IDOK);
+// Without a file the reader and writer fail as a failed file does: reported
+// once, in a box or in the log.
+TEST_F(QrbTest, ReadAndWriteFailWithoutAFile) {
+  wintest::ExpectBox("", "The (.ED) file is corrupt or invalid", IDOK);
   EXPECT_EQ(qrbReadProgram(nullptr, nullptr, 0, nullptr), qrbFileError);
   EXPECT_EQ(qrbAppErrorExists, 0);
 
@@ -63,7 +49,7 @@ TEST_F(QrbTest, ReadAndWriteFailWithoutProgramFileCode) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
-  EXPECT_EQ(text.str(), "ERROR: Error reading file\n");
+  EXPECT_EQ(text.str(), "ERROR: The (.ED) file is corrupt or invalid\n");
   EXPECT_EQ(qrbAppErrorExists, 1);
   EXPECT_EQ(qrbClbFailure, 1);
 

@@ -1,5 +1,4 @@
 // Symbols, variables and references through the interface.
-#include <kxmodel/hooks.h>
 
 #include "qrb_fixture.h"
 
@@ -138,12 +137,9 @@ TEST_F(QrbTest, DialogsWithoutTheirFormsDoNothing) {
   qrbDefineStructureCommand();
   qrbPrintVoiceSentenceCommand();
   qrbPrintPBInfoCommand();
-  // Without the build plugged in, both builds report failure and write nothing.
-  const auto build = Hooks().Build;
-  Hooks().Build = nullptr;
-  EXPECT_EQ(qrbBuildProgram("a.run", 1, 2, 0, nullptr, 0, 0, 0), 1);
-  EXPECT_EQ(qrbBuildLibrary("a.rll", 0, nullptr, 0, 0, 0), 1);
-  Hooks().Build = build;
+  // Without a path both builds report failure and write nothing.
+  EXPECT_EQ(qrbBuildProgram(nullptr, 1, 2, 0, nullptr, 0, 0, 0), 1);
+  EXPECT_EQ(qrbBuildLibrary(nullptr, 0, nullptr, 0, 0, 0), 1);
 }
 
 }  // namespace

@@ -128,6 +128,25 @@ def model_table_lines(symbol, rows, offs):
         values.append(pbv_values(label[:pbvrow.NAME_WIDTH - 1], kind, a, off))
     return pbvrow.table(symbol, values, indent='  ')
 
+def write_block_types(cat, path):
+    """The block types of the catalogue by name: kBlock and the internal name."""
+    lines = ['// Generated from the model catalogue (model/data/catalogue.tsv); do not edit.',
+             '// The block (DazozEroru) types by their internal names.',
+             '#pragma once', '', 'enum BlockType : int {']
+    for f in cat:
+        lines.append('  kBlock%s = %d,  // %s' % (f[1], int(f[0]), f[2]))
+    lines += ['};', '']
+    text = '\n'.join(lines)
+    try:
+        with open(path, encoding='cp1252') as i:
+            if i.read() == text:
+                return
+    except OSError:
+        pass
+    with open(path, 'w', encoding='cp1252') as o:
+        o.write(text)
+
+
 def main():
     data, target = sys.argv[1], sys.argv[2]
     pre, body = [], []
@@ -215,6 +234,8 @@ def main():
     body += ['  %s,' % cstr(w) for w in words]
     body.append('};')
     body.append('const int kBuiltinReservedWordCount = %d;' % len(words))
+    if len(sys.argv) > 3:
+        write_block_types(cat, sys.argv[3])
     with open(target, 'w', encoding='cp1252') as o:
         o.write('// Generated from the model data files; do not edit.\n')
         o.write('#include "model_data.h"\n\n#include <kxedit/param_layout.h>\n\n#include <cstdint>\n#include <limits>\n\nnamespace modeldata {\n\n')

@@ -22,9 +22,9 @@ corvala_add_gtest(modeldlg_forms_tests LABEL modeldlg
     ${CMAKE_CURRENT_LIST_DIR}/tests/assignform_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/entryparm_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/templates_test.cpp
+    ${CMAKE_SOURCE_DIR}/model/tests/wiring_test.cpp
   LIBS kxmodel win_ui win_ctl owl Qt6::Widgets)
-target_include_directories(modeldlg_forms_tests PRIVATE ${CMAKE_SOURCE_DIR}/modeldlg/include
-                                                        ${CMAKE_SOURCE_DIR}/model/src)
+target_include_directories(modeldlg_forms_tests PRIVATE ${CMAKE_SOURCE_DIR}/modeldlg/include)
 target_compile_definitions(modeldlg_forms_tests PRIVATE
   FORMS_TEMPLATES_RC="${CMAKE_SOURCE_DIR}/platform/resources/kxdlg/forms_templates.rc")
 if(TARGET kxdlg)

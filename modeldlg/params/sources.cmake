@@ -19,9 +19,9 @@ corvala_add_gtest(modeldlg_params_tests LABEL modeldlg
     ${CMAKE_CURRENT_LIST_DIR}/tests/vcrform_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/promptdlg_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/look_test.cpp
+    ${CMAKE_SOURCE_DIR}/model/tests/wiring_test.cpp
   LIBS kxmodel win_ui win_ctl owl)
-target_include_directories(modeldlg_params_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include
-                                                 ${CMAKE_SOURCE_DIR}/model/src)
+target_include_directories(modeldlg_params_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../include)
 if(TARGET kxdlg)
   add_dependencies(modeldlg_params_tests kxdlg)
 endif()

@@ -25,9 +25,10 @@ corvala_add_gtest(modeldlg_symbols_tests LABEL modeldlg
     ${CMAKE_CURRENT_LIST_DIR}/tests/structdlg_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/vardlg_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/layout_test.cpp
-  LIBS kxmodel win_ui win_ctl owl kxbuf ${CMAKE_DL_LIBS})
+    ${CMAKE_SOURCE_DIR}/model/tests/wiring_test.cpp
+  LIBS kxmodel win_ui win_ctl owl kxbuf kxdlg_ids ${CMAKE_DL_LIBS})
 target_include_directories(modeldlg_symbols_tests PRIVATE
-  ${CMAKE_SOURCE_DIR}/modeldlg/include ${CMAKE_SOURCE_DIR}/model/src ${CMAKE_SOURCE_DIR}/model/tests
+  ${CMAKE_SOURCE_DIR}/modeldlg/include ${CMAKE_SOURCE_DIR}/model/tests
   ${CMAKE_CURRENT_LIST_DIR}/tests)
 if(TARGET kxdlg)
   add_dependencies(modeldlg_symbols_tests kxdlg)

@@ -54,16 +54,9 @@ const char* CompactLayoutOfType(int type);
 // are escaped, control characters are written by their number.
 std::string QuoteString(const char* text);
 
-// The password encoding of the client library: fills 8 bytes, true on
-// success. The stand-in until the client library is there refuses.
-using EncryptStringFn = bool (*)(const char* clear, unsigned char out[8]);
-void SetEncryptStringHook(EncryptStringFn fn);
-
 // The build. library: 1 a library build. Returns 0 or 1.
 int Build(TProgram* program, const char* path, int customer_id, int application_id, int library,
           int type, std::ofstream* log, int trace, int option, int stub);
-// Installs the build into the model library's hooks (in the library itself).
-void InstallBuild();
 
 // The source list of a build (entries 1 to 3) and the output path; false
 // when the path has no extension.
@@ -81,19 +74,5 @@ struct ErrorMapping {
 };
 ErrorMapping MapCompileError(TProgram* program, const char* label, int line, int label_line,
                              const char* text, int trace);
-
-// The editors the error mapping moves; tests and the editor code install them.
-struct EditorHooks {
-  void (*ShowDllEditor)(TProgram*, int line) = nullptr;
-  void (*ShowCustomEditor)(TProgram*, const char* type_name, int line) = nullptr;
-  // A logged build's failure: sets the library's error flags.
-  void (*SetErrorFlags)() = nullptr;
-  // Copies the texts of the program's open editors back before a build.
-  void (*CopyBackEditors)(TProgram*) = nullptr;
-};
-EditorHooks& Editors();
-// The copy-back and the editor moves over the model's editor windows (the
-// error flags are the library's own).
-EditorHooks EditorWindowHooks();
 
 }  // namespace codegen

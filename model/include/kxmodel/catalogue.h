@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <kxedit/pbv.h>
+#include <kxmodel/blocktypes.h>
 
 class TProgram;
 struct PBInstance;
@@ -13,6 +14,8 @@ struct PBType;
 inline constexpr int kDazozEroruTypeCount = 417;
 inline constexpr int kCustomDazozEroruType = -100;
 inline constexpr int kPageCallType = -101;
+// The End Block, whose name is an exit of its page.
+inline constexpr int kEndBlockType = kBlockPEndBlock;
 inline constexpr int kMaxReservedWords = 2048;
 inline constexpr int kComboTableSize = 70;
 

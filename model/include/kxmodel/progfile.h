@@ -145,11 +145,11 @@ int WriteProgramContents(TProgram* p, const void* file, ProgLineSink* out, WORD 
 int ReadProgramContents(TProgram* p, const void* file, ProgLineSource* in, WORD warn);
 int ReadRawProgramContents(TProgram* p, ProgByteSource* in);
 
-// The model library's hooks over the designer's open file: a stream means
-// the named-field form, none the raw form.
+// The model part over the designer's open file, as qrbReadProgram and
+// qrbWriteProgram use it: a stream means the named-field form, none the raw
+// form.
 int ProgramFileReadHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode);
 int ProgramFileWriteHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode);
-void InstallProgramFileHooks();
 
 // Writes header lines and then the model part to path through the atomic
 // writer: the old file stays when anything fails (-156).

@@ -195,10 +195,8 @@ struct ReleaseDefinitions {
 inline constexpr float kCurrentFileVersion = 8.05f;
 ReleaseDefinitions ChooseReleaseDefinitions(const char* release);
 // Chooses the release's definitions and, for an older release, has every
-// type with older definitions take the first at or above the target through
-// the installed hook (the program-file code's definition versions).
-using ApplyOlderDefinitionFn = void (*)(int type, float target_version);
-void SetOlderDefinitionHook(ApplyOlderDefinitionFn fn);
+// type with older definitions take the first at or above the target (the
+// conversion table's definition versions).
 ReleaseDefinitions UpdateDazozEroruDefinitions(const char* release);
 
 // Appends (through add) the name of every member of def whose type is in
@@ -208,14 +206,6 @@ ReleaseDefinitions UpdateDazozEroruDefinitions(const char* release);
 using MemberNameSink = void (*)(void* context, const char* name);
 void ListMembersOfKinds(TProgram& program, const StructDef* def, const std::uint32_t set[2],
                         MemberNameSink add, void* context);
-
-// The hook for page interface tables of called pages; returns null until the
-// page interface code installs one.
-using PageInterfaceFn = const struct PBV* (*)(const char* page_name);
-void SetPageInterfaceHook(PageInterfaceFn fn);
-// The hook that builds the exit map of a called page; null until installed.
-using PageExitMapFn = const std::int16_t* (*)(const char* page_name);
-void SetPageExitMapHook(PageExitMapFn fn);
 
 // The dialog resource module object each program makes: the window half
 // installs the maker (it loads the module once per process and shows the

@@ -60,6 +60,10 @@ struct SymbolKindMask {
   std::int16_t StructArg;
 };
 inline constexpr SymbolKindMask kAllKinds{0xFFFFFFFFu, 0xFFFFFFFFu, -1, -1};
+// The kinds qrbSelectVariable offers for its flags (-1: the two masks as
+// given; 16: every value kind; else bits 1 texts, 2 numbers, 4 fax documents,
+// 8 dates and times).
+SymbolKindMask SelectVariableKinds(int flags, long mask, long mask2);
 
 inline constexpr int kSymbolRefImageSize = 18;
 

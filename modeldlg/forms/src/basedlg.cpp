@@ -12,11 +12,11 @@
 
 #include <kxmodel/codes.h>
 #include <kxmodel/constants.h>
-#include <kxmodel/hooks.h>
+#include <modeldlg/varpick.h>
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
 
-#include "qrb_library.h"
+#include <kxmodel/library.h>
 
 namespace {
 
@@ -198,19 +198,17 @@ void TGenericForm::PickField(int row, HWND edit, int variable_field) {
   if (!picker) {
     if (!maker && p) {
       // No picker dialog of its own: the library's picker export.
-      if (auto run = Hooks().RunVariablePicker) {
-        SymbolRef ref{};
-        ref.SymbolPtr = PickedRef.Sym;
-        ref.StructMemNum = static_cast<std::int16_t>(PickedRef.Member);
-        ref.Struct2MemNum = static_cast<std::int16_t>(PickedRef.SubMember);
-        if (run(p, HWindow, PickFilter.Kinds(), &ref) == 1) {
-          char text[kRefTextSize + 1] = {};
-          if (ref.SymbolPtr) p->FormatSymbolRef(text, sizeof text, &ref);
-          if (edit) SetWindowTextA(edit, text);
-        }
-        ReleaseSymbolRefData(ref);
-        return;
+      SymbolRef ref{};
+      ref.SymbolPtr = PickedRef.Sym;
+      ref.StructMemNum = static_cast<std::int16_t>(PickedRef.Member);
+      ref.Struct2MemNum = static_cast<std::int16_t>(PickedRef.SubMember);
+      if (RunVariablePicker(p, HWindow, PickFilter.Kinds(), &ref) == 1) {
+        char text[kRefTextSize + 1] = {};
+        if (ref.SymbolPtr) p->FormatSymbolRef(text, sizeof text, &ref);
+        if (edit) SetWindowTextA(edit, text);
       }
+      ReleaseSymbolRefData(ref);
+      return;
     }
     ModelMessageBox(HWindow, ModelErrorText(kErrOutOfMemory), "", MB_OK | MB_ICONSTOP);
     return;

@@ -1,5 +1,4 @@
-// Opens the property form of a block by its type's form kind, and plugs the
-// forms into the library's hooks at load.
+// Opens the property form of a block by its type's form kind.
 #include <map>
 #include <memory>
 #include <string>
@@ -10,7 +9,6 @@
 #include <win/user.h>
 
 #include <kxmodel/catalogue.h>
-#include <kxmodel/hooks.h>
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
 #include <modeldlg/assignform.h>
@@ -25,16 +23,7 @@
 
 namespace {
 
-constexpr int kEndBlockFormType = 181;
-constexpr int kMessageFormType = 1;
-constexpr int kEntryFormType = 2;
-constexpr int kListenFormType = 218;
 constexpr int kPageCallOutputBase = 24;
-
-std::map<int, BlockFormRunner>& Runners() {
-  static std::map<int, BlockFormRunner> runners;
-  return runners;
-}
 
 // The parent window object of a form over a window handle of the program.
 struct OwnerAlias {
@@ -78,17 +67,10 @@ int RunPageCallForm(TProgram* program, PBInstance* instance, TWindow* parent) {
 
 }  // namespace
 
-void RegisterBlockForm(int type, BlockFormRunner runner) {
-  if (runner)
-    Runners()[type] = runner;
-  else
-    Runners().erase(type);
-}
-
 std::string BlockFormTemplate(const PBType* type) {
   if (!type) return {};
-  if (type->Type == kEndBlockFormType) return "DIALOG_END_PAGE";
-  if (type->Type == kListenFormType) return "DIALOG_LISTEN";
+  if (type->Type == kEndBlockType) return "DIALOG_END_PAGE";
+  if (type->Type == kBlockTListen) return "DIALOG_LISTEN";
   if (type->DialogName && type->DialogName[0]) return type->DialogName;
   return std::string("FORM_") + (type->InternalName ? type->InternalName : "");
 }
@@ -105,24 +87,20 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
       type && type->BitmapName && type->BitmapName[0] && std::string(type->BitmapName) != "-" ? type->BitmapName
                                                                                               : type_name;
 
-  if (type)
-    if (auto it = Runners().find(type->Type); it != Runners().end())
-      return it->second(program, instance, type, parent, caption.c_str(), help_key.c_str()) == 1 ? 1 : 0;
-
-  if (instance->FuncType == kEndBlockFormType) {
+  if (instance->FuncType == kEndBlockType) {
     TEndPageDialog dialog(parent, instance);
     dialog.SetCaption(caption.c_str());
     dialog.SetHelpID(help_key.c_str());
     return dialog.Execute() == IDOK ? 1 : 0;
   }
   if (instance->FuncType == kDirezEdevoCallType) return RunPageCallForm(program, instance, parent);
-  if (instance->FuncType == kEntryFormType && type) {
+  if (instance->FuncType == kBlockbVEntry && type) {
     TEntryForm form(parent, BlockFormTemplate(type).c_str(), instance);
     form.SetCaption(caption.c_str());
     form.SetHelpID(help_key.c_str());
     return form.Execute() == IDOK ? 1 : 0;
   }
-  if (instance->FuncType == kMessageFormType && type) {
+  if (instance->FuncType == kBlockVMessage && type) {
     TMsgForm form(parent, BlockFormTemplate(type).c_str(), instance);
     form.SetCaption(caption.c_str());
     form.SetHelpID(help_key.c_str());
@@ -177,9 +155,6 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
 }
 
 void InstallBlockFormHooks() {
-  Hooks().RunBlockForm = RunBlockForm;
-  Hooks().RunVoiceFileList = RunVoiceFileList;
-  Hooks().RunFaxDocumentList = RunFaxItemList;
   TPromptDialog::SetPathBrowser(BrowseForDirectory);
   TVCRForm::SetPlayKeysRunner(RunPlayKeyDefinitions);
 }

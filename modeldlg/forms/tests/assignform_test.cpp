@@ -12,7 +12,7 @@
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
-#include <kxmodel/hooks.h>
+#include <modeldlg/genform.h>
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
 #include <kxmodel/types.h>
@@ -63,7 +63,7 @@ struct ArithmeticForms : ::testing::Test {
       check(dlg, form);
       wintest::PressButton(dlg, ok ? IDOK : IDCANCEL);
     });
-    return Hooks().RunBlockForm(&program, block, type, nullptr);
+    return RunBlockForm(&program, block, type, nullptr);
   }
 };
 

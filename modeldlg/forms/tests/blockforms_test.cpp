@@ -20,7 +20,7 @@
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
-#include <kxmodel/hooks.h>
+#include <modeldlg/genform.h>
 #include <kxmodel/program.h>
 #include <kxmodel/types.h>
 #include <modeldlg/genform.h>
@@ -197,7 +197,7 @@ struct BlockForms : ::testing::TestWithParam<int> {
     EXPECT_EQ(wintest::VerifyDialogs(), "");
   }
 
-  int Open() { return Hooks().RunBlockForm(&program, block, type, nullptr); }
+  int Open() { return RunBlockForm(&program, block, type, nullptr); }
   std::string Template() const { return BlockFormTemplate(type); }
 };
 
@@ -357,7 +357,7 @@ TEST(PageCallForm, ShowsTheCalledPagesParametersAndStoresThemOnOk) {
     wintest::TypeText(dlg, formids::kEdit, "42");
     wintest::PressButton(dlg, IDOK);
   });
-  EXPECT_EQ(Hooks().RunBlockForm(&program, call, nullptr, nullptr), 1);
+  EXPECT_EQ(RunBlockForm(&program, call, nullptr, nullptr), 1);
   const SymbolRef* slot = FindInstanceSlot(call, table[amount_row].FieldOffset);
   ASSERT_NE(slot, nullptr);
   TDazozEroruEntries entries(call, 0, table, 0, &program);
@@ -367,7 +367,7 @@ TEST(PageCallForm, ShowsTheCalledPagesParametersAndStoresThemOnOk) {
   // A call of a page that is not there opens nothing.
   std::strcpy(call->Comment, "Gone");
   wintest::ExpectBox("", "", IDOK);
-  EXPECT_EQ(Hooks().RunBlockForm(&program, call, nullptr, nullptr), 0);
+  EXPECT_EQ(RunBlockForm(&program, call, nullptr, nullptr), 0);
   ReleasePageInterface(page);
   SetActiveProgram(nullptr);
   EXPECT_EQ(wintest::Verify(), "");
@@ -399,7 +399,7 @@ TEST(SecretFields, PasswordFieldsHideTheirText) {
       }
       wintest::PressButton(dlg, IDCANCEL);
     });
-    Hooks().RunBlockForm(fixture.program, block, t, nullptr);
+    RunBlockForm(fixture.program, block, t, nullptr);
     SetActiveProgram(nullptr);
   }
   EXPECT_EQ(wintest::Verify(), "");

@@ -17,7 +17,7 @@
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
-#include <kxmodel/hooks.h>
+#include <modeldlg/genform.h>
 #include <kxmodel/program.h>
 #include <modeldlg/entryparm.h>
 #include <modeldlg/genform.h>
@@ -63,7 +63,7 @@ TEST(FormPictures, TenFamiliesAreSavedAndTidy) {
       if (QWidget* w = winui::WidgetOf(dlg)) saved = w->grab().toImage().save(QString::fromStdString(file.string()));
       wintest::PressButton(dlg, IDCANCEL);
     });
-    EXPECT_EQ(Hooks().RunBlockForm(fixture.program, block, type, nullptr), 0);
+    EXPECT_EQ(RunBlockForm(fixture.program, block, type, nullptr), 0);
     EXPECT_TRUE(saved) << file;
     EXPECT_EQ(problems, "") << shot.family;
   }

@@ -9,7 +9,7 @@
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
-#include <kxmodel/hooks.h>
+#include <modeldlg/genform.h>
 #include <kxmodel/program.h>
 #include <kxmodel/types.h>
 #include <modeldlg/msgform.h>
@@ -42,7 +42,7 @@ struct MessageForm : ::testing::Test {
   }
   int Run(wintest::DialogFiller fill) {
     wintest::ExpectDialog("DIALOG_MSG", fill);
-    return Hooks().RunBlockForm(&program, block, DazozEroruType(1), nullptr);
+    return RunBlockForm(&program, block, DazozEroruType(1), nullptr);
   }
 };
 
@@ -127,7 +127,7 @@ TEST(ListenForm, SetOverwritesSoundAndSilenceAndSetsTheChecks) {
     EXPECT_EQ(form->Checks[3]->GetCheck(), UINT(BST_UNCHECKED));
     wintest::PressButton(dlg, IDOK);
   });
-  EXPECT_EQ(Hooks().RunBlockForm(fixture.program, block, DazozEroruType(218), nullptr), 1);
+  EXPECT_EQ(RunBlockForm(fixture.program, block, DazozEroruType(218), nullptr), 1);
   TDazozEroruEntries e(block, 0, nullptr, 0, fixture.program);
   char text[32] = {};
   e.GetAsText(VerifyTableFindRow(DazozEroruVerifyTable(218, block), "Sound"), text, sizeof text);
@@ -153,7 +153,7 @@ TEST(EntryForm, VerificationChoiceDecidesTheDependentFields) {
   ApplyInitValues(block, DazozEroruVerifyTable(2, block), fixture.program);
   auto run = [&](wintest::DialogFiller fill) {
     wintest::ExpectDialog("DIALOG_ENTRY", fill);
-    return Hooks().RunBlockForm(fixture.program, block, DazozEroruType(2), nullptr);
+    return RunBlockForm(fixture.program, block, DazozEroruType(2), nullptr);
   };
   EXPECT_EQ(run([](HWND dlg) {
               EXPECT_EQ(ControlText(dlg), "VEntry / Digits");

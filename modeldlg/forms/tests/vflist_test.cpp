@@ -13,7 +13,7 @@
 #include <win/testhook.h>
 #include <win/user.h>
 
-#include <kxmodel/hooks.h>
+#include <modeldlg/vflist.h>
 #include <kxmodel/program.h>
 #include <kxmodel/types.h>
 #include <modeldlg/vflist.h>
@@ -211,9 +211,9 @@ TEST_F(ItemLists, AnItemInUseIsNotDeletedAndTheLastDeletionDisablesTheButtons) {
 TEST_F(ItemLists, TheLibrarysCommandsOpenTheListsForUpkeep) {
   Item("f1");
   wintest::ExpectDialog("QEMBA_FAX_FILE", [](HWND dlg) { wintest::PressButton(dlg, IDOK); });
-  Hooks().RunFaxDocumentList(&program);
+  RunFaxItemList(&program);
   wintest::ExpectDialog("QEMBA_VOICE_FILE", [](HWND dlg) { wintest::PressButton(dlg, IDOK); });
-  Hooks().RunVoiceFileList(&program);
+  RunVoiceFileList(&program);
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kEndBlockType = 181;
 constexpr int kMessageType = 1;
 constexpr int kEntryType = 2;
 constexpr int kListenType = 218;

@@ -245,10 +245,3 @@ int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HW
 // The template a type's form opens on: its own, or for a type without one
 // "FORM_" and its internal name.
 std::string BlockFormTemplate(const PBType* type);
-
-// A form of a type's own making (form kind 0): runs it and returns 1 after
-// OK. Registered by the unit that defines the form; a type without one
-// opens the run-time form of its rows.
-using BlockFormRunner = int (*)(TProgram* program, PBInstance* instance, const PBType* type, TWindow* parent,
-                                const char* caption, const char* help_key);
-void RegisterBlockForm(int type, BlockFormRunner runner);

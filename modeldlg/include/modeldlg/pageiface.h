@@ -1,73 +1,10 @@
-// The page interface of DirezEdevo and Verification Block pages: the table
-// of parameter and exit rows kept with the page symbol, kept in step with
-// the data slots of every DirezEdevo call of the page, and the exit map of a
-// call. This is the one page interface of the model: the End Block hooks,
-// the clipboard's page operations and the page-table look-ups all come here.
-#pragma once
-
-#include <cstdint>
-
-#include <kxedit/pbv.h>
-
-class TProgram;
-struct Symbol;
-struct PBInstance;
-
-inline constexpr int kDirezEdevoCallType = -101;
-inline constexpr int kPageSlotBase = 80;
-inline constexpr int kPageSlotCount = 50;
-inline constexpr int kMaxPageParameters = 10;
-inline constexpr int kMaxPageExitRows = 40;
-
-struct PageInterfaceCursor {
-  TProgram* Program = nullptr;
-  Symbol* Page = nullptr;
-  const void** TablePtr = nullptr;  // the page record's table pointer
-  PBV* Table = nullptr;
-  int Exit = 0;  // the row just handled is an exit row
-};
-
-// Binds the cursor to a page of the active program (or of program); a null
-// page leaves the cursor unchanged.
-void InitPageInterface(PageInterfaceCursor* c, Symbol* page, TProgram* program = nullptr);
-// type < 0: an exit row; else a parameter row of that type (size: the
-// string size of type 6). slot_mode 2 leaves the calls' slots as they are.
-// 0, -179, -180 or -102.
-int AddPageInterfaceRow(PageInterfaceCursor* c, const char* name, int type, int size, int slot_mode);
-int DeletePageInterfaceRow(PageInterfaceCursor* c, const char* name);
-int RenamePageInterfaceRow(PageInterfaceCursor* c, const char* old_name, const char* new_name);
-int SetPageParameterSize(PageInterfaceCursor* c, const char* name, int size);
-int CountPageExits(const PageInterfaceCursor* c);
-int CountPageParameters(const PageInterfaceCursor* c);
-// The row index of a name, -1 when none.
-int FindPageInterfaceRow(const PageInterfaceCursor* c, const char* name);
-
-// The interface table of the page of that name (kinds 41 and 43 of the
-// active program), or null.
-const PBV* GetPageInterface(const char* page_name);
-
-// Slot walks over a DazozEroru tree: only calls of the cursor's page.
-void InsertDirezEdevoSlot(PageInterfaceCursor* c, Symbol* tree, int row, int slot_mode);
-void DeleteDirezEdevoSlot(PageInterfaceCursor* c, Symbol* tree, int row);
-void MoveDirezEdevoSlot(PageInterfaceCursor* c, Symbol* tree, int from, int to);
-void RedrawDirezEdevoCalls(PageInterfaceCursor* c, Symbol* tree);
-
-// The exit map ({code, row} pairs) of calls to that page, in a buffer of 84
-// pairs that the next build overwrites.
-const std::int16_t* BuildPageExitMap(const char* page_name);
-inline constexpr int kExitMapPairs = 84;
-
-// The page's table released (the shared empty table never is).
-void ReleasePageInterface(Symbol* page);
-
-// Renames the blocks of a page and its calls after a page rename: a block
-// named old$x becomes new$x; a call whose Comment is old gets new.
-void RequalifyPageBlocks(TProgram* p, const char* old_page, const char* new_page);
-
-#include <modeldlg/basedlg.h>
-
 // The End Page dialog of an End Block: the label its exit shows on the
 // page's icon, renamed in the page interface on Done.
+#pragma once
+
+#include <kxmodel/pageiface.h>
+#include <modeldlg/basedlg.h>
+
 class TEndPageDialog : public TBaseDialog {
  public:
   TEndPageDialog(TWindow* parent, PBInstance* end_block);

@@ -128,3 +128,6 @@ class TStructMem : public TBaseDialog {
 // Installs the picker as the forms' picker and as the library's variable
 // picker export (called at load).
 void InstallVariablePicker();
+// The library's picker over a kind filter, for a window of the designer: 1
+// when it ended with OK, the choice stored in ref.
+int RunVariablePicker(TProgram* p, HWND window, const SymbolKindMask& kinds, SymbolRef* ref);

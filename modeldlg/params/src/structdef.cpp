@@ -1,5 +1,7 @@
 #include <modeldlg/structdef.h>
 
+#include <corvala/textcopy.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,13 +17,6 @@
 namespace {
 
 TProgram* Use(TProgram* p) { return p ? p : ActiveProgram(); }
-
-void CopyName(char* field, const char* name) {
-  std::size_t n = name ? std::strlen(name) : 0;
-  if (n > kStructNameSize - 1) n = kStructNameSize - 1;
-  if (n) std::memcpy(field, name, n);
-  field[n] = 0;
-}
 
 void SetTypeBit(std::uint32_t set[2], int type) {
   if (type >= 0 && type < 32)
@@ -48,7 +43,7 @@ StructDef* CreateStructDef(const char* name, int cant_delete, int members_invisi
   TProgram* p = Use(program);
   if (!p || !p->Structures) return nullptr;
   char bounded[kStructNameSize];
-  CopyName(bounded, name);
+  ctext::CopyBounded(bounded, name);
   return p->CreateStructDef(bounded, cant_delete, members_invisible, from_header);
 }
 
@@ -86,7 +81,7 @@ StructMember* StructDefNewMember(const char* name, int type, int size, StructDef
   if (!def) return nullptr;
   auto* m = new (std::nothrow) StructMember{};
   if (!m) return nullptr;
-  CopyName(m->Name, name);
+  ctext::CopyBounded(m->Name, kStructNameSize, name);
   m->ElemNum = def->NextStructMemNum++;
   m->Type = static_cast<std::int16_t>(type);
   m->Size = static_cast<std::int16_t>(type == TYPE_STRING ? size : 1);

@@ -12,7 +12,6 @@
 
 #include <kxmodel/codes.h>
 #include <kxmodel/constants.h>
-#include <kxmodel/hooks.h>
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
 #include <kxmodel/types.h>
@@ -625,8 +624,9 @@ TDialog* MakePicker(TGenericForm* owner, int value_kind) {
   return new (std::nothrow) TVarPick(owner, "DIALOG_VAR", owner, 0, value_kind);
 }
 
-// The library's export: a picker over a filter, for a window of the designer.
-int RunPickerExport(TProgram* p, HWND window, const SymbolKindMask& kinds, SymbolRef* ref) {
+}  // namespace
+
+int RunVariablePicker(TProgram* p, HWND window, const SymbolKindMask& kinds, SymbolRef* ref) {
   if (!p) return 0;
   TWindow parent(window);
   TGenericForm owner(&parent, "FAKE");
@@ -646,6 +646,8 @@ int RunPickerExport(TProgram* p, HWND window, const SymbolKindMask& kinds, Symbo
   return 1;
 }
 
+namespace {
+
 struct InstallPicker {
   InstallPicker() { InstallVariablePicker(); }
 } g_install_picker;
@@ -654,5 +656,4 @@ struct InstallPicker {
 
 void InstallVariablePicker() {
   TGenericForm::SetPickerMaker(MakePicker);
-  Hooks().RunVariablePicker = RunPickerExport;
 }

@@ -12,7 +12,7 @@
 #include <win/testhook.h>
 #include <windows.h>
 
-#include <kxmodel/hooks.h>
+
 #include <kxmodel/program.h>
 #include <kxmodel/types.h>
 #include <modeldlg/structdef.h>
@@ -252,7 +252,6 @@ TEST_F(VarPickTest, StructuredLineIsRefusedAndAMemberIsChosenByDoubleClick) {
   }
   // Through the library's export: a double click descends, a double click on
   // a plain member chooses it and closes both dialogs with OK.
-  ASSERT_NE(Hooks().RunVariablePicker, nullptr);
   std::string member_caption;
   wintest::ExpectDialog("DIALOG_VAR", [&](HWND dlg) {
     wintest::ChooseItem(dlg, kVarPickList, Find(dlg, kVarPickList, "@Order"));
@@ -269,7 +268,7 @@ TEST_F(VarPickTest, StructuredLineIsRefusedAndAMemberIsChosenByDoubleClick) {
   });
   SymbolRef ref{};
   const SymbolKindMask kinds{kInts, 0, 0, 0};
-  EXPECT_EQ(Hooks().RunVariablePicker(&program, nullptr, kinds, &ref), 1);
+  EXPECT_EQ(RunVariablePicker(&program, nullptr, kinds, &ref), 1);
   EXPECT_EQ(member_caption, "Choose StructMember / Order");
   ASSERT_NE(ref.SymbolPtr, nullptr);
   EXPECT_STREQ(ref.SymbolPtr->Name, "Order");
@@ -318,7 +317,7 @@ TEST_F(VarPickTest, SecondLevelMemberOfABuiltInStructureMember) {
   });
   SymbolRef ref{};
   const SymbolKindMask kinds{1u << TYPE_SMALLINTEGER, 0, 0, 0};
-  ASSERT_EQ(Hooks().RunVariablePicker(&program, nullptr, kinds, &ref), 1);
+  ASSERT_EQ(RunVariablePicker(&program, nullptr, kinds, &ref), 1);
   EXPECT_EQ(level1, (std::vector<std::string>{"@Menu", "Menu"}));
   ASSERT_FALSE(level2.empty());
   EXPECT_EQ(level2[0], "IntroPause");

@@ -11,8 +11,8 @@
 #include <kxmodel/program.h>
 #include <kxmodel/symtree.h>
 
-#include "clipboard.h"
-#include "clipboard_dialogs.h"
+#include <kxmodel/clipboard.h>
+#include <kxmodel/clipboard_dialogs.h>
 
 #include <modeldlg/pageiface.h>
 #include <modeldlg/sentedit.h>

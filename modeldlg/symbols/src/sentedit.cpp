@@ -13,7 +13,7 @@
 #include <corvala/paths.h>
 
 #include <kxmodel/constants.h>
-#include <kxmodel/hooks.h>
+#include <modeldlg/varpick.h>
 #include <kxmodel/messages.h>
 #include <kxmodel/program.h>
 #include <modeldlg/promptdlg.h>
@@ -525,20 +525,18 @@ void VS2::PickVariable() {
       Picker = nullptr;
       delete picker;
     }
-  } else if (auto run = Hooks().RunVariablePicker) {
+  } else {
     SymbolRef ref{};
     ref.SymbolPtr = PickedRef.Sym;
     ref.StructMemNum = static_cast<std::int16_t>(PickedRef.Member);
     ref.Struct2MemNum = static_cast<std::int16_t>(PickedRef.SubMember);
-    if (run(p, HWindow, kinds, &ref) == 1) {
+    if (RunVariablePicker(p, HWindow, kinds, &ref) == 1) {
       char text[256] = {};
       AllScopes all(p);
       if (ref.SymbolPtr) p->FormatSymbolRef(text, sizeof text, &ref);
       ::SetWindowTextA(edit, text);
     }
     ReleaseSymbolRefData(ref);
-  } else {
-    Error(-102);
   }
   p->VarPickMode = 1;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include <corvala/paths.h>
+#include <corvala/textcopy.h>
 #include <win/profile.h>
 
 #include <kxmodel/program.h>
@@ -41,11 +42,6 @@ constexpr const char* kIniSection = "User Defined Multimedia Sentence Types";
 UserSentenceType* g_user_types = nullptr;
 int g_user_count = 0;
 std::uint32_t g_highest[kPromptDatabaseCount] = {999, 999, 999, 999, 999, 999, 999, 999, 999, 999, 999};
-
-void CopyText(char* out, std::size_t size, const char* text) {
-  if (!size) return;
-  std::snprintf(out, size, "%s", text ? text : "");
-}
 
 // Name lookups and formatting see every scope.
 
@@ -86,7 +82,7 @@ bool IsOfferedKind(int kind) {
 int ComponentKindByName(const char* text) {
   if (!text) return -1;
   char name[256];
-  CopyText(name, sizeof name, text);
+  ctext::CopyBounded(name, sizeof name, text);
   if (char* tab = std::strchr(name, '\t')) *tab = 0;
   for (int k = 0; kComponentKindNames[k][0]; ++k)
     if (std::strcmp(kComponentKindNames[k], name) == 0) return k;
@@ -98,13 +94,13 @@ int ComponentKindByName(const char* text) {
 void ComponentKindName(int kind, char* out, std::size_t size) {
   if (!out || !size) return;
   if (kind >= 0 && kind < kSentenceKindCount) {
-    CopyText(out, size, kComponentKindNames[kind]);
+    ctext::CopyBounded(out, size, kComponentKindNames[kind]);
     return;
   }
   if (kind >= kFirstUserKindLookup) {
     for (int i = 0; i < g_user_count; ++i)
       if (g_user_types[i].LanguageTable == kind - kUserKindBase) {
-        CopyText(out, size, g_user_types[i].Name);
+        ctext::CopyBounded(out, size, g_user_types[i].Name);
         return;
       }
     std::snprintf(out, size, "%d", kind - kUserKindBase);
@@ -204,7 +200,7 @@ void ScanPromptNumbers(TProgram* p) {
       const std::uint32_t n = LeadingNumber(c->Parts->ItemText);
       char db[kSentenceTextSize];
       if (c->PathVar) FormatRef(p, c->PathRef, db, sizeof db);
-      else CopyText(db, sizeof db, c->PathText);
+      else ctext::CopyBounded(db, sizeof db, c->PathText);
       RaisePromptNumber(PromptDatabaseIndex(db), n);
     }
   });
@@ -454,8 +450,8 @@ void ComponentDatabaseText(TProgram* p, const SentenceComponent* c, char* out, s
   if (!c || IsDirectKind(c->Type)) return;
   char var[kSentenceTextSize];
   if (c->PathVar) FormatRef(p, c->PathRef, var, sizeof var);
-  else CopyText(var, sizeof var, c->PathText);
-  CopyText(out, size, DatabaseDisplayName(var));
+  else ctext::CopyBounded(var, sizeof var, c->PathText);
+  ctext::CopyBounded(out, size, DatabaseDisplayName(var));
 }
 
 namespace {

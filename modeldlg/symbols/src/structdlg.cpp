@@ -14,9 +14,9 @@
 #include <kxmodel/symtree.h>
 #include <kxmodel/types.h>
 
-#include "clipboard.h"
-#include "clipboard_dialogs.h"
-#include "qrb_library.h"
+#include <kxmodel/clipboard.h>
+#include <kxmodel/clipboard_dialogs.h>
+#include <kxmodel/library.h>
 
 #include <modeldlg/paramform.h>
 #include <modeldlg/resizedlg.h>

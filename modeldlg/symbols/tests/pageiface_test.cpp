@@ -4,10 +4,10 @@
 
 #include <kxmodel/catalogue.h>
 #include <win/dlgtesthook.h>
-#include <kxmodel/hooks.h>
+
 #include <modeldlg/pageiface.h>
 
-#include "clipboard.h"
+#include <kxmodel/clipboard.h>
 
 namespace {
 
@@ -191,20 +191,30 @@ TEST_F(PageTest, ExitMapsOfPagesVerificationPagesAndMissingPages) {
   EXPECT_EQ(map(nullptr, 9), want);
 }
 
-TEST_F(PageTest, ModelHooksAndTheClipboardGoThroughThisInterface) {
+TEST_F(PageTest, EndBlocksAndCallsGoThroughThisInterface) {
   Symbol* page = Page("Hooked");
-  ModelHooks& h = Hooks();
-  ASSERT_NE(h.AddPageInterfaceRow, nullptr);
-  EXPECT_EQ(h.AddPageInterfaceRow(P(), page, "Done"), 0);
-  EXPECT_EQ(h.CountPageExits(P(), page), 1);
-  EXPECT_EQ(h.RenamePageInterfaceRow(P(), page, "Done", "Finished"), 0);
+  const auto cursor = [&] {
+    PageInterfaceCursor c;
+    InitPageInterface(&c, page, P());
+    return c;
+  };
+  // The End Blocks' exits, as the library's block exports make them.
+  PageInterfaceCursor c = cursor();
+  EXPECT_EQ(AddPageInterfaceRow(&c, "Done", -1, 0, 0), 0);
+  c = cursor();
+  EXPECT_EQ(CountPageExits(&c), 1);
+  c = cursor();
+  EXPECT_EQ(RenamePageInterfaceRow(&c, "Done", "Finished"), 0);
   EXPECT_STREQ(GetPageInterface("Hooked")[0].Name, "Finished");
-  EXPECT_EQ(h.DeletePageInterfaceRow(P(), page, "Finished"), 0);
-  EXPECT_EQ(h.CountPageExits(P(), page), 0);
+  c = cursor();
+  EXPECT_EQ(DeletePageInterfaceRow(&c, "Finished"), 0);
+  c = cursor();
+  EXPECT_EQ(CountPageExits(&c), 0);
 
   // A call's verify table is the page's interface.
   PBInstance* call = Call("Main$C", "Hooked");
-  EXPECT_EQ(h.AddPageInterfaceRow(P(), page, "Out"), 0);
+  c = cursor();
+  EXPECT_EQ(AddPageInterfaceRow(&c, "Out", -1, 0, 0), 0);
   EXPECT_EQ(DazozEroruVerifyTable(kDirezEdevoCallType, call), GetPageInterface("Hooked"));
   EXPECT_EQ(PageExitMap(kDirezEdevoCallType, call)[2], 100);
 }

@@ -3,12 +3,12 @@
 #include "sentence_fixture.h"
 #include "dialog_util.h"
 
-#include <kxmodel/hooks.h>
+
 #include <modeldlg/pageiface.h>
 #include <modeldlg/sentdlg.h>
 #include <modeldlg/sentedit.h>
 
-#include "clipboard.h"
+#include <kxmodel/clipboard.h>
 
 using symtest::Enabled;
 using symtest::ItemText;
@@ -284,7 +284,6 @@ TEST_F(SentDialogTest, PickExportReturnsTheChosenSentenceOrTheNamedOneAfterCance
   OnPage("Main");
   Symbol* a = WithComment("Aa", "x");
   Symbol* b = WithComment("Bb", "y");
-  ASSERT_NE(Hooks().RunVoiceSentenceDialog, nullptr);
   wintest::ExpectDialog("VS_VS1", [](HWND dlg) {
     char caption[64] = {};
     GetWindowTextA(dlg, caption, sizeof caption);

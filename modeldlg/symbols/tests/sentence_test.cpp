@@ -15,7 +15,7 @@
 #include <win/dlgtesthook.h>
 #include <win/user.h>
 
-#include "../../../platform/resources/kxdlg/kxdlg_ids.h"
+#include <kxdlg_ids.h>
 
 using symtest::SentenceTest;
 
@@ -234,6 +234,23 @@ TEST_F(SentenceTest, UsesSymbolAndCommentSearch) {
   EXPECT_EQ(SentenceCommentContains(s, "the amount"), 1);
   EXPECT_EQ(SentenceCommentContains(s, "total"), 0);
   EXPECT_EQ(SentenceCommentContains(nullptr, "x"), 0);
+}
+
+// The library's exports see a variable used through a block's voice
+// sentence, and a sentence's comment texts.
+TEST_F(SentenceTest, TheExportsLookThroughASentence) {
+  qrbCreatePage("Main", 1, 0);
+  Var("Count", TYPE_NUMBER);
+  Symbol* s = Sentence("Greeting");
+  Append(s, Component(2, "_PR_SYSTEM", nullptr, "Count", true, "say hello"));
+  qrbHandleType block = Block(393, "Welcome");
+  ASSERT_EQ(qrbSetDazozEroruEntry(block, "Custom voice file", const_cast<char*>("Greeting")), 0);
+  qrbHandleType syms[2] = {};
+  ASSERT_EQ(qrbGetAllPBSymbols(syms, 2), 1);
+  EXPECT_EQ(qrbIsPBUseVariable(syms[0], "Count"), 1);
+  EXPECT_EQ(qrbIsPBUseVariable(syms[0], "Other"), 0);
+  EXPECT_EQ(qrbIsTextInVSentence(s, "hello"), 1);
+  EXPECT_EQ(qrbIsTextInVSentence(s, "bye"), 0);
 }
 
 // Through the clipboard: a sentence copied with its value brings the

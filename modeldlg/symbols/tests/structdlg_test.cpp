@@ -7,7 +7,7 @@
 #include <modeldlg/structdef.h>
 #include <modeldlg/structdlg.h>
 
-#include "clipboard.h"
+#include <kxmodel/clipboard.h>
 
 using symtest::ItemText;
 using symtest::ListBoxLines;

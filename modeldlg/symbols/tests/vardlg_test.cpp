@@ -20,7 +20,7 @@
 #include <modeldlg/vardlg.h>
 #include <modeldlg/varpick.h>
 
-#include "clipboard.h"
+#include <kxmodel/clipboard.h>
 
 using symtest::ItemText;
 

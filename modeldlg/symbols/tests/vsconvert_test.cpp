@@ -13,7 +13,7 @@
 #include <win/testhook.h>
 #include <windows.h>
 
-#include <kxmodel/hooks.h>
+
 #include <modeldlg/vsconvert.h>
 
 namespace fs = std::filesystem;
@@ -283,11 +283,9 @@ TEST_F(ConvertTest, YesOpensTheLogInTheUsersEditor) {
   }
 }
 
-TEST_F(ConvertTest, ModelReadHookConvertsThroughTheInstalledHook) {
-  ASSERT_NE(Hooks().ConvertVoiceSentences, nullptr);
-  ASSERT_NE(Hooks().ScanPromptNumbers, nullptr);
+TEST_F(ConvertTest, TheModelReadConvertsOlderSentences) {
   Symbol* s = Sentence("Hooked");
   Append(s, Component(0, "_PR_SYSTEM", nullptr, "100"));
-  EXPECT_EQ(Hooks().ConvertVoiceSentences(P()), 0);
+  EXPECT_EQ(ConvertVoiceSentences(P()), 0);
   EXPECT_EQ(List(s)->PathRef.SymbolPtr, Find("_PR_SYSTEM", TYPE_STRING));
 }

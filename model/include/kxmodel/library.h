@@ -10,7 +10,7 @@ class TModule;
 class TWindow;
 
 // The process's clipboard object (clipboard.h).
-#include "clipboard.h"
+#include <kxmodel/clipboard.h>
 
 namespace qrblib {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "clipboard.h"
+#include <kxmodel/clipboard.h>
 #include <kxmodel/help.h>
 
 // The display of a type in a line: the built-in type's name, a user

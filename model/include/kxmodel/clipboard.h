@@ -42,14 +42,6 @@ struct TPageInfo {
   std::int32_t Flag;
 };
 
-// The page interface operations a paste needs (the page-interface code
-// installs them): parameters of a page, and adding a row (type -1 an exit).
-struct PageInterfaceOps {
-  int (*CountParameters)(Symbol* page) = nullptr;
-  int (*AddRow)(Symbol* page, const char* name, int type, int size, int mode) = nullptr;
-};
-void SetPageInterfaceOps(const PageInterfaceOps& ops);
-
 // Structure and symbol comparisons: 0 equal, 1 different.
 int MembersDiffer(const StructMember* a, const StructMember* b, int with_names);
 int StructDefsDiffer(const StructDef* a, const StructDef* b, int with_names);

@@ -1,0 +1,30 @@
+// The program over the model library starts with every seam of the library
+// wired: the start-up check passes without a box.
+#include <string>
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <win/testhook.h>
+
+#include <kxmodel/host.h>
+
+TEST(ModelWiring, NothingIsLeftUnset) {
+  wintest::Reset();
+  EXPECT_EQ(qrbModelHost(), &StandardModelHost());
+  EXPECT_STREQ(qrbMissingModelSeams(), "");
+  EXPECT_EQ(qrbCheckModelHost(nullptr), 0);
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+TEST(ModelWiring, AnUnsetHostIsRefusedOnceWithItsName) {
+  wintest::Reset();
+  KXModelHost* host = qrbModelHost();
+  qrbSetModelHost(nullptr);
+  const std::string missing = qrbMissingModelSeams();
+  EXPECT_NE(missing.find("editor windows"), std::string::npos);
+  EXPECT_NE(missing.find("password encoder"), std::string::npos);
+  wintest::ExpectBox("Corvala", missing, IDOK);
+  EXPECT_EQ(qrbCheckModelHost(nullptr), -1);
+  qrbSetModelHost(host);
+  EXPECT_EQ(wintest::Verify(), "");
+}
