@@ -554,9 +554,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (contextId_.empty() || secret_.empty()) return true;
     long now = long(std::time(nullptr));
     if (lastUse_ > 0 && now - lastUse_ < ContextRefreshSeconds(idle_)) return true;
-    LDAP* srv = Server();
-    if (!srv) return false;
-    if (UseContext(srv, userDn_, util::HashSecret(secret_), idle_) != LDAP_SUCCESS) {
+    if (UseContext(ld_, [this] { return Server(); }, userDn_, util::HashSecret(secret_), idle_) != LDAP_SUCCESS) {
       Disconnect();
       contextId_.clear();
       secret_.clear();

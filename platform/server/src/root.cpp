@@ -206,6 +206,7 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   c += "access to " + userDn + " attrs=wduserstate\n  by self read\n" + admin + "read\n  by * none\n";
   c += "access to " + userDn + " attrs=isadministrator\n  by users read\n  by * none\n";
   c += "access to " + userDn + " attrs=wdpsswdhistory\n" + admin + "read\n  by * none\n";
+  c += "access to " + userDn + " attrs=wdcontext\n  by self read\n  by * none\n";
   c += "access to attrs=wduserstate,isadministrator,wdpsswdhistory,wdcontext\n  by * none\n";
   // Users' entries: found by anyone at login, managed by administrators.
   c += "access to " + userDn + " attrs=entry,objectClass,uid,usermailboxnum,locationid\n" + admin +
