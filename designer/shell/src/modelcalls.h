@@ -15,7 +15,7 @@ void SetNotificationMessage(unsigned message);
 
 // The model's editor windows over the editor library, the closing of a
 // program's editors, and the password encoder of the client library.
-void InstallEditorsAndEncoder();
+bool InstallEditorsAndEncoder(HWND owner);
 void RemoveEditorsAndEncoder();
 
 // The qrbSDO exports, with the block handle as a plain pointer.

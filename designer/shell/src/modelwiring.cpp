@@ -1,20 +1,16 @@
 // The shell's calls of the model library and the services the model leaves
 // to the designer: its editor windows over the editor library, the closing
 // of a program's editors, and the password encoder of the client library.
-#include <kxclient/kxclient.h>
-#include <kxedit/editwin.h>
 #include <kxmodel/build.h>
 #include <kxmodel/catalogue.h>
-#include <kxmodel/hooks.h>
+#include <kxmodel/host.h>
 #include <kxmodel/program.h>
 #include <kxmodel/qrb.h>
 #include <kxmodel/types.h>
-#include <owl/window.h>
 
 #include <cstring>
 
 #include "modelcalls.h"
-#include "qrb_custom.h"
 
 namespace kxshell::model {
 
@@ -25,60 +21,16 @@ void LoadUserDefined() { qrbLoadUserDefINI(); }
 void FreeUserDefined() { qrbFreeUserDefINI(); }
 void SetNotificationMessage(unsigned message) { qrbSetNotificationMessage(message); }
 
-namespace {
-
-int MakeEditor(HWND parent, const char* caption, char** buffer, std::int32_t* openFlag, void** window, int line) {
-  TWindow* made = nullptr;
-  int rc = MakeFileWindow(parent, caption, buffer, reinterpret_cast<int*>(openFlag), &made, line);
-  *window = made;
-  return rc == 0 && made ? 1 : 0;
+// The designer's editors are the editor library's windows and its encoder is
+// the client library's: the model's standard host over both. It is set
+// explicitly at start-up (not left to what the library did when it loaded)
+// and checked: a seam left unset is refused there, once, with its name.
+bool InstallEditorsAndEncoder(HWND owner) {
+  qrbSetModelHost(&StandardModelHost());
+  return qrbCheckModelHost(owner) == 0;
 }
 
-void ShowEditor(void* window) {
-  auto* w = static_cast<TWindow*>(window);
-  if (w->IsWindow()) {
-    ::ShowWindow(w->HWindow, SW_SHOWNORMAL);
-    ::SetFocus(w->HWindow);
-  }
-}
-
-void UpdateEditor(void* window) { CUpdateBuffer(static_cast<TWindow*>(window)); }
-void MoveEditor(void* window, int line) { CGotoLine(static_cast<TWindow*>(window), line); }
-
-// An open editor copies its text back and closes (its window clears the
-// open flag and deletes itself); a closed one is already gone.
-void CloseEditor(void* window, std::int32_t& open) {
-  if (window && open) static_cast<TWindow*>(window)->CloseWindow(IDOK);
-}
-
-void CloseProgramEditors(TProgram* p) {
-  if (!p) return;
-  CloseEditor(p->DllEditor, p->DllEditorOpen);
-  if (!p->DllEditorOpen) p->DllEditor = nullptr;
-  CloseEditor(CustomEditorWindow(), p->CustomEditorOpen);
-}
-
-bool EncryptString(const char* clear, unsigned char out[8]) { return KXEncryptString(clear, out) == 0; }
-
-}  // namespace
-
-void InstallEditorsAndEncoder() {
-  SetEditorWindowMaker(MakeEditor);
-  SetEditorWindowShower(ShowEditor);
-  SetEditorBufferUpdater(UpdateEditor);
-  SetEditorLineMover(MoveEditor);
-  Hooks().CloseEditors = CloseProgramEditors;
-  codegen::SetEncryptStringHook(EncryptString);
-}
-
-void RemoveEditorsAndEncoder() {
-  SetEditorWindowMaker(nullptr);
-  SetEditorWindowShower(nullptr);
-  SetEditorBufferUpdater(nullptr);
-  SetEditorLineMover(nullptr);
-  Hooks().CloseEditors = nullptr;
-  codegen::SetEncryptStringHook(nullptr);
-}
+void RemoveEditorsAndEncoder() { qrbSetModelHost(&StandardModelHost()); }
 
 int SdoSymbolOffset(int type, const char* name) { return qrbSDOGetSymbolOffset(type, name); }
 char SdoSymbolType(int type, const char* name) { return char(qrbSDOGetSymbolType(type, name)); }

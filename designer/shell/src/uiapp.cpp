@@ -113,7 +113,7 @@ void UIApp::ApplyPlacement() {
 }
 
 int UIApp::InitInstance() {
-  kxshell::WireLibraries(*this);
+  if (!kxshell::WireLibraries(*this)) return kxshell::kExitWiring;
   CreateDazozEroruImageLists();
   Progress(55);
 

@@ -127,8 +127,8 @@ KXModelSDO& ModelSDO() {
   return sdo;
 }
 
-void WireLibraries(UIApp& app) {
-  model::InstallEditorsAndEncoder();
+bool WireLibraries(UIApp& app) {
+  const bool modelWired = model::InstallEditorsAndEncoder(nullptr);
   kxui::Host host;
   host.mainWindow = MainWindow;
   host.setStatusText = StatusText;
@@ -138,6 +138,7 @@ void WireLibraries(UIApp& app) {
   KXImageList::m_hResourceInstance = app.BitmapModule();
   KXSetActiveWindowSource(ActiveWindow);
   SetLoadSavePrompt(&LoadSavePrompt());
+  return modelWired;
 }
 
 void UnwireLibraries() {

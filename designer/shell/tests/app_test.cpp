@@ -16,7 +16,7 @@
 #include <shell/messages.h>
 #include <shell/uiapp.h>
 #include <softdlg/softobj.h>
-#include <kxmodel/hooks.h>
+#include <kxmodel/host.h>
 #include <win/dlgtesthook.h>
 #include <win/testhook.h>
 
@@ -367,13 +367,13 @@ TEST_F(Designer, TheModelsEditorsOpenOnTheirTextAndMoveToALine) {
   SetWindowTextA(edit, "changed");
   SetCustomTypeBeingEdited(nullptr);
   EXPECT_EQ(program.CustomEditorOpen, 1);
-  Hooks().CloseEditors(&program);
+  CloseProgramEditors(&program);
   EXPECT_EQ(program.CustomEditorOpen, 0);
   ASSERT_NE(program.CustomTypes->Code, nullptr);
   EXPECT_STREQ(program.CustomTypes->Code, "changed");
   ASSERT_EQ(OpenDllEditor(&program, 0), 1);
   EXPECT_EQ(program.DllEditorOpen, 1);
-  Hooks().CloseEditors(&program);
+  CloseProgramEditors(&program);
   EXPECT_EQ(program.DllEditorOpen, 0);
   EXPECT_EQ(program.DllEditor, nullptr);
 }

@@ -17,6 +17,7 @@ enum ExitCode : int {
   kExitNoMainWindow = 4,
   kExitSession = 5,
   kExitSettings = 6,
+  kExitWiring = 7,  // a library's seam left unset (named in its message box)
 };
 
 // The named start-up event "CorvalaStartupEvent": held for the whole run by

@@ -10,7 +10,8 @@ class UIApp;
 
 namespace kxshell {
 
-void WireLibraries(UIApp& app);
+// false when a library refuses the wiring (it said so in a message box).
+bool WireLibraries(UIApp& app);
 void UnwireLibraries();
 
 // The soft objects' access to a block's parameters, over the model
