@@ -513,12 +513,14 @@ bool InitRoot(const std::string& rootIn, const InitOptions& o, std::string* erro
   rc = util::Run({kSlapadd, "-q", "-f", root + "/slapd.conf", "-b", o.suffix}, ldif, &out);
   if (rc != 0) return Fail(error, "slapadd could not load the fixed entries: " + out);
 
-  if (o.registerRoot) {
-    std::string cfg = winpath::ConfigDir();
-    cvfs::MakeDirs(cfg);
-    if (!cvfs::WriteFileAtomic(cfg + "/server-root", root + "\n"))
-      return Fail(error, Errno("cannot write " + cfg + "/server-root"));
-  }
+  return !o.registerRoot || RegisterRoot(root, error);
+}
+
+bool RegisterRoot(const std::string& root, std::string* error) {
+  std::string cfg = winpath::ConfigDir();
+  cvfs::MakeDirs(cfg);
+  if (!cvfs::WriteFileAtomic(cfg + "/server-root", root + "\n"))
+    return Fail(error, Errno("cannot write " + cfg + "/server-root"));
   return true;
 }
 

@@ -3,8 +3,12 @@
 //                  [--suffix o=NAME] [--size-limit N] [--db-size-mb N] [--no-register]
 //   corvala-server start|stop|status ROOT
 //   corvala-server watch ROOT   (started by start: ends unused login contexts)
+//   corvala-server register ROOT [NAME]
+//                  makes ROOT this user's server and lists it in the login's
+//                  systems as NAME ("Local server"), reached on the loopback
 // Without --password the administrator's password is read from the first
 // line of standard input.
+#include <kxinfostructs/kxinfostructs.h>
 #include <server/serverroot.h>
 
 #include <cstdio>
@@ -18,7 +22,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: corvala-server init ROOT [--admin ID] [--password PW | --password-stdin]\n"
                "                      [--suffix o=NAME] [--size-limit N] [--db-size-mb N] [--no-register]\n"
-               "       corvala-server start|stop|status ROOT\n");
+               "       corvala-server start|stop|status ROOT\n"
+               "       corvala-server register ROOT [NAME]\n");
   return 2;
 }
 
@@ -82,6 +87,26 @@ int main(int argc, char** argv) {
     if (wendrel::ReadRootInfo(root, info, nullptr))
       std::printf("running on %s ports %d (ldap) and %d (ldaps)\n", info.host.c_str(), info.ldapPort,
                   info.ldapsPort);
+    return 0;
+  }
+  if (cmd == "register") {
+    if (argc > 4) return Usage();
+    wendrel::RootInfo info;
+    if (!wendrel::ReadRootInfo(root, info, &error) || !wendrel::RegisterRoot(root, &error)) {
+      std::fprintf(stderr, "corvala-server: %s\n", error.c_str());
+      return 1;
+    }
+    CSystemsRepository store(CSystemInfo::kCorvala);
+    CSystemInfo system;
+    if (argc > 3) system.m_name = argv[3];
+    else system.m_name = "Local server";
+    system.m_serverAddress = "127.0.0.1";
+    system.m_connectionType = CSystemInfo::kLan;
+    system.m_location = "This computer";
+    if (!store.Set(system) || !store.Write()) {
+      std::fprintf(stderr, "corvala-server: the system could not be listed: %s\n", store.GetLastErrorText().c_str());
+      return 1;
+    }
     return 0;
   }
   if (cmd == "watch") {

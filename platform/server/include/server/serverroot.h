@@ -81,6 +81,8 @@ std::string AdministratorsDn(const std::string& suffix);
 bool ReadServerSecret(const std::string& root, std::string& secret, std::string* error);
 
 bool InitRoot(const std::string& root, const InitOptions& options, std::string* error);
+// Makes root the one the components of this user use (<config>/server-root).
+bool RegisterRoot(const std::string& root, std::string* error);
 // Starts the directory server on free loopback ports; already running is
 // success. The ports are written to server.conf.
 bool StartRoot(const std::string& root, std::string* error);
