@@ -18,7 +18,7 @@ class MyGroupBox {
 
  private:
   HWND dialog_;
-  int id_;
+  [[maybe_unused]] int id_;
   int suppress_ = 0;  // key boxes a group box is checking
 };
 

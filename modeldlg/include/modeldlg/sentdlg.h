@@ -46,6 +46,8 @@ class TSent : public TGenericForm {
   bool EvInitDialog(HWND focus) override;
   LRESULT EvCommand(UINT id, HWND ctl, UINT notify) override;
   bool CanClose() override;
+  // The form's own event search stays callable beside the name search below.
+  using TGenericForm::Find;
 
  private:
   void Fill();

@@ -24,8 +24,6 @@ const char* const kObsoleteNames[32] = {
     "IndexLetters", "IndexInteger", "IndexCount", "IndexMoney", "IndexWeekDay", "IndexMonth", "IndexYear",
     "IndexDayOfMonth", "IndexTime"};
 
-constexpr SymbolKindMask kStringVariables{1u << TYPE_STRING, 0, 0, 0};
-
 bool OpenLog(VSConversion* c) {
   if (c->Log) return true;
   std::string dir = c->LogDirectory.empty() ? std::string(".") : c->LogDirectory;

@@ -122,5 +122,5 @@ class KXResNav : public KXObject {
   const unsigned char* m_pFirst = nullptr;
   DWORD m_nCurrent = 0;
   DWORD m_nSize = 0;  // bytes
-  HINSTANCE m_hModule = nullptr;
+  [[maybe_unused]] HINSTANCE m_hModule = nullptr;
 };
