@@ -540,15 +540,19 @@ TEST_F(ClientMends, AnEmptyLockUserIsNotThisUser) {
   NewApp(8004, "Alpha");
   Close(8004);
   // A lock record with a computer but no user: somebody else's. Written
-  // straight into the directory, as the bean's modify of an application is
-  // its commit.
+  // straight into the directory by the server's own name, as the bean's
+  // modify of an application is its commit and a user writes no lock record
+  // of an application it does not hold.
   wendrel::RootInfo info = root_->Info();
+  std::string secret;
+  ASSERT_TRUE(wendrel::ReadServerSecret(info.root, secret, nullptr));
   LDAP* ld = nullptr;
   ASSERT_EQ(ldap_initialize(&ld, ("ldap://127.0.0.1:" + std::to_string(info.ldapPort)).c_str()), LDAP_SUCCESS);
   int version = 3;
   ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
-  berval cred{ber_len_t(std::strlen(wdtest::kPassword)), const_cast<char*>(wdtest::kPassword)};
-  int rc = ldap_sasl_bind_s(ld, "userid=1000,o=Wendrel", LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr);
+  berval cred{ber_len_t(secret.size()), secret.data()};
+  int rc = ldap_sasl_bind_s(ld, wendrel::ServerDn(info.suffix).c_str(), LDAP_SASL_SIMPLE, &cred, nullptr, nullptr,
+                            nullptr);
   char pc[] = "10.0.0.9";
   char* vals[] = {pc, nullptr};
   LDAPMod mod{LDAP_MOD_REPLACE, const_cast<char*>("lockingpc"), {vals}};

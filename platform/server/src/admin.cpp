@@ -4,6 +4,8 @@
 #include <server/wendrel.h>
 
 #include "bean_internal.h"
+#include "contexts.h"
+#include "serverdir.h"
 #include "session.h"
 #include "util.h"
 
@@ -57,6 +59,22 @@ bool Session::Open(const std::string& ctxIn, std::string* error) {
     if (error) *error = std::string("the login was refused: ") + ldap_err2string(rc);
     Close();
     return false;
+  }
+  if (!dn.empty()) {
+    // The context must be live: its use is recorded, an ended one removed.
+    LDAP* srv = ServerConnect(info_, error);
+    if (!srv) {
+      Close();
+      return false;
+    }
+    rc = UseContext(srv, dn, util::HashSecret(secret), info_.contextIdleSeconds);
+    ldap_unbind_ext_s(srv, nullptr, nullptr);
+    if (rc != LDAP_SUCCESS) {
+      refused_ = true;
+      if (error) *error = "the login was refused: the login context has ended";
+      Close();
+      return false;
+    }
   }
   userDn_ = dn;
   return true;
@@ -169,10 +187,18 @@ class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
     return S_OK;  // versions are kept by the directory's own operations
   }
 
-  // Removes the application versions marked deleted, with their links.
+  // Removes the application versions marked deleted, with their links. The
+  // server does it: only a version's lock holder marks it (the directory
+  // checks that), and the links of a deleted application have no holder left.
   HRESULT CleanUpDeleted(BSTR, BSTR, LONG) override {
     if (!session_.user()) return Fail(2, "not connected with a user's login");
-    LDAP* ld = session_.ld();
+    std::string why;
+    LDAP* ld = ServerConnect(session_.info(), &why);
+    if (!ld) return Fail(LDAP_UNAVAILABLE, why);
+    struct Unbind {
+      LDAP* ld;
+      ~Unbind() { ldap_unbind_ext_s(ld, nullptr, nullptr); }
+    } unbind{ld};
     const std::string& suffix = session_.info().suffix;
     char* attrs[] = {const_cast<char*>("appprofid"), const_cast<char*>("customerid"),
                      const_cast<char*>("appvernum"), nullptr};
@@ -191,8 +217,8 @@ class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
       int app = one("appprofid"), cust = one("customerid"), ver = one("appvernum");
       if (app < 0 || cust < 0 || ver < 0) continue;
       std::string a = std::to_string(app), c = std::to_string(cust), v = std::to_string(ver);
-      DeleteAll("(&(objectClass=APPIMP)(appimpid=" + a + ")(customerid=" + c + ")(appvernum=" + v + "))");
-      DeleteAll("(&(objectClass=APPRPL)(apprplid=" + a + ")(customerid=" + c + ")(appvernum=" + v + "))");
+      DeleteAll(ld, "(&(objectClass=APPIMP)(appimpid=" + a + ")(customerid=" + c + ")(appvernum=" + v + "))");
+      DeleteAll(ld, "(&(objectClass=APPRPL)(apprplid=" + a + ")(customerid=" + c + ")(appvernum=" + v + "))");
       char* dn = ldap_get_dn(ld, e);
       if (dn) ldap_delete_ext_s(ld, dn, nullptr, nullptr);
       ldap_memfree(dn);
@@ -212,8 +238,7 @@ class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
     return (rc == LDAP_SUCCESS || rc == LDAP_SIZELIMIT_EXCEEDED) && res && ldap_count_entries(session_.ld(), res) > 0;
   }
 
-  void DeleteAll(const std::string& filter) {
-    LDAP* ld = session_.ld();
+  void DeleteAll(LDAP* ld, const std::string& filter) {
     char* attrs[] = {const_cast<char*>(LDAP_NO_ATTRS), nullptr};
     LDAPMessage* res = nullptr;
     ldap_search_ext_s(ld, session_.info().suffix.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), attrs, 0, nullptr,

@@ -21,11 +21,14 @@
 #include <server/wendrel.h>
 
 #include "bean_internal.h"
+#include "contexts.h"
+#include "serverdir.h"
 #include "util.h"
 
 #include <corvala/atomicfile.h>
 #include <corvala/paths.h>
 
+#include <fcntl.h>
 #include <ldap.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -149,7 +152,10 @@ std::string ClassForRdn(const std::vector<std::pair<std::string, std::string>>& 
 // ---- the bean
 class LdapBean : public ComObject<LdapBean, ILDAPBean> {
  public:
-  ~LdapBean() override { Disconnect(); }
+  ~LdapBean() override {
+    Disconnect();
+    if (srv_) ldap_unbind_ext_s(srv_, nullptr, nullptr);
+  }
   bool Supports(REFIID riid) const { return riid == IID_ILDAPBean; }
 
   HRESULT Login(LONG, BSTR server, LONG port, LONG sslPort, BSTR certDb, BSTR suffix, BSTR userId,
@@ -171,6 +177,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (suffix_.empty()) suffix_ = info.suffix;
     root_ = info.root;
     dbSizeMb_ = info.dbSizeMb;
+    idle_ = info.contextIdleSeconds;
+    lastUse_ = 0;
     userDn_.clear();
     secret_.clear();
     contextId_.clear();
@@ -182,8 +190,11 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (!SplitContext(ctx, dn, secret)) return Error(LDAP_INVALID_CREDENTIALS, "not a context id");
       userDn_ = dn;
       secret_ = secret;
-      if (!Conn()) return E_FAIL;
       contextId_ = ctx;
+      if (!Conn()) {  // binds, then the context must be live
+        contextId_.clear();
+        return E_FAIL;
+      }
       return S_OK;
     }
     if (user.empty()) {  // anonymous
@@ -229,6 +240,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     userDn_ = userDn;
     secret_ = secret;
     contextId_ = rdn[0].second + ":" + secret;
+    lastUse_ = long(std::time(nullptr));
     if (state == 2) return Error(kWdPasswordExpired, "the password has expired");
     if (state == 3) return Error(kWdPasswordExpiring, "the password expires soon");
     return S_OK;
@@ -252,12 +264,10 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (!BindOn(ld, dn, secret)) {
       hr = E_FAIL;
     } else {
-      std::string hash = util::HashSecret(secret);
-      char* vals[] = {hash.data(), nullptr};
-      LDAPMod mod{LDAP_MOD_DELETE, const_cast<char*>("userPassword"), {vals}};
-      LDAPMod* mods[] = {&mod, nullptr};
-      int rc = ldap_modify_ext_s(ld, dn.c_str(), mods, nullptr, nullptr);
-      if (rc != LDAP_SUCCESS) hr = LdapError(ld, rc);
+      LDAP* srv = Server();
+      int rc = srv ? RemoveContext(srv, dn, util::HashSecret(secret)) : LDAP_UNAVAILABLE;
+      if (!srv) hr = E_FAIL;
+      else if (rc != LDAP_SUCCESS) hr = LdapError(srv, rc);
     }
     ldap_unbind_ext_s(ld, nullptr, nullptr);
     if (ctx == contextId_) {
@@ -353,8 +363,18 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
         if (Lower(p.name) == k) present = true;
       if (!present) pieces.push_back(AttrValues{k, {v}});
     }
+    std::vector<AttrValues> kept;
+    if (HRESULT hr = TakeAccountPieces(cls, pieces, kept); FAILED(hr)) return hr;
     int rc = AddEntry(dn, pieces);
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    if (!kept.empty()) {
+      rc = ReplaceAttrs(dn, kept, Server());
+      if (rc != LDAP_SUCCESS) {
+        LdapError(srv_, rc);
+        ldap_delete_ext_s(ld_, dn.c_str(), nullptr, nullptr);  // not half a user
+        return E_FAIL;
+      }
+    }
     if (result) *result = util::Bstr(dn);
     return S_OK;
   }
@@ -379,8 +399,14 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (n == "userpassword" || n == "applockowner" || n == "objectclass")
         return Error(LDAP_INSUFFICIENT_ACCESS, "the attribute " + p.name + " is not written this way");
     }
-    int rc = ReplaceAttrs(dn, pieces);
+    std::vector<AttrValues> kept;
+    if (HRESULT hr = TakeAccountPieces(cls, pieces, kept); FAILED(hr)) return hr;
+    int rc = pieces.empty() ? LDAP_SUCCESS : ReplaceAttrs(dn, pieces);
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    if (!kept.empty()) {
+      rc = ReplaceAttrs(dn, kept, Server());
+      if (rc != LDAP_SUCCESS) return srv_ ? LdapError(srv_, rc) : E_FAIL;
+    }
     if (cls == "APPPROFILE") {
       // A changed working version is not handed to the next lock holder.
       int cust = 0, app = 0;
@@ -408,7 +434,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (RecordPath(file, util::ToInt(id, -1), util::ToInt(type, 0), path)) unlink(path.c_str());
     }
     if (ClassForRdn(rdn) == "APPLICATION") {
-      // Its versions go with it: marked, removed by the clean-up.
+      // Its versions go with it: marked (by the server, the holder's delete
+      // done), removed by the clean-up.
       int cust = 0, app = 0;
       for (auto& [k, v] : rdn) (k == "appid" ? app : cust) = util::ToInt(v);
       MarkVersionsDeleted(cust, app, -1);
@@ -508,15 +535,64 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
 
   // The connection for the next request, bound as the context's user.
   bool Conn() {
-    if (ld_) return true;
-    if (port_ == 0 && sslPort_ == 0) {
-      Error(kWdNotLoggedIn, "not logged in");
+    if (!ld_) {
+      if (port_ == 0 && sslPort_ == 0) {
+        Error(kWdNotLoggedIn, "not logged in");
+        return false;
+      }
+      ld_ = Open(ssl_);
+      if (!ld_) return false;
+      if (!(userDn_.empty() ? Bind("", "") : Bind(userDn_, secret_))) return false;
+    }
+    return Live();
+  }
+
+  // A login context ends after the root's idle time without use: checked
+  // (and its use recorded) at most every refresh time; an ended one ends
+  // this login too.
+  bool Live() {
+    if (contextId_.empty() || secret_.empty()) return true;
+    long now = long(std::time(nullptr));
+    if (lastUse_ > 0 && now - lastUse_ < ContextRefreshSeconds(idle_)) return true;
+    LDAP* srv = Server();
+    if (!srv) return false;
+    if (UseContext(srv, userDn_, util::HashSecret(secret_), idle_) != LDAP_SUCCESS) {
+      Disconnect();
+      contextId_.clear();
+      secret_.clear();
+      userDn_.clear();
+      port_ = sslPort_ = 0;  // no quiet fall back to an anonymous login
+      Error(LDAP_INVALID_CREDENTIALS, "the login context has ended");
       return false;
     }
-    ld_ = Open(ssl_);
-    if (!ld_) return false;
-    if (!userDn_.empty()) return Bind(userDn_, secret_);
-    return Bind("", "");
+    lastUse_ = now;
+    return true;
+  }
+
+  // The server's own connection, for what the access rules leave to the
+  // server alone; null (error recorded) when it cannot be had.
+  LDAP* Server() {
+    if (srv_) return srv_;
+    RootInfo info;
+    std::string why;
+    if (!ReadRootInfo(root_.empty() ? FindServerRoot() : root_, info, &why) || !(srv_ = ServerConnect(info, &why)))
+      Error(LDAP_UNAVAILABLE, why);
+    return srv_;
+  }
+
+  // True when the logged-in user is an administrator: its own entry under
+  // the suffix, a WENDRELUSER with isadministrator 1.
+  bool CallerIsAdministrator() {
+    LDAP* srv = Server();
+    if (!srv || userDn_.empty()) return false;
+    char* noAttrs[] = {const_cast<char*>(LDAP_NO_ATTRS), nullptr};
+    LDAPMessage* res = nullptr;
+    int rc = ldap_search_ext_s(srv, userDn_.c_str(), LDAP_SCOPE_BASE, "(&(objectClass=WENDRELUSER)(isadministrator=1))",
+                               noAttrs, 0, nullptr, nullptr, nullptr, 1, &res);
+    MsgPtr hold(res);
+    std::vector<std::pair<std::string, std::string>> rdn;
+    return rc == LDAP_SUCCESS && res && ldap_count_entries(srv, res) == 1 && FirstRdn(userDn_, rdn) &&
+           rdn.size() == 1 && rdn[0].first == "userid";
   }
 
   // The CA certificates to trust, as one PEM file: the database given may be
@@ -650,7 +726,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     return SearchRaw(suffix_, LDAP_SCOPE_SUBTREE, filter, attrs, sort, rows);
   }
 
-  int AddEntry(const std::string& dn, const std::vector<AttrValues>& pieces) {
+  int AddEntry(const std::string& dn, const std::vector<AttrValues>& pieces, LDAP* ld = nullptr) {
     std::vector<LDAPMod> mods(pieces.size());
     std::vector<std::vector<berval>> bvs(pieces.size());
     std::vector<std::vector<berval*>> ptrs(pieces.size());
@@ -665,7 +741,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       list.push_back(&mods[i]);
     }
     list.push_back(nullptr);
-    return ldap_add_ext_s(ld_, dn.c_str(), list.data(), nullptr, nullptr);
+    return ldap_add_ext_s(ld ? ld : ld_, dn.c_str(), list.data(), nullptr, nullptr);
   }
 
   struct Op {
@@ -673,7 +749,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     std::string name;
     std::vector<std::string> values;
   };
-  int ModifyOps(const std::string& dn, const std::vector<Op>& ops) {
+  int ModifyOps(const std::string& dn, const std::vector<Op>& ops, LDAP* ld = nullptr) {
     std::vector<LDAPMod> mods(ops.size());
     std::vector<std::vector<berval>> bvs(ops.size());
     std::vector<std::vector<berval*>> ptrs(ops.size());
@@ -688,13 +764,33 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       list.push_back(&mods[i]);
     }
     list.push_back(nullptr);
-    return ldap_modify_ext_s(ld_, dn.c_str(), list.data(), nullptr, nullptr);
+    return ldap_modify_ext_s(ld ? ld : ld_, dn.c_str(), list.data(), nullptr, nullptr);
   }
 
-  int ReplaceAttrs(const std::string& dn, const std::vector<AttrValues>& pieces) {
+  int ReplaceAttrs(const std::string& dn, const std::vector<AttrValues>& pieces, LDAP* ld = nullptr) {
     std::vector<Op> ops;
     for (auto& p : pieces) ops.push_back(Op{LDAP_MOD_REPLACE, p.name, p.values});
-    return ModifyOps(dn, ops);
+    if (ld == nullptr && !ld_) return LDAP_UNAVAILABLE;
+    return ModifyOps(dn, ops, ld);
+  }
+
+  // A user account's administrator flag and state are the server's to write:
+  // it writes them for an administrator (moved from `pieces` to `kept`) and
+  // refuses them to anyone else; the server's own records are no one's.
+  HRESULT TakeAccountPieces(const std::string& cls, std::vector<AttrValues>& pieces, std::vector<AttrValues>& kept) {
+    kept.clear();
+    std::vector<AttrValues> rest;
+    for (auto& p : pieces) {
+      std::string n = Lower(p.name);
+      if (n == "wdcontext" || n == "wdpsswdhistory")
+        return Error(LDAP_INSUFFICIENT_ACCESS, "the attribute " + p.name + " is kept by the server");
+      if (cls == "WENDRELUSER" && (n == "isadministrator" || n == "wduserstate")) kept.push_back(p);
+      else rest.push_back(p);
+    }
+    if (!kept.empty() && !CallerIsAdministrator())
+      return Error(LDAP_INSUFFICIENT_ACCESS, "only an administrator sets an account's " + kept[0].name);
+    pieces = std::move(rest);
+    return S_OK;
   }
 
   // The values of one attribute of one entry (none when it cannot be read).
@@ -764,9 +860,14 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   }
 
   bool AddSecret(const std::string& dn, const std::string& secret) {
-    int rc = ModifyOps(dn, {Op{LDAP_MOD_ADD, "userPassword", {util::HashSecret(secret)}}});
+    LDAP* srv = Server();
+    if (!srv) {
+      Disconnect();
+      return false;
+    }
+    int rc = AddContext(srv, dn, util::HashSecret(secret), idle_);
     if (rc != LDAP_SUCCESS) {
-      LdapError(ld_, rc);
+      LdapError(srv, rc);
       Disconnect();
       return false;
     }
@@ -784,10 +885,13 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (!check) return E_FAIL;
     bool ok = BindOn(check, dn, current);
     std::vector<std::string> old;
+    // The user proved the current password; the server reads and makes the change.
+    LDAP* srv = ok ? Server() : nullptr;
+    if (ok && !srv) ok = false;
     if (ok) {
-      for (auto& v : EntryValues(check, dn, "userPassword"))
+      for (auto& v : EntryValues(srv, dn, "userPassword"))
         if (v.rfind("{SSHA256}", 0) == 0) old.push_back(v);  // contexts are {SHA256}
-      std::vector<std::string> history = EntryValues(check, dn, "wdpsswdhistory");
+      std::vector<std::string> history = EntryValues(srv, dn, "wdpsswdhistory");
       LONG refusal = 0;
       int least = PolicyMinLength(check);
       if (least >= 0) {
@@ -828,11 +932,9 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       bool expired = AccountState(dn) == 2;
       ld_ = keep;
       if (expired) ops.push_back(Op{LDAP_MOD_DELETE, "wduserstate", {}});
-      ld_ = check;
-      int rc = ModifyOps(dn, ops);
-      ld_ = keep;
+      int rc = ModifyOps(dn, ops, srv);
       if (rc != LDAP_SUCCESS) {
-        LdapError(check, rc);
+        LdapError(srv, rc);
         ok = false;
       }
     }
@@ -913,7 +1015,11 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     return AddEntry(ProfileDn(cust, app, ver), pieces);
   }
 
+  // Marks versions deleted, as the server: after the holder's own unlock,
+  // commit or delete, which the directory checked.
   void MarkVersionsDeleted(int cust, int app, int ver) {
+    LDAP* srv = Server();
+    if (!srv) return;
     std::string f = "(&(objectClass=APPPROFILE)(appprofid=" + std::to_string(app) + ")(customerid=" +
                     std::to_string(cust) + ")" + (ver >= 0 ? "(appvernum=" + std::to_string(ver) + ")" : "") + ")";
     std::vector<std::vector<std::vector<std::string>>> rows;
@@ -921,7 +1027,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     for (auto& r : rows)
       if (!r[0].empty())
         ModifyOps(ProfileDn(cust, app, util::ToInt(r[0][0])),
-                  {Op{LDAP_MOD_REPLACE, "appdeleted", {"1"}}, Op{LDAP_MOD_REPLACE, "visible", {"0"}}});
+                  {Op{LDAP_MOD_REPLACE, "appdeleted", {"1"}}, Op{LDAP_MOD_REPLACE, "visible", {"0"}}}, srv);
   }
 
   static std::string Value(const std::vector<AttrValues>& pieces, const std::string& name) {
@@ -990,16 +1096,21 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     bool mine = !a["applockowner"].empty() && Lower(a["applockowner"]) == Lower(userDn_);
     if (!mine) {
       // The compare-and-swap: the add fails when anyone holds the lock.
-      std::vector<Op> ops = {Op{LDAP_MOD_ADD, "applockowner", {userDn_}},
-                             Op{LDAP_MOD_REPLACE, "lockingpc", {pc}},
-                             Op{LDAP_MOD_REPLACE, "lockinguser", {user}},
-                             Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}}};
-      rc = ModifyOps(AppDn(cust, app), ops);
+      rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_ADD, "applockowner", {userDn_}}});
       if (rc == LDAP_CONSTRAINT_VIOLATION || rc == LDAP_TYPE_OR_VALUE_EXISTS || rc == LDAP_INSUFFICIENT_ACCESS) {
         LdapError(ld_, rc);
         return Error(kWdLockedByOther, "the application is locked by another user", a["lockinguser"]);
       }
       if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+      // Then, as the holder, who holds it and where.
+      rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_REPLACE, "lockingpc", {pc}},
+                                        Op{LDAP_MOD_REPLACE, "lockinguser", {user}},
+                                        Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}}});
+      if (rc != LDAP_SUCCESS) {
+        LdapError(ld_, rc);
+        ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_DELETE, "applockowner", {userDn_}}});
+        return E_FAIL;
+      }
     }
     int cur = util::ToInt(a["appvernum"], kNoVersion);
     int work = util::ToInt(a["appworkvernum"], -1);
@@ -1127,11 +1238,15 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                                   {"mmfsrectype", {std::to_string(type)}},
                                   {"mmfsoperationtype", {"0"}}});
       if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
-      std::string from, into, data;
-      if (RecordPath(src, id, type, from) && RecordPath(dst, to, type, into) && cvfs::ReadWholeFile(from, data)) {
+      std::string from, into;
+      int in = -1, err = 0;
+      if (RecordPath(src, id, type, from) && RecordPath(dst, to, type, into) &&
+          (in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) >= 0) {
         cvfs::MakeDirs(into.substr(0, into.rfind('/')));
-        if (!cvfs::WriteFileAtomic(into, data))
-          return Error(errno == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
+        util::RemoveDeadTemporaries(into);
+        bool ok = util::CopyAtomic(in, into, err);
+        close(in);
+        if (!ok) return Error(err == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
       }
       if (move) {
         ldap_delete_ext_s(ld_, dn(src, id).c_str(), nullptr, nullptr);
@@ -1142,9 +1257,11 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   }
 
   LDAP* ld_ = nullptr;
+  LDAP* srv_ = nullptr;  // the server's own connection, made when first needed
   bool ssl_ = false;
   std::string host_, certDb_, suffix_, userDn_, secret_, contextId_, root_;
   int port_ = 0, sslPort_ = 0, dbSizeMb_ = 0;
+  long idle_ = 43200, lastUse_ = 0;  // the context's idle time, and when it was last found live
   std::vector<std::string> results_;
   size_t next_ = 0;
   std::vector<ErrorRecord> errors_;

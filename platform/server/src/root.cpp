@@ -5,7 +5,9 @@
 #include <corvala/atomicfile.h>
 #include <corvala/cnum.h>
 #include <corvala/paths.h>
+#include "contexts.h"
 #include "serverdata.inc"
+#include "serverdir.h"
 #include "util.h"
 
 #include <arpa/inet.h>
@@ -13,12 +15,15 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sodium.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -95,13 +100,79 @@ bool PortAnswers(int port) {
   return ok;
 }
 
-// The access clause of administrators (WENDRELUSER entries with isadministrator 1).
-const std::string kAdmin = "  by set=\"user/isadministrator & [1]\" ";
+// The suffix as the directory writes it in a normalized name (lower case,
+// one blank between words), for the regular expressions of the access rules.
+// The names the rules accept hold letters, digits, blanks, '.', '_' and '-'.
+bool SuffixPattern(const std::string& suffix, std::string& out) {
+  out.clear();
+  bool blank = false;
+  for (size_t i = 2; i < suffix.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(suffix[i]);
+    if (c == ' ') {
+      blank = !out.empty();
+      continue;
+    }
+    if (!std::isalnum(c) && c != '.' && c != '_' && c != '-') return false;
+    if (blank) out += "[ ]";
+    blank = false;
+    if (c == '.') out += "[.]";
+    else out += char(std::tolower(c));
+  }
+  if (out.empty()) return false;
+  out = "o=" + out;
+  return true;
+}
 
-std::string SlapdConf(const std::string& root, const InitOptions& o) {
-  const std::string& s = o.suffix;
+// The directory server's configuration. Access is denied unless a rule below
+// grants it, rule by rule for each object class and attribute; the first rule
+// whose entry and attribute match decides, and adds check every attribute of
+// the new entry (add_content_acl). Roles:
+//   the server     the root name cn=server (its password a secret of the root,
+//                  server.secret); it alone writes context secrets, account
+//                  states, administrator flags and password histories;
+//   administrators users whose entry, a WENDRELUSER directly under the
+//                  suffix, has isadministrator 1 (no other entry counts);
+//                  they manage user, security-profile, special-user,
+//                  location, server-profile and the server's list entries;
+//   users          write what their operations on applications need: a lock
+//                  (their own name as applockowner), the application entry
+//                  and the profiles, links, service entry and multimedia
+//                  records of an application they hold locked, and the next
+//                  application id.
+// An application no one has made yet (no APPLICATION entry) may be given
+// profiles, links and records by administrators, as when a restore puts
+// them back; an existing one only by the holder of its lock.
+std::string SlapdConf(const std::string& root, const std::map<std::string, std::string>& s,
+                      const std::string& secretHash) {
+  const std::string& suffix = s.at("suffix");
+  std::string sx;
+  SuffixPattern(suffix, sx);
+  const std::string re = "^", tail = "," + sx + "$\"";
+  const std::string admin = "  by dn.regex=\"^uid=[^,+]+," + sx + "$\" set=\"user/isadministrator & [1]\" ";
+  auto app = [&](const char* a, const char* c) {
+    return "[appid=" + std::string(a) + "+customerid=" + c + "," + suffix + "]";
+  };
+  // Who writes the data of the application in $a (id) and $c (customer): its
+  // lock holder; nobody while someone else holds it or it exists; else an
+  // administrator.
+  // Left behind by a deleted application, it may be deleted by any user.
+  auto appData = [&](const std::string& what, const std::string& owner, const std::string& exists, bool entry) {
+    return "access to " + what + "\n  by set.expand=\"" + owner + "/applockowner & user\" write\n  by set.expand=\"" +
+           exists + "/objectClass\" read\n" + admin + "write\n  by users " + (entry ? "=rscxdz" : "read") +
+           "\n  by * none\n";
+  };
+  // The rules of one class of application data: its object class value,
+  // its own attributes, then nothing else writable.
+  auto appClass = [&](const std::string& dn, const char* cls, const std::string& owner, const std::string& exists) {
+    std::string where = "dn.regex=\"" + re + dn + tail + " filter=(objectClass=" + cls + ")";
+    return appData(where + " attrs=objectClass val=" + cls, owner, exists, false) + "access to " + where +
+           " attrs=objectClass\n  by users read\n  by * none\n" + appData(where + " attrs=entry", owner, exists, true) +
+           appData(where + " attrs=@" + cls, owner, exists, false) + "access to " + where +
+           "\n  by users read\n  by * none\n";
+  };
+  const std::string userDn = "dn.regex=\"^uid=[^,+]+," + sx + "$\" filter=(objectClass=WENDRELUSER)";
   std::string c;
-  c += "# The directory server of this server root (made by corvala-server init).\n";
+  c += "# The directory server of this server root (written by corvala-server at each start).\n";
   c += "include /etc/ldap/schema/core.schema\n";
   c += "include \"" + root + "/schema/wendrel.schema\"\n";
   c += "modulepath /usr/lib/ldap\nmoduleload back_mdb\nmoduleload sssvlv\nmoduleload pw-sha2\n";
@@ -110,38 +181,115 @@ std::string SlapdConf(const std::string& root, const InitOptions& o) {
   c += "TLSCertificateFile \"" + root + "/tls/server.crt\"\n";
   c += "TLSCertificateKeyFile \"" + root + "/tls/server.key\"\n";
   c += "password-hash {SSHA256}\n";
-  c += "sizelimit " + std::to_string(o.sizeLimit) + "\n";
+  c += "sizelimit " + std::to_string(util::ToInt(s.count("sizelimit") ? s.at("sizelimit") : "", 500)) + "\n";
   c += "loglevel none\n";
   c += "database mdb\n";
-  c += "suffix \"" + s + "\"\n";
+  c += "suffix \"" + suffix + "\"\n";
+  c += "rootdn \"" + ServerDn(suffix) + "\"\n";
+  c += "rootpw " + secretHash + "\n";
   c += "directory \"" + root + "/db\"\n";
-  c += "maxsize " + std::to_string(int64_t(o.dbSizeMb) * 1024 * 1024) + "\n";
+  c += "maxsize " + std::to_string(int64_t(util::ToInt(s.count("dbsize_mb") ? s.at("dbsize_mb") : "", 256)) * 1024 * 1024) +
+       "\n";
   // Each acknowledged write is in the file (the OS's cache) before the answer,
   // so it survives the server process's end, kill -9 included; the disk is
   // synced at least every minute and when the server stops.
   c += "dbnosync\ncheckpoint 1024 1\n";
-  c += "index objectClass,appid,appprofid,customerid,appvernum,usermailboxnum,locationid eq\n";
+  c += "index objectClass,appid,appprofid,customerid,appvernum,usermailboxnum,locationid,wdcontext eq\n";
   c += "overlay sssvlv\n";
-  // Access: passwords only for binding and their owner; the lock attribute
-  // takes only the writer's own name (selfwrite, single-valued: a lock is
-  // one atomic add); a locked application is writable by its holder alone.
-  c += "access to attrs=userPassword\n  by self write\n" + kAdmin + "=w\n  by anonymous auth\n  by * none\n";
-  c += "access to attrs=wduserstate\n  by self write\n" + kAdmin + "write\n  by * none\n";
-  c += "access to attrs=wdpsswdhistory\n  by self write\n" + kAdmin + "write\n  by * none\n";
-  c += "access to dn.subtree=\"" + s + "\" attrs=applockowner\n  by users selfwrite\n  by * none\n";
-  c += "access to dn.subtree=\"" + s + "\" filter=(&(objectClass=APPLICATION)(applockowner=*))\n"
-       "  by dnattr=applockowner write\n  by users read\n  by * none\n";
+  c += "add_content_acl on\n";
   c += "access to dn.base=\"\"\n  by * read\n";
-  c += "access to dn.base=\"" + s + "\"\n  by users write\n  by * read\n";
-  c += "access to dn.subtree=\"" + s + "\" filter=(|(objectClass=SYSTEMSERVICEPROF)(objectClass=NETWLOCATION))\n" +
-       kAdmin + "write\n  by users read\n  by * read\n";
-  c += "access to dn.subtree=\"" + s + "\" filter=(objectClass=WENDRELUSER) "
-       "attrs=entry,objectClass,userid,usermailboxnum,locationid\n" + kAdmin + "write\n  by * read\n";
-  c += "access to dn.subtree=\"" + s + "\" filter=(objectClass=WENDRELUSER)\n  by self read\n" + kAdmin +
-       "write\n  by users read\n  by * none\n";
-  c += "access to dn.subtree=\"" + s + "\"\n  by users write\n  by * none\n";
+  // Passwords: for binding; administrators set them; the context secrets
+  // among them are the server's.
+  c += "access to " + userDn + " attrs=userPassword\n" + admin + "=w\n  by anonymous auth\n  by * none\n";
+  c += "access to attrs=userPassword\n  by * none\n";
+  // Written by the server alone.
+  c += "access to " + userDn + " attrs=wduserstate\n  by self read\n" + admin + "read\n  by * none\n";
+  c += "access to " + userDn + " attrs=isadministrator\n  by users read\n  by * none\n";
+  c += "access to " + userDn + " attrs=wdpsswdhistory\n" + admin + "read\n  by * none\n";
+  c += "access to attrs=wduserstate,isadministrator,wdpsswdhistory,wdcontext\n  by * none\n";
+  // Users' entries: found by anyone at login, managed by administrators.
+  c += "access to " + userDn + " attrs=entry,objectClass,uid,usermailboxnum,locationid\n" + admin +
+       "write\n  by * read\n";
+  c += "access to " + userDn + "\n" + admin + "write\n  by users read\n  by * none\n";
+  // The suffix entry: its children are added and deleted by the rules of each.
+  c += "access to dn.base=\"" + suffix + "\" attrs=children\n  by users write\n  by * none\n";
+  c += "access to dn.base=\"" + suffix + "\"\n  by * read\n";
+  // The server's own lists and settings, managed by administrators.
+  struct Listed {
+    const char* rdn;
+    const char* cls;
+    bool anonymous;  // readable without a login (the login reads them)
+  };
+  const Listed listed[] = {{"sysserviceid=[0-9]+", "SYSTEMSERVICEPROF", true},
+                           {"locationid=[^,+]+", "NETWLOCATION", true},
+                           {"secprofid=[0-9]+", "SECURITYPROF", false},
+                           {"specialuserid=[^,+]+", "WDMSPECIALUSER", false},
+                           {"locallangid=[0-9]+", "LOCALLANGUAGE", false},
+                           {"volumeid=[0-9]+", "MMFSVOLUME", false},
+                           {"rplid=[0-9]+", "RESTRICTIONPERMISSION", false},
+                           {"vfid=[^,+]+", "VFPROFILE", false}};
+  for (const Listed& l : listed)
+    c += "access to dn.regex=\"" + re + l.rdn + tail + " filter=(objectClass=" + l.cls + ")\n" + admin +
+         "write\n  by " + (l.anonymous ? "*" : "users") + " read\n  by * none\n";
+  // The application id counter: read and advanced by every user.
+  c += "access to dn.base=\"cn=appid," + suffix + "\" attrs=nextappid\n  by users write\n  by * none\n";
+  c += "access to dn.base=\"cn=appid," + suffix + "\"\n  by users read\n  by * none\n";
+  // Application entries. The lock: a user adds or deletes only its own name
+  // (single-valued: one atomic add takes it); while it is held the holder
+  // alone writes the rest and deletes the entry; a new entry is made held by
+  // its maker.
+  const std::string appDn = "dn.regex=\"^appid=([0-9]+)\\\\+customerid=([0-9]+)," + sx + "$\"";
+  c += "access to " + appDn + " attrs=applockowner\n  by users selfwrite\n  by * none\n";
+  c += "access to " + appDn + " filter=(&(objectClass=APPLICATION)(applockowner=*)) attrs=objectClass val=APPLICATION\n"
+       "  by dnattr=applockowner write\n  by users read\n  by * none\n";
+  c += "access to " + appDn + " attrs=objectClass\n  by users read\n  by * none\n";
+  c += "access to " + appDn + " filter=(&(objectClass=APPLICATION)(applockowner=*)) attrs=entry,@APPLICATION\n"
+       "  by dnattr=applockowner write\n  by users read\n  by * none\n";
+  // An application no one holds may be deleted by any user (the client
+  // deletes only what is not locked, imported or assigned).
+  c += "access to " + appDn + " filter=(objectClass=APPLICATION) attrs=entry\n  by users =rscxdz\n  by * none\n";
+  c += "access to " + appDn + " filter=(objectClass=APPLICATION)\n  by users read\n  by * none\n";
+  // The data of one application: profiles (a version each), import and list
+  // links, multimedia records (its file M<customer>_<id>) and service entry.
+  c += appClass("appprofid=([0-9]+)\\\\+appvernum=[0-9]+\\\\+customerid=([0-9]+)", "APPPROFILE", app("$1", "$2"),
+                app("$1", "$2"));
+  c += appClass("appimpid=([0-9]+)\\\\+appvernum=[0-9]+\\\\+customerid=([0-9]+)\\\\+impedappid=[0-9]+\\\\+impedcustid=[0-9]+",
+                "APPIMP", app("$1", "$2"), app("$1", "$2"));
+  c += appClass("apprplid=([0-9]+)\\\\+appvernum=[0-9]+\\\\+customerid=([0-9]+)\\\\+rplid=[0-9]+", "APPRPL",
+                app("$1", "$2"), app("$1", "$2"));
+  c += appClass("mmfsfileid=M([0-9]+)_([0-9]+)\\\\+mmfsrecid=[0-9]+\\\\+mmfsrectype=[0-9]+", "MMFSRECORD",
+                app("$2", "$1"), app("$2", "$1"));
+  std::string urlSuffix;
+  for (char ch : suffix) urlSuffix += ch == ' ' ? std::string("%20") : std::string(1, ch);
+  const std::string byId = "[ldap:///" + urlSuffix + "??sub?(&(objectClass=APPLICATION)(appid=$1))]";
+  c += appClass("appid=([0-9]+)\\\\+sysserviceid=[0-9]+", "APPSERVICE", byId, byId);
+  // Records of a multimedia file that belongs to no application: administrators.
+  const std::string anyFile = "dn.regex=\"^mmfsfileid=[^,+]+\\\\+mmfsrecid=[0-9]+\\\\+mmfsrectype=[0-9]+," + sx +
+                              "$\" filter=(objectClass=MMFSRECORD)";
+  c += "access to " + anyFile + " attrs=objectClass val=MMFSRECORD\n" + admin + "write\n  by users read\n  by * none\n";
+  c += "access to " + anyFile + " attrs=objectClass\n  by users read\n  by * none\n";
+  c += "access to " + anyFile + " attrs=entry,@MMFSRECORD\n" + admin + "write\n  by users read\n  by * none\n";
   c += "access to *\n  by * none\n";
   return c;
+}
+
+// The server's secret (made when missing) and the configuration written from
+// the settings: done at init and at every start, so a root made by an older
+// version gets the current rules.
+bool WriteSlapdConf(const std::string& root, const std::map<std::string, std::string>& s, std::string* error) {
+  std::string secret;
+  if (!ReadServerSecret(root, secret, nullptr)) {
+    secret = util::RandomHex(24);
+    if (!util::WritePrivateFile(root + "/server.secret", secret + "\n"))
+      return Fail(error, Errno("cannot write the server's secret"));
+  }
+  std::string pattern;
+  if (!s.count("suffix") || !SuffixPattern(s.at("suffix"), pattern))
+    return Fail(error, "the server root's suffix is not valid");
+  bool ok = util::WritePrivateFile(root + "/slapd.conf", SlapdConf(root, s, util::HashPassword(secret)));
+  sodium_memzero(secret.data(), secret.size());
+  if (!ok) return Fail(error, Errno("cannot write slapd.conf"));
+  return true;
 }
 
 // A process that exists and has not ended (a zombie waiting for its parent
@@ -154,7 +302,79 @@ bool Alive(int pid) {
   return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z';
 }
 
+// The program that runs the watch of a root: the one named by
+// CORVALA_SERVER_TOOL, else corvala-server beside this program (this program
+// itself when it is corvala-server), else none.
+std::string WatchTool() {
+  std::string tool = cvfs::EnvOr("CORVALA_SERVER_TOOL", "");
+  if (!tool.empty() && access(tool.c_str(), X_OK) == 0) return tool;
+  char self[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return "";
+  std::string dir(self, size_t(n));
+  dir = dir.substr(0, dir.rfind('/'));
+  tool = dir + "/corvala-server";
+  return access(tool.c_str(), X_OK) == 0 ? tool : "";
+}
+
+// Starts the watch of the root as a process of its own, detached.
+void StartWatch(const std::string& root) {
+  std::string tool = WatchTool(), command = "watch";
+  if (tool.empty()) return;
+  char* argv[] = {tool.data(), command.data(), const_cast<char*>(root.c_str()), nullptr};
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    if (fork() != 0) _exit(0);
+    int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+    }
+    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    execv(argv[0], argv);
+    _exit(127);
+  }
+  if (pid > 0)
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+}
+
+// The watch's process, or 0.
+int WatchPid(const std::string& root) {
+  std::string text, cmd;
+  if (!cvfs::ReadWholeFile(root + "/run/watch.pid", text)) return 0;
+  int pid = util::ToInt(text.substr(0, text.find_first_of("\r\n")));
+  if (!Alive(pid) || !cvfs::ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline", cmd)) return 0;
+  return cmd.find(std::string("watch") + '\0' + root) != std::string::npos ? pid : 0;
+}
+
 }  // namespace
+
+void WatchRoot(const std::string& rootIn) {
+  std::string root = util::Absolute(rootIn);
+  int lock = open((root + "/run/watch.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    if (lock >= 0) close(lock);
+    return;  // another watch runs
+  }
+  cvfs::WriteFileAtomic(root + "/run/watch.pid", std::to_string(getpid()) + "\n");
+  for (;;) {
+    RootInfo info;
+    if (!RootPid(root) || !ReadRootInfo(root, info, nullptr)) break;
+    if (LDAP* srv = ServerConnect(info, nullptr)) {
+      RemoveEndedContexts(srv, info.suffix, info.contextIdleSeconds);
+      ldap_unbind_ext_s(srv, nullptr, nullptr);
+    }
+    // Every quarter of the idle time (1 to 60 seconds), the setting read anew.
+    for (long waited = 0; RootPid(root) && ReadRootInfo(root, info, nullptr) &&
+                          waited < std::clamp(info.contextIdleSeconds / 4, 1L, 60L);
+         ++waited)
+      sleep(1);
+  }
+  unlink((root + "/run/watch.pid").c_str());
+  close(lock);
+}
 
 std::string FindServerRoot() {
   std::string env = cvfs::EnvOr("CORVALA_SERVER_ROOT", "");
@@ -176,6 +396,7 @@ bool ReadRootInfo(const std::string& root, RootInfo& info, std::string* error) {
   info.dbSizeMb = util::ToInt(s["dbsize_mb"]);
   info.switchType = util::ToInt(s["switchtype"], 1);
   info.appLimit = util::ToInt(s["applimit"], 0);
+  info.contextIdleSeconds = std::max(1, util::ToInt(s["context_idle_seconds"], 43200));
   if (!s["host"].empty()) info.host = s["host"];
   info.ldapPort = util::ToInt(s["ldap_port"]);
   info.ldapsPort = util::ToInt(s["ldaps_port"]);
@@ -195,6 +416,22 @@ bool ReadShortHashKey(const std::string& root, unsigned char key[16], std::strin
   return true;
 }
 
+std::string ServerDn(const std::string& suffix) { return "cn=server," + suffix; }
+
+bool ReadServerSecret(const std::string& root, std::string& secret, std::string* error) {
+  std::string text;
+  if (root.empty()) return Fail(error, "no server root is set (CORVALA_SERVER_ROOT)");
+  if (!cvfs::ReadWholeFile(root + "/server.secret", text)) return Fail(error, Errno("cannot read the server's secret"));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  if (text.size() < 32 || text.find_first_not_of("0123456789abcdef") != std::string::npos) {
+    sodium_memzero(text.data(), text.size());
+    return Fail(error, "the server's secret is not valid");
+  }
+  secret = text;
+  sodium_memzero(text.data(), text.size());
+  return true;
+}
+
 bool ReadShortHashKey(unsigned char key[16], std::string* error) {
   return ReadShortHashKey(FindServerRoot(), key, error);
 }
@@ -205,9 +442,9 @@ bool InitRoot(const std::string& rootIn, const InitOptions& o, std::string* erro
   if (o.adminUser.empty() || !winpath::IsSafeName(o.adminUser.c_str()) ||
       o.adminUser.find_first_of(",+=\"\\<>;#") != std::string::npos)
     return Fail(error, "the administrator's user id is not valid");
-  if (o.suffix.size() < 3 || o.suffix.compare(0, 2, "o=") != 0 ||
-      o.suffix.find_first_of(",+=\"\\<>;#", 2) != std::string::npos)
-    return Fail(error, "the suffix must have the form o=NAME");
+  std::string pattern;
+  if (o.suffix.size() < 3 || o.suffix.compare(0, 2, "o=") != 0 || !SuffixPattern(o.suffix, pattern))
+    return Fail(error, "the suffix must have the form o=NAME, the name of letters, digits, blanks, '.', '_' or '-'");
   if (o.sizeLimit < 1 || o.dbSizeMb < 1) return Fail(error, "the size limits must be positive");
   std::string root = util::Absolute(rootIn);
   struct stat st{};
@@ -224,13 +461,12 @@ bool InitRoot(const std::string& rootIn, const InitOptions& o, std::string* erro
 
   if (!cvfs::WriteFileAtomic(root + "/schema/wendrel.schema", kSchemaText))
     return Fail(error, Errno("cannot write the schema"));
-  if (!util::WritePrivateFile(root + "/slapd.conf", SlapdConf(root, o)))
-    return Fail(error, Errno("cannot write slapd.conf"));
   std::map<std::string, std::string> settings{{"suffix", o.suffix},
                                               {"sizelimit", std::to_string(o.sizeLimit)},
                                               {"version", kVersion},
                                               {"dbsize_mb", std::to_string(o.dbSizeMb)}};
   if (!WriteSettings(root, settings)) return Fail(error, Errno("cannot write server.conf"));
+  if (!WriteSlapdConf(root, settings, error)) return false;
 
   // The key of the password check value.
   unsigned char key[16];
@@ -288,17 +524,27 @@ int RootPid(const std::string& root) {
 
 bool StartRoot(const std::string& rootIn, std::string* error) {
   std::string root = util::Absolute(rootIn);
-  std::map<std::string, std::string> s;
-  if (!ReadSettings(root, s)) return Fail(error, Errno("cannot read " + root + "/server.conf"));
+  // One start at a time: the settings are read under the lock, so a start
+  // that waited sees the server the other one started, and its ports. The
+  // lock is the kernel's (flock): a start that was killed holds it no longer.
   cvfs::FileLock lock(root + "/run/start.lock");
   if (!lock.ok()) return Fail(error, Errno("cannot lock " + root + "/run/start.lock"));
+  std::map<std::string, std::string> s;
+  if (!ReadSettings(root, s)) return Fail(error, Errno("cannot read " + root + "/server.conf"));
   if (int pid = RootPid(root)) {
     int port = util::ToInt(s["ldap_port"]);
-    if (port > 0 && PortAnswers(port)) return true;  // already running
+    if (port > 0 && PortAnswers(port)) {  // already running
+      if (!WatchPid(root)) StartWatch(root);
+      return true;
+    }
     kill(pid, SIGKILL);
     for (int i = 0; i < 500 && Alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   unlink((root + "/run/slapd.pid").c_str());
+  if (!WriteSlapdConf(root, s, error)) return false;
+  // Transfers that broke off with their process left temporary files.
+  util::RemoveDeadTemporariesUnder(root + "/files");
+  util::RemoveDeadTemporariesUnder(root + "/mmfs");
   std::string last;
   for (int attempt = 0; attempt < 5; ++attempt) {
     int p1 = FreePort(), p2 = FreePort();
@@ -318,6 +564,7 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
         s["ldap_port"] = std::to_string(p1);
         s["ldaps_port"] = std::to_string(p2);
         if (!WriteSettings(root, s)) return Fail(error, Errno("cannot write server.conf"));
+        StartWatch(root);
         return true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -330,6 +577,7 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
 
 bool StopRoot(const std::string& rootIn, std::string* error) {
   std::string root = util::Absolute(rootIn);
+  if (int watch = WatchPid(root)) kill(watch, SIGTERM);
   int pid = RootPid(root);
   if (pid) {
     kill(pid, SIGTERM);

@@ -17,6 +17,7 @@ class Session {
   void Close();
   LDAP* ld() const { return ld_; }
   bool user() const { return !userDn_.empty(); }
+  const std::string& userDn() const { return userDn_; }
   // The last Open failed because the directory refused the context's login.
   bool refused() const { return refused_; }
   const RootInfo& info() const { return info_; }

@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cerrno>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 
@@ -163,6 +165,84 @@ void IgnoreBrokenPipes() {
     if (sigaction(SIGPIPE, nullptr, &old) == 0 && !(old.sa_flags & SA_SIGINFO) && old.sa_handler == SIG_DFL)
       signal(SIGPIPE, SIG_IGN);
   });
+}
+
+bool CopyAtomic(int in, const std::string& target, int& err) {
+  cvfs::AtomicFile out;
+  if (!out.Open(target)) {
+    err = out.error() ? out.error() : errno;
+    return false;
+  }
+  std::vector<char> buf(1 << 16);
+  for (;;) {
+    ssize_t n = read(in, buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      err = errno;
+      return false;  // the writer's destructor drops the temporary file
+    }
+    if (n == 0) break;
+    if (!out.Write(buf.data(), size_t(n))) {
+      err = out.error() ? out.error() : EIO;
+      return false;
+    }
+  }
+  if (!out.Commit()) {
+    err = out.error() ? out.error() : errno;
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The process id in a temporary file's name ".<base>.tmp<pid>.<more>", or 0.
+long TemporaryOwner(const std::string& name, const std::string& base) {
+  std::string head = "." + base + ".tmp";
+  if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) return 0;
+  size_t dot = name.find('.', head.size());
+  if (dot == std::string::npos) return 0;
+  return ToInt(name.substr(head.size(), dot - head.size()), 0);
+}
+
+bool ProcessEnded(long pid) { return pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+void RemoveDeadTemporaries(const std::string& target) {
+  size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return;
+  std::string folder = target.substr(0, slash), base = target.substr(slash + 1);
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d))
+    if (ProcessEnded(TemporaryOwner(e->d_name, base))) unlinkat(dirfd(d), e->d_name, 0);
+  closedir(d);
+}
+
+void RemoveDeadTemporariesUnder(const std::string& folder) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st{};
+    if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      RemoveDeadTemporariesUnder(folder + "/" + name);
+      continue;
+    }
+    // ".<base>.tmp<pid>...": the base is what comes before ".tmp<digits>.".
+    size_t at = name.rfind(".tmp");
+    while (at != std::string::npos && at > 1) {
+      if (S_ISREG(st.st_mode) && name[0] == '.' && ProcessEnded(TemporaryOwner(name, name.substr(1, at - 1)))) {
+        unlinkat(dirfd(d), e->d_name, 0);
+        break;
+      }
+      at = name.rfind(".tmp", at - 1);
+    }
+  }
+  closedir(d);
 }
 
 int ToInt(const std::string& text, int fallback) {

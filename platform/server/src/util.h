@@ -30,5 +30,13 @@ std::string RandomHex(size_t bytes);
 // A write to a connection the server has closed fails with an error instead
 // of ending the host process (SIGPIPE ignored unless the host handles it).
 void IgnoreBrokenPipes();
+// Copies what is left to read of `in` to `target` through the atomic writer,
+// in pieces of bounded size: the old target stays until the whole copy is
+// there. False with errno in `err`.
+bool CopyAtomic(int in, const std::string& target, int& err);
+// Removes the atomic writer's temporary files (".<name>.tmp<pid>...") that
+// a process that has ended left beside `target`, or anywhere under `folder`.
+void RemoveDeadTemporaries(const std::string& target);
+void RemoveDeadTemporariesUnder(const std::string& folder);
 
 }  // namespace wendrel::util

@@ -8,11 +8,14 @@
 #include <sodium.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <set>
 
 using namespace wdtest;
@@ -308,6 +311,207 @@ TEST_F(FileArea, PasswordEncoderIsKeyedAndOneWay) {
   ASSERT_TRUE(SUCCEEDED(p->Encode(pw, d.out())));
   EXPECT_NE(a.str(), d.str());
   p->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// Rights of the file area's writes: each refusal beside the allowed case.
+class FileRights : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root_.ok()) << root_.error();
+    admin_ = LoginBean(kAdmin, kPassword, &ctx_[0]);
+    ASSERT_NE(admin_, nullptr);
+    ASSERT_TRUE(AddUser(admin_, "2001", "attacker-pw"));
+    ASSERT_TRUE(AddUser(admin_, "2002", "holder-pw"));
+    ILDAPBean* attacker = LoginBean("2001", "attacker-pw", &ctx_[1]);
+    ILDAPBean* holder = LoginBean("2002", "holder-pw", &ctx_[2]);
+    ASSERT_NE(attacker, nullptr);
+    ASSERT_NE(holder, nullptr);
+    for (auto [bean, app] : {std::pair{holder, 4242}, std::pair{attacker, 4343}}) {
+      Bstr c(""), dn("appid=" + std::to_string(app) + "+customerid=1,o=Wendrel"), r,
+          v("volumeid~{value}~1~{attrib}~lockingpc~{value}~PC~{attrib}~lockinguser~{value}~u~{attrib}~appname~{value}~A");
+      bean->Add(c, dn, v, r.out());
+      ASSERT_EQ(ErrorText(bean, "appvernum"), "50100");
+    }
+    // The holder's profile names its run file; the attacker's names the
+    // holder's library file as its own run file.
+    Bstr c(""), p42("appprofid=4242+customerid=1+appvernum=50100,o=Wendrel"),
+        p43("appprofid=4343+customerid=1+appvernum=50100,o=Wendrel"),
+        v42("runfilepath~{value}~d:\\tavrin\\apps\\4242.run~{attrib}~rllfilepath~{value}~d:\\tavrin\\apps\\4242.rll"),
+        v43("runfilepath~{value}~d:\\tavrin\\apps\\4242.rll");
+    ASSERT_TRUE(SUCCEEDED(holder->Modify(p42, v42, c)));
+    ASSERT_TRUE(SUCCEEDED(attacker->Modify(p43, v43, c)));
+    attacker->Release();
+    holder->Release();
+    local_ = root_.path() + "/client";
+    ASSERT_TRUE(cvfs::MakeDirs(local_));
+    ASSERT_TRUE(cvfs::WriteFileAtomic(local_ + "/f", "from the client"));
+  }
+  void TearDown() override {
+    if (admin_) admin_->Release();
+  }
+  // The answer's code: 0 done, else the number before "#".
+  int Send(int who, const std::string& serverPath) {
+    IFileTransfer* f = Create<IFileTransfer>(L"Wendrel.AOSClient_FileTransfer", IID_IFileTransfer);
+    Bstr c(ctx_[who]), tag("32"), svc("wdfilexfer"), share("_WDAOSFile_"), server("127.0.0.1"), u(""),
+        l(local_ + "/f"), p(serverPath);
+    if (!f || FAILED(f->Connect(c, tag, svc, share, server))) return -1;
+    HRESULT hr = f->SendFileToServer(c, u, l, p);
+    f->Release();
+    return SUCCEEDED(hr) ? 0 : std::atoi(TakeComError().c_str());
+  }
+  int Record(int who, const std::string& file) {
+    IFileTransfer* f = Create<IFileTransfer>(L"Wendrel.AOSClient_FileTransfer", IID_IFileTransfer);
+    Bstr c(ctx_[who]), tag("32"), svc("wdfilexfer"), share("_WDAOSFile_"), server("127.0.0.1"), u(""),
+        l(local_ + "/f"), id(file);
+    if (!f || FAILED(f->Connect(c, tag, svc, share, server))) return -1;
+    HRESULT hr = f->SendMMFSRecord(c, u, l, id, 3, 1, 2);
+    f->Release();
+    return SUCCEEDED(hr) ? 0 : std::atoi(TakeComError().c_str());
+  }
+  TempRoot root_;
+  ILDAPBean* admin_ = nullptr;
+  std::string ctx_[3];  // the administrator, the attacker, the holder
+  std::string local_;
+};
+
+TEST_F(FileRights, WritesNeedTheApplicationsLockOrAnAdministrator) {
+  enum { kAdminUser, kAttacker, kHolder };
+  const int kRefusedCode = 2;
+  struct Row {
+    const char* what;
+    int who;
+    std::string path;
+    int code;
+  };
+  const Row rows[] = {
+      {"the certificate the login trusts", kAttacker, "d:\\tavrin\\ssl\\Wendrel.cer", kRefusedCode},
+      {"the certificate, by an administrator", kAdminUser, "D:/Tavrin/SSL/Wendrel.cer", kRefusedCode},
+      {"a new file in the certificate folder", kAdminUser, "d:\\tavrin\\ssl\\Other.cer", kRefusedCode},
+      {"another user's locked design file", kAttacker, "d:\\tavrin\\apps\\1_4242_50100.ed", kRefusedCode},
+      {"the same, written another way", kAttacker, "D:\\TAVRIN\\apps\\\\1_4242_50100.ED", kRefusedCode},
+      {"another user's locked design file, by an administrator", kAdminUser, "d:\\tavrin\\apps\\1_4242_50100.ed",
+       kRefusedCode},
+      {"the holder's own design file", kHolder, "d:\\tavrin\\apps\\1_4242_50100.ed", 0},
+      {"one's own design file", kAttacker, "d:\\tavrin\\apps\\1_4343_50100.ed", 0},
+      {"another user's run file", kAttacker, "d:\\tavrin\\apps\\4242.run", kRefusedCode},
+      {"the holder's run file", kHolder, "d:\\tavrin\\apps\\4242.run", 0},
+      {"another's library file that one's own profile names", kAttacker, "d:\\tavrin\\apps\\4242.rll", kRefusedCode},
+      {"the same library file, by its holder", kHolder, "d:\\tavrin\\apps\\4242.rll", kRefusedCode},
+      {"a design file of an application not on the server", kAttacker, "d:\\tavrin\\apps\\1_5000_50100.ed",
+       kRefusedCode},
+      {"the same, by an administrator", kAdminUser, "d:\\tavrin\\apps\\1_5000_50100.ed", 0},
+      {"a file of no application", kAttacker, "d:\\other\\notes.txt", kRefusedCode},
+      {"the same, by an administrator", kAdminUser, "d:\\other\\notes.txt", 0},
+  };
+  for (const Row& r : rows) EXPECT_EQ(Send(r.who, r.path), r.code) << r.what;
+  std::string cert, real;
+  ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/files/d/tavrin/ssl/Wendrel.cer", cert));
+  ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/tls/server.crt", real));
+  EXPECT_EQ(cert, real);
+  // Multimedia records: the file M<customer>_<id> is its application's.
+  EXPECT_EQ(Record(kAttacker, "M1_4242"), kRefusedCode);
+  EXPECT_EQ(Record(kHolder, "M1_4242"), 0);
+  EXPECT_EQ(Record(kAttacker, "M1_4343"), 0);
+  EXPECT_EQ(Record(kAttacker, "SHARED"), kRefusedCode);
+  EXPECT_EQ(Record(kAdminUser, "SHARED"), 0);
+  EXPECT_NE(access((root_.path() + "/mmfs/SHARED/R3.voice").c_str(), F_OK), -1);
+}
+
+// The temporary files of transfers whose process was killed: gone at the
+// next transfer of the same file and at the next start.
+TEST_F(FileArea, KilledTransfersLeaveNoTemporaryFiles) {
+  ASSERT_TRUE(cvfs::MakeDirs(root_.path() + "/files/d/apps"));
+  std::string big(32u << 20, 'x');
+  ASSERT_TRUE(cvfs::WriteFileAtomic(local_ + "/big.ed", big));
+  auto temporaries = [&] {
+    int n = 0;
+    DIR* d = opendir((root_.path() + "/files/d/apps").c_str());
+    while (dirent* e = d ? readdir(d) : nullptr)
+      if (std::string(e->d_name).rfind(".big.ed.tmp", 0) == 0) ++n;
+    if (d) closedir(d);
+    return n;
+  };
+  auto killHalfWay = [&] {
+    pid_t child = fork();
+    if (child == 0) {
+      IFileTransfer* f = Connect(ctx_);
+      Bstr c(ctx_), u(kAdmin), l(local_ + "/big.ed"), p("d:\\apps\\big.ed");
+      for (;;)
+        if (f) f->SendFileToServer(c, u, l, p);
+      _exit(0);
+    }
+    for (int i = 0; i < 20000 && temporaries() == 0; ++i) usleep(500);
+    kill(child, SIGKILL);
+    int status;
+    waitpid(child, &status, 0);
+  };
+  killHalfWay();
+  ASSERT_GE(temporaries(), 1);
+  IFileTransfer* f = Connect(ctx_);
+  ASSERT_NE(f, nullptr);
+  Bstr c(ctx_), u(kAdmin), small(local_ + "/small.ed"), p("d:\\apps\\big.ed");
+  ASSERT_TRUE(cvfs::WriteFileAtomic(local_ + "/small.ed", "small"));
+  ASSERT_TRUE(SUCCEEDED(f->SendFileToServer(c, u, small, p))) << TakeComError();
+  f->Release();
+  EXPECT_EQ(temporaries(), 0);
+  killHalfWay();
+  ASSERT_GE(temporaries(), 1);
+  std::string why;
+  ASSERT_TRUE(wendrel::StopRoot(root_.path(), &why)) << why;
+  ASSERT_TRUE(wendrel::StartRoot(root_.path(), &why)) << why;
+  EXPECT_EQ(temporaries(), 0);
+}
+
+// A transfer holds a piece of the file at a time: 1 GB each way with 64 MB
+// more address space than the process had before (a child process, so the
+// limit binds nothing else).
+TEST_F(FileArea, AGigabyteGoesThroughInBoundedMemory) {
+  const off_t kSize = off_t(1) << 30;
+  {
+    int fd = open((local_ + "/huge.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, kSize), 0);
+    ASSERT_EQ(pwrite(fd, "end", 3, kSize - 3), 3);
+    close(fd);
+  }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    IFileTransfer* f = Connect(ctx_);
+    if (!f) _exit(2);
+    std::string status;
+    long vmKb = 0;
+    if (cvfs::ReadWholeFile("/proc/self/status", status) && status.find("VmSize:") != std::string::npos)
+      vmKb = std::atol(status.c_str() + status.find("VmSize:") + 7);
+    rlimit lim{};
+    lim.rlim_cur = lim.rlim_max = rlim_t(vmKb) * 1024 + (rlim_t(64) << 20);
+    if (vmKb <= 0 || setrlimit(RLIMIT_AS, &lim) != 0) _exit(3);
+    Bstr c(ctx_), u(kAdmin), l(local_ + "/huge.bin"), back(local_ + "/back.bin"), p("d:\\big\\huge.bin");
+    if (FAILED(f->SendFileToServer(c, u, l, p))) _exit(4);
+    if (FAILED(f->SendFileToClient(c, u, p, back))) _exit(5);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  struct stat st{};
+  ASSERT_EQ(stat((root_.path() + "/files/d/big/huge.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kSize);
+  ASSERT_EQ(stat((local_ + "/back.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, kSize);
+  char tail[4] = {};
+  int fd = open((local_ + "/back.bin").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(pread(fd, tail, 3, kSize - 3), 3);
+  close(fd);
+  EXPECT_STREQ(tail, "end");
+  unlink((local_ + "/huge.bin").c_str());
+  unlink((local_ + "/back.bin").c_str());
 }
 
 }  // namespace

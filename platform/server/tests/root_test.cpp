@@ -6,12 +6,15 @@
 #include <corvala/paths.h>
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <thread>
 
 using namespace wdtest;
 
@@ -138,6 +141,104 @@ TEST(ServerRoot, RestartAfterKillKeepsEveryAcknowledgedWrite) {
   ASSERT_GE(int(ids.size()), last);
   for (int i = 0; i < last; ++i) ASSERT_EQ(ids[size_t(i)], i + 1);
   bean->Release();
+}
+
+}  // namespace
+
+namespace {
+
+// The directory servers running for a root.
+int Servers(const std::string& root) {
+  int n = 0;
+  DIR* d = opendir("/proc");
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    std::string cmd;
+    if (std::isdigit(static_cast<unsigned char>(e->d_name[0])) &&
+        cvfs::ReadWholeFile(std::string("/proc/") + e->d_name + "/cmdline", cmd) &&
+        cmd.find(root + "/slapd.conf") != std::string::npos) {
+      std::string stat;
+      cvfs::ReadWholeFile(std::string("/proc/") + e->d_name + "/stat", stat);
+      size_t paren = stat.rfind(')');
+      if (paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] != 'Z') ++n;
+    }
+  }
+  if (d) closedir(d);
+  return n;
+}
+
+// Two starts of one root at the same moment: one server, and both callers
+// are told its ports.
+TEST(ServerRoot, TwoStartsAtOnceShareOneServer) {
+  TempRoot root;
+  ASSERT_TRUE(root.ok()) << root.error();
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    std::string why;
+    ASSERT_TRUE(wendrel::StopRoot(root.path(), &why)) << why;
+    std::string out[2];
+    int rc[2] = {-1, -1};
+    std::thread starts[2];
+    for (int k = 0; k < 2; ++k)
+      starts[k] = std::thread([&, k] { rc[k] = wendrel::util::Run({Tool(), "start", root.path()}, "", &out[k]); });
+    for (auto& t : starts) t.join();
+    ASSERT_EQ(rc[0], 0) << out[0];
+    ASSERT_EQ(rc[1], 0) << out[1];
+    EXPECT_EQ(out[0], out[1]);
+    wendrel::RootInfo info = root.Info();
+    EXPECT_NE(out[0].find("ports " + std::to_string(info.ldapPort) + " (ldap)"), std::string::npos) << out[0];
+    EXPECT_EQ(Servers(root.path()), 1);
+    ILDAPBean* b = LoginBean();
+    ASSERT_NE(b, nullptr) << "the ports told do not answer";
+    b->Release();
+  }
+}
+
+// A start killed while it held the start lock, or half-way through the
+// start, leaves nothing that stops the next one.
+TEST(ServerRoot, AKilledStartIsRecovered) {
+  TempRoot root;
+  ASSERT_TRUE(root.ok()) << root.error();
+  std::string why;
+  ASSERT_TRUE(wendrel::StopRoot(root.path(), &why)) << why;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    cvfs::FileLock lock(root.path() + "/run/start.lock");
+    char c = lock.ok() ? 'y' : 'n';
+    if (write(ready[1], &c, 1) != 1) _exit(1);
+    pause();
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  ASSERT_EQ(c, 'y');
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  close(ready[0]);
+  close(ready[1]);
+  ASSERT_TRUE(wendrel::StartRoot(root.path(), &why)) << why;
+  // Starts killed at moments along their way, each followed by a whole one.
+  for (int delayMs : {0, 2, 5, 10, 20, 40, 80}) {
+    SCOPED_TRACE(delayMs);
+    ASSERT_TRUE(wendrel::StopRoot(root.path(), &why)) << why;
+    pid_t start = fork();
+    ASSERT_GE(start, 0);
+    if (start == 0) {
+      std::string tool = Tool();
+      execl(tool.c_str(), tool.c_str(), "start", root.path().c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+    kill(start, SIGKILL);
+    waitpid(start, nullptr, 0);
+    ASSERT_TRUE(wendrel::StartRoot(root.path(), &why)) << why;
+    EXPECT_EQ(Servers(root.path()), 1);
+    ILDAPBean* b = LoginBean();
+    ASSERT_NE(b, nullptr);
+    b->Release();
+  }
 }
 
 }  // namespace

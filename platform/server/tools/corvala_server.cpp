@@ -2,6 +2,7 @@
 //   corvala-server init ROOT [--admin ID] [--password PW | --password-stdin]
 //                  [--suffix o=NAME] [--size-limit N] [--db-size-mb N] [--no-register]
 //   corvala-server start|stop|status ROOT
+//   corvala-server watch ROOT   (started by start: ends unused login contexts)
 // Without --password the administrator's password is read from the first
 // line of standard input.
 #include <server/serverroot.h>
@@ -81,6 +82,10 @@ int main(int argc, char** argv) {
     if (wendrel::ReadRootInfo(root, info, nullptr))
       std::printf("running on %s ports %d (ldap) and %d (ldaps)\n", info.host.c_str(), info.ldapPort,
                   info.ldapsPort);
+    return 0;
+  }
+  if (cmd == "watch") {
+    wendrel::WatchRoot(root);
     return 0;
   }
   if (cmd == "stop") {

@@ -11,14 +11,20 @@
 //                    and while running host, ldap_port, ldaps_port; an
 //                    administrator may add switchtype (the telephone switch
 //                    type, 1 by default) and applimit (the most applications
-//                    the server holds, none by default)
+//                    the server holds, none by default) and
+//                    context_idle_seconds (how long a login context lives
+//                    unused, 43200 (12 hours) by default)
 //   slapd.conf       the directory server's configuration (0600)
 //   schema/wendrel.schema   object classes and attributes of the directory
 //   db/              the mdb database
-//   run/slapd.pid    while running
+//   run/slapd.pid    while running; run/watch.pid, the watch of the root
+//                    (corvala-server watch: ends unused login contexts)
 //   tls/server.crt   the server's certificate (also at the server path
 //                    d:\tavrin\ssl\Wendrel.cer of the file area)
 //   tls/server.key   its key (0600)
+//   server.secret    the password of the server's own directory name
+//                    (ServerDn, the root name of the directory: the server
+//                    components write what no user may); 0600, made at init
 //   selvo.key        the 16-byte key of the keyed 8-byte password check value
 //                    (libsodium crypto_shorthash), 32 hex digits (0600); made
 //                    at init, read with wendrel::ReadShortHashKey
@@ -47,6 +53,7 @@ struct RootInfo {
   int dbSizeMb = 0;             // the database's maximum size
   int switchType = 1;
   int appLimit = 0;             // 0: no limit
+  long contextIdleSeconds = 43200;  // a login context unused this long ends
 };
 
 struct InitOptions {
@@ -65,6 +72,11 @@ bool ReadRootInfo(const std::string& root, RootInfo& info, std::string* error);
 bool ReadShortHashKey(unsigned char key[16], std::string* error);
 bool ReadShortHashKey(const std::string& root, unsigned char key[16], std::string* error);
 
+// The directory name under which the server's own components write, and its
+// password (the root's server.secret).
+std::string ServerDn(const std::string& suffix);
+bool ReadServerSecret(const std::string& root, std::string& secret, std::string* error);
+
 bool InitRoot(const std::string& root, const InitOptions& options, std::string* error);
 // Starts the directory server on free loopback ports; already running is
 // success. The ports are written to server.conf.
@@ -72,6 +84,11 @@ bool StartRoot(const std::string& root, std::string* error);
 bool StopRoot(const std::string& root, std::string* error);
 // The running server's process id, or 0.
 int RootPid(const std::string& root);
+// The watch of a running root (run by `corvala-server watch ROOT`, which
+// StartRoot starts): every while, the login contexts unused for the idle
+// time are removed. Returns when the server has stopped, or at once when
+// another watch of the root runs.
+void WatchRoot(const std::string& root);
 
 // The folder a server (Windows) path maps to: drive X under files/x. False
 // with an error for a path that would leave the root.

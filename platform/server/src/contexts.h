@@ -1,0 +1,30 @@
+// Login contexts. A context is a random secret: its hash is one of the user
+// entry's userPassword values (so "userid:secret" binds), and its record a
+// wdcontext value "<last use> <hash>", the last use in seconds since 1970,
+// ten digits. A context ends at logout and after the root's idle time
+// without use; the server removes ended ones (secret and record), at the
+// user's next login, when one is presented, and in the watch of the root
+// (corvala-server watch, started with the server).
+#pragma once
+#include <ldap.h>
+
+#include <string>
+
+namespace wendrel {
+
+// How often a context in use has its last use written again.
+long ContextRefreshSeconds(long idleSeconds);
+
+// Adds a new context (the hash of its secret) to a user entry, removing the
+// user's ended ones in the same write. An LDAP result code.
+int AddContext(LDAP* server, const std::string& userDn, const std::string& hash, long idleSeconds);
+// Whether the context of `hash` is live: LDAP_SUCCESS (its last use written
+// anew when older than the refresh time), else LDAP_INVALID_CREDENTIALS, an
+// ended context removed.
+int UseContext(LDAP* server, const std::string& userDn, const std::string& hash, long idleSeconds);
+// Removes a context (at logout).
+int RemoveContext(LDAP* server, const std::string& userDn, const std::string& hash);
+// Removes the ended contexts of every user under the suffix.
+int RemoveEndedContexts(LDAP* server, const std::string& suffix, long idleSeconds);
+
+}  // namespace wendrel

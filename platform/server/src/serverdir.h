@@ -1,0 +1,16 @@
+// The server's own directory connection: bound as the root name (ServerDn)
+// with the root's secret. The server components use it for what the access
+// rules leave to the server alone, after they checked the caller's right.
+#pragma once
+#include <server/serverroot.h>
+
+#include <ldap.h>
+
+#include <string>
+
+namespace wendrel {
+
+// Null with an error text when the server cannot be reached or refuses.
+LDAP* ServerConnect(const RootInfo& info, std::string* error);
+
+}  // namespace wendrel
