@@ -16,14 +16,6 @@ namespace kxshell {
 
 namespace {
 
-std::unique_ptr<KXSession> MakeLocalSession(UIApp&) {
-  return std::make_unique<KXLocalSession>(::GetModuleHandleA(nullptr), [] {
-    UIApp* app = UIApp::Current();
-    UIMDIFrame* frame = app ? app->GetMainFrame() : nullptr;
-    return frame ? frame->HWindow : HWND(nullptr);
-  });
-}
-
 int Refuse(const char* text) {
   ::MessageBoxA(nullptr, text, "Corvala", MB_OK | MB_ICONSTOP);
   return 0;
@@ -33,7 +25,7 @@ int Refuse(const char* text) {
 
 UIStatusPaneMaker DefaultStatusLine();
 
-int DesignerMain(int argc, char** argv) {
+int DesignerMain(int argc, char** argv, SessionMaker makeSession) {
   // The first copy holds the event for its whole run.
   bool already = false;
   HANDLE startup = ClaimStartupEvent(&already);
@@ -87,7 +79,7 @@ int DesignerMain(int argc, char** argv) {
 
   int status;
   {
-    UIApp app(ProductName(), line, UIApp::Parts{MakeLocalSession, DefaultStatusLine()}, splash.get());
+    UIApp app(ProductName(), line, UIApp::Parts{makeSession, DefaultStatusLine()}, splash.get());
     status = app.Run();
   }
   splash.reset();

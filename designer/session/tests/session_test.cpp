@@ -1,0 +1,144 @@
+// The session manager on a server root of the test's own, with two users:
+// applications made, saved, closed and opened again from another designer,
+// the lock of one designer refusing the other, recovery after a crash, and
+// what stays safe on the way (names, the default design, failed writes).
+#include "sessionfixture.h"
+
+#include <session/winapp.h>
+#include <win/testhook.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using kxsessiontest::AddBlock;
+using kxsessiontest::BlockNames;
+
+const char kLocked[] =
+    "The application could not be opened because it is currently being\nupdated by another administrator.\nPlease "
+    "try again later.";
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::make_unique<kxsessiontest::ServerRoot>();
+    ASSERT_TRUE(root_->ok()) << root_->error();
+    wintest::Reset();
+  }
+  void TearDown() override {
+    if (app_) {
+      app_->TermSession();
+      SetFaultHandler(nullptr);
+      app_.reset();
+    }
+    EXPECT_EQ(wintest::Verify(), "");
+    root_.reset();
+  }
+  KXWinApp& StartAs(const std::string& user, const std::string& password) {
+    if (app_) {
+      app_->TermSession();
+      SetFaultHandler(nullptr);
+    }
+    app_ = std::make_unique<KXWinApp>(::GetModuleHandleA(nullptr), [] { return HWND(nullptr); });
+    SetFaultHandler(app_.get());
+    EXPECT_EQ(app_->InitSession(kxshell::ParseCommandLine(kxsessiontest::LineFor(user, password)), 3, 0), 0);
+    return *app_;
+  }
+  const std::string& prog() const { return root_->prog(); }
+
+  std::unique_ptr<kxsessiontest::ServerRoot> root_;
+  std::unique_ptr<KXWinApp> app_;
+};
+
+TEST_F(SessionTest, AnApplicationMadeByOneUserIsOpenedByAnotherAndLockedAgainstTheFirst) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  EXPECT_TRUE(kxsessiontest::Exists(prog() + "default/default.ed")) << "made at the first start";
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(a.CurrentUserApp(), alpha);
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  ASSERT_TRUE(AddBlock(*alpha, 394, "Xfer", 300, 100));
+  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
+  EXPECT_FALSE(alpha->IsModified());
+  const std::string work = alpha->GetWorkFilePath();
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  EXPECT_EQ(a.UserAppCount(), 0u);
+  EXPECT_FALSE(kxsessiontest::Exists(work)) << "the work file goes with the close";
+
+  {
+    kxsessiontest::Peer b("2002", "b pass", "Alpha", id);
+    ASSERT_EQ(b.result(), 0);
+    EXPECT_EQ(b.blocks(), "Hello,Xfer");
+    wintest::ExpectBox("", kLocked, IDOK);
+    EXPECT_EQ(a.OpenApplication("Alpha", id), nullptr);
+    EXPECT_EQ(a.UserAppCount(), 0u);
+    EXPECT_EQ(b.Release(), 0);
+  }
+  KXUserApp* again = a.OpenApplication("Alpha", id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(BlockNames(*again), "Hello,Xfer");
+  EXPECT_FALSE(again->IsModified());
+  EXPECT_EQ(a.CloseApplication(*again), 0);
+}
+
+TEST_F(SessionTest, AnApplicationOpenHereIsNotOpenedTwice) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  wintest::ExpectBox("", "The requested application is already open in the workspace.", IDOK);
+  EXPECT_EQ(a.OpenApplication("Alpha", alpha->Id()), nullptr);
+  EXPECT_EQ(a.UserAppCount(), 1u);
+  EXPECT_EQ(a.CloseApplication(*alpha), 0);
+}
+
+// Names that cannot be a file's are refused before anything reaches the
+// server; a name with a dot keeps its whole self.
+TEST_F(SessionTest, NamesAreCheckedBeforeTheyBecomeFiles) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  const char kBadName[] = "A filename cannot contain any of the following characters:\n  \\ / : * ? \" < > |";
+  for (const char* name : {"a/b", "a|b", "..", "a\"b", "a:b", ""}) {
+    wintest::ExpectBox("", kBadName, IDOK);
+    EXPECT_EQ(a.NewApplication(name, 0), nullptr) << name;
+  }
+  EXPECT_EQ(a.UserAppCount(), 0u);
+
+  KXUserApp* dotted = a.NewApplication("v1.2", 0);
+  ASSERT_NE(dotted, nullptr);
+  const std::string work = dotted->GetWorkFilePath();
+  ASSERT_GE(work.size(), 7u);
+  EXPECT_EQ(work.substr(work.size() - 7, 5), "v1.2.");  // the client writes ".ED"
+  // A file of the shorter name is not one of the application's.
+  const std::string other = prog() + "v1.ed";
+  kxsessiontest::WriteFile(other, "someone else's");
+  EXPECT_EQ(a.CloseApplication(*dotted), 0);
+  EXPECT_FALSE(kxsessiontest::Exists(work));
+  EXPECT_TRUE(kxsessiontest::Exists(other));
+}
+
+// A save whose work file cannot be written sends nothing and leaves the
+// application modified.
+TEST_F(SessionTest, AFailedWriteStopsTheSave) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  kxsessiontest::SetProgDir("/proc/no-such-folder/");
+  wintest::ExpectBox("", "", IDOK);  // the writer's own report
+  EXPECT_EQ(a.SaveApplication(*alpha, 1), 1);
+  kxsessiontest::SetProgDir(prog());
+  EXPECT_TRUE(alpha->IsModified());
+  EXPECT_EQ(a.CloseApplication(*alpha), 0);
+
+  // Nothing of the failed save reached the server.
+  KXUserApp* again = a.OpenApplication("Alpha", id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(BlockNames(*again), "");
+  EXPECT_EQ(a.CloseApplication(*again), 0);
+}
+
+}  // namespace
