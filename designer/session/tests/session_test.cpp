@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace {
@@ -139,6 +140,65 @@ TEST_F(SessionTest, AFailedWriteStopsTheSave) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(BlockNames(*again), "");
   EXPECT_EQ(a.CloseApplication(*again), 0);
+}
+
+// Unsaved work of a designer killed after an auto-save tick comes back at
+// the next start: asked for, restored modified, and saved on the server.
+TEST_F(SessionTest, WorkLeftByAKilledDesignerIsRecoveredAndSaved) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  {
+    kxsessiontest::Peer crashed("2001", "a pass", "Alpha", id, /*edit=*/true);
+    ASSERT_EQ(crashed.result(), 0);
+    EXPECT_EQ(crashed.ReadLine(), "saved");
+    crashed.Kill();
+  }
+  KXWinApp& again = StartAs("2001", "a pass");
+  wintest::ExpectBox("", "A recovery version of the application 'Alpha' was found.\nDo you wish to restore the application now?",
+                     IDYES);
+  // The killed designer's lock is this user's own: the client asks.
+  wintest::ExpectBox("", "", IDYES);
+  again.RecoverApplications();
+  ASSERT_EQ(again.UserAppCount(), 1u);
+  KXUserApp* restored = again.FindUserAppByName("Alpha");
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(BlockNames(*restored), "Edited,Hello");
+  EXPECT_TRUE(restored->IsModified());
+  ASSERT_EQ(again.SaveApplication(*restored, 1), 0);
+  ASSERT_EQ(again.CloseApplication(*restored), 0);
+
+  KXUserApp* reopened = again.OpenApplication("Alpha", id);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(BlockNames(*reopened), "Edited,Hello");
+  EXPECT_EQ(again.CloseApplication(*reopened), 0);
+}
+
+// A work file another user or another system left is not offered for the
+// server.
+TEST_F(SessionTest, OnlyThisUsersWorkOnThisSystemIsOffered) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  ASSERT_EQ(a.SaveApplication(*alpha, 0), 0);  // the work file only, as a crash leaves it
+  // What A's crash would leave: the work file with its owner, and one
+  // without.
+  const std::string work = alpha->GetWorkFilePath();
+  const std::string base = work.substr(0, work.size() - 3);
+  std::filesystem::copy_file(work, prog() + "Beta.ed");
+  std::filesystem::copy_file(base + ".own", prog() + "Beta.own");
+  std::filesystem::copy_file(work, prog() + "Gamma.ed");
+  (void)id;
+  KXWinApp& b = StartAs("2002", "b pass");
+  b.RecoverApplications();  // nothing asked
+  EXPECT_EQ(b.UserAppCount(), 0u);
+  EXPECT_TRUE(kxsessiontest::Exists(prog() + "Beta.ed")) << "left alone";
 }
 
 }  // namespace
