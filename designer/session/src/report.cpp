@@ -25,9 +25,9 @@ int Tell(UINT msgId, int severity, const std::string& insert) {
   return Show(severity, KXBTN_OK, KXANS_OK, msg);
 }
 
-bool AskYes(UINT msgId, const std::string& insert) {
+bool AskYes(UINT msgId, const std::string& insert, bool defaultYes) {
   KXArgList msg(msgId, insert.c_str());
-  return Show(KXSEV_QUESTION, KXBTN_YESNO, KXANS_YES, msg) == KXANS_YES;
+  return Show(KXSEV_QUESTION, KXBTN_YESNO, defaultYes ? KXANS_YES : KXANS_NO, msg) == KXANS_YES;
 }
 
 bool IsFileNameText(const std::string& name) {

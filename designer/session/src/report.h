@@ -10,8 +10,8 @@ namespace kxsession {
 // A message of the string table with an OK button; the answer code.
 int Tell(UINT msgId, int severity);
 int Tell(UINT msgId, int severity, const std::string& insert);
-// A Yes/No question (default Yes): true for Yes.
-bool AskYes(UINT msgId, const std::string& insert);
+// A Yes/No question: true for Yes.
+bool AskYes(UINT msgId, const std::string& insert, bool defaultYes = true);
 
 // Whether the name may name an application's files: the platform's name
 // check and none of \ / : * ? " < > |.

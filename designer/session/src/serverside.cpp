@@ -13,4 +13,8 @@ bool MinPasswordLength(int& length) {
   return true;
 }
 
+int DeleteOnServer(int id, const char* name, int modificationNumber) {
+  return KXFileDelete(1, id, name, modificationNumber);
+}
+
 }  // namespace kxsession

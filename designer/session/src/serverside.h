@@ -10,4 +10,7 @@ bool UnusedId(int& id);
 // be read.
 bool MinPasswordLength(int& length);
 
+// KXFileDelete for customer 1; the client library's status.
+int DeleteOnServer(int id, const char* name, int modificationNumber);
+
 }  // namespace kxsession

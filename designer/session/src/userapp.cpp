@@ -72,6 +72,7 @@ void KXUserApp::DeleteLocalFiles(const std::string& name) const {
 }
 
 bool KXUserApp::IsExported() const { return m_pProfile->importable != 0; }
+int KXUserApp::ModificationNumber() const { return m_pProfile->modnum; }
 bool KXUserApp::IsModified() const { return m_pProgram && m_pProgram->IsModified(); }
 void KXUserApp::SetModified() {
   if (m_pProgram) m_pProgram->SetModified();

@@ -135,6 +135,26 @@ int KXWinApp::CloseApplication(KXUserApp& app) {
   return 0;
 }
 
+int KXWinApp::DeleteApplication(const std::string& name, int id, int modificationNumber, bool confirm) {
+  if (confirm && !kxsession::AskYes(8112, name, false)) return 1;
+  Busy busy(*this);
+  int status;
+  {
+    kxsession::WaitCursor wait;
+    status = kxsession::DeleteOnServer(id, name.c_str(), modificationNumber);
+  }
+  switch (status) {
+    case 0: return 0;
+    case 24: kxsession::Tell(8043, KXSEV_WARNING, name); break;
+    case 25: kxsession::Tell(8044, KXSEV_WARNING, name); break;
+    case 26: kxsession::Tell(8045, KXSEV_WARNING, name); break;
+    case 69: kxsession::Tell(8083, KXSEV_WARNING); break;
+    case 70: kxsession::Tell(8084, KXSEV_WARNING); break;
+    default: kxsession::Tell(8035, KXSEV_WARNING); break;
+  }
+  return 1;
+}
+
 void KXWinApp::RecoverApplications() {
   if (IsLocalMode()) return;
   // The search is module-wide: the names are gathered before any is opened.

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -176,6 +177,76 @@ TEST_F(SessionTest, WorkLeftByAKilledDesignerIsRecoveredAndSaved) {
   ASSERT_NE(reopened, nullptr);
   EXPECT_EQ(BlockNames(*reopened), "Edited,Hello");
   EXPECT_EQ(again.CloseApplication(*reopened), 0);
+}
+
+// Delete asks first (No keeps it), refuses an application open here or on
+// another machine with its message, and deletes one nobody holds.
+TEST_F(SessionTest, DeleteAsksAndReportsWhoHoldsTheApplication) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  const int mod = alpha->ModificationNumber();
+  const char kAsk[] = "Are you sure you want to delete the application 'Alpha'?";
+
+  wintest::ExpectBox("", kAsk, IDNO);
+  EXPECT_EQ(a.DeleteApplication("Alpha", id, mod, true), 1);
+  wintest::ExpectBox("", kAsk, IDYES);
+  wintest::ExpectBox("",
+                     "The application 'Alpha' cannot be deleted\nbecause it is opened for edit.  Please close the "
+                     "application and try again.",
+                     IDOK);
+  EXPECT_EQ(a.DeleteApplication("Alpha", id, mod, true), 1);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  {
+    kxsessiontest::Peer b("2002", "b pass", "Alpha", id);
+    ASSERT_EQ(b.result(), 0);
+    wintest::ExpectBox("", "The application 'Alpha' cannot be deleted\nbecause it is opened for edit on another machine.",
+                       IDOK);
+    EXPECT_EQ(a.DeleteApplication("Alpha", id, mod, false), 1);
+    EXPECT_EQ(b.Release(), 0);
+  }
+  EXPECT_EQ(a.DeleteApplication("Alpha", id, mod, false), 0);
+  wintest::ExpectBox("", "", IDOK);  // gone: the open fails with its message
+  EXPECT_EQ(a.OpenApplication("Alpha", id), nullptr);
+}
+
+// The auto-save interval of the settings file is kept to 1-60 minutes; a
+// tick during another command writes nothing.
+TEST_F(SessionTest, AutoSaveSettingsAndBusyTicks) {
+  struct Case {
+    const char* enabled;
+    const char* minutes;
+    bool on;
+    int kept;
+  };
+  for (const Case& c : {Case{"true", "0", true, 1}, Case{"TRUE", "61", true, 60}, Case{"no", "5", false, 5},
+                        Case{"TRUE", "-3", true, 1}, Case{"TRUE", "abc", true, 1}}) {
+    ::WritePrivateProfileStringA("Main", "Auto Save Enabled", c.enabled, "QUERBALT.INI");
+    ::WritePrivateProfileStringA("Main", "Auto Save Interval", c.minutes, "QUERBALT.INI");
+    const KXWinApp::AutoSaveSettings s = KXWinApp::ReadAutoSaveSettings();
+    EXPECT_EQ(s.enabled, c.on) << c.enabled;
+    EXPECT_EQ(s.minutes, c.kept) << c.minutes;
+  }
+  ::WritePrivateProfileStringA("Main", "Auto Save Enabled", nullptr, "QUERBALT.INI");
+  ::WritePrivateProfileStringA("Main", "Auto Save Interval", nullptr, "QUERBALT.INI");
+
+  KXWinApp& a = StartAs("2001", "a pass");
+  EXPECT_EQ(a.OnAutoSaveTimer(), -1) << "no current application";
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  const std::string work = alpha->GetWorkFilePath();
+  ::unlink(work.c_str());
+  {
+    KXWinApp::Busy busy(a);
+    EXPECT_EQ(a.OnAutoSaveTimer(), -1);
+    EXPECT_FALSE(kxsessiontest::Exists(work));
+  }
+  EXPECT_EQ(a.OnAutoSaveTimer(), 0);
+  EXPECT_TRUE(kxsessiontest::Exists(alpha->GetWorkFilePath()));
+  EXPECT_TRUE(alpha->IsModified());
+  EXPECT_EQ(a.CloseApplication(*alpha), 0);
 }
 
 // A work file another user or another system left is not offered for the

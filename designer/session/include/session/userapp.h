@@ -45,6 +45,7 @@ class KXUserApp {
   int VolumeId() const { return m_nVolumeId; }
   const KXAppRecord& Profile() const { return *m_pProfile; }
   bool IsExported() const;
+  int ModificationNumber() const;
   flow::Program* GetProgram() const { return m_pProgram.get(); }
   bool IsModified() const;
   void SetModified();

@@ -46,6 +46,10 @@ class KXWinApp : public KXLocalSession {
   // done, else reported. A refused close (8071) leaves it open.
   int SaveApplication(KXUserApp& app, int build);
   int CloseApplication(KXUserApp& app);
+  // Deletes an application on the server, asking first (default No) when
+  // confirm is set: 0 deleted, 1 stopped (answered No, or refused and
+  // reported). Its local files are not touched.
+  int DeleteApplication(const std::string& name, int id, int modificationNumber, bool confirm);
 
   // Auto-save: the settings of QUERBALT.INI (the interval kept to 1-60
   // minutes), the timer (id 7 on the main window) and its tick. A tick that
