@@ -9,12 +9,21 @@
 #include <win/setup.h>
 
 #include "modelcalls.h"
+#include "viewparts.h"
 
 #include <memory>
 
 namespace kxshell {
 
 namespace {
+
+std::unique_ptr<KXSession> MakeLocalSession(UIApp&) {
+  return std::make_unique<KXLocalSession>(::GetModuleHandleA(nullptr), [] {
+    UIApp* app = UIApp::Current();
+    UIMDIFrame* frame = app ? app->GetMainFrame() : nullptr;
+    return frame ? frame->HWindow : HWND(nullptr);
+  });
+}
 
 int Refuse(const char* text) {
   ::MessageBoxA(nullptr, text, "Corvala", MB_OK | MB_ICONSTOP);
@@ -23,7 +32,7 @@ int Refuse(const char* text) {
 
 }  // namespace
 
-UIStatusPaneMaker DefaultStatusLine();
+UIApp::Parts DesignerParts() { return UIApp::Parts{MakeLocalSession, DefaultStatusLine()}; }
 
 int DesignerMain(int argc, char** argv, SessionMaker makeSession) {
   // The first copy holds the event for its whole run.
@@ -79,7 +88,9 @@ int DesignerMain(int argc, char** argv, SessionMaker makeSession) {
 
   int status;
   {
-    UIApp app(ProductName(), line, UIApp::Parts{makeSession, DefaultStatusLine()}, splash.get());
+    UIApp::Parts parts = DesignerParts();
+    parts.makeSession = makeSession;
+    UIApp app(ProductName(), line, parts, splash.get());
     status = app.Run();
   }
   splash.reset();
