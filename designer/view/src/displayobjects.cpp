@@ -257,9 +257,10 @@ void BranchObject::Draw(HDC dc, const PrintPlacement* pl, const RECT*) {
   const int sx = m_ptStart.x + dx, sy = m_ptStart.y + dy;
   const int m = m_rcBounds.left + (m_rcBounds.right - m_rcBounds.left) / 2 + dx;
   const POINT e0{m_ends.front().x + dx, m_ends.front().y + dy}, en{m_ends.back().x + dx, m_ends.back().y + dy};
-  HPEN F = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
-  HPEN H = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
-  HPEN D = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  // The three system-colour pens, made once for the run.
+  static const HPEN F = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNFACE));
+  static const HPEN H = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+  static const HPEN D = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
   HGDIOBJ old = SelectObject(dc, D);
   auto line = [dc](HPEN pen, int x1, int y1, int x2, int y2) {
     SelectObject(dc, pen);
@@ -284,9 +285,6 @@ void BranchObject::Draw(HDC dc, const PrintPlacement* pl, const RECT*) {
   each(F, m, 0, 0);
   line(D, m - 2, en.y + 1, m + 1, en.y + 1);
   SelectObject(dc, old);
-  DeleteObject(F);
-  DeleteObject(H);
-  DeleteObject(D);
 }
 
 // --- GotoBlockObject ---------------------------------------------------------------
@@ -324,16 +322,15 @@ void GotoBlockObject::Draw(HDC dc, const PrintPlacement*, const RECT* clip) {
       const WORD rows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
       return CreateBitmap(8, 8, 1, 1, rows);
     }();
-    HBRUSH br = CreatePatternBrush(hatch);
+    static const HBRUSH br = CreatePatternBrush(hatch);
     COLORREF oldText = SetTextColor(dc, RGB(255, 0, 255));
     COLORREF oldBk = SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
     FillRect(dc, &m_rcBounds, br);
     SetTextColor(dc, oldText);
     SetBkColor(dc, oldBk);
-    DeleteObject(br);
   }
-  HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
-  HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
+  static const HPEN shadow = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+  static const HPEN light = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNHIGHLIGHT));
   HPEN first = selected ? light : shadow, second = selected ? shadow : light;
   const RECT& r = m_rcBounds;
   HGDIOBJ old = SelectObject(dc, first);
@@ -344,8 +341,6 @@ void GotoBlockObject::Draw(HDC dc, const PrintPlacement*, const RECT* clip) {
   LineTo(dc, r.left, r.top);
   LineTo(dc, r.left, r.bottom - 1);
   SelectObject(dc, old);
-  DeleteObject(shadow);
-  DeleteObject(light);
   if (stub->HasLabel()) {
     EditChild* e = Editor(m_pPane);
     UseFont font(dc, m_pPane->GetFont());

@@ -378,47 +378,59 @@ void EditChild::OnDragEnd(DragRecord* drag, int refused) {
 }
 
 namespace {
-POINT ClientToLogical(ObjectChild* c, int x, int y) {
-  POINT p{x, y};
-  c->DeviceToLogical(&p, 1);
-  return p;
+
+// What a drag over the editor is: the grabbed object's kind, the raw
+// logical point and the point less the grab offset (snapped when asked).
+struct DragTarget {
+  enum Kind { kNone, kMove, kSegment, kNewBlock } kind = kNone;
+  POINT raw{0, 0};
+  int x = 0, y = 0;
+};
+
+DragTarget TargetOf(EditChild* e, DragRecord* drag, int cx, int cy) {
+  DragTarget t;
+  if (!drag || !drag->object) return t;
+  t.raw = POINT{cx, cy};
+  e->DeviceToLogical(&t.raw, 1);
+  int dx, dy;
+  GetDragGrabOffset(*drag, dx, dy);
+  t.x = t.raw.x - dx;
+  t.y = t.raw.y - dy;
+  if (Option(kxview::kOptSnapToGrid)) e->SnapViewPoint(t.x, t.y);
+  UIObject* o = drag->object;
+  if (dynamic_cast<flow::DazozEroru*>(o) || dynamic_cast<flow::KXTextUI*>(o))
+    t.kind = DragTarget::kMove;
+  else if (dynamic_cast<flow::Segment*>(o))
+    t.kind = DragTarget::kSegment;
+  else if (dynamic_cast<flow::DazozEroruIcon*>(o))
+    t.kind = DragTarget::kNewBlock;
+  return t;
 }
+
 }  // namespace
 
 void EditChild::OutlineAt(DragRecord* drag, BandList*, int x, int y) {
   if (!drag || !drag->object) return;
-  POINT p = ClientToLogical(this, x, y);
-  UIObject* o = drag->object;
-  int dx, dy;
-  GetDragGrabOffset(*drag, dx, dy);
-  int px = p.x - dx, py = p.y - dy;
-  if (Option(kxview::kOptSnapToGrid)) SnapViewPoint(px, py);
-  if (dynamic_cast<flow::DazozEroru*>(o) || dynamic_cast<flow::KXTextUI*>(o))
-    OutlineSelection(drag, px, py);
-  else if (dynamic_cast<flow::Segment*>(o))
-    OutlineSegmentMove(drag, p.x, p.y);
-  else if (dynamic_cast<flow::DazozEroruIcon*>(o))
-    OutlineNewBlock(px, py);
-  else
-    MessageBeep(0);
+  DragTarget t = TargetOf(this, drag, x, y);
+  switch (t.kind) {
+    case DragTarget::kMove: OutlineSelection(drag, t.x, t.y); break;
+    case DragTarget::kSegment: OutlineSegmentMove(drag, t.raw.x, t.raw.y); break;
+    case DragTarget::kNewBlock: OutlineNewBlock(t.x, t.y); break;
+    default: MessageBeep(0);
+  }
 }
 
 void EditChild::DropAt(DragRecord* drag, int x, int y) {
   if (!drag || !drag->object) return;
-  POINT p = ClientToLogical(this, x, y);
-  UIObject* o = drag->object;
-  int dx, dy;
-  GetDragGrabOffset(*drag, dx, dy);
-  int px = p.x - dx, py = p.y - dy;
-  if (Option(kxview::kOptSnapToGrid)) SnapViewPoint(px, py);
-  if (dynamic_cast<flow::DazozEroru*>(o) || dynamic_cast<flow::KXTextUI*>(o))
-    MoveSelection(drag, px, py);
-  else if (dynamic_cast<flow::Segment*>(o))
-    RerouteSegmentTo(drag, p.x, p.y);
-  else if (auto* icon = dynamic_cast<flow::DazozEroruIcon*>(o))
-    AddBlockAt(icon, px, py, nullptr);
-  else
-    MessageBeep(0);
+  DragTarget t = TargetOf(this, drag, x, y);
+  switch (t.kind) {
+    case DragTarget::kMove: MoveSelection(drag, t.x, t.y); break;
+    case DragTarget::kSegment: RerouteSegmentTo(drag, t.raw.x, t.raw.y); break;
+    case DragTarget::kNewBlock:
+      AddBlockAt(static_cast<flow::DazozEroruIcon*>(drag->object), t.x, t.y, nullptr);
+      break;
+    default: MessageBeep(0);
+  }
 }
 
 void EditChild::OutlineSelection(DragRecord* drag, int x, int y) {
