@@ -61,14 +61,12 @@ bool Session::Open(const std::string& ctxIn, std::string* error) {
     return false;
   }
   if (!dn.empty()) {
-    // The context must be live: its use is recorded, an ended one removed.
-    LDAP* srv = ServerConnect(info_, error);
-    if (!srv) {
-      Close();
-      return false;
-    }
-    rc = UseContext(srv, dn, util::HashSecret(secret), info_.contextIdleSeconds);
-    ldap_unbind_ext_s(srv, nullptr, nullptr);
+    // The context must be live: its use is recorded (by the server, when it
+    // is due), an ended one removed.
+    LDAP* srv = nullptr;
+    rc = UseContext(ld_, [&] { return srv ? srv : (srv = ServerConnect(info_, nullptr)); }, dn,
+                    util::HashSecret(secret), info_.contextIdleSeconds);
+    if (srv) ldap_unbind_ext_s(srv, nullptr, nullptr);
     if (rc != LDAP_SUCCESS) {
       refused_ = true;
       if (error) *error = "the login was refused: the login context has ended";

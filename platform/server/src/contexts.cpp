@@ -116,21 +116,27 @@ int AddContext(LDAP* ld, const std::string& dn, const std::string& hash, long id
   return ops.Run(ld, dn);
 }
 
-int UseContext(LDAP* ld, const std::string& dn, const std::string& hash, long idle) {
+int UseContext(LDAP* reader, const std::function<LDAP*()>& server, const std::string& dn, const std::string& hash,
+               long idle) {
   std::vector<Record> records;
   std::vector<std::string> secrets;
-  if (!Read(ld, dn, records, secrets)) return LDAP_INVALID_CREDENTIALS;
+  if (!Read(reader, dn, records, secrets)) return LDAP_INVALID_CREDENTIALS;
   long now = long(std::time(nullptr));
   auto mine = std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.hash == hash; });
   if (mine == records.end() || now - mine->when > idle) {
-    Ops ops;
-    RemoveEnded(records, secrets, idle, now, "", ops);
-    if (mine == records.end() && std::find(secrets.begin(), secrets.end(), hash) != secrets.end())
-      ops.Add(LDAP_MOD_DELETE, "userPassword", hash);  // a secret without a record
-    ops.Run(ld, dn);
+    // Ended: the server removes it, and the user's other ended ones, with
+    // their secrets (which only the server reads).
+    LDAP* ld = server();
+    if (ld && Read(ld, dn, records, secrets)) {
+      Ops ops;
+      RemoveEnded(records, secrets, idle, now, "", ops);
+      ops.Run(ld, dn);
+    }
     return LDAP_INVALID_CREDENTIALS;
   }
   if (now - mine->when < ContextRefreshSeconds(idle)) return LDAP_SUCCESS;
+  LDAP* ld = server();
+  if (!ld) return LDAP_UNAVAILABLE;
   Ops ops;
   ops.Add(LDAP_MOD_DELETE, "wdcontext", mine->value);
   ops.Add(LDAP_MOD_ADD, "wdcontext", Stamp(now) + " " + hash);

@@ -8,6 +8,7 @@
 #pragma once
 #include <ldap.h>
 
+#include <functional>
 #include <string>
 
 namespace wendrel {
@@ -21,7 +22,10 @@ int AddContext(LDAP* server, const std::string& userDn, const std::string& hash,
 // Whether the context of `hash` is live: LDAP_SUCCESS (its last use written
 // anew when older than the refresh time), else LDAP_INVALID_CREDENTIALS, an
 // ended context removed.
-int UseContext(LDAP* server, const std::string& userDn, const std::string& hash, long idleSeconds);
+// The records are read on `reader` (the user's own connection will do); the
+// server's connection, from `server`, is asked for only when one is written.
+int UseContext(LDAP* reader, const std::function<LDAP*()>& server, const std::string& userDn,
+               const std::string& hash, long idleSeconds);
 // Removes a context (at logout).
 int RemoveContext(LDAP* server, const std::string& userDn, const std::string& hash);
 // Removes the ended contexts of every user under the suffix.

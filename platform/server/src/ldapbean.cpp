@@ -369,6 +369,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
     if (!kept.empty()) {
       rc = ReplaceAttrs(dn, kept, Server());
+      if (rc == LDAP_SUCCESS) rc = KeepAdministrators(dn, kept);
       if (rc != LDAP_SUCCESS) {
         LdapError(srv_, rc);
         ldap_delete_ext_s(ld_, dn.c_str(), nullptr, nullptr);  // not half a user
@@ -405,6 +406,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
     if (!kept.empty()) {
       rc = ReplaceAttrs(dn, kept, Server());
+      if (rc == LDAP_SUCCESS) rc = KeepAdministrators(dn, kept);
       if (rc != LDAP_SUCCESS) return srv_ ? LdapError(srv_, rc) : E_FAIL;
     }
     if (cls == "APPPROFILE") {
@@ -554,9 +556,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (contextId_.empty() || secret_.empty()) return true;
     long now = long(std::time(nullptr));
     if (lastUse_ > 0 && now - lastUse_ < ContextRefreshSeconds(idle_)) return true;
-    LDAP* srv = Server();
-    if (!srv) return false;
-    if (UseContext(srv, userDn_, util::HashSecret(secret_), idle_) != LDAP_SUCCESS) {
+    if (UseContext(ld_, [this] { return Server(); }, userDn_, util::HashSecret(secret_), idle_) != LDAP_SUCCESS) {
       Disconnect();
       contextId_.clear();
       secret_.clear();
@@ -772,6 +772,17 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     for (auto& p : pieces) ops.push_back(Op{LDAP_MOD_REPLACE, p.name, p.values});
     if (ld == nullptr && !ld_) return LDAP_UNAVAILABLE;
     return ModifyOps(dn, ops, ld);
+  }
+
+  // The administrators' group follows a user's isadministrator.
+  int KeepAdministrators(const std::string& dn, const std::vector<AttrValues>& kept) {
+    for (auto& p : kept) {
+      if (Lower(p.name) != "isadministrator") continue;
+      bool yes = !p.values.empty() && p.values[0] == "1";
+      int rc = ModifyOps(AdministratorsDn(suffix_), {Op{yes ? LDAP_MOD_ADD : LDAP_MOD_DELETE, "member", {dn}}}, srv_);
+      if (rc != LDAP_SUCCESS && rc != LDAP_TYPE_OR_VALUE_EXISTS && rc != LDAP_NO_SUCH_ATTRIBUTE) return rc;
+    }
+    return LDAP_SUCCESS;
   }
 
   // A user account's administrator flag and state are the server's to write:

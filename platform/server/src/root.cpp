@@ -148,7 +148,10 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   std::string sx;
   SuffixPattern(suffix, sx);
   const std::string re = "^", tail = "," + sx + "$\"";
-  const std::string admin = "  by dn.regex=\"^uid=[^,+]+," + sx + "$\" set=\"user/isadministrator & [1]\" ";
+  // Administrators: user entries in the group the server keeps beside their
+  // isadministrator flags (a group's answer is kept for the whole request).
+  const std::string admin = "  by dn.regex=\"^uid=[^,+]+," + sx + "$\" group/groupOfNames/member=\"" +
+                            AdministratorsDn(suffix) + "\" ";
   auto app = [&](const char* a, const char* c) {
     return "[appid=" + std::string(a) + "+customerid=" + c + "," + suffix + "]";
   };
@@ -170,12 +173,15 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
            appData(where + " attrs=@" + cls, owner, exists, false) + "access to " + where +
            "\n  by users read\n  by * none\n";
   };
-  const std::string userDn = "dn.regex=\"^uid=[^,+]+," + sx + "$\" filter=(objectClass=WENDRELUSER)";
+  // Rules are tried in order for each attribute a request touches: the
+  // cheap tests (a DN's level, a filter) go before regular expressions.
+  const std::string level = "dn.onelevel=\"" + suffix + "\"";
+  const std::string userDn = level + " filter=(objectClass=WENDRELUSER)";
   std::string c;
   c += "# The directory server of this server root (written by corvala-server at each start).\n";
   c += "include /etc/ldap/schema/core.schema\n";
   c += "include \"" + root + "/schema/wendrel.schema\"\n";
-  c += "modulepath /usr/lib/ldap\nmoduleload back_mdb\nmoduleload sssvlv\nmoduleload pw-sha2\n";
+  c += "modulepath /usr/lib/ldap\nmoduleload back_mdb\nmoduleload sssvlv\nmoduleload pw-sha2\nmoduleload refint\n";
   c += "pidfile \"" + root + "/run/slapd.pid\"\n";
   c += "argsfile \"" + root + "/run/slapd.args\"\n";
   c += "TLSCertificateFile \"" + root + "/tls/server.crt\"\n";
@@ -196,6 +202,8 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   c += "dbnosync\ncheckpoint 1024 1\n";
   c += "index objectClass,appid,appprofid,customerid,appvernum,usermailboxnum,locationid,wdcontext eq\n";
   c += "overlay sssvlv\n";
+  // A deleted user leaves the administrators' group with it.
+  c += "overlay refint\nrefint_attributes member\nrefint_nothing \"" + ServerDn(suffix) + "\"\n";
   c += "add_content_acl on\n";
   c += "access to dn.base=\"\"\n  by * read\n";
   // Passwords: for binding; administrators set them; the context secrets
@@ -206,7 +214,13 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   c += "access to " + userDn + " attrs=wduserstate\n  by self read\n" + admin + "read\n  by * none\n";
   c += "access to " + userDn + " attrs=isadministrator\n  by users read\n  by * none\n";
   c += "access to " + userDn + " attrs=wdpsswdhistory\n" + admin + "read\n  by * none\n";
+  c += "access to " + userDn + " attrs=wdcontext\n  by self read\n  by * none\n";
   c += "access to attrs=wduserstate,isadministrator,wdpsswdhistory,wdcontext\n  by * none\n";
+  // A committed (visible) version is written by the server alone (the
+  // commit shows it, a later one hides it), and by administrators; users
+  // read it without the lock's checks, as the lists of applications do.
+  c += "access to " + level + " filter=(&(objectClass=APPPROFILE)(visible=1))\n" + admin +
+       "write\n  by users read\n  by * none\n";
   // Users' entries: found by anyone at login, managed by administrators.
   c += "access to " + userDn + " attrs=entry,objectClass,uid,usermailboxnum,locationid\n" + admin +
        "write\n  by * read\n";
@@ -216,20 +230,14 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   c += "access to dn.base=\"" + suffix + "\"\n  by * read\n";
   // The server's own lists and settings, managed by administrators.
   struct Listed {
-    const char* rdn;
     const char* cls;
     bool anonymous;  // readable without a login (the login reads them)
   };
-  const Listed listed[] = {{"sysserviceid=[0-9]+", "SYSTEMSERVICEPROF", true},
-                           {"locationid=[^,+]+", "NETWLOCATION", true},
-                           {"secprofid=[0-9]+", "SECURITYPROF", false},
-                           {"specialuserid=[^,+]+", "WDMSPECIALUSER", false},
-                           {"locallangid=[0-9]+", "LOCALLANGUAGE", false},
-                           {"volumeid=[0-9]+", "MMFSVOLUME", false},
-                           {"rplid=[0-9]+", "RESTRICTIONPERMISSION", false},
-                           {"vfid=[^,+]+", "VFPROFILE", false}};
+  const Listed listed[] = {{"SYSTEMSERVICEPROF", true},     {"NETWLOCATION", true},  {"SECURITYPROF", false},
+                           {"WDMSPECIALUSER", false},       {"LOCALLANGUAGE", false}, {"MMFSVOLUME", false},
+                           {"RESTRICTIONPERMISSION", false}, {"VFPROFILE", false}};
   for (const Listed& l : listed)
-    c += "access to dn.regex=\"" + re + l.rdn + tail + " filter=(objectClass=" + l.cls + ")\n" + admin +
+    c += "access to " + level + " filter=(objectClass=" + l.cls + ")\n" + admin +
          "write\n  by " + (l.anonymous ? "*" : "users") + " read\n  by * none\n";
   // The application id counter: read and advanced by every user.
   c += "access to dn.base=\"cn=appid," + suffix + "\" attrs=nextappid\n  by users write\n  by * none\n";
@@ -269,6 +277,7 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   c += "access to " + anyFile + " attrs=objectClass val=MMFSRECORD\n" + admin + "write\n  by users read\n  by * none\n";
   c += "access to " + anyFile + " attrs=objectClass\n  by users read\n  by * none\n";
   c += "access to " + anyFile + " attrs=entry,@MMFSRECORD\n" + admin + "write\n  by users read\n  by * none\n";
+  c += "access to dn.base=\"" + AdministratorsDn(suffix) + "\"\n  by users read\n  by * none\n";
   c += "access to *\n  by * none\n";
   return c;
 }
@@ -417,6 +426,7 @@ bool ReadShortHashKey(const std::string& root, unsigned char key[16], std::strin
 }
 
 std::string ServerDn(const std::string& suffix) { return "cn=server," + suffix; }
+std::string AdministratorsDn(const std::string& suffix) { return "cn=administrators," + suffix; }
 
 bool ReadServerSecret(const std::string& root, std::string& secret, std::string* error) {
   std::string text;
@@ -495,6 +505,8 @@ bool InitRoot(const std::string& rootIn, const InitOptions& o, std::string* erro
   // The fixed entries and the administrator.
   std::string ldif = Replace(Replace(Replace(kFixedLdif, "@SUFFIX@", o.suffix), "@O@", o.suffix.substr(2)),
                              "@VERSION@", kVersion);
+  ldif += "\ndn: " + AdministratorsDn(o.suffix) + "\nobjectClass: groupOfNames\ncn: administrators\nmember: " +
+          ServerDn(o.suffix) + "\nmember: userid=" + o.adminUser + "," + o.suffix + "\n";
   ldif += "\ndn: userid=" + o.adminUser + "," + o.suffix + "\nobjectClass: WENDRELUSER\nuserid: " + o.adminUser +
           "\nusermailboxnum: " + o.adminUser + "\nlocationid: 2\nisadministrator: 1\nmailboxid: " + o.adminUser +
           "\nuserPassword: " + util::HashPassword(o.adminPassword) + "\n";

@@ -75,6 +75,9 @@ bool ReadShortHashKey(const std::string& root, unsigned char key[16], std::strin
 // The directory name under which the server's own components write, and its
 // password (the root's server.secret).
 std::string ServerDn(const std::string& suffix);
+// The group of the administrators' user entries, kept by the server beside
+// each user's isadministrator flag; the access rules look in it.
+std::string AdministratorsDn(const std::string& suffix);
 bool ReadServerSecret(const std::string& root, std::string& secret, std::string* error);
 
 bool InitRoot(const std::string& root, const InitOptions& options, std::string* error);
