@@ -19,6 +19,20 @@
 
 namespace kxsessiontest {
 
+namespace {
+// A designer user: an administrator of the system (only administrators
+// update applications).
+bool AddAdministrator(ILDAPBean* admin, const std::string& user, const std::string& password) {
+  wendrel::RootInfo info;
+  wendrel::ReadRootInfo(wendrel::FindServerRoot(), info, nullptr);
+  wdtest::Bstr ctx(""), dn("userid=" + user + "," + info.suffix),
+      values("usermailboxnum~{value}~" + user + "~{attrib}~locationid~{value}~2~{attrib}~isadministrator~{value}~1"
+             "~{attrib}~mailboxid~{value}~" + user + "~{attrib}~userPassword~{value}~" + password),
+      result;
+  return SUCCEEDED(admin->Add(ctx, dn, values, result.out()));
+}
+}  // namespace
+
 struct ServerRoot::Impl {
   wdtest::TempRoot root;
   bool users = false;
@@ -28,7 +42,7 @@ ServerRoot::ServerRoot() : impl_(std::make_unique<Impl>()) {
   if (!impl_->root.ok()) return;
   ILDAPBean* admin = wdtest::LoginBean();
   if (admin) {
-    impl_->users = wdtest::AddUser(admin, "2001", "a pass") && wdtest::AddUser(admin, "2002", "b pass");
+    impl_->users = AddAdministrator(admin, "2001", "a pass") && AddAdministrator(admin, "2002", "b pass");
     admin->Release();
   }
   prog_ = MakeProgramDir("session");

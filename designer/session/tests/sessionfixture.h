@@ -10,7 +10,8 @@ class KXUserApp;
 
 namespace kxsessiontest {
 
-// A started server root with users "2001" ("a pass") and "2002" ("b pass")
+// A started server root with administrators "2001" ("a pass") and "2002"
+// ("b pass")
 // and this process's program folder (ProgDir) without a default design.
 class ServerRoot {
  public:
