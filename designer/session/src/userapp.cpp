@@ -224,6 +224,63 @@ int KXUserApp::Save(int build) {
   return 0;
 }
 
+namespace {
+UINT SaveAsMessage(int status, int* severity) {
+  *severity = KXSEV_STOP;
+  switch (status) {
+    case 20: return 8082;
+    case KX_ANSWER_NO: return 0;
+    case KX_DISK_FULL: return 8063;
+    case KX_DATABASE_FULL: return 8064;
+    case KX_MESSAGE_STORE_FULL: return 8065;
+    case KX_TARGET_IMPORTED: return 8080;
+    case KX_TARGET_IN_USE: return 8081;
+    case KX_ID_IN_USE: *severity = KXSEV_WARNING; return 8059;
+    case KX_NAME_IN_USE: *severity = KXSEV_WARNING; return 8058;
+    default: return 8040;
+  }
+}
+}  // namespace
+
+int KXUserApp::SaveAs(const std::string& name, int id, int volumeId) {
+  if (!m_pProgram) return 1;
+  const std::string oldName = m_Name;
+  const int oldId = m_nId, oldVolume = m_nVolumeId;
+  auto restore = [&] {
+    m_Name = oldName;
+    m_nId = oldId;
+    m_nVolumeId = oldVolume;
+    m_pProgram->SetName(GetWorkFilePath().c_str());
+    m_pProgram->SetModified();
+  };
+  m_Name = name;
+  m_nId = id;
+  m_nVolumeId = volumeId;
+  m_pProgram->SetName(GetWorkFilePath().c_str());
+  if (!WriteWorkFile()) {
+    restore();
+    return 1;
+  }
+  KXAppRecord record{};
+  int status;
+  {
+    kxsession::WaitCursor wait;
+    status = KXFileSaveAs(1, oldId, IsComplete() ? 1 : 0, 1, id, name.c_str(), volumeId, m_pProfile->modnum, &record);
+  }
+  if (status != 0) {
+    int severity;
+    if (UINT msg = SaveAsMessage(status, &severity)) kxsession::Tell(msg, severity);
+    DeleteLocalFiles(name);
+    restore();
+    return 1;
+  }
+  if (!m_Session.localMode) TakeProfile(record);
+  WriteWorkFile();
+  if (!m_Session.localMode) DeleteLocalFiles(oldName);
+  m_pProgram->ClearModified();
+  return 0;
+}
+
 int KXUserApp::AutoSave() { return WriteWorkFile() ? 0 : 1; }
 
 int KXUserApp::Close() {

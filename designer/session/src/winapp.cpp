@@ -135,6 +135,23 @@ int KXWinApp::CloseApplication(KXUserApp& app) {
   return 0;
 }
 
+int KXWinApp::SaveApplicationAs(KXUserApp& app, const std::string& name, int id, int volumeId) {
+  if (!kxsession::IsFileNameText(name)) {
+    kxsession::Tell(8121, KXSEV_WARNING);
+    return -1;
+  }
+  if ((id && FindUserAppById(id)) || FindUserAppByName(name)) {
+    kxsession::Tell(8024, KXSEV_WARNING);
+    return -1;
+  }
+  Busy busy(*this);
+  if (id == 0 && !IsLocalMode() && !kxsession::UnusedId(id)) {
+    kxsession::Tell(8040, KXSEV_STOP);
+    return 1;
+  }
+  return app.SaveAs(name, id, volumeId) == 0 ? 0 : 1;
+}
+
 int KXWinApp::DeleteApplication(const std::string& name, int id, int modificationNumber, bool confirm) {
   if (confirm && !kxsession::AskYes(8112, name, false)) return 1;
   Busy busy(*this);

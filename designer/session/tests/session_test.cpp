@@ -179,6 +179,44 @@ TEST_F(SessionTest, WorkLeftByAKilledDesignerIsRecoveredAndSaved) {
   EXPECT_EQ(again.CloseApplication(*reopened), 0);
 }
 
+// Save As stores the application under a new identity that another
+// designer then opens; a forbidden character or a target open here is
+// refused before the server is asked; a name taken on the server fails and
+// keeps the old identity.
+TEST_F(SessionTest, SaveAsStoresANewIdentityOrKeepsTheOld) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* taken = a.NewApplication("Taken", 0);
+  ASSERT_NE(taken, nullptr);
+  const int takenId = taken->Id();
+  ASSERT_EQ(a.CloseApplication(*taken), 0);
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int alphaId = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+
+  wintest::ExpectBox("", "A filename cannot contain any of the following characters:\n  \\ / : * ? \" < > |", IDOK);
+  EXPECT_EQ(a.SaveApplicationAs(*alpha, "Be|ta", 0), -1);
+  wintest::ExpectBox("", "This file is open for editing and cannot be overwritten.\nPlease use a different name and id.",
+                     IDOK);
+  EXPECT_EQ(a.SaveApplicationAs(*alpha, "Alpha", 0), -1);
+  wintest::ExpectBox("", "", IDOK);  // the server's refusal of a taken name
+  EXPECT_EQ(a.SaveApplicationAs(*alpha, "Taken", 0), 1);
+  EXPECT_EQ(alpha->Name(), "Alpha");
+  EXPECT_EQ(alpha->Id(), alphaId);
+  EXPECT_TRUE(alpha->IsModified());
+
+  ASSERT_EQ(a.SaveApplicationAs(*alpha, "Beta", 0), 0);
+  EXPECT_EQ(alpha->Name(), "Beta");
+  const int betaId = alpha->Id();
+  EXPECT_NE(betaId, alphaId);
+  EXPECT_NE(betaId, takenId);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  kxsessiontest::Peer b("2002", "b pass", "Beta", betaId);
+  ASSERT_EQ(b.result(), 0);
+  EXPECT_EQ(b.blocks(), "Hello");
+  EXPECT_EQ(b.Release(), 0);
+}
+
 // Delete asks first (No keeps it), refuses an application open here or on
 // another machine with its message, and deletes one nobody holds.
 TEST_F(SessionTest, DeleteAsksAndReportsWhoHoldsTheApplication) {

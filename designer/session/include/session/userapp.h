@@ -37,6 +37,10 @@ class KXUserApp {
   // Writes the work file and, with build, saves it on the server. 0 done,
   // 1 failed (reported; the program stays modified).
   int Save(int build);
+  // Stores the application on the server under a new identity: 0 done (the
+  // files of the old name removed); 1 failed (reported; the files of the new
+  // name removed, the old identity back, the program modified).
+  int SaveAs(const std::string& name, int id, int volumeId);
   // Writes the work file only.
   int AutoSave();
 

@@ -46,6 +46,10 @@ class KXWinApp : public KXLocalSession {
   // done, else reported. A refused close (8071) leaves it open.
   int SaveApplication(KXUserApp& app, int build);
   int CloseApplication(KXUserApp& app);
+  // Save As of an open application under a new name and id (0: a free id
+  // of the server): 0 done, 1 failed (reported), -1 refused before the
+  // server was asked (a forbidden character, or the target open here).
+  int SaveApplicationAs(KXUserApp& app, const std::string& name, int id, int volumeId = 1);
   // Deletes an application on the server, asking first (default No) when
   // confirm is set: 0 deleted, 1 stopped (answered No, or refused and
   // reported). Its local files are not touched.
