@@ -2,7 +2,7 @@
 // applications made, saved, closed and opened again from another designer,
 // the lock of one designer refusing the other, recovery after a crash, and
 // what stays safe on the way (names, the default design, failed writes).
-#include "sessionfixture.h"
+#include "sessiontest.h"
 
 #include <session/winapp.h>
 #include <win/testhook.h>
@@ -21,38 +21,6 @@ using kxsessiontest::BlockNames;
 const char kLocked[] =
     "The application could not be opened because it is currently being\nupdated by another administrator.\nPlease "
     "try again later.";
-
-class SessionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root_ = std::make_unique<kxsessiontest::ServerRoot>();
-    ASSERT_TRUE(root_->ok()) << root_->error();
-    wintest::Reset();
-  }
-  void TearDown() override {
-    if (app_) {
-      app_->TermSession();
-      SetFaultHandler(nullptr);
-      app_.reset();
-    }
-    EXPECT_EQ(wintest::Verify(), "");
-    root_.reset();
-  }
-  KXWinApp& StartAs(const std::string& user, const std::string& password) {
-    if (app_) {
-      app_->TermSession();
-      SetFaultHandler(nullptr);
-    }
-    app_ = std::make_unique<KXWinApp>(::GetModuleHandleA(nullptr), [] { return HWND(nullptr); });
-    SetFaultHandler(app_.get());
-    EXPECT_EQ(app_->InitSession(kxshell::ParseCommandLine(kxsessiontest::LineFor(user, password)), 3, 0), 0);
-    return *app_;
-  }
-  const std::string& prog() const { return root_->prog(); }
-
-  std::unique_ptr<kxsessiontest::ServerRoot> root_;
-  std::unique_ptr<KXWinApp> app_;
-};
 
 TEST_F(SessionTest, AnApplicationMadeByOneUserIsOpenedByAnotherAndLockedAgainstTheFirst) {
   KXWinApp& a = StartAs("2001", "a pass");
