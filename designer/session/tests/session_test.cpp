@@ -255,6 +255,50 @@ TEST_F(SessionTest, AutoSaveSettingsAndBusyTicks) {
   EXPECT_EQ(a.CloseApplication(*alpha), 0);
 }
 
+// A work file cut short (a crash while it was written by something other than
+// the atomic writer) gives way to its backup, the state before the last
+// write.
+TEST_F(SessionTest, ADamagedWorkFileIsRecoveredFromItsBackup) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  std::string work;
+  {
+    kxsessiontest::Peer crashed("2001", "a pass", "Alpha", id, /*edit=*/true);
+    ASSERT_EQ(crashed.result(), 0);
+    EXPECT_EQ(crashed.ReadLine(), "saved");
+    crashed.Kill();
+  }
+  KXWinApp& again = StartAs("2001", "a pass");
+  for (const auto& e : std::filesystem::directory_iterator(prog()))
+    if (e.path().filename().string().rfind("Alpha.", 0) == 0 && e.path().extension() != ".own" &&
+        e.path().extension() != ".BAK")
+      work = e.path().string();
+  ASSERT_FALSE(work.empty());
+  ASSERT_TRUE(kxsessiontest::Exists(work.substr(0, work.size() - 3) + ".BAK"));
+  kxsessiontest::WriteFile(work, "{FileHeader}\r\nV9.0");  // cut short
+  wintest::ExpectBox("", "A recovery version of the application 'Alpha' was found.\nDo you wish to restore the application now?",
+                     IDYES);
+  // The reader's reports of the damaged file, then the killed designer's own
+  // lock.
+  wintest::ExpectBox("LOAD AND SAVE ERROR", "Load and Save Error!!\n\nInvalid file header found.\n Continue Loading?",
+                     IDCANCEL);
+  wintest::ExpectBox("",
+                     "Application is locked. If opened, it can no longer be recovered from another copy. Do you want "
+                     "to open this application?",
+                     IDYES);
+  again.RecoverApplications();
+  KXUserApp* restored = again.FindUserAppByName("Alpha");
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(BlockNames(*restored), "Hello");
+  EXPECT_TRUE(restored->IsModified());
+  EXPECT_EQ(again.CloseApplication(*restored), 0);
+}
+
 // A work file another user or another system left is not offered for the
 // server.
 TEST_F(SessionTest, OnlyThisUsersWorkOnThisSystemIsOffered) {
