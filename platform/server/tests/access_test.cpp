@@ -4,8 +4,6 @@
 // with LDAP's insufficient-access code; the allowed case beside it still works.
 #include "fixture.h"
 
-#include "serverdir.h"
-
 #include <gtest/gtest.h>
 #include <ldap.h>
 
@@ -270,29 +268,17 @@ TEST_F(Access, EachAttackIsRefusedAndTheAllowedCaseBesideItWorks) {
 // the administrator's flag (put there by the server here, as no user can),
 // even a WENDRELUSER one level down, cannot log in, so it passes no rule.
 TEST_F(Access, OnlyEntriesUnderTheUsersBranchLogIn) {
-  std::string why;
-  LDAP* srv = wendrel::ServerConnect(info_, &why);
-  ASSERT_NE(srv, nullptr) << why;
-  auto add = [&](const std::string& dn, const Attrs& attrs) {
-    std::vector<LDAPMod> mods(attrs.size());
-    std::vector<std::vector<char*>> vals(attrs.size());
-    std::vector<LDAPMod*> list;
-    for (size_t i = 0; i < attrs.size(); ++i) {
-      for (auto& v : attrs[i].second) vals[i].push_back(const_cast<char*>(v.c_str()));
-      vals[i].push_back(nullptr);
-      mods[i] = LDAPMod{LDAP_MOD_ADD, const_cast<char*>(attrs[i].first.c_str()), {vals[i].data()}};
-      list.push_back(&mods[i]);
-    }
-    list.push_back(nullptr);
-    return ldap_add_ext_s(srv, (dn + s_).c_str(), list.data(), nullptr, nullptr);
-  };
-  ASSERT_EQ(add("cn=evil", {{"objectClass", {"organizationalRole", "extensibleObject"}}, {"cn", {"evil"}},
-                            {"isadministrator", {"1"}}, {"userPassword", {"evil-pw"}}}),
-            LDAP_SUCCESS);
-  ASSERT_EQ(add("userid=deep,cn=evil", {{"objectClass", {"WENDRELUSER"}}, {"userid", {"deep"}},
+  // The server's own name, as its components write.
+  std::string secret;
+  ASSERT_TRUE(wendrel::ReadServerSecret(info_.root, secret, nullptr));
+  Raw server(info_);
+  ASSERT_EQ(server.Bind(wendrel::ServerDn(info_.suffix), secret), LDAP_SUCCESS);
+  ASSERT_EQ(server.Add("cn=evil" + s_, {{"objectClass", {"organizationalRole", "extensibleObject"}}, {"cn", {"evil"}},
                                         {"isadministrator", {"1"}}, {"userPassword", {"evil-pw"}}}),
             LDAP_SUCCESS);
-  ldap_unbind_ext_s(srv, nullptr, nullptr);
+  ASSERT_EQ(server.Add("userid=deep,cn=evil" + s_, {{"objectClass", {"WENDRELUSER"}}, {"userid", {"deep"}},
+                                                    {"isadministrator", {"1"}}, {"userPassword", {"evil-pw"}}}),
+            LDAP_SUCCESS);
   const Attrs special = {{"objectClass", {"WDMSPECIALUSER"}}, {"specialuserid", {"9"}}, {"wdmappid", {"32"}}};
   for (const char* who : {"cn=evil", "userid=deep,cn=evil"}) {
     SCOPED_TRACE(who);

@@ -83,7 +83,11 @@ inline const IID IID_IDirErrorList = {0x5A083306, 0xA3C6, 0x4561, {0xA3, 0x93, 0
 // locations and the user lookup are readable); a user id (mailbox number),
 // location id and password bind as that WENDRELUSER and make a context; a
 // context id alone ("userid:secret", under 64 characters, given by
-// GetContextID) binds as its user from any process until Logout ends it.
+// GetContextID) binds as its user from any process until Logout ends it,
+// or until it has gone unused for the root's context_idle_seconds (12 hours
+// by default; <server/serverroot.h>). What each user may write is the
+// directory's access rules' to say (root.cpp): no user makes itself an
+// administrator, and only the lock holder writes an application's data.
 // SetSSL(1) makes the following requests go over TLS, the server certificate
 // checked against certDb: a PEM file, a folder of PEM/.cer files, or an NSS
 // database folder (cert9.db; its certificates trusted "P" or "C").
