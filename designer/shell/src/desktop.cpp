@@ -34,7 +34,7 @@ int Refuse(const char* text) {
 
 UIApp::Parts DesignerParts() { return UIApp::Parts{MakeLocalSession, DefaultStatusLine()}; }
 
-int DesignerMain(int argc, char** argv) {
+int DesignerMain(int argc, char** argv, SessionMaker makeSession) {
   // The first copy holds the event for its whole run.
   bool already = false;
   HANDLE startup = ClaimStartupEvent(&already);
@@ -88,7 +88,9 @@ int DesignerMain(int argc, char** argv) {
 
   int status;
   {
-    UIApp app(ProductName(), line, DesignerParts(), splash.get());
+    UIApp::Parts parts = DesignerParts();
+    parts.makeSession = makeSession;
+    UIApp app(ProductName(), line, parts, splash.get());
     status = app.Run();
   }
   splash.reset();

@@ -1,0 +1,94 @@
+// The designer's session manager: the client library's session on the
+// server, the applications open in the designer, the current one, the
+// recovery of work left behind, and the soft dialogs' host for what the
+// session knows (the local mode, the password minimum). One exists for the
+// life of the designer process.
+#pragma once
+#include <session/userapp.h>
+#include <shell/session.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class KXWinApp : public KXLocalSession {
+ public:
+  KXWinApp(HINSTANCE module, HWND (*mainWindow)());
+  ~KXWinApp() override;
+
+  static KXWinApp* Instance();
+
+  int InitSession(const kxshell::CommandLine& line, int logLevel, int logInterval) override;
+  int TermSession() override;
+  void RecoverApplications() override;
+  void FillCommandContext(KXCommandContext& c) override;
+  void UpdateCaption() override;
+
+  // KXSoftHost
+  bool GetMinPasswordLength(int& nLength) override;
+
+  // The open applications.
+  KXUserApp* FindUserAppByName(const std::string& name) const;
+  KXUserApp* FindUserAppById(int id) const;
+  // The application of the active window (the one last opened or made
+  // current), or null.
+  KXUserApp* CurrentUserApp() const { return m_pCurrent; }
+  void SetCurrentUserApp(KXUserApp* app);
+  // Deletes the application object; nothing when it is not open here.
+  void RemoveUserApp(KXUserApp* app);
+  size_t UserAppCount() const { return m_UserApps.size(); }
+
+  // The application commands on a given identity: the new or opened
+  // application (now current), or null after the failure was reported.
+  KXUserApp* NewApplication(const std::string& name, int id, int volumeId = 1);
+  KXUserApp* OpenApplication(const std::string& name, int id, int volumeId = 1);
+  // Save (with build: on the server) and close of an open application; 0
+  // done, else reported. A refused close (8071) leaves it open.
+  int SaveApplication(KXUserApp& app, int build);
+  int CloseApplication(KXUserApp& app);
+  // Save As of an open application under a new name and id (0: a free id
+  // of the server): 0 done, 1 failed (reported), -1 refused before the
+  // server was asked (a forbidden character, or the target open here).
+  int SaveApplicationAs(KXUserApp& app, const std::string& name, int id, int volumeId = 1);
+  // Deletes an application on the server, asking first (default No) when
+  // confirm is set: 0 deleted, 1 stopped (answered No, or refused and
+  // reported). Its local files are not touched.
+  int DeleteApplication(const std::string& name, int id, int modificationNumber, bool confirm);
+
+  // Auto-save: the settings of QUERBALT.INI (the interval kept to 1-60
+  // minutes), the timer (id 7 on the main window) and its tick. A tick that
+  // arrives while a server call or a command is under way is skipped.
+  struct AutoSaveSettings {
+    bool enabled = true;
+    int minutes = 10;
+  };
+  static AutoSaveSettings ReadAutoSaveSettings();
+  static constexpr UINT_PTR kAutoSaveTimer = 7;
+  void StartAutoSave();
+  void StopAutoSaveIfIdle();
+  // 0, or -1 without a current application or while busy.
+  int OnAutoSaveTimer();
+  // Held around every server call and command.
+  class Busy {
+   public:
+    explicit Busy(KXWinApp& s) : m_s(s) { ++m_s.m_nBusy; }
+    ~Busy() { --m_s.m_nBusy; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+   private:
+    KXWinApp& m_s;
+  };
+  bool IsBusy() const { return m_nBusy > 0; }
+
+  // Who and where this session is: the owner written beside a work file.
+  const KXSessionInfo& Info() const { return m_Info; }
+
+ private:
+  KXUserApp* Adopt(std::unique_ptr<KXUserApp> app);
+
+  std::vector<std::unique_ptr<KXUserApp>> m_UserApps;
+  KXUserApp* m_pCurrent = nullptr;
+  KXSessionInfo m_Info;
+  int m_nBusy = 0;
+};

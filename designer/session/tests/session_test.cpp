@@ -1,0 +1,325 @@
+// The session manager on a server root of the test's own, with two users:
+// applications made, saved, closed and opened again from another designer,
+// the lock of one designer refusing the other, recovery after a crash, and
+// what stays safe on the way (names, the default design, failed writes).
+#include "sessiontest.h"
+
+#include <session/winapp.h>
+#include <win/testhook.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+using kxsessiontest::AddBlock;
+using kxsessiontest::BlockNames;
+
+const char kLocked[] =
+    "The application could not be opened because it is currently being\nupdated by another administrator.\nPlease "
+    "try again later.";
+
+TEST_F(SessionTest, AnApplicationMadeByOneUserIsOpenedByAnotherAndLockedAgainstTheFirst) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  EXPECT_TRUE(kxsessiontest::Exists(prog() + "default/default.ed")) << "made at the first start";
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  EXPECT_GT(id, 0);
+  EXPECT_EQ(a.CurrentUserApp(), alpha);
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  ASSERT_TRUE(AddBlock(*alpha, 394, "Xfer", 300, 100));
+  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
+  EXPECT_FALSE(alpha->IsModified());
+  const std::string work = alpha->GetWorkFilePath();
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  EXPECT_EQ(a.UserAppCount(), 0u);
+  EXPECT_FALSE(kxsessiontest::Exists(work)) << "the work file goes with the close";
+
+  {
+    kxsessiontest::Peer b("2002", "b pass", "Alpha", id);
+    ASSERT_EQ(b.result(), 0);
+    EXPECT_EQ(b.blocks(), "Hello,Xfer");
+    wintest::ExpectBox("", kLocked, IDOK);
+    EXPECT_EQ(a.OpenApplication("Alpha", id), nullptr);
+    EXPECT_EQ(a.UserAppCount(), 0u);
+    EXPECT_EQ(b.Release(), 0);
+  }
+  KXUserApp* again = a.OpenApplication("Alpha", id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(BlockNames(*again), "Hello,Xfer");
+  EXPECT_FALSE(again->IsModified());
+  EXPECT_EQ(a.CloseApplication(*again), 0);
+}
+
+TEST_F(SessionTest, AnApplicationOpenHereIsNotOpenedTwice) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  wintest::ExpectBox("", "The requested application is already open in the workspace.", IDOK);
+  EXPECT_EQ(a.OpenApplication("Alpha", alpha->Id()), nullptr);
+  EXPECT_EQ(a.UserAppCount(), 1u);
+  EXPECT_EQ(a.CloseApplication(*alpha), 0);
+}
+
+// Names that cannot be a file's are refused before anything reaches the
+// server; a name with a dot keeps its whole self.
+TEST_F(SessionTest, NamesAreCheckedBeforeTheyBecomeFiles) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  const char kBadName[] = "A filename cannot contain any of the following characters:\n  \\ / : * ? \" < > |";
+  for (const char* name : {"a/b", "a|b", "..", "a\"b", "a:b", ""}) {
+    wintest::ExpectBox("", kBadName, IDOK);
+    EXPECT_EQ(a.NewApplication(name, 0), nullptr) << name;
+  }
+  EXPECT_EQ(a.UserAppCount(), 0u);
+
+  KXUserApp* dotted = a.NewApplication("v1.2", 0);
+  ASSERT_NE(dotted, nullptr);
+  const std::string work = dotted->GetWorkFilePath();
+  ASSERT_GE(work.size(), 7u);
+  EXPECT_EQ(work.substr(work.size() - 7, 5), "v1.2.");  // the client writes ".ED"
+  // A file of the shorter name is not one of the application's.
+  const std::string other = prog() + "v1.ed";
+  kxsessiontest::WriteFile(other, "someone else's");
+  EXPECT_EQ(a.CloseApplication(*dotted), 0);
+  EXPECT_FALSE(kxsessiontest::Exists(work));
+  EXPECT_TRUE(kxsessiontest::Exists(other));
+}
+
+// A save whose work file cannot be written sends nothing and leaves the
+// application modified.
+TEST_F(SessionTest, AFailedWriteStopsTheSave) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  kxsessiontest::SetProgDir("/proc/no-such-folder/");
+  wintest::ExpectBox("", "", IDOK);  // the writer's own report
+  EXPECT_EQ(a.SaveApplication(*alpha, 1), 1);
+  kxsessiontest::SetProgDir(prog());
+  EXPECT_TRUE(alpha->IsModified());
+  EXPECT_EQ(a.CloseApplication(*alpha), 0);
+
+  // Nothing of the failed save reached the server.
+  KXUserApp* again = a.OpenApplication("Alpha", id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(BlockNames(*again), "");
+  EXPECT_EQ(a.CloseApplication(*again), 0);
+}
+
+// Unsaved work of a designer killed after an auto-save tick comes back at
+// the next start: asked for, restored modified, and saved on the server.
+TEST_F(SessionTest, WorkLeftByAKilledDesignerIsRecoveredAndSaved) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  {
+    kxsessiontest::Peer crashed("2001", "a pass", "Alpha", id, /*edit=*/true);
+    ASSERT_EQ(crashed.result(), 0);
+    EXPECT_EQ(crashed.ReadLine(), "saved");
+    crashed.Kill();
+  }
+  KXWinApp& again = StartAs("2001", "a pass");
+  wintest::ExpectBox("", "A recovery version of the application 'Alpha' was found.\nDo you wish to restore the application now?",
+                     IDYES);
+  // The killed designer's lock is this user's own: the client asks.
+  wintest::ExpectBox("", "", IDYES);
+  again.RecoverApplications();
+  ASSERT_EQ(again.UserAppCount(), 1u);
+  KXUserApp* restored = again.FindUserAppByName("Alpha");
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(BlockNames(*restored), "Edited,Hello");
+  EXPECT_TRUE(restored->IsModified());
+  ASSERT_EQ(again.SaveApplication(*restored, 1), 0);
+  ASSERT_EQ(again.CloseApplication(*restored), 0);
+
+  KXUserApp* reopened = again.OpenApplication("Alpha", id);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(BlockNames(*reopened), "Edited,Hello");
+  EXPECT_EQ(again.CloseApplication(*reopened), 0);
+}
+
+// Save As stores the application under a new identity that another
+// designer then opens; a forbidden character or a target open here is
+// refused before the server is asked; a name taken on the server fails and
+// keeps the old identity.
+TEST_F(SessionTest, SaveAsStoresANewIdentityOrKeepsTheOld) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* taken = a.NewApplication("Taken", 0);
+  ASSERT_NE(taken, nullptr);
+  const int takenId = taken->Id();
+  ASSERT_EQ(a.CloseApplication(*taken), 0);
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int alphaId = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+
+  wintest::ExpectBox("", "A filename cannot contain any of the following characters:\n  \\ / : * ? \" < > |", IDOK);
+  EXPECT_EQ(a.SaveApplicationAs(*alpha, "Be|ta", 0), -1);
+  wintest::ExpectBox("", "This file is open for editing and cannot be overwritten.\nPlease use a different name and id.",
+                     IDOK);
+  EXPECT_EQ(a.SaveApplicationAs(*alpha, "Alpha", 0), -1);
+  wintest::ExpectBox("", "", IDOK);  // the server's refusal of a taken name
+  EXPECT_EQ(a.SaveApplicationAs(*alpha, "Taken", 0), 1);
+  EXPECT_EQ(alpha->Name(), "Alpha");
+  EXPECT_EQ(alpha->Id(), alphaId);
+  EXPECT_TRUE(alpha->IsModified());
+
+  ASSERT_EQ(a.SaveApplicationAs(*alpha, "Beta", 0), 0);
+  EXPECT_EQ(alpha->Name(), "Beta");
+  const int betaId = alpha->Id();
+  EXPECT_NE(betaId, alphaId);
+  EXPECT_NE(betaId, takenId);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  kxsessiontest::Peer b("2002", "b pass", "Beta", betaId);
+  ASSERT_EQ(b.result(), 0);
+  EXPECT_EQ(b.blocks(), "Hello");
+  EXPECT_EQ(b.Release(), 0);
+}
+
+// Delete asks first (No keeps it), refuses an application open here or on
+// another machine with its message, and deletes one nobody holds.
+TEST_F(SessionTest, DeleteAsksAndReportsWhoHoldsTheApplication) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  const int mod = alpha->ModificationNumber();
+  const char kAsk[] = "Are you sure you want to delete the application 'Alpha'?";
+
+  wintest::ExpectBox("", kAsk, IDNO);
+  EXPECT_EQ(a.DeleteApplication("Alpha", id, mod, true), 1);
+  wintest::ExpectBox("", kAsk, IDYES);
+  wintest::ExpectBox("",
+                     "The application 'Alpha' cannot be deleted\nbecause it is opened for edit.  Please close the "
+                     "application and try again.",
+                     IDOK);
+  EXPECT_EQ(a.DeleteApplication("Alpha", id, mod, true), 1);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  {
+    kxsessiontest::Peer b("2002", "b pass", "Alpha", id);
+    ASSERT_EQ(b.result(), 0);
+    wintest::ExpectBox("", "The application 'Alpha' cannot be deleted\nbecause it is opened for edit on another machine.",
+                       IDOK);
+    EXPECT_EQ(a.DeleteApplication("Alpha", id, mod, false), 1);
+    EXPECT_EQ(b.Release(), 0);
+  }
+  EXPECT_EQ(a.DeleteApplication("Alpha", id, mod, false), 0);
+  wintest::ExpectBox("", "", IDOK);  // gone: the open fails with its message
+  EXPECT_EQ(a.OpenApplication("Alpha", id), nullptr);
+}
+
+// The auto-save interval of the settings file is kept to 1-60 minutes; a
+// tick during another command writes nothing.
+TEST_F(SessionTest, AutoSaveSettingsAndBusyTicks) {
+  struct Case {
+    const char* enabled;
+    const char* minutes;
+    bool on;
+    int kept;
+  };
+  for (const Case& c : {Case{"true", "0", true, 1}, Case{"TRUE", "61", true, 60}, Case{"no", "5", false, 5},
+                        Case{"TRUE", "-3", true, 1}, Case{"TRUE", "abc", true, 1}}) {
+    ::WritePrivateProfileStringA("Main", "Auto Save Enabled", c.enabled, "QUERBALT.INI");
+    ::WritePrivateProfileStringA("Main", "Auto Save Interval", c.minutes, "QUERBALT.INI");
+    const KXWinApp::AutoSaveSettings s = KXWinApp::ReadAutoSaveSettings();
+    EXPECT_EQ(s.enabled, c.on) << c.enabled;
+    EXPECT_EQ(s.minutes, c.kept) << c.minutes;
+  }
+  ::WritePrivateProfileStringA("Main", "Auto Save Enabled", nullptr, "QUERBALT.INI");
+  ::WritePrivateProfileStringA("Main", "Auto Save Interval", nullptr, "QUERBALT.INI");
+
+  KXWinApp& a = StartAs("2001", "a pass");
+  EXPECT_EQ(a.OnAutoSaveTimer(), -1) << "no current application";
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  const std::string work = alpha->GetWorkFilePath();
+  ::unlink(work.c_str());
+  {
+    KXWinApp::Busy busy(a);
+    EXPECT_EQ(a.OnAutoSaveTimer(), -1);
+    EXPECT_FALSE(kxsessiontest::Exists(work));
+  }
+  EXPECT_EQ(a.OnAutoSaveTimer(), 0);
+  EXPECT_TRUE(kxsessiontest::Exists(alpha->GetWorkFilePath()));
+  EXPECT_TRUE(alpha->IsModified());
+  EXPECT_EQ(a.CloseApplication(*alpha), 0);
+}
+
+// A work file cut short (a crash while it was written by something other than
+// the atomic writer) gives way to its backup, the state before the last
+// write.
+TEST_F(SessionTest, ADamagedWorkFileIsRecoveredFromItsBackup) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  std::string work;
+  {
+    kxsessiontest::Peer crashed("2001", "a pass", "Alpha", id, /*edit=*/true);
+    ASSERT_EQ(crashed.result(), 0);
+    EXPECT_EQ(crashed.ReadLine(), "saved");
+    crashed.Kill();
+  }
+  KXWinApp& again = StartAs("2001", "a pass");
+  for (const auto& e : std::filesystem::directory_iterator(prog()))
+    if (e.path().filename().string().rfind("Alpha.", 0) == 0 && e.path().extension() != ".own" &&
+        e.path().extension() != ".BAK")
+      work = e.path().string();
+  ASSERT_FALSE(work.empty());
+  ASSERT_TRUE(kxsessiontest::Exists(work.substr(0, work.size() - 3) + ".BAK"));
+  kxsessiontest::WriteFile(work, "{FileHeader}\r\nV9.0");  // cut short
+  wintest::ExpectBox("", "A recovery version of the application 'Alpha' was found.\nDo you wish to restore the application now?",
+                     IDYES);
+  // The reader's reports of the damaged file, then the killed designer's own
+  // lock.
+  wintest::ExpectBox("LOAD AND SAVE ERROR", "Load and Save Error!!\n\nInvalid file header found.\n Continue Loading?",
+                     IDCANCEL);
+  wintest::ExpectBox("",
+                     "Application is locked. If opened, it can no longer be recovered from another copy. Do you want "
+                     "to open this application?",
+                     IDYES);
+  again.RecoverApplications();
+  KXUserApp* restored = again.FindUserAppByName("Alpha");
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(BlockNames(*restored), "Hello");
+  EXPECT_TRUE(restored->IsModified());
+  EXPECT_EQ(again.CloseApplication(*restored), 0);
+}
+
+// A work file another user or another system left is not offered for the
+// server.
+TEST_F(SessionTest, OnlyThisUsersWorkOnThisSystemIsOffered) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  ASSERT_EQ(a.SaveApplication(*alpha, 0), 0);  // the work file only, as a crash leaves it
+  // What A's crash would leave: the work file with its owner, and one
+  // without.
+  const std::string work = alpha->GetWorkFilePath();
+  const std::string base = work.substr(0, work.size() - 3);
+  std::filesystem::copy_file(work, prog() + "Beta.ed");
+  std::filesystem::copy_file(base + ".own", prog() + "Beta.own");
+  std::filesystem::copy_file(work, prog() + "Gamma.ed");
+  (void)id;
+  KXWinApp& b = StartAs("2002", "b pass");
+  b.RecoverApplications();  // nothing asked
+  EXPECT_EQ(b.UserAppCount(), 0u);
+  EXPECT_TRUE(kxsessiontest::Exists(prog() + "Beta.ed")) << "left alone";
+}
+
+}  // namespace

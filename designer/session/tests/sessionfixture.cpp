@@ -1,0 +1,165 @@
+#include "sessionfixture.h"
+
+#include "clientfixture.h"
+
+#include <corvala/atomicfile.h>
+#include <corvala/paths.h>
+#include <flow/dazozeroru.h>
+#include <flow/host.h>
+#include <flow/icons.h>
+#include <flow/program.h>
+#include <session/userapp.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kxsessiontest {
+
+namespace {
+// A designer user: an administrator of the system (only administrators
+// update applications).
+bool AddAdministrator(ILDAPBean* admin, const std::string& user, const std::string& password) {
+  wendrel::RootInfo info;
+  wendrel::ReadRootInfo(wendrel::FindServerRoot(), info, nullptr);
+  wdtest::Bstr ctx(""), dn("userid=" + user + "," + info.suffix),
+      values("usermailboxnum~{value}~" + user + "~{attrib}~locationid~{value}~2~{attrib}~isadministrator~{value}~1"
+             "~{attrib}~mailboxid~{value}~" + user + "~{attrib}~userPassword~{value}~" + password),
+      result;
+  return SUCCEEDED(admin->Add(ctx, dn, values, result.out()));
+}
+}  // namespace
+
+struct ServerRoot::Impl {
+  wdtest::TempRoot root;
+  bool users = false;
+};
+
+ServerRoot::ServerRoot() : impl_(std::make_unique<Impl>()) {
+  if (!impl_->root.ok()) return;
+  ILDAPBean* admin = wdtest::LoginBean();
+  if (admin) {
+    impl_->users = AddAdministrator(admin, "2001", "a pass") && AddAdministrator(admin, "2002", "b pass");
+    admin->Release();
+  }
+  prog_ = MakeProgramDir("session");
+}
+
+std::string MakeProgramDir(const std::string& tag) {
+  std::string dir = kxtest::MakeProgramDir(tag);
+  if (!dir.empty()) ::unlink((dir + "default/default.ed").c_str());  // a fresh install
+  return dir;
+}
+
+ServerRoot::~ServerRoot() = default;
+bool ServerRoot::ok() const { return impl_->root.ok() && impl_->users && !prog_.empty(); }
+std::string ServerRoot::error() const { return impl_->root.error(); }
+
+std::string LineFor(const std::string& user, const std::string& password) {
+  const std::string ctx = kxtest::ContextOf(user, password);
+  return "Corvala : location : system : 0 : 127.0.0.1 : 0 : 0 : 0 : " + user + " : 0 : 1 : 1 : credential : 2 : " +
+         ctx + " : 636 : 0 : 12345678";
+}
+
+void SetProgDir(const std::string& dir) { kxtest::SetValue("ProgDir", dir); }
+bool Exists(const std::string& path) { return kxtest::Exists(path); }
+void WriteFile(const std::string& path, const std::string& data) { kxtest::WriteFile(path, data); }
+
+bool AddBlock(KXUserApp& app, int type, const char* name, int x, int y) {
+  flow::Program* program = app.GetProgram();
+  flow::Page* page = program ? program->GetMainPage() : nullptr;
+  if (!page) return false;
+  page->Activate();
+  flow::DazozEroruIcon* icon = flow::Host().CurrentIcons()->FindIcon(type);
+  int refused = -1;
+  auto* b = new flow::DazozEroru(page, name, icon ? icon->GetInfo() : nullptr, icon, x, y, refused);
+  if (refused != 0) {
+    delete b;
+    return false;
+  }
+  page->AddDazozEroru(b);
+  program->SetModified();
+  return true;
+}
+
+std::string BlockNames(const KXUserApp& app) {
+  std::vector<std::string> names;
+  if (const flow::Program* program = app.GetProgram())
+    for (flow::Page* page : program->Pages())
+      for (flow::DazozEroru* b : page->Blocks()) names.push_back(b->GetName());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : ",") + n;
+  return out;
+}
+
+Peer::Peer(const std::string& user, const std::string& password, const std::string& name, int id, bool edit) {
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return;
+  const std::string tool = cvfs::EnvOr("KXSESSION_PEER", "");
+  const std::string home = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp") + "/peer-home-" + user + "-" +
+                           std::to_string(::getpid());
+  cvfs::MakeDirs(home);
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    if (!edit) {
+      // Another designer: a home and a program folder of its own.
+      setenv("HOME", home.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+      setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    }
+    const std::string idText = std::to_string(id);
+    execl(tool.c_str(), tool.c_str(), user.c_str(), password.c_str(), name.c_str(), idText.c_str(),
+          edit ? "edit" : "hold", (char*)nullptr);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  toChild_ = in[1];
+  fromChild_ = out[0];
+  const std::string line = ReadLine();
+  if (line.rfind("rc=", 0) == 0) result_ = std::atoi(line.c_str() + 3);
+  const size_t at = line.find(" blocks=");
+  if (at != std::string::npos) blocks_ = line.substr(at + 8);
+}
+
+std::string Peer::ReadLine() {
+  std::string line;
+  char c;
+  while (fromChild_ >= 0 && read(fromChild_, &c, 1) == 1 && c != '\n') line += c;
+  return line;
+}
+
+int Peer::Release() {
+  if (pid_ <= 0) return -1;
+  close(toChild_);
+  toChild_ = -1;
+  const std::string line = ReadLine();
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return line.rfind("closed=", 0) == 0 ? std::atoi(line.c_str() + 7) : -1;
+}
+
+void Peer::Kill() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+}
+
+Peer::~Peer() {
+  Kill();
+  if (toChild_ >= 0) close(toChild_);
+  if (fromChild_ >= 0) close(fromChild_);
+}
+
+}  // namespace kxsessiontest

@@ -1,0 +1,68 @@
+// The session manager's tests on a server root of their own: the root with
+// two users, the launcher's line for a user, the blocks of an open
+// application, and a second designer process (the peer). Kept apart from
+// the session manager's header, which brings the soft objects' types.
+#pragma once
+#include <memory>
+#include <string>
+
+class KXUserApp;
+
+namespace kxsessiontest {
+
+// A started server root with administrators "2001" ("a pass") and "2002"
+// ("b pass")
+// and this process's program folder (ProgDir) without a default design.
+class ServerRoot {
+ public:
+  ServerRoot();
+  ~ServerRoot();
+  bool ok() const;
+  std::string error() const;
+  const std::string& prog() const { return prog_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::string prog_;
+};
+
+// The launcher's line for the user with the context of a fresh login.
+std::string LineFor(const std::string& user, const std::string& password);
+// The program folder of this process (the registry's ProgDir).
+void SetProgDir(const std::string& dir);
+// A fresh program folder of this process (its ProgDir), with the default
+// design file removed.
+std::string MakeProgramDir(const std::string& tag);
+bool Exists(const std::string& path);
+void WriteFile(const std::string& path, const std::string& data);
+
+// Adds a block of the type to the application's main page.
+bool AddBlock(KXUserApp& app, int type, const char* name, int x, int y);
+// The names of every block of the application, sorted, joined by ",".
+std::string BlockNames(const KXUserApp& app);
+
+// A designer process of its own (own HOME and program folder, unless
+// `shared`) that opens an application as a user and reports
+// "rc=N blocks=a,b". With `edit` it then adds a block "Edited", lets the
+// auto-save tick run and reports "saved"; it holds the application until
+// told to close (reporting "closed=N") or killed.
+class Peer {
+ public:
+  Peer(const std::string& user, const std::string& password, const std::string& name, int id, bool edit = false);
+  ~Peer();
+  int result() const { return result_; }
+  const std::string& blocks() const { return blocks_; }
+  std::string ReadLine();
+  // Closes the application and ends; the close status of the peer.
+  int Release();
+  void Kill();
+
+ private:
+  int pid_ = -1;
+  int toChild_ = -1, fromChild_ = -1;
+  int result_ = -1;
+  std::string blocks_;
+};
+
+}  // namespace kxsessiontest

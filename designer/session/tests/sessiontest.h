@@ -1,0 +1,50 @@
+// The fixture of the session manager's tests: a server root of the test's
+// own with its two users, and the designer's session manager on it.
+#pragma once
+#include "sessionfixture.h"
+
+#include <session/winapp.h>
+#include <win/testhook.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::make_unique<kxsessiontest::ServerRoot>();
+    ASSERT_TRUE(root_->ok()) << root_->error();
+    wintest::Reset();
+  }
+  void TearDown() override {
+    if (app_) {
+      app_->TermSession();
+      SetFaultHandler(nullptr);
+      app_.reset();
+    }
+    EXPECT_EQ(wintest::Verify(), "");
+    root_.reset();
+  }
+  KXWinApp& StartAs(const std::string& user, const std::string& password) {
+    return Start(kxsessiontest::LineFor(user, password));
+  }
+  // A designer started without a server (an empty line).
+  KXWinApp& StartLocal() { return Start(""); }
+  KXWinApp& Start(const std::string& line) {
+    if (app_) {
+      app_->TermSession();
+      SetFaultHandler(nullptr);
+    }
+    app_ = std::make_unique<KXWinApp>(::GetModuleHandleA(nullptr), [] { return HWND(nullptr); });
+    SetFaultHandler(app_.get());
+    EXPECT_EQ(app_->InitSession(kxshell::ParseCommandLine(line), 3, 0), 0);
+    return *app_;
+  }
+  const std::string& prog() const { return root_->prog(); }
+
+  std::unique_ptr<kxsessiontest::ServerRoot> root_;
+  std::unique_ptr<KXWinApp> app_;
+};
+
