@@ -35,6 +35,10 @@ bool IsLayerDialog(HWND h);
 // window's menu, else its MF_ flags.
 int MenuStateOfCommand(HWND hwnd, UINT id, bool sendInit);
 
+// True when the item at that position is the menu's default item
+// (SetMenuDefaultItem; menu_default.cpp).
+bool IsDefaultMenuItem(HMENU h, int position);
+
 }  // namespace winctl
 
 #ifndef ERROR_INVALID_WINDOW_HANDLE

@@ -6,6 +6,7 @@
 #include <win/templates.h>
 
 #include <QAction>
+#include <QFont>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -197,6 +198,11 @@ void AddActions(QWidget* target, HMENU h, HWND owner) {
     }
     auto* a = new QAction(LabelOf(it.text), target);
     a->setEnabled(enabled);
+    if (winctl::IsDefaultMenuItem(h, int(i))) {
+      QFont bold = a->font();
+      bold.setBold(true);
+      a->setFont(bold);
+    }
     if (it.flags & MF_CHECKED) {
       a->setCheckable(true);
       a->setChecked(true);

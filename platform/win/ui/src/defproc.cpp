@@ -36,11 +36,16 @@ LRESULT DefWindowProcA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       RECT wr;
       GetWindowRect(h, &wr);
       if (!PtInRect(&wr, p)) return HTNOWHERE;
+      POINT screen = p;
       ScreenToClient(h, &p);
       if (p.x >= 0 && p.y >= 0 && p.x < w->clientW() && p.y < w->clientH()) return HTCLIENT;
-      return HTBORDER;
+      return FrameHitTest(h, screen);
     }
     case WM_SETCURSOR: {
+      if (HCURSOR sizing = SizingCursor(short(LOWORD(lp)))) {
+        SetCursor(sizing);
+        return TRUE;
+      }
       if (w->parent && IsWindow(w->parent) && SendMessageA(w->parent, WM_SETCURSOR, wp, lp)) return TRUE;
       short hit = short(LOWORD(lp));
       if (hit == HTCLIENT && w->cls->wc.hCursor) {
@@ -105,6 +110,9 @@ LRESULT DefWindowProcA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) != WA_INACTIVE && !(w->style & WS_DISABLED)) SetFocus(h);
       return 0;
     case WM_MOUSEACTIVATE: return 1;
+    case WM_NCLBUTTONDOWN:
+      SizingLoop(h, LRESULT(wp), POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == 0xF060) SendMessageA(h, WM_CLOSE, 0, 0);
       return 0;

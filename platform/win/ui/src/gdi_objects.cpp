@@ -258,6 +258,7 @@ QPainter* TextPainter(DC* dc, QImage* t) {
 }
 
 void DC::changed(const QRect& r) {
+  if (kind == DcKind::Desktop) DesktopChanged(r);
   if (kind != DcKind::Window) return;
   QRect c = r;
   if (QImage* t = target()) c &= t->rect();

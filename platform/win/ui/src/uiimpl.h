@@ -210,6 +210,9 @@ bool IsDesktop(HWND h);
 // The window whose drawing is locked (LockWindowUpdate), or null.
 HWND LockedWindow();
 QImage& DesktopImage();
+// Drawing on the desktop changed pixels inside r: the desktop overlay
+// (desktop_overlay.cpp) shows what differs from the background.
+void DesktopChanged(const QRect& r);
 QPoint ClientOriginOnScreen(Wnd* w);
 void ShowChanged(Wnd* w, const QRect& clientRect);
 void EnsureApp();

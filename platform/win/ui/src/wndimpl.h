@@ -132,4 +132,12 @@ void SendNcDestroy(HWND h);
 void Activate(HWND h);
 void* BoxOwner(HWND h);
 
+// Sizing borders (ncsizing.cpp): the hit code of a frame point of a sizable
+// window (HTBORDER for other windows), the cursor of a sizing hit code (null
+// for other codes) and the loop that follows the mouse while a border is
+// dragged (false when the window or the code is not a sizing one).
+LRESULT FrameHitTest(HWND h, POINT screen);
+HCURSOR SizingCursor(int hit);
+bool SizingLoop(HWND h, LRESULT hit, POINT start);
+
 }  // namespace winui

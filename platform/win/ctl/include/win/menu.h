@@ -106,6 +106,10 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu);
 HMENU GetMenu(HWND hWnd);
 BOOL DrawMenuBar(HWND hWnd);
 HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
+// The menu's default item (shown bold), by command or by position; -1 clears
+// it. GetMenuDefaultItem answers -1 when the menu has none.
+BOOL SetMenuDefaultItem(HMENU hMenu, UINT uItem, UINT fByPos);
+UINT GetMenuDefaultItem(HMENU hMenu, UINT fByPos, UINT gmdiFlags);
 // Shows the popup at screen point (x, y) and waits for a choice. With
 // TPM_RETURNCMD the chosen id is returned (0 for none) and nothing is sent;
 // otherwise WM_COMMAND goes to hWnd and the result is nonzero when an item

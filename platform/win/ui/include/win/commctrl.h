@@ -382,3 +382,8 @@ inline BOOL ListView_GetItemRect(HWND h, int i, RECT* r, int code) {
   if (r) r->left = code;
   return BOOL(::SendMessageA(h, LVM_GETITEMRECT, WPARAM(i), LPARAM(r)));
 }
+
+// An image list of one image, the item's icon and label as the list shows
+// them; upperLeft gets the item's top-left corner in the list's client
+// coordinates. Null for a bad item.
+HIMAGELIST ListView_CreateDragImage(HWND hwnd, int iItem, LPPOINT lpptUpLeft);

@@ -5,6 +5,7 @@
 
 class QWidget;
 class QImage;
+class QRegion;
 
 namespace winui {
 
@@ -23,6 +24,11 @@ BOOL SetClassWidgetFactory(LPCSTR className, WidgetFactory f);
 // The image of a window's client area (the desktop's for the desktop window);
 // every DC of the window draws into it.
 const QImage* ClientImage(HWND h);
+// The window above all others that shows what was drawn on the desktop's
+// DC (null before anything was); shaped to the drawn pixels.
+QWidget* DesktopOverlayWidget();
+// The shape it was given: the desktop pixels that differ from the background.
+QRegion DesktopOverlayRegion();
 // The image of a bitmap (RGB32; a 1-bit bitmap holds only black and white).
 const QImage* BitmapImage(HBITMAP h);
 // Tests: true (the default) lets drawing take its row-wise fast paths,

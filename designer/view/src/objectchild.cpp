@@ -1,0 +1,635 @@
+#include <view/objectchild.h>
+#include <view/units.h>
+#include <view/viewhost.h>
+
+#include <flow/dazozeroru.h>
+#include <flow/textnote.h>
+
+#include <algorithm>
+#include <climits>
+#include <typeinfo>
+
+#include "named_sets.h"
+
+// --- shared parts --------------------------------------------------------------
+
+DragRecord& TheDragRecord() {
+  static DragRecord d;
+  return d;
+}
+
+void SelectedList::Add(UIObject* o) {
+  if (!o || Has(o)) return;
+  m_items.push_back(o);
+  if (m_pOwner) m_pOwner->UpdateObject(o, 1, 0);
+}
+
+void SelectedList::Detach(UIObject* o, int) {
+  auto it = std::find(m_items.begin(), m_items.end(), o);
+  if (it == m_items.end()) return;
+  m_items.erase(it);
+  if (m_pOwner) m_pOwner->UpdateObject(o, 1, 0);
+}
+
+void SelectedList::Flush(int del) {
+  while (!m_items.empty()) Detach(m_items.front(), del);
+}
+
+bool SelectedList::Has(const UIObject* o) const { return std::find(m_items.begin(), m_items.end(), o) != m_items.end(); }
+
+PaneLayers::PaneLayers(int count) : m_layers(size_t(count)) {
+  for (auto& l : m_layers) l.reserve(50);
+}
+PaneLayers::~PaneLayers() { FlushAll(); }
+void PaneLayers::FlushAll() {
+  for (auto& l : m_layers) {
+    for (DisplayObject* d : l) delete d;
+    l.clear();
+  }
+}
+
+void RectBandObject::Draw(HDC dc) const {
+  HGDIOBJ old = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, left, top, right, bottom);
+  SelectObject(dc, old);
+}
+void LineBandObject::Draw(HDC dc) const {
+  MoveToEx(dc, x1, y1, nullptr);
+  LineTo(dc, x2, y2);
+}
+
+BandList& BandList::Instance() {
+  static BandList b;
+  return b;
+}
+
+void BandList::DrawOne(const BandObject& b) {
+  if (!m_pOwner || !m_pOwner->IsWindow()) return;
+  HDC dc = m_pOwner->MeasureDC();
+  int old = SetROP2(dc, R2_NOTXORPEN);
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  b.Draw(dc);
+  SelectObject(dc, oldPen);
+  SetROP2(dc, old);
+}
+
+void BandList::DrawAll() {
+  for (auto& b : m_bands) DrawOne(*b);
+}
+
+void BandList::Begin(ObjectChild* pane, int x, int y) {
+  if (m_pOwner == pane && pane) return;
+  Clear();
+  m_pOwner = pane;
+  m_nX = x;
+  m_nY = y;
+}
+
+void BandList::AddRect(const RECT& r) {
+  m_bands.push_back(std::make_unique<RectBandObject>(r));
+  if (m_bShown) DrawOne(*m_bands.back());
+}
+void BandList::AddLine(int x1, int y1, int x2, int y2) {
+  m_bands.push_back(std::make_unique<LineBandObject>(x1, y1, x2, y2));
+  if (m_bShown) DrawOne(*m_bands.back());
+}
+
+void BandList::Show(bool on) {
+  if (on == m_bShown) return;
+  DrawAll();
+  m_bShown = on;
+}
+
+void BandList::MoveTo(int x, int y) {
+  bool was = m_bShown;
+  Show(false);
+  for (auto& b : m_bands) b->Move(x - m_nX, y - m_nY);
+  if (was) Show(true);
+  m_nX = x;
+  m_nY = y;
+}
+
+void BandList::Clear() {
+  Show(false);
+  m_bands.clear();
+  m_pOwner = nullptr;
+}
+
+void GetDragGrabOffset(const DragRecord& drag, int& dx, int& dy) {
+  dx = dy = 0;
+  if (!drag.grabbed) return;
+  const RECT* a = drag.grabbed->GetAnchorRect();
+  dx = drag.startX - a->left;
+  dy = drag.startY - a->top;
+}
+
+// --- ObjectChild ---------------------------------------------------------------
+
+ObjectChild::ObjectChild(TWindow* parent, const PaneLayout* layout, int x, int y, int w, int h)
+    : ChildWindow(parent, layout, x, y, w, h),
+      m_pLayers(std::make_unique<PaneLayers>()),
+      m_selection(this),
+      m_grid(this, 240, 120) {
+  ObjectChild::ComputeMetrics();
+}
+
+ObjectChild::~ObjectChild() {
+  if (BandList::Instance().Owner() == this) BandList::Instance().Clear();
+  if (TheDragRecord().source == this) TheDragRecord() = DragRecord{};
+  m_grid.Clear();
+  m_pLayers.reset();
+}
+
+void ObjectChild::GetWindowClass(WNDCLASSA& wc) {
+  ChildWindow::GetWindowClass(wc);
+  wc.style = CS_DBLCLKS | CS_OWNDC;
+  wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+}
+
+void ObjectChild::ComputeMetrics() {
+  FontObject* f = GetFont();
+  m_nVScale = (f ? f->m_nCharHeight : 8) * 1024;
+  m_nHScale = (f ? f->m_nAveCharWidth : 8) * 1024;
+}
+
+int ObjectChild::ScaleXToView(int v) const { return kxview::ScaleToView(v, m_nHScale); }
+int ObjectChild::ScaleYToView(int v) const { return kxview::ScaleToView(v, m_nVScale); }
+int ObjectChild::ScaleXToPage(int v) const { return kxview::ScaleToPage(v, m_nHScale); }
+int ObjectChild::ScaleYToPage(int v) const { return kxview::ScaleToPage(v, m_nVScale); }
+void ObjectChild::ScaleToView(int px, int py, int& lx, int& ly) const {
+  lx = ScaleXToView(px);
+  ly = ScaleYToView(py);
+}
+void ObjectChild::ScaleToPage(int lx, int ly, int& px, int& py) const {
+  px = ScaleXToPage(lx);
+  py = ScaleYToPage(ly);
+}
+RECT ObjectChild::RectToPage(const RECT& r) const {
+  return RECT{ScaleXToPage(r.left), ScaleYToPage(r.top), ScaleXToPage(r.right), ScaleYToPage(r.bottom)};
+}
+RECT ObjectChild::RectToView(const RECT& r) const {
+  return RECT{ScaleXToView(r.left), ScaleYToView(r.top), ScaleXToView(r.right), ScaleYToView(r.bottom)};
+}
+void ObjectChild::SnapViewPoint(int& x, int& y) const {
+  int px, py;
+  ScaleToPage(x, y, px, py);
+  kxview::SnapToGrid(px, py);
+  ScaleToView(px, py, x, y);
+}
+
+HDC ObjectChild::MeasureDC() {
+  if (HWindow) return ::GetDC(HWindow);  // the class's own DC: it keeps the mapping
+  static HDC screen = CreateCompatibleDC(nullptr);
+  return screen;
+}
+
+void ObjectChild::ApplyMapping() {
+  if (!HWindow) return;
+  HDC dc = MeasureDC();
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 100, 100, nullptr);
+  SetViewportExtEx(dc, m_nZoom, m_nZoom, nullptr);
+  SetWindowOrgEx(dc, m_nOriginX, m_nOriginY, nullptr);
+}
+
+void ObjectChild::DeviceToLogical(POINT* pts, int n) { DPtoLP(MeasureDC(), pts, n); }
+void ObjectChild::LogicalToDevice(POINT* pts, int n) { LPtoDP(MeasureDC(), pts, n); }
+
+void ObjectChild::AddDisplayObject(DisplayObject* d, int invalidate) {
+  if (!d) return;
+  int layer = std::clamp(d->GetLayer(), 0, PaneLayers::kLayers - 1);
+  (*m_pLayers)[layer].push_back(d);
+  m_grid.Insert(d);
+  if (invalidate) InvalidateObject(d);
+}
+
+void ObjectChild::RemoveDisplayObject(DisplayObject* d, int invalidate) {
+  if (!d) return;
+  int layer = std::clamp(d->GetLayer(), 0, PaneLayers::kLayers - 1);
+  auto& l = (*m_pLayers)[layer];
+  auto it = std::find(l.begin(), l.end(), d);
+  if (it == l.end()) return;
+  RemoveDisplayObjectAt(layer, int(it - l.begin()), invalidate);
+}
+
+void ObjectChild::RemoveDisplayObjectAt(int layer, int index, int invalidate) {
+  auto& l = (*m_pLayers)[layer];
+  DisplayObject* d = l[size_t(index)];
+  l.erase(l.begin() + index);
+  m_grid.Remove(d);
+  if (invalidate) InvalidateObject(d);
+  if (m_pPressed == d) m_pPressed = nullptr;
+  if (TheDragRecord().grabbed == d) TheDragRecord().grabbed = nullptr;
+  delete d;
+}
+
+void ObjectChild::ClearDisplayObjects() {
+  m_grid.Clear();
+  m_pPressed = nullptr;
+  if (TheDragRecord().source == this) TheDragRecord().grabbed = nullptr;
+  m_pLayers->FlushAll();
+}
+
+int ObjectChild::ObjectCount() {
+  int n = 0;
+  for (int i = 0; i < m_pLayers->Count(); ++i) n += int((*m_pLayers)[i].size());
+  return n;
+}
+
+void ObjectChild::InvalidateObject(const DisplayObject* d) {
+  if (!HWindow || !d) return;
+  POINT p[2] = {{d->m_rcBounds.left, d->m_rcBounds.top}, {d->m_rcBounds.right, d->m_rcBounds.bottom}};
+  LogicalToDevice(p, 2);
+  RECT r{std::min(p[0].x, p[1].x) - 2, std::min(p[0].y, p[1].y) - 2, std::max(p[0].x, p[1].x) + 2,
+         std::max(p[0].y, p[1].y) + 2};
+  ::InvalidateRect(HWindow, &r, TRUE);
+}
+
+DisplayObject* ObjectChild::FindView(UIObject* obj, int displayClass, const ObjectChild* pane) {
+  if (!obj) return nullptr;
+  for (DisplayObject* d : obj->DisplayObjects())
+    if (d->isA() == displayClass && (!pane || d->m_pPane == pane)) return d;
+  return nullptr;
+}
+
+void ObjectChild::GetObjectsExtent(int& l, int& t, int& r, int& b) {
+  l = t = INT_MAX;
+  r = b = INT_MIN + 1;
+  for (int i = 0; i < m_pLayers->Count(); ++i)
+    for (DisplayObject* d : (*m_pLayers)[i]) {
+      l = std::min<int>(l, d->m_rcBounds.left);
+      t = std::min<int>(t, d->m_rcBounds.top);
+      r = std::max<int>(r, d->m_rcBounds.right);
+      b = std::max<int>(b, d->m_rcBounds.bottom);
+    }
+}
+
+void ObjectChild::ClearSelection() {
+  m_selection.Flush();
+  m_nReClick = 0;
+  kxview::Host().RefreshCommands();
+}
+
+void ObjectChild::SetZoom(int percent, int step) {
+  m_nZoom = std::clamp(percent, 1, 1000);
+  m_nZoomStep = step;
+  ApplyMapping();
+  if (HWindow) Invalidate(true);
+}
+
+int ObjectChild::NormalizeZoom() { return kxview::NormalizeZoom(m_nZoom, m_nZoomStep); }
+
+void ObjectChild::SetScrollBar(ScrollBar* bar, bool vertical) {
+  if (vertical)
+    m_pVBar = bar;
+  else
+    m_pHBar = bar;
+}
+
+void ObjectChild::SetScrollRange(ScrollBar* bar, int lineUnit, int lineCount) {
+  if (!bar) return;
+  RECT cr{0, 0, 0, 0};
+  if (HWindow) ::GetClientRect(HWindow, &cr);
+  int page;
+  if (bar->IsVertical()) {
+    m_nVLine = lineUnit;
+    page = lineUnit ? (cr.bottom - cr.top) / lineUnit : 1;
+  } else {
+    m_nHLine = lineUnit;
+    page = lineUnit ? (cr.right - cr.left) / lineUnit : 1;
+  }
+  bar->SetScrollRange(0, lineCount, 1, page);
+}
+
+int ObjectChild::GetVScrollPos() const { return m_pVBar ? m_pVBar->GetPos() : 0; }
+int ObjectChild::GetHScrollPos() const { return m_pHBar ? m_pHBar->GetPos() : 0; }
+
+void ObjectChild::ScrollBy(int bar, int direction, int unit) {
+  ScrollBar* b = bar == 0 ? m_pVBar : m_pHBar;
+  if (!b) return;
+  int pos = b->GetPos();
+  if (unit == 6) {
+    pos = 0;
+  } else if (unit == 7) {
+    pos = b->GetMax();
+  } else {
+    int by = unit == 5 ? std::max(1, b->GetPage()) : 1;
+    if (direction == 2) pos -= by;
+    if (direction == 3) pos += by;
+  }
+  b->SetPos(std::clamp(pos, 0, b->GetMax()));
+}
+
+void ObjectChild::ScrollTo(int position, bool horizontal) {
+  if (m_nMouseMode == kMouseNoteEdit) EndInPlaceEdit();
+  if (horizontal)
+    m_nOriginX = position * m_nHLine;
+  else
+    m_nOriginY = position * m_nVLine;
+  ApplyMapping();
+  if (HWindow) Invalidate(true);
+}
+
+void ObjectChild::AutoScroll(int x, int y) {
+  POINT s{x, y};
+  if (HWindow) ::ClientToScreen(HWindow, &s);
+  bool left = s.x < m_ptLastDrag.x, right = s.x > m_ptLastDrag.x;
+  bool up = s.y < m_ptLastDrag.y, down = s.y > m_ptLastDrag.y;
+  m_ptLastDrag = s;
+  RECT wr{0, 0, 0, 0};
+  if (HWindow) ::GetWindowRect(HWindow, &wr);
+  if (PtInRect(&wr, s)) return;
+  if (s.y >= wr.bottom && !up && m_pVBar) {
+    ScrollBy(0, 3, 4);
+    ScrollTo(m_pVBar->GetPos(), false);
+  } else if (s.y < wr.top && !down && m_pVBar) {
+    ScrollBy(0, 2, 4);
+    ScrollTo(m_pVBar->GetPos(), false);
+  }
+  if (s.x >= wr.right && !left && m_pHBar) {
+    ScrollBy(1, 3, 4);
+    ScrollTo(m_pHBar->GetPos(), true);
+  } else if (s.x < wr.left && !right && m_pHBar) {
+    ScrollBy(1, 2, 4);
+    ScrollTo(m_pHBar->GetPos(), true);
+  }
+}
+
+void ObjectChild::EnsureVisible(UIObject* obj, int select) {
+  DisplayObject* v = FindView(obj, kDazozEroruObjectId, this);
+  if (!v) return;
+  RECT cr{0, 0, 0, 0};
+  if (HWindow) ::GetClientRect(HWindow, &cr);
+  // The visible area in logical units.
+  POINT c[2] = {{cr.left, cr.top}, {cr.right, cr.bottom}};
+  DeviceToLogical(c, 2);
+  const RECT& b = v->m_rcBounds;
+  bool inside = b.left >= c[0].x && b.top >= c[0].y && b.right <= c[1].x && b.bottom <= c[1].y;
+  if (!inside) {
+    int visW = c[1].x - c[0].x, visH = c[1].y - c[0].y;
+    int w = b.right - b.left, h = b.bottom - b.top;
+    m_nOriginX = std::max<int>(0, b.left - (visW - w) / 2);
+    m_nOriginY = std::max<int>(0, b.top - (visH - h) / 2);
+    ApplyMapping();
+    if (m_pHBar && m_nHLine) m_pHBar->SetPos(m_nOriginX / m_nHLine);
+    if (m_pVBar && m_nVLine) m_pVBar->SetPos(m_nOriginY / m_nVLine);
+    if (select) SelectObject(obj, 1, 1);
+    if (HWindow) Invalidate(true);
+  } else if (select) {
+    SelectObject(obj, 1, 1);
+  }
+}
+
+void ObjectChild::RemoveViews(UIObject* obj, bool deselect, bool) {
+  bool removed = false;
+  for (int layer = 0; layer < PaneLayers::kLayers; ++layer) {
+    auto& l = (*m_pLayers)[layer];
+    for (int i = int(l.size()) - 1; i >= 0; --i) {
+      if (i >= int(l.size())) continue;
+      DisplayObject* d = l[size_t(i)];
+      if (!d->Represents(obj)) continue;
+      UIObject* own = d->m_pModel;
+      RemoveDisplayObjectAt(layer, i, 1);
+      removed = true;
+      if (deselect && own != obj) DeselectObject(own, 1);
+    }
+  }
+  if (deselect && removed) DeselectObject(obj, 1);
+  if (removed) m_nReClick = m_nReClick && m_selection.Count() == 1 ? m_nReClick : 0;
+}
+
+void ObjectChild::UpdateObject(UIObject* obj, int action, int) {
+  if (!obj) return;
+  switch (action) {
+    case 1:
+      for (DisplayObject* d : obj->DisplayObjects())
+        if (d->m_pPane == this) InvalidateObject(d);
+      // Views that stand for the object through a second list.
+      for (int layer = 0; layer < PaneLayers::kLayers; ++layer)
+        for (DisplayObject* d : (*m_pLayers)[layer])
+          if (d->m_pModel != obj && d->Represents(obj)) InvalidateObject(d);
+      break;
+    case 2: {
+      size_t before = size_t(ObjectCount());
+      RemoveViews(obj, false, true);
+      if (size_t(ObjectCount()) != before) CreateObjectView(obj, 1);
+      break;
+    }
+    case 3: RemoveViews(obj, true, false); break;
+    case 4: CreateObjectView(obj, 0); break;
+    case 5: RemoveViews(obj, false, true); break;
+    case 6: CreateObjectView(obj, 1); break;
+    default: break;
+  }
+}
+
+int ObjectChild::SelectObject(UIObject* obj, int replace, int event) {
+  if (event != 1 || !obj) return 0;
+  UIObject* first = m_selection.First();
+  auto isBlock = [](const UIObject* o) { return dynamic_cast<const flow::DazozEroru*>(o) != nullptr; };
+  auto isNote = [](const UIObject* o) { return dynamic_cast<const flow::KXTextUI*>(o) != nullptr; };
+  bool keep = false;
+  if (first) {
+    if (MultiSelect() && typeid(*obj) == typeid(*first)) keep = true;
+    else if ((isBlock(obj) && isNote(first)) || (isNote(obj) && isBlock(first))) keep = true;
+  }
+  if (!keep) ClearSelection();
+  if (!obj->CanSelect()) return 0;
+  if (m_selection.Has(obj)) {
+    if (!replace) {
+      DeselectObject(obj, 1);
+      return 0;
+    }
+    if (m_selection.Count() == 1) {
+      m_nReClick = 1;
+      UpdateObject(obj, 1, 0);
+    }
+    return 1;
+  }
+  if (replace) ClearSelection();
+  if (m_selection.Count() == 1) {
+    m_nReClick = 0;
+    UpdateObject(m_selection.First(), 1, 0);
+  }
+  m_selection.Add(obj);
+  return 1;
+}
+
+void ObjectChild::DeselectObject(UIObject* obj, int) { m_selection.Detach(obj); }
+
+int ObjectChild::SelectInRect(const RECT& r) {
+  int n = 0;
+  std::vector<UIObject*> hits;
+  m_grid.ForEachInRect(r, [&](DisplayObject* d) {
+    if (!d->IsBlockObject() && d->isA() != kTextDObjId) return;
+    const RECT* a = d->GetAnchorRect();
+    if (a->left >= r.left && a->right <= r.right && a->top >= r.top && a->bottom <= r.bottom) hits.push_back(d->m_pModel);
+  });
+  for (UIObject* o : hits)
+    if (!IsSelected(o) && SelectObject(o, 0, 1)) ++n;
+  kxview::Host().RefreshCommands();
+  return n;
+}
+
+void ObjectChild::Paint(HDC dc, const RECT& clip) {
+  const PrintPlacement none{{0, 0, 0, 0}};
+  int drawn = 0;
+  if (m_grid.CellSpan(clip) < 5) {
+    m_grid.ForEachInRect(clip, [&](DisplayObject* d) {
+      d->Draw(dc, &none, nullptr);
+      ++drawn;
+    });
+  } else {
+    for (int layer = 0; layer < PaneLayers::kLayers; ++layer)
+      for (DisplayObject* d : (*m_pLayers)[layer])
+        if (d->IntersectsRect(clip)) {
+          d->Draw(dc, &none, nullptr);
+          ++drawn;
+        }
+  }
+  m_nLastDrawn = drawn;
+}
+
+void ObjectChild::PaintMessage() {
+  PAINTSTRUCT ps;
+  HDC dc = ::BeginPaint(HWindow, &ps);
+  HCURSOR old = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+  POINT p[2] = {{ps.rcPaint.left, ps.rcPaint.top}, {ps.rcPaint.right, ps.rcPaint.bottom}};
+  DPtoLP(dc, p, 2);
+  RECT clip{std::min(p[0].x, p[1].x), std::min(p[0].y, p[1].y), std::max(p[0].x, p[1].x) + 1,
+            std::max(p[0].y, p[1].y) + 1};
+  Paint(dc, clip);
+  ++m_nPaints;
+  ::SetCursor(old ? old : ::LoadCursorA(nullptr, IDC_ARROW));
+  ::EndPaint(HWindow, &ps);
+}
+
+// --- mouse -----------------------------------------------------------------------
+
+namespace {
+POINT Logical(ObjectChild* c, int x, int y) {
+  POINT p{x, y};
+  c->DeviceToLogical(&p, 1);
+  return p;
+}
+}  // namespace
+
+void ObjectChild::EvLButtonDown(UINT keys, int x, int y) {
+  if (m_nMouseMode == kMouseNoteEdit) {
+    EndInPlaceEdit();
+    m_nMouseMode = kMouseIdle;
+    return;
+  }
+  ::SetCapture(HWindow);
+  ::SetFocus(HWindow);
+  POINT p = Logical(this, x, y);
+  m_ptPress = POINT{x, y};
+  DisplayObject* hit = HitTest(p.x, p.y);
+  m_pPressed = hit;
+  if (hit) {
+    if (const char* t = hit->GetClickText()) kxview::Host().SetStatusText(t, false);
+    if (!hit->OnMouse(p.x, p.y, kMouseLeftDown)) SelectObject(hit->m_pModel, (keys & MK_SHIFT) ? 0 : 1, 1);
+    m_nMouseMode = kMousePressed;
+    DragRecord& d = TheDragRecord();
+    d = DragRecord{this, hit, hit->m_pModel, p.x, p.y};
+  } else {
+    if (!(keys & MK_SHIFT)) ClearSelection();
+    m_nMouseMode = kMouseBanding;
+    m_ptBandAnchor = p;
+    m_rcBand = RECT{p.x, p.y, p.x, p.y};
+  }
+}
+
+void ObjectChild::EvMouseMove(UINT keys, int x, int y) {
+  POINT p = Logical(this, x, y);
+  switch (m_nMouseMode) {
+    case kMouseBanding: {
+      if (!(keys & MK_LBUTTON)) break;
+      m_rcBand = RECT{std::min(m_ptBandAnchor.x, p.x), std::min(m_ptBandAnchor.y, p.y),
+                      std::max(m_ptBandAnchor.x, p.x), std::max(m_ptBandAnchor.y, p.y)};
+      BandList& b = BandList::Instance();
+      b.Clear();
+      b.Begin(this, m_ptBandAnchor.x, m_ptBandAnchor.y);
+      b.AddRect(m_rcBand);
+      b.Show(true);
+      AutoScroll(x, y);
+      break;
+    }
+    case kMousePressed:
+    case kMouseDragging: {
+      if (!(keys & MK_LBUTTON)) break;
+      DragRecord& d = TheDragRecord();
+      if (!d.grabbed || !d.object) break;
+      if (m_nMouseMode == kMousePressed) {
+        if (std::abs(x - m_ptPress.x) < 3 && std::abs(y - m_ptPress.y) < 3) break;
+        if (!d.object->CanDrag() || !GetDragMode(&d, x, y)) break;
+        m_nMouseMode = kMouseDragging;
+        if (const char* t = d.grabbed->GetDragText()) kxview::Host().SetStatusText(t, false);
+      }
+      OnDragMove(&d);
+      OutlineAt(&d, &BandList::Instance(), x, y);
+      AutoScroll(x, y);
+      break;
+    }
+    default: {
+      DisplayObject* hit = HitTest(p.x, p.y);
+      const char* t = hit ? hit->GetHoverText() : nullptr;
+      kxview::Host().SetStatusText(t, false);
+      break;
+    }
+  }
+}
+
+void ObjectChild::EvLButtonUp(UINT, int x, int y) {
+  if (::GetCapture() == HWindow) ::ReleaseCapture();
+  int mode = m_nMouseMode;
+  m_nMouseMode = kMouseIdle;
+  if (mode == kMouseBanding) {
+    BandList::Instance().Clear();
+    if (m_rcBand.right > m_rcBand.left || m_rcBand.bottom > m_rcBand.top) SelectInRect(m_rcBand);
+    m_rcBand = RECT{0, 0, 0, 0};
+  } else if (mode == kMouseDragging) {
+    BandList::Instance().Clear();
+    DragRecord d = TheDragRecord();
+    DropAt(&d, x, y);
+    OnDragEnd(&d, 0);
+  }
+  TheDragRecord() = DragRecord{};
+  m_pPressed = nullptr;
+}
+
+void ObjectChild::EvLButtonDblClk(UINT keys, int x, int y) {
+  POINT p = Logical(this, x, y);
+  if (DisplayObject* hit = HitTest(p.x, p.y))
+    hit->OnMouse(p.x, p.y, (keys & MK_CONTROL) ? kMouseCtrlLeftDblClk : kMouseLeftDblClk);
+}
+
+void ObjectChild::EvRButtonDown(UINT, int x, int y) {
+  POINT p = Logical(this, x, y);
+  if (DisplayObject* hit = HitTest(p.x, p.y))
+    if (!hit->OnMouse(p.x, p.y, kMouseRightDown)) SelectObject(hit->m_pModel, 1, 2);
+}
+
+void ObjectChild::EvRButtonDblClk(UINT, int x, int y) {
+  POINT p = Logical(this, x, y);
+  if (DisplayObject* hit = HitTest(p.x, p.y)) hit->OnMouse(p.x, p.y, kMouseRightDblClk);
+}
+
+LRESULT ObjectChild::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  const int x = GET_X_LPARAM(lp), y = GET_Y_LPARAM(lp);
+  switch (msg) {
+    case WM_PAINT: PaintMessage(); return 0;
+    case WM_LBUTTONDOWN: EvLButtonDown(UINT(wp), x, y); return 0;
+    case WM_LBUTTONUP: EvLButtonUp(UINT(wp), x, y); return 0;
+    case WM_LBUTTONDBLCLK: EvLButtonDblClk(UINT(wp), x, y); return 0;
+    case WM_RBUTTONDOWN: EvRButtonDown(UINT(wp), x, y); return 0;
+    case WM_RBUTTONDBLCLK: EvRButtonDblClk(UINT(wp), x, y); return 0;
+    case WM_MOUSEMOVE: EvMouseMove(UINT(wp), x, y); return 0;
+    case WM_CREATE: {
+      LRESULT r = ChildWindow::WindowProc(msg, wp, lp);
+      ApplyMapping();
+      return r;
+    }
+    default: return ChildWindow::WindowProc(msg, wp, lp);
+  }
+}

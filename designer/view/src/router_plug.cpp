@@ -1,0 +1,80 @@
+// The router behind the flow's Smart Routing, and the message pump it runs
+// while it searches.
+#include <view/editchild.h>
+#include <view/router.h>
+
+#include <flow/dazozeroru.h>
+#include <flow/gotoline.h>
+
+#include <kx/uihelp.h>
+
+namespace kxview {
+
+bool PumpRouterMessages() {
+  bool escape = false;
+  MSG m;
+  // Keys and mouse input go nowhere while the main window is disabled; an
+  // Escape key-down cancels. Timers, commands and posted messages wait.
+  while (PeekMessageA(&m, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE))
+    if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) escape = true;
+  while (PeekMessageA(&m, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+  }
+  while (PeekMessageA(&m, nullptr, WM_NCMOUSEMOVE, WM_NCMOUSEMOVE + 0x0D, PM_REMOVE)) {
+  }
+  // Paint: each window once (a window that does not validate is not asked
+  // again in this pump).
+  for (int i = 0; i < 256 && PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageA(&m);
+  return !escape;
+}
+
+namespace {
+
+class Router : public flow::SmartRouter {
+ public:
+  bool SmartRoute(flow::Goto& g, flow::RouteView& view, int a, int b, int c, int d) override {
+    auto* editor = dynamic_cast<EditChild*>(&view);
+    flow::DazozEroru* target = g.GetTarget();
+    if (!editor || !target) return false;
+    RECT t = view.BlockRect(*target);
+    DisableMainWindow(TRUE);
+    StatusLineChild* status = StatusLineChild::Current();
+    auto done = [&]() {
+      ReleaseRouterMemory();
+      if (status) {
+        status->ResetLevel();
+        status->SetText(0, nullptr, false);
+      }
+      DisableMainWindow(FALSE);
+    };
+    if (!PumpRouterMessages()) {
+      DisableMainWindow(FALSE);
+      return false;
+    }
+    if (status) status->SetText(2, "Routing goto lines.", true);
+    RouteQuery q;
+    q.source = g.GetBlock();
+    q.target = target;
+    q.a = a, q.b = b, q.c = c, q.d = d;
+    q.targetRect = t;
+    std::vector<RouteStep> steps;
+    if (RouteGotoLine(q, *editor, steps) != RouteEnd::kFound) {
+      done();
+      return false;
+    }
+    MergeRuns(steps);
+    for (size_t i = steps.size(); i-- > 1;)
+      g.AddSegment(steps[i - 1].x, steps[i - 1].y, steps[i].x, steps[i].y);
+    if (!steps.empty()) g.AddSegment(a, b, steps[0].x, steps[0].y);
+    done();
+    return true;
+  }
+};
+
+}  // namespace
+
+flow::SmartRouter& PageRouter() {
+  static Router r;
+  return r;
+}
+
+}  // namespace kxview
