@@ -1,0 +1,58 @@
+#!/bin/bash
+# Start-up of the designer in local mode, as a whole process on a private X
+# server: from the program's launch to its main window being mapped
+# (xdotool search), then closed again through File > Exit. Beside it,
+# the same measure for xmessage, the smallest X program a user would have.
+#
+#   bench/kxdesk_start.sh [path/to/kxdesk] [runs]
+# Build the program as Release first (build/release).
+set -eu
+KXDESK=${1:-build/release/bin/kxdesk}
+RUNS=${2:-15}
+[ -x "$KXDESK" ] || { echo "no designer at $KXDESK" >&2; exit 2; }
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb and xdotool are needed" >&2; exit 2; }
+
+WORK=$(mktemp -d)
+trap 'kill $XPID 2>/dev/null; rm -rf "$WORK"' EXIT
+exec 3> "$WORK/display"
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+XPID=$!
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+export DISPLAY=:$(head -1 "$WORK/display")
+export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data HOME=$WORK QT_QPA_PLATFORM=xcb
+
+cc -O2 -o "$WORK/mapwait" "$(dirname "$0")/kxdesk_mapwait.c" -lX11 || { echo "cannot build the waiter" >&2; exit 2; }
+
+# One run: launch, wait for the mapped window (the waiter sees its MapNotify;
+# xdotool search --sync only polls every half second), close it again and
+# report the milliseconds.
+measure() {  # title command...
+  local title=$1; shift
+  local ms wid waiter
+  rm -f "$WORK/fifo"; mkfifo "$WORK/fifo"
+  "$WORK/mapwait" "$title" "$@" > "$WORK/fifo" &
+  waiter=$!
+  read -r ms wid < "$WORK/fifo"
+  if [ "$title" = Corvala ]; then
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    xdotool key --window "$wid" alt+f; sleep 0.2; xdotool key x
+  else
+    xdotool windowkill "$wid" >/dev/null 2>&1 || true
+  fi
+  wait "$waiter" >/dev/null 2>&1 || true
+  echo "$ms"
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+measure Corvala "$KXDESK" >/dev/null  # first start: settings and run-time tree made
+: > "$WORK/kxdesk.ms"
+: > "$WORK/xmessage.ms"
+for _ in $(seq "$RUNS"); do
+  measure Corvala "$KXDESK" >> "$WORK/kxdesk.ms"
+  measure xmessage xmessage -title xmessage "hello" >> "$WORK/xmessage.ms"
+done
+K=$(median < "$WORK/kxdesk.ms")
+M=$(median < "$WORK/xmessage.ms")
+echo "kxdesk start to main window mapped: median ${K} ms over $RUNS runs (min $(sort -n "$WORK/kxdesk.ms" | head -1), max $(sort -n "$WORK/kxdesk.ms" | tail -1))"
+echo "xmessage start to window mapped:    median ${M} ms"

@@ -1,0 +1,109 @@
+// The designer's main window: a multiple-document frame with the tool box
+// along its top and the status line along its bottom, which keeps the
+// application windows, the status texts and check marks, and dispatches
+// every menu, tool-bar and accelerator command through its command table.
+#pragma once
+#include <owl/mdi.h>
+
+#include <shell/iconbox.h>
+#include <shell/recent.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class UIApp;
+
+// The status line pane as the frame uses it.
+class UIStatusPane {
+ public:
+  virtual ~UIStatusPane() = default;
+  virtual TWindow* Window() = 0;
+  // Level 3 is urgent; a lower level does not replace a higher one.
+  virtual void SetText(int level, const char* text, bool now) = 0;
+  virtual void Show(bool on) = 0;
+  virtual bool IsShown() const = 0;
+  // Takes its strip from the bottom of the rectangle when shown.
+  virtual void Layout(RECT& r) = 0;
+};
+using UIStatusPaneMaker = std::function<UIStatusPane*(TWindow* frame)>;
+
+class UIMDIFrame : public TMDIFrame {
+ public:
+  UIMDIFrame(TMDIClient& client, TModule* module, UIApp& app, const UIStatusPaneMaker& statusMaker);
+  ~UIMDIFrame() override;
+
+  const char* GetClassName() override { return "UIFRAME"; }
+  void GetWindowClass(WNDCLASSA& wc) override;
+  void SetupWindow() override;
+  bool CanClose() override;
+  bool Find(TEventInfo& ev) override;
+
+  // Status line.
+  void SetStatusText(const char* text, bool urgent);
+  void SetStatusTextId(UINT id, bool urgent);
+  UIStatusPane* StatusLine() { return m_pStatusLine.get(); }
+  IconBoxChild* ToolBox() { return m_pIconBox; }
+
+  // Menu bar.
+  HMENU FindCommandSubMenu(UINT id);
+  void CheckMenuCommand(UINT id, UINT flags);
+  int IsMenuCommandChecked(UINT id);
+
+  // Recent applications (the File menu's last items).
+  kxshell::RecentList& Recent() { return m_Recent; }
+  void AddRecentProgram(const char* entry) { m_Recent.Add(entry); }
+
+  // The printed-page size cache of the page grid (0: not computed).
+  void ResetPrintedPageSize() { m_PrintedPage = {0, 0}; }
+
+  // The application accelerators.
+  void SetAccelerators(HACCEL h) { HAccel = h; }
+
+  // Menu hints: the status text a menu selection shows (empty: cleared).
+  std::string MenuHint(UINT item, UINT flags, HMENU menu);
+
+ private:
+  LRESULT EvRelayout(WPARAM, LPARAM);
+  LRESULT EvModelNotification(WPARAM, LPARAM);
+  LRESULT EvShowBlock(WPARAM, LPARAM);
+  LRESULT EvBusyText(WPARAM, LPARAM);
+  LRESULT EvArrange(WPARAM, LPARAM);
+  LRESULT EvAnswerZero(WPARAM, LPARAM);
+  LRESULT EvGetActivePageView(WPARAM, LPARAM);
+  LRESULT EvSize(WPARAM, LPARAM);
+  LRESULT EvMenuSelect(WPARAM, LPARAM);
+  LRESULT EvNcMouseMove(WPARAM, LPARAM);
+  LRESULT EvInitMenuPopup(WPARAM, LPARAM);
+  LRESULT EvTimer(WPARAM, LPARAM);
+  LRESULT EvDestroy(WPARAM, LPARAM);
+
+  // Page commands stop here when no application window is active.
+  bool PageCommandGuard(UINT statusId = 33);
+  void CmPageCommand();
+  void CmZoomCommand();
+  void CmToolBar();
+  void CmPageGrid();
+  void CmConfirmDeletes();
+  void CmPrintFrame();
+  void CmAutoName();
+  void CmDiagnostics(UINT id);
+  void CmLogLevel(UINT id);
+  void CmTile();
+  void CmCascade();
+  void CmExit();
+  void ToggleOption(DWORD bit, UINT id);
+  void WritePlacement();
+
+  UIApp& m_App;
+  IconBoxChild* m_pIconBox;                     // a child of the frame
+  std::unique_ptr<UIStatusPane> m_pStatusLine;  // its window a child of the frame
+  kxshell::RecentList m_Recent;
+  std::vector<TWindow*> m_Windows;  // the application windows, newest first
+  void* m_pCurrentProgram = nullptr;
+  void* m_pCurrentPage = nullptr;
+  struct {
+    int width, height;
+  } m_PrintedPage{0, 0};
+};

@@ -1,0 +1,99 @@
+// The designer program's entry.
+#include <kxlogin/launchchannel.h>
+#include <owl/splash.h>
+#include <shell/desktop.h>
+#include <shell/globals.h>
+#include <shell/startup.h>
+#include <shell/uiapp.h>
+#include <sys/stat.h>
+#include <win/setup.h>
+
+#include "modelcalls.h"
+
+#include <memory>
+
+namespace kxshell {
+
+namespace {
+
+std::unique_ptr<KXSession> MakeLocalSession(UIApp&) {
+  return std::make_unique<KXLocalSession>(::GetModuleHandleA(nullptr), [] {
+    UIApp* app = UIApp::Current();
+    UIMDIFrame* frame = app ? app->GetMainFrame() : nullptr;
+    return frame ? frame->HWindow : HWND(nullptr);
+  });
+}
+
+int Refuse(const char* text) {
+  ::MessageBoxA(nullptr, text, "Corvala", MB_OK | MB_ICONSTOP);
+  return 0;
+}
+
+}  // namespace
+
+UIStatusPaneMaker DefaultStatusLine();
+
+int DesignerMain(int argc, char** argv) {
+  // The first copy holds the event for its whole run.
+  bool already = false;
+  HANDLE startup = ClaimStartupEvent(&already);
+  if (already) {
+    ::MessageBoxA(nullptr, "Cannot run more than one instance of Corvala.", "Corvala", MB_OK | MB_ICONSTOP);
+    return kExitSecondInstance;
+  }
+
+  // The session's two hidden values come once, through the channel; the
+  // variable naming it is gone afterwards whatever happens next.
+  std::string contextId, encodedPassword;
+  const bool channel = kxlogin::ReadLaunchChannel(contextId, encodedPassword);
+  const std::string text = JoinArguments(argc, argv);
+  if (text.size() > kMaxCommandLine) {
+    Refuse("The command line is too long.");
+    ::CloseHandle(startup);
+    return kExitCommandLine;
+  }
+  CommandLine line = ParseCommandLine(text);
+  if (!FillHiddenFields(line, contextId, encodedPassword, channel)) {
+    Refuse("The session was not passed to Corvala. Please log in again.");
+    ::CloseHandle(startup);
+    return kExitChannel;
+  }
+
+  std::string error;
+  const std::string include = ProgramFolder() + "../share/corvala/include";
+  struct stat st{};
+  if (::stat(include.c_str(), &st) == 0) winsetup::SetIncludeSource(include);
+  if (!winsetup::EnsureFirstStart(&error)) {
+    Refuse(("The settings could not be made: " + error).c_str());
+    ::CloseHandle(startup);
+    return kExitSettings;
+  }
+
+  std::unique_ptr<TSplashWindow> splash;
+  HBITMAP picture = LoadSplashBitmap();
+  if (picture) {
+    splash = std::make_unique<TSplashWindow>(picture, 800, 600,
+                                             TSplashWindow::ShrinkToFit | TSplashWindow::MakeGauge |
+                                                 TSplashWindow::MakeStatic,
+                                             2000);
+    if (splash->Create()) {
+      splash->SetText("");
+      splash->SetPercent(5);
+      ::UpdateWindow(splash->HWindow);
+    }
+  }
+  SetProductName(model::ProductName());
+  if (splash && splash->IsWindow()) splash->SetPercent(35);
+
+  int status;
+  {
+    UIApp app(ProductName(), line, UIApp::Parts{MakeLocalSession, DefaultStatusLine()}, splash.get());
+    status = app.Run();
+  }
+  splash.reset();
+  if (picture) ::DeleteObject(picture);
+  ::CloseHandle(startup);
+  return status;
+}
+
+}  // namespace kxshell

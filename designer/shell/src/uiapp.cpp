@@ -1,0 +1,181 @@
+// The application object: start-up, settings and shutdown.
+#include <kx/fault.h>
+#include <kx/imagelist.h>
+#include <kx/kxassert.h>
+#include <kx/uihelp.h>
+#include <kxdesk_ids.h>
+#include <shell/globals.h>
+#include <shell/iconbox.h>
+#include <shell/messages.h>
+#include <shell/startup.h>
+#include <shell/uiapp.h>
+#include <shell/wiring.h>
+
+#include "flowhost.h"
+#include "modelcalls.h"
+#include <softdlg/softobj.h>
+#include <win/controls.h>
+
+namespace {
+UIApp* g_app = nullptr;
+
+// The module of a loaded resource library, loading it when needed.
+HINSTANCE ResourceModule(const char* name) {
+  HINSTANCE h = ::GetModuleHandleA(name);
+  return h ? h : ::LoadLibraryA(name);
+}
+}  // namespace
+
+UIApp* UIApp::Current() { return g_app; }
+
+UIApp::UIApp(const char* name, const kxshell::CommandLine& line, Parts parts, TSplashWindow* splash)
+    : TApplication(name), m_Line(line), m_Parts(std::move(parts)), m_pSplash(splash) {
+  g_app = this;
+  HINSTANCE dialogs = ResourceModule("kxdlg.dll");
+  if (!dialogs) {
+    ::MessageBoxA(nullptr, "Unable to load application dialog module.", "Error", MB_OK | MB_ICONSTOP);
+  } else {
+    winctl::RegisterControlClasses();
+    m_pDialogModule = std::make_unique<TModule>("kxdlg.dll", dialogs);
+  }
+  m_hBitmapModule = ResourceModule("kxbmp.dll");
+  if (!m_hBitmapModule) ::MessageBoxA(nullptr, "Unable to load application bitmap module.", "Error!", MB_OK);
+  m_pBitmapModule = std::make_unique<TModule>("kxbmp.dll", m_hBitmapModule);
+}
+
+UIApp::~UIApp() {
+  if (m_bStarted) {
+    kxshell::WriteSettings(m_Settings);
+    if (Fonts* fonts = kxshell::NamedFonts()) kxshell::WriteUserFonts(*fonts);
+    delete kxshell::NamedFonts();
+    kxshell::SetNamedFonts(nullptr);
+    kxshell::WriteUserDefinedExample();
+  }
+  kxshell::flowhost::Remove();
+  if (m_pMainMenu) m_pMainMenu->Detach();
+  m_pMainMenu.reset();
+  if (MainWindow) {
+    delete MainWindow;
+    MainWindow = nullptr;
+  }
+  m_pClient = nullptr;  // a child of the frame, gone with it
+  if (m_pSession) {
+    m_pSession->TermSession();
+    if (GetFaultHandler() == dynamic_cast<KXFaultHandlerObj*>(m_pSession.get())) SetFaultHandler(nullptr);
+    KXSoftObj::Initialize(nullptr);
+    m_pSession.reset();
+  }
+  if (m_bStarted) kxshell::model::FreeUserDefined();
+  KXCmdView::SetCmdHandler(nullptr);
+  kxshell::UnwireLibraries();
+  if (g_app == this) g_app = nullptr;
+}
+
+void UIApp::SetOption(DWORD bits, bool on) {
+  if (on) m_Settings.options |= bits;
+  else m_Settings.options &= ~bits;
+}
+
+UIMDIFrame* UIApp::GetMainFrame() const { return dynamic_cast<UIMDIFrame*>(MainWindow); }
+
+void UIApp::Progress(int percent) {
+  if (!m_pSplash || !m_pSplash->IsWindow()) return;
+  m_pSplash->SetPercent(percent);
+  ::UpdateWindow(m_pSplash->HWindow);
+}
+
+void UIApp::InitMainWindow() {
+  m_pClient = new TMDIClient(this);
+  SetMainWindow(new UIMDIFrame(*m_pClient, this, *this, m_Parts.makeStatusLine));
+}
+
+void UIApp::ApplyPlacement() {
+  HWND h = MainWindow->HWindow;
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof wp;
+  ::GetWindowPlacement(h, &wp);
+  const char* ini = kxshell::kSettingsFile;
+  const char* main = kxshell::kMainSection;
+  RECT& r = wp.rcNormalPosition;
+  r.left = LONG(int(GetPrivateProfileIntA(main, "left", r.left, ini)));
+  r.top = LONG(int(GetPrivateProfileIntA(main, "top", r.top, ini)));
+  r.right = LONG(int(GetPrivateProfileIntA(main, "right", r.right, ini)));
+  r.bottom = LONG(int(GetPrivateProfileIntA(main, "bottom", r.bottom, ini)));
+  UINT state = GetPrivateProfileIntA(main, "WinState", wp.showCmd ? wp.showCmd : SW_SHOWNORMAL, ini);
+  // A frame closed while minimised opens maximised.
+  if (state == SW_SHOWMINIMIZED) state = SW_SHOWMAXIMIZED;
+  wp.showCmd = state;
+  ::SetWindowPlacement(h, &wp);
+  ::ShowWindow(h, int(state));
+  ::UpdateWindow(h);
+}
+
+int UIApp::InitInstance() {
+  kxshell::WireLibraries(*this);
+  CreateDazozEroruImageLists();
+  Progress(55);
+
+  kxshell::SetNamedFonts(new Fonts(g_FontTable));
+  m_Settings = kxshell::ReadSettings();
+  if (IsOptionOn(kxshell::kOptOldVariableTypes)) kxshell::model::ToggleBackTypes();
+  kxshell::ReadUserFonts(*kxshell::NamedFonts());
+  kxshell::model::LoadUserDefined();
+  m_bStarted = true;
+
+  KXCmdView::SetCmdHandler(&m_Commands);
+  if (m_Parts.makeSession) m_pSession = m_Parts.makeSession(*this);
+  if (!m_pSession) return kxshell::kExitSession;
+  if (auto* fault = dynamic_cast<KXFaultHandlerObj*>(m_pSession.get())) SetFaultHandler(fault);
+  KXSoftObj::Initialize(m_pSession->GetSoftHost());
+
+  InitMainWindow();
+  if (!MainWindow) return kxshell::kExitNoMainWindow;
+  MainWindow->SetFlag(wfMainWindow);
+  if (!MainWindow->Create()) return kxshell::kExitNoMainWindow;
+  ApplyPlacement();
+
+  if (UIMDIFrame* frame = GetMainFrame()) {
+    frame->SetAccelerators(LoadAccelerators("KEYS"));
+    if (int status = m_pSession->InitSession(m_Line, GetLogLevel(), GetLogInterval()); status != 0)
+      return kxshell::kExitSession;
+    if (!m_pSession->IsLocalMode()) {
+      std::string caption = std::string(kxshell::model::ProductName()) + " - " + m_pSession->GetSessionTitle();
+      frame->SetCaption(caption.c_str());
+    }
+    kxshell::model::SetNotificationMessage(UM_MODELNOTIFICATION);
+    kxshell::flowhost::Parts flow;
+    flow.mainWindow = [this] { return GetMainFrame() ? GetMainFrame()->HWindow : HWND(nullptr); };
+    flow.isOptionOn = [this](unsigned bit) { return IsOptionOn(bit); };
+    flow.serverVersion = [this] { return m_pSession ? m_pSession->GetServerVersion() : std::string(); };
+    flow.modifiedChanged = [this] { RefreshCommands(); };
+    // The current and obsolete palettes of the model, as icon sets.
+    kxshell::flowhost::Install(flow, m_pSession->CheckServerVersion());
+    m_pSession->RecoverApplications();
+    RefreshCommands();
+    frame->SetStatusText(nullptr, false);
+  }
+  Progress(100);
+  return kxshell::kExitOk;
+}
+
+int UIApp::Run() {
+  int status = InitInstance();
+  if (status != kxshell::kExitOk) return status;
+  return MessageLoop();
+}
+
+void UIApp::RefreshCommands() {
+  KXCommandContext c;
+  if (m_pSession) m_pSession->FillCommandContext(c);
+  m_Commands.UpdateCommandStates(c);
+  UIMDIFrame* frame = GetMainFrame();
+  if (!m_pMainMenu && frame && frame->HWindow) {
+    m_pMainMenu = std::make_unique<KXMainMenu>();
+    m_pMainMenu->Attach(::GetMenu(frame->HWindow));
+  }
+  if (m_pMainMenu) m_pMainMenu->UpdateCommands();
+  if (frame && frame->HWindow) ::DrawMenuBar(frame->HWindow);
+  KXToolBar* toolBar = IconBoxChild::SessionToolBar();
+  KX_ASSERT(toolBar != nullptr);
+  if (toolBar && frame && frame->ToolBox() && frame->ToolBox()->HWindow) toolBar->UpdateCommands();
+}

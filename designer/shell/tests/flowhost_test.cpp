@@ -1,0 +1,19 @@
+// What the flow document's host gives once the designer has started.
+#include <flow/host.h>
+#include <flow/icons.h>
+#include <gtest/gtest.h>
+
+#include "started.h"
+
+void ExpectFlowHostWired(HWND mainWindow) {
+  EXPECT_TRUE(flow::IsFlowHostWired());
+  EXPECT_EQ(flow::Host().MainWindow(), mainWindow);
+  ASSERT_NE(flow::Host().CurrentIcons(), nullptr);
+  EXPECT_FALSE(flow::Host().CurrentIcons()->Groups().empty()) << "the palette of the model's current blocks";
+  ASSERT_NE(flow::Host().ObsoleteIcons(), nullptr);
+  EXPECT_NE(flow::Host().GetBitmap("RLL"), nullptr) << "the program's own bitmaps";
+  EXPECT_NE(flow::Host().GetBitmap("OBSOLETED"), nullptr);
+  EXPECT_TRUE(flow::Host().IsOptionOn(1)) << "Smart Routing is on by default";
+}
+
+void ExpectFlowHostRemoved() { EXPECT_FALSE(flow::IsFlowHostWired()) << "shutdown takes the host away again"; }

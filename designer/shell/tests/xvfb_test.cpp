@@ -1,0 +1,95 @@
+// The designer program on a real X server: its frame, menu bar and tool box
+// appear (a screenshot is kept beside the test's outputs), a second start is
+// refused, and the settings it writes when closed from its File menu come
+// back at the next start.
+#include <corvala/atomicfile.h>
+#include <corvala/paths.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "xserver.h"
+
+namespace {
+
+class OnX : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(x.ok()) << "Xvfb did not start";
+    program = cvfs::EnvOr("KXDESK_PROGRAM", "");
+    ASSERT_FALSE(program.empty());
+    work = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp") + "/onx";
+    ASSERT_EQ(std::system(("rm -rf '" + work + "'").c_str()), 0);
+    ASSERT_TRUE(cvfs::MakeDirs(work + "/config"));
+    env = {"DISPLAY=" + x.Display(), "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + work + "/config",
+           "XDG_DATA_HOME=" + work + "/data", "HOME=" + work, "CORVALA_SCRIPTED_ANSWERS=0"};
+  }
+  std::string X(const std::string& command) { return xtest::Capture("DISPLAY=" + x.Display() + " " + command); }
+  // The designer's main window, once mapped; empty after 30 seconds.
+  std::string FrameWindow() { return X("timeout 30 xdotool search --sync --onlyvisible --name '^Corvala$' | head -1"); }
+  void Shot(const std::string& name) {
+    const std::string dir = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp");
+    EXPECT_EQ(std::system(("DISPLAY=" + x.Display() + " import -window root '" + dir + "/" + name + "'").c_str()), 0);
+  }
+  std::string Ini() {
+    std::string text;
+    cvfs::ReadWholeFile(work + "/config/corvala/QUERBALT.INI", text);
+    return text;
+  }
+  xtest::XServer x;
+  std::string program, work;
+  std::vector<std::string> env;
+};
+
+TEST_F(OnX, FrameAppearsAndTheSettingsItWritesComeBack) {
+  xtest::Process first({program}, env);
+  const std::string w = FrameWindow();
+  ASSERT_FALSE(w.empty()) << "the main window was not mapped";
+  std::string geometry = X("xdotool getwindowgeometry " + w);
+  EXPECT_NE(geometry.find("Geometry:"), std::string::npos) << geometry;
+  X("xdotool windowfocus --sync " + w);
+  // Options > Auto Name Dazozerorus through the menu bar's mnemonics.
+  X("xdotool key --window " + w + " alt+o");
+  X("sleep 0.4");
+  Shot("kxdesk-options.png");
+  X("xdotool key a");
+  X("sleep 0.3");
+  X("xdotool key --window " + w + " alt+f");
+  X("sleep 0.4");
+  Shot("kxdesk-file.png");
+  X("xdotool key x");
+  EXPECT_EQ(first.Wait(20000), 0) << "File > Exit ends the designer";
+  const std::string ini = Ini();
+  EXPECT_NE(ini.find("Auto Name=TRUE"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("Tool Bar=TRUE"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("WinState="), std::string::npos) << ini;
+
+  xtest::Process again({program}, env);
+  const std::string w2 = FrameWindow();
+  ASSERT_FALSE(w2.empty());
+  X("sleep 0.5");
+  Shot("kxdesk-start.png");
+  X("xdotool windowfocus --sync " + w2);
+  X("xdotool key --window " + w2 + " alt+o");
+  X("sleep 0.3");
+  X("xdotool key a");
+  X("sleep 0.3");
+  X("xdotool key --window " + w2 + " alt+f");
+  X("sleep 0.3");
+  X("xdotool key x");
+  EXPECT_EQ(again.Wait(20000), 0);
+  EXPECT_NE(Ini().find("Auto Name=FALSE"), std::string::npos) << "the option came back on and was turned off";
+}
+
+TEST_F(OnX, ASecondStartIsRefused) {
+  xtest::Process first({program}, env);
+  ASSERT_FALSE(FrameWindow().empty());
+  std::vector<std::string> scripted = env;
+  scripted.push_back("CORVALA_SCRIPTED_ANSWERS=1");  // the refusal's box answers itself
+  xtest::Process second({program}, scripted);
+  EXPECT_EQ(second.Wait(20000), 1);
+  EXPECT_TRUE(first.Running()) << "the first copy keeps running";
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Ids of the designer program's own resources: command ids of the menu bar,
+// the accelerators and the tool bar, and the controls of its dialogs. Plain
+// defines, read by the resource script and by the designer's code.
+#pragma once
+
+// File menu.
+#define CM_NEWPROGRAM 4128
+#define CM_OPENPROGRAM 4129
+#define CM_SAVEPROGRAM 4130
+#define CM_SAVEPROGRAMAS 4131
+#define CM_CLOSEPROGRAM 4132
+#define CM_IMPORT 101
+#define CM_REMOVEIMPORT 4228
+#define CM_EXPORT 4203
+#define CM_UNDOEXPORT 4229
+#define CM_DELETEAPP 4230
+#define CM_LOCKS 4231
+#define CM_PROPERTIES 4232
+#define CM_PRINTSETUP 4136
+#define CM_PRINTFLOW 4135
+#define CM_PRINTBLOCKDETAILS 51
+#define CM_PRINTVOICEFAX 4178
+#define CM_EXIT 24310
+#define CM_RECENT1 4211
+#define CM_RECENT10 4220
+
+// Edit menu.
+#define CM_CUT 4138
+#define CM_COPY 4139
+#define CM_PASTE 4140
+#define CM_DELETE 4141
+#define CM_RENAME 4150
+#define CM_OUTPUT_FIRST 4096
+#define CM_OUTPUT_LAST 4123
+#define CM_OUTPUTS_SHOWALL 4124
+#define CM_OUTPUTS_HIDEALL 4125
+#define CM_BLOCKPROPERTIES 4202
+#define CM_REROUTELINE 4154
+#define CM_STUBLINE 4174
+#define CM_CREATETEXTNOTE 4221
+#define CM_TEXTNOTEFONT 4222
+#define CM_EDITTEXTNOTE 4249
+
+// View menu.
+#define CM_PALETTE 4162
+#define CM_TOOLBAR 4156
+#define CM_STATUSLINE 4157
+#define CM_PAGEGRID 4195
+#define CM_FULLSCREEN 4233
+#define CM_ZOOMIN 4142
+#define CM_ZOOMOUT 4143
+#define CM_ZOOMNORMAL 4165
+#define CM_SETZOOM 4144
+#define CM_PAGEUP 4237
+#define CM_PAGEDOWN 4238
+#define CM_PAGELEFT 4239
+#define CM_PAGERIGHT 4240
+#define CM_LINEUP 4241
+#define CM_LINEDOWN 4242
+#define CM_LINELEFT 4243
+#define CM_LINERIGHT 4244
+#define CM_SCROLLHOME 4245
+#define CM_SCROLLTOP 4246
+#define CM_CANCELPASTE 4201
+
+// Check marks the frame keeps for options that have no menu item here.
+#define CM_SMARTROUTING 4163
+#define CM_LABELSTUBS 4172
+#define CM_SNAPTOGRID 4175
+#define CM_OLDVARTYPES 4200
+
+// Options menu.
+#define CM_CONFIRMDELETES 4210
+#define CM_PRINTFRAME 4196
+#define CM_AUTONAME 4247
+#define CM_DIAG_NONE 4253
+#define CM_DIAG_LOW 4250
+#define CM_DIAG_MEDIUM 4251
+#define CM_DIAG_HIGH 4252
+#define CM_LOG_LOW 4254
+#define CM_LOG_MEDIUM 4255
+#define CM_LOG_HIGH 4256
+#define CM_DEFAULTNOTEFONT 4223
+#define CM_AUTOSAVEOPTIONS 4248
+
+// Define, Window and Help menus.
+#define CM_VOICEITEMS 4145
+#define CM_FAXITEMS 4146
+#define CM_TILE 24362
+#define CM_CASCADE 24361
+#define CM_HELPTOPICS 4160
+#define CM_HELPONCORVALA 4204
+#define CM_USINGHELP 4205
+#define CM_TUTORIAL 4234
+#define CM_ONLINEDOCS 4235
+#define CM_ABOUT 4161
+
+// The hints of the menu bar's popups: 2448 + the popup's position.
+#define IDS_POPUPHINT_FIRST 2448
+
+// Dialog controls.
+#define IDC_HELP 9
+#define IDC_NAMEPB_NAME 101
+#define IDC_SCALE_CURRENT 204
+#define IDC_SCALE_NEW 205
+#define IDC_SAVEAS_NAME 100
+#define IDC_SAVEAS_LIST 101
+#define IDC_SAVEAS_DESCRIPTION 102
+#define IDC_ABOUT_BUILD 102
+// The About box's pictures: the bitmaps "QRBPICTURE" and "LOGO", set by the box.
+#define IDC_ABOUT_PICTURE 103
+#define IDC_ABOUT_LOGO 104
+#define IDC_LSMSG_TEXT 501
+#define IDC_LSMSG_NOWARN 441
+#define IDC_CONFLICT_TEXT 100
+#define IDC_CONFLICT_DEFAULTNAME 101
+#define IDC_CONFLICT_NEWNAME 102
+#define IDC_CONFLICT_DEFNAME_EDIT 103
+#define IDC_CONFLICT_NEWNAME_EDIT 104
+#define IDC_CONFLICT_ALL 105
+#define IDC_CONFLICT_DEFID_LABEL 106
+#define IDC_CONFLICT_NEWID_LABEL 107
+#define IDC_CONFLICT_DEFID_EDIT 108
+#define IDC_CONFLICT_NEWID_EDIT 109
+#define IDC_CONFLICT_SKIP 110
+#define IDC_CONFLICT_REPLACE 111
+#define IDC_CONFLICT_CHANGE 112
+#define IDC_CONFLICT_ACTIONGROUP 113
+#define IDC_CONFLICT_NAMEGROUP 114
+#define IDC_CONFLICT_QUESTION 115
