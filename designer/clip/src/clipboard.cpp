@@ -72,6 +72,21 @@ bool HasLibrary(const flow::Program& program, const std::string& library) {
   return false;
 }
 
+// The block takes the other's description and output bits and, with
+// gotoblocks set, its GotoBlocks' shown flags.
+void TakeLook(flow::DazozEroru& made, const flow::DazozEroru& b, bool gotoblocks) {
+  if (gotoblocks) {
+    int i = 0;
+    for (flow::GotoBlock* gb : b.GotoBlocks()) {
+      if (flow::GotoBlock* mine = made.GotoBlockAt(i)) mine->shown = gb->shown;
+      ++i;
+    }
+  }
+  made.SetDescription(b.GetDescription());
+  std::memcpy(made.visible, b.visible, sizeof made.visible);
+  std::memcpy(made.expanded, b.expanded, sizeof made.expanded);
+}
+
 }  // namespace
 
 ClipboardProgram::ClipboardProgram() : flow::Program(kPageName, true) {
@@ -143,14 +158,7 @@ int ClipboardProgram::CopyBlocks(const std::vector<flow::DazozEroru*>& selected,
     auto* made = new flow::DazozEroru(clip_page_, b->GetName(), info.get(), b->GetIcon(), b->GetX(), b->GetY(),
                                       refused, handle, true, nullptr);
     infos_.push_back(std::move(info));
-    int i = 0;
-    for (flow::GotoBlock* gb : b->GotoBlocks()) {
-      if (flow::GotoBlock* mine = made->GotoBlockAt(i)) mine->shown = gb->shown;
-      ++i;
-    }
-    made->SetDescription(b->GetDescription());
-    std::memcpy(made->visible, b->visible, sizeof made->visible);
-    std::memcpy(made->expanded, b->expanded, sizeof made->expanded);
+    TakeLook(*made, *b, true);
     made->SetTypeName(b->GetTypeName());
     if (b->GetTypeName()) infos_.back()->Name = made->GetTypeName();
     clip_page_->AddDazozEroru(made);
@@ -222,9 +230,7 @@ int ClipboardProgram::CopyPage(flow::Page* page, flow::Page* from) {
     auto* made = new flow::DazozEroru(copy, b->GetName(), info.get(), b->GetIcon(), b->GetX(), b->GetY(), refused,
                                       handle, true, nullptr);
     infos_.push_back(std::move(info));
-    made->SetDescription(b->GetDescription());
-    std::memcpy(made->visible, b->visible, sizeof made->visible);
-    std::memcpy(made->expanded, b->expanded, sizeof made->expanded);
+    TakeLook(*made, *b, false);
     made->SetTypeName(b->GetTypeName());
     copy->AddDazozEroru(made);
   }
@@ -277,14 +283,7 @@ flow::DazozEroru* ClipboardProgram::MakePasted(flow::Page* target, flow::DazozEr
   } else {
     infos_.push_back(std::move(info));
   }
-  int i = 0;
-  for (flow::GotoBlock* gb : b->GotoBlocks()) {
-    if (flow::GotoBlock* mine = made->GotoBlockAt(i)) mine->shown = gb->shown;
-    ++i;
-  }
-  made->SetDescription(b->GetDescription());
-  std::memcpy(made->visible, b->visible, sizeof made->visible);
-  std::memcpy(made->expanded, b->expanded, sizeof made->expanded);
+  TakeLook(*made, *b, true);
   if (b->GetType() == flow::kPageCallType && b->GetTypeName()) {
     const std::string renamed = NewNameOf(b->GetTypeName());
     flow::Program* program = target->GetProgram();
