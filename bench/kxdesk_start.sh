@@ -30,7 +30,7 @@ measure() {  # title command...
   local title=$1; shift
   local ms wid waiter
   rm -f "$WORK/fifo"; mkfifo "$WORK/fifo"
-  "$WORK/mapwait" "$title" "$@" > "$WORK/fifo" &
+  "$WORK/mapwait" "$title" "$@" > "$WORK/fifo" 2>/dev/null &
   waiter=$!
   read -r ms wid < "$WORK/fifo"
   if [ "$title" = Corvala ]; then

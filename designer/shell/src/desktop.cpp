@@ -9,6 +9,7 @@
 #include <win/setup.h>
 
 #include "modelcalls.h"
+#include "viewparts.h"
 
 #include <memory>
 
@@ -31,7 +32,7 @@ int Refuse(const char* text) {
 
 }  // namespace
 
-UIStatusPaneMaker DefaultStatusLine();
+UIApp::Parts DesignerParts() { return UIApp::Parts{MakeLocalSession, DefaultStatusLine()}; }
 
 int DesignerMain(int argc, char** argv) {
   // The first copy holds the event for its whole run.
@@ -87,7 +88,7 @@ int DesignerMain(int argc, char** argv) {
 
   int status;
   {
-    UIApp app(ProductName(), line, UIApp::Parts{MakeLocalSession, DefaultStatusLine()}, splash.get());
+    UIApp app(ProductName(), line, DesignerParts(), splash.get());
     status = app.Run();
   }
   splash.reset();

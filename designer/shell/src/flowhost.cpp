@@ -3,6 +3,7 @@
 #include <flow/host.h>
 #include <flow/icons.h>
 #include <kx/named.h>
+#include <view/viewhost.h>
 
 #include <memory>
 
@@ -35,9 +36,9 @@ class ShellFlowHost : public flow::FlowHost {
   void ModifiedChanged(flow::Program&) override {
     if (parts_.modifiedChanged) parts_.modifiedChanged();
   }
-  // The application windows are the page views'; with none open there is
-  // nothing to tell.
-  void NotifyAllWindows(flow::UIObject*, int, int) override {}
+  void NotifyAllWindows(flow::UIObject* object, int action, int flags) override {
+    kxview::NotifyAllWindows(object, action, flags);
+  }
   bool IsOptionOn(unsigned bit) override { return parts_.isOptionOn && parts_.isOptionOn(bit); }
   const char* ServerVersionText() override {
     version_ = parts_.serverVersion ? parts_.serverVersion() : std::string();

@@ -13,6 +13,7 @@
 
 #include "flowhost.h"
 #include "modelcalls.h"
+#include "viewparts.h"
 #include <softdlg/softobj.h>
 #include <win/controls.h>
 
@@ -51,6 +52,7 @@ UIApp::~UIApp() {
     kxshell::SetNamedFonts(nullptr);
     kxshell::WriteUserDefinedExample();
   }
+  kxshell::RemoveViewHost();
   kxshell::flowhost::Remove();
   if (m_pMainMenu) m_pMainMenu->Detach();
   m_pMainMenu.reset();
@@ -85,7 +87,7 @@ void UIApp::Progress(int percent) {
 }
 
 void UIApp::InitMainWindow() {
-  m_pClient = new TMDIClient(this);
+  m_pClient = kxshell::MakeMDIClient(this);
   SetMainWindow(new UIMDIFrame(*m_pClient, this, *this, m_Parts.makeStatusLine));
 }
 
@@ -150,6 +152,12 @@ int UIApp::InitInstance() {
     flow.modifiedChanged = [this] { RefreshCommands(); };
     // The current and obsolete palettes of the model, as icon sets.
     kxshell::flowhost::Install(flow, m_pSession->CheckServerVersion());
+    kxshell::ViewParts view;
+    view.setStatusText = [this](const char* text, bool urgent) {
+      if (UIMDIFrame* f = GetMainFrame()) f->SetStatusText(text, urgent);
+    };
+    view.refreshCommands = [this] { RefreshCommands(); };
+    kxshell::InstallViewHost(view);
     m_pSession->RecoverApplications();
     RefreshCommands();
     frame->SetStatusText(nullptr, false);

@@ -11,6 +11,7 @@
 #include <kx/records.h>
 #include <kx/uihost.h>
 #include <kxdesk_ids.h>
+#include <shell/desktop.h>
 #include <shell/globals.h>
 #include <shell/messages.h>
 #include <shell/uiapp.h>
@@ -61,6 +62,13 @@ class Designer : public ::testing::Test {
   void TearDown() override {
     app.reset();
     EXPECT_EQ(wintest::Verify(), "");
+  }
+  // The designer as the program makes it.
+  void StartAsTheProgram() {
+    app = std::make_unique<UIApp>("Corvala", kxshell::ParseCommandLine(""), kxshell::DesignerParts());
+    ASSERT_EQ(app->InitInstance(), 0);
+    frame = app->GetMainFrame();
+    ASSERT_NE(frame, nullptr);
   }
   void Start(const std::string& line = "") {
     UIApp::Parts parts;
@@ -286,26 +294,34 @@ TEST_F(Designer, OptionsAndPlacementWrittenAtShutdownReadBackTheSame) {
 }
 
 TEST_F(Designer, StartUpWiresEveryServiceTheLibrariesLeaveToIt) {
-  Start();
+  StartAsTheProgram();
+  // The program's own parts: the local session and the status line pane.
+  auto* local = dynamic_cast<KXLocalSession*>(app->Session());
+  ASSERT_NE(local, nullptr);
+  EXPECT_TRUE(local->IsLocalMode());
+  ASSERT_NE(frame->StatusLine(), nullptr);
+  ASSERT_NE(frame->StatusLine()->Window(), nullptr);
+  EXPECT_TRUE(frame->StatusLine()->IsShown());
+  char cls[32] = {};
+  GetClassNameA(frame->StatusLine()->Window()->HWindow, cls, sizeof cls);
+  EXPECT_STREQ(cls, "STATUSLINE");
   // The foundation's host, active window and bitmap module.
   EXPECT_EQ(kxui::MainWindow(), frame->HWindow);
   ASSERT_NE(kxui::GetHost().setStatusText, nullptr);
-  status->texts.clear();
   kxui::GetHost().setStatusText("Routing...", FALSE);
-  ASSERT_FALSE(status->texts.empty());
-  EXPECT_EQ(status->texts.back().second, "Routing...");
+  ExpectStatusLineText("Routing...");
   EXPECT_NE(app->BitmapModule(), nullptr);
   EXPECT_EQ(kxui::GetHost().bitmapModule, app->BitmapModule());
   EXPECT_EQ(KXBitmapResourceInstance(), app->BitmapModule());
   EXPECT_EQ(KXImageList::m_hResourceInstance, app->BitmapModule());
   // The fault handler, the soft objects' application and the command states.
-  EXPECT_EQ(GetFaultHandler(), static_cast<KXFaultHandlerObj*>(session));
-  EXPECT_EQ(KXSoftObj::GetWinApp(), static_cast<KXSoftHost*>(session));
+  EXPECT_EQ(GetFaultHandler(), static_cast<KXFaultHandlerObj*>(local));
+  EXPECT_EQ(KXSoftObj::GetWinApp(), static_cast<KXSoftHost*>(local));
   EXPECT_EQ(KXSoftObj::GetWinApp()->GetMainWindow(), frame->HWindow);
+  EXPECT_EQ(KXSoftObj::GetWinApp()->GetModuleInstance(), GetModuleHandleA(nullptr));
   EXPECT_EQ(KXCmdView::GetCmdHandler(), &app->Commands());
-  session->state.hasCurrentApp = true;
-  app->RefreshCommands();
-  EXPECT_EQ(KXCmdInterface::IsCommandEnabled(CM_SAVEPROGRAM), 1);
+  EXPECT_EQ(KXCmdInterface::IsCommandEnabled(CM_PALETTE), 1);
+  EXPECT_EQ(KXCmdInterface::IsCommandEnabled(CM_SAVEPROGRAM), 0);
   // The load/save question is the designer's dialog.
   EXPECT_EQ(dynamic_cast<KXLoadSaveMessageBox*>(GetLoadSavePrompt()), nullptr);
   wintest::ExpectDialog("QEMBA_LS_MSG", [](HWND dlg) {
@@ -319,7 +335,8 @@ TEST_F(Designer, StartUpWiresEveryServiceTheLibrariesLeaveToIt) {
   EXPECT_EQ(GetLoadSavePrompt()->Ask(&warn, "Record 4 is damaged."), 1);
   EXPECT_EQ(warn, 1) << "the box asks not to be warned again";
   EXPECT_EQ(wintest::VerifyDialogs(), "");
-  // The flow document's host (checked where its headers are).
+  // The flow document's and the page views' hosts (checked where their
+  // headers are).
   ExpectFlowHostWired(frame->HWindow);
   app.reset();
   ExpectFlowHostRemoved();
@@ -362,3 +379,9 @@ TEST_F(Designer, TheModelsEditorsOpenOnTheirTextAndMoveToALine) {
 }
 
 }  // namespace
+
+void WithStartedDesigner(const std::function<void()>& body) {
+  UIApp app("Corvala", kxshell::ParseCommandLine(""), kxshell::DesignerParts());
+  ASSERT_EQ(app.InitInstance(), 0);
+  body();
+}

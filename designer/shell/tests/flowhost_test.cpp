@@ -2,6 +2,8 @@
 #include <flow/host.h>
 #include <flow/icons.h>
 #include <gtest/gtest.h>
+#include <view/panes.h>
+#include <view/viewhost.h>
 
 #include "started.h"
 
@@ -14,6 +16,17 @@ void ExpectFlowHostWired(HWND mainWindow) {
   EXPECT_NE(flow::Host().GetBitmap("RLL"), nullptr) << "the program's own bitmaps";
   EXPECT_NE(flow::Host().GetBitmap("OBSOLETED"), nullptr);
   EXPECT_TRUE(flow::Host().IsOptionOn(1)) << "Smart Routing is on by default";
+  EXPECT_TRUE(kxview::IsViewHostWired());
+  kxview::Host().SetStatusText("Drawing...", false);
+  ExpectStatusLineText("Drawing...");
 }
 
-void ExpectFlowHostRemoved() { EXPECT_FALSE(flow::IsFlowHostWired()) << "shutdown takes the host away again"; }
+void ExpectStatusLineText(const char* text) {
+  ASSERT_NE(StatusLineChild::Current(), nullptr);
+  EXPECT_STREQ(StatusLineChild::Current()->Text(), text);
+}
+
+void ExpectFlowHostRemoved() {
+  EXPECT_FALSE(flow::IsFlowHostWired()) << "shutdown takes the host away again";
+  EXPECT_FALSE(kxview::IsViewHostWired());
+}
