@@ -10,6 +10,7 @@
 #include <kx/named.h>
 
 #include <clip/cliphost.h>
+#include <clip/clipboard_owner.h>
 #include <clip/conflict.h>
 #include <flow/dazozeroru.h>
 #include <flow/gotoline.h>
@@ -486,4 +487,12 @@ int PasteFromClipboard(ClipboardProgram& clipboard, flow::Page* page, PasteView*
   return rc;
 }
 
+}  // namespace clip
+
+namespace clip {
+ClipboardProgram* MakeClipboardProgram() { return new (std::nothrow) ClipboardProgram(); }
+void DestroyClipboardProgram(ClipboardProgram* clipboard) { delete clipboard; }
+void* ClipboardModelProgram(const ClipboardProgram* clipboard) {
+  return clipboard ? clipboard->GetModelHandle() : nullptr;
+}
 }  // namespace clip
