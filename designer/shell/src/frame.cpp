@@ -59,7 +59,10 @@ UIMDIFrame::UIMDIFrame(TMDIClient& client, TModule* module, UIApp& app, const UI
   RegisterBitButtonClass();
 }
 
-UIMDIFrame::~UIMDIFrame() { m_Recent.Write(); }
+UIMDIFrame::~UIMDIFrame() {
+  m_Recent.Write();
+  clip::DestroyClipboardProgram(m_pClipboard);
+}
 
 void UIMDIFrame::GetWindowClass(WNDCLASSA& wc) {
   TMDIFrame::GetWindowClass(wc);
@@ -91,6 +94,7 @@ void UIMDIFrame::SetupWindow() {
     if (m_App.IsOptionOn(c.bit)) CheckMenuCommand(c.id, MF_CHECKED);
   m_Recent.SetMenu(::GetSubMenu(::GetMenu(HWindow), 0));
   m_Recent.Add(nullptr);
+  if (!m_pClipboard) m_pClipboard = clip::MakeClipboardProgram();
   m_App.RefreshCommands();
   ::SendMessageA(HWindow, UM_RELAYOUT, 0, 0);
 }

@@ -107,6 +107,13 @@ class Designer : public ::testing::Test {
   RecordedStatus* status = nullptr;
 };
 
+TEST_F(Designer, ItsFrameHoldsOneEmptyClipboardProgramForTheRun) {
+  StartAsTheProgram();
+  ASSERT_NE(frame->Clipboard(), nullptr);
+  // The model's clipboard program is its twin.
+  EXPECT_NE(clip::ClipboardModelProgram(frame->Clipboard()), nullptr);
+}
+
 TEST_F(Designer, StartsWithItsMenuBarToolBoxAndAccelerators) {
   Start();
   char caption[128] = {};

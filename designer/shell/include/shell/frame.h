@@ -5,6 +5,7 @@
 #pragma once
 #include <owl/mdi.h>
 
+#include <clip/clipboard_owner.h>
 #include <shell/iconbox.h>
 #include <shell/recent.h>
 
@@ -55,6 +56,9 @@ class UIMDIFrame : public TMDIFrame {
   kxshell::RecentList& Recent() { return m_Recent; }
   void AddRecentProgram(const char* entry) { m_Recent.Add(entry); }
 
+  // The designer's clipboard program, made at set-up for the whole run.
+  clip::ClipboardProgram* Clipboard() { return m_pClipboard; }
+
   // The printed-page size cache of the page grid (0: not computed).
   void ResetPrintedPageSize() { m_PrintedPage = {0, 0}; }
 
@@ -100,6 +104,7 @@ class UIMDIFrame : public TMDIFrame {
   IconBoxChild* m_pIconBox;                     // a child of the frame
   std::unique_ptr<UIStatusPane> m_pStatusLine;  // its window a child of the frame
   kxshell::RecentList m_Recent;
+  clip::ClipboardProgram* m_pClipboard = nullptr;  // owned
   std::vector<TWindow*> m_Windows;  // the application windows, newest first
   void* m_pCurrentProgram = nullptr;
   void* m_pCurrentPage = nullptr;

@@ -1,0 +1,163 @@
+// Copy and paste of blocks, gotos, pages and notes between two applications
+// through the designer's clipboard program over the model's clipboard.
+#include "cliptest.h"
+
+namespace {
+
+using cliptest::ClipTest;
+using flowtest::AddBlock;
+
+TEST_F(ClipTest, PastedBlocksKeepTheirPlacesAndConnections) {
+  flow::DazozEroru* end = AddBlock(main_, flow::kEndType, "End", 50, 500);
+  (void)end;
+  flow::DazozEroru* menu = AddBlock(main_, 402, "Menu1", 100, 60);
+  flow::DazozEroru* hello = AddBlock(main_, 393, "Hello", 300, 20);
+  flow::DazozEroru* outside = AddBlock(main_, 393, "Outside", 500, 20);
+  other_->Activate();
+  AddBlock(other_main_, flow::kEndType, "End", 700, 700);
+  program_->Activate();
+  ASSERT_NE(menu->CreateGoto(hello, "1", false), nullptr);
+  ASSERT_NE(menu->CreateGoto(outside, "2", false), nullptr);
+
+  ASSERT_EQ(clip_->CopyBlocks({menu, hello}, main_), 0);
+  EXPECT_EQ(clip_->left, 50);
+  EXPECT_EQ(clip_->top, 20);
+  // The goto to a block outside the copy is dropped; the one inside is kept.
+  flow::DazozEroru* copied = clip_->ClipPage()->FindDazozEroru("Menu1");
+  ASSERT_NE(copied, nullptr);
+  ASSERT_EQ(copied->GotoCount(), 1u);
+  EXPECT_STREQ(copied->Gotos()[0]->GetLabel(), "1");
+  EXPECT_STREQ(copied->Gotos()[0]->GetTarget()->GetName(), "Hello");
+
+  EXPECT_EQ(PasteInto(other_main_, 40, 40), 0);
+  flow::DazozEroru* m = other_main_->FindDazozEroru("Menu1");
+  flow::DazozEroru* h = other_main_->FindDazozEroru("Hello");
+  ASSERT_NE(m, nullptr);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(other_main_->FindDazozEroru("Outside"), nullptr);
+  EXPECT_EQ(m->GetX(), 90);
+  EXPECT_EQ(m->GetY(), 80);
+  EXPECT_EQ(h->GetX(), 290);
+  EXPECT_EQ(h->GetY(), 40);
+  // Connected in the designer and in the model alike.
+  ASSERT_NE(m->FindGoto("1"), nullptr);
+  EXPECT_EQ(m->FindGoto("1")->GetTarget(), h);
+  EXPECT_EQ(m->FindGoto("2"), nullptr);
+  other_->Activate();
+  EXPECT_EQ(qrbGetGotoConnection(m->GetModelHandle(), 0), h->GetModelHandle());
+  EXPECT_EQ(qrbGetGotoConnection(m->GetModelHandle(), 1), nullptr);
+  // The End block that every copy carries is not pasted as a second End.
+  int ends = 0;
+  for (flow::DazozEroru* b : other_main_->Blocks()) ends += std::string(b->GetName()) == "End";
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(view_.selected.size(), 2u);
+}
+
+TEST_F(ClipTest, UndoingAPasteByDeleteLeavesTheTargetAsItWas) {
+  AddBlock(main_, 402, "Menu1", 100, 60);
+  AddBlock(main_, 393, "Hello", 300, 20);
+  main_->Activate();
+  main_->Blocks()[1]->CreateGoto(main_->Blocks()[0], "1", false);
+  ASSERT_EQ(clip_->CopyBlocks(main_->Blocks(), main_), 0);
+  const std::string before = ModelBlocks();
+  const std::size_t blocks = other_main_->BlockCount();
+
+  ASSERT_EQ(PasteInto(other_main_, 10, 10), 0);
+  ASSERT_EQ(other_main_->BlockCount(), blocks + 2);
+  other_->Activate();
+  for (flow::UIObject* o : view_.selected)
+    if (auto* b = dynamic_cast<flow::DazozEroru*>(o)) other_main_->DeleteDazozEroru(b);
+  EXPECT_EQ(other_main_->BlockCount(), blocks);
+  EXPECT_EQ(ModelBlocks(), before);
+}
+
+TEST_F(ClipTest, APageCallIsCopiedWithItsPageAndPastedUnderItsName) {
+  auto* sales = new flow::Page(program_.get(), "Sales", flow::Page::kDirezEdevo, false);
+  program_->AddPage(sales);
+  AddBlock(sales, 394, "Xfer", 200, 200);
+  main_->Activate();
+  flow::DazozEroru* call = CallPage(main_, "Sales", "CallSales", 100, 100);
+  ASSERT_NE(call, nullptr);
+  flow::DazozEroru* call2 = CallPage(main_, "Sales", "CallSales2", 100, 200);
+  ASSERT_NE(call2, nullptr);
+
+  ASSERT_EQ(clip_->CopyBlocks({call, call2}, main_), 0);
+  // Copied once, also when two blocks call it.
+  int pages = 0;
+  for (flow::Page* p : clip_->Pages()) pages += std::string(p->GetName()) == "Sales";
+  EXPECT_EQ(pages, 1);
+  ASSERT_NE(clip_->FindPage("Sales"), nullptr);
+  EXPECT_NE(clip_->FindPage("Sales")->FindDazozEroru("Xfer"), nullptr);
+
+  ASSERT_EQ(PasteInto(other_main_, 0, 0), 0);
+  flow::Page* pasted = other_->FindPage("Sales");
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_NE(pasted->FindDazozEroru("Xfer"), nullptr);
+  other_->Activate();
+  EXPECT_NE(qrbFindDazozEroru("Sales$Xfer", 1, 0), nullptr);
+  EXPECT_NE(other_main_->FindDazozEroru("CallSales"), nullptr);
+}
+
+TEST_F(ClipTest, ClearLeavesOnlyTheEmptyClipboardPage) {
+  AddBlock(main_, 402, "Menu1", 100, 60);
+  auto* sales = new flow::Page(program_.get(), "Sales", flow::Page::kDirezEdevo, false);
+  program_->AddPage(sales);
+  main_->Activate();
+  ASSERT_NE(CallPage(main_, "Sales", "CallSales", 100, 100), nullptr);
+  ASSERT_EQ(clip_->CopyBlocks(main_->Blocks(), main_), 0);
+  AddNote(main_, "hello", 10, 10);
+  ASSERT_EQ(clip_->CopyTextNotes(main_->TextNotes(), main_, 2), 0);
+  EXPECT_FALSE(clip_->IsEmpty());
+  clip_->Clear();
+  EXPECT_EQ(clip_->source_id, -1);
+  ASSERT_EQ(clip_->Pages().size(), 1u);
+  EXPECT_EQ(clip_->Pages()[0], clip_->ClipPage());
+  EXPECT_EQ(clip_->ClipPage()->BlockCount(), 0u);
+  EXPECT_TRUE(clip_->ClipPage()->TextNotes().empty());
+  EXPECT_TRUE(clip_->IsEmpty());
+}
+
+TEST_F(ClipTest, NotesArePastedMovedByThePastePosition) {
+  AddNote(main_, "first", 100, 50);
+  AddNote(main_, "second", 40, 200);
+  ASSERT_EQ(clip_->CopyTextNotes(main_->TextNotes(), main_, 0), 0);
+  EXPECT_EQ(clip_->left, 40);
+  EXPECT_EQ(clip_->top, 50);
+  EXPECT_EQ(PasteInto(other_main_, 0, 0), 0);
+  ASSERT_EQ(other_main_->TextNotes().size(), 2u);
+  int l, r, t, b;
+  for (flow::KXTextUI* n : other_main_->TextNotes()) {
+    n->GetRect(l, r, t, b);
+    if (std::string(n->GetText()) == "first") {
+      EXPECT_EQ(l, 60);
+      EXPECT_EQ(t, 0);
+    } else {
+      EXPECT_EQ(l, 0);
+      EXPECT_EQ(t, 150);
+    }
+  }
+}
+
+// Paste refusals before anything changes.
+TEST_F(ClipTest, AnEndBlockIsRefusedOnMainAndVerificationPages) {
+  EXPECT_EQ(clip_->PasteRefusal(*other_main_), "The clipboard is empty!");
+  auto* verify = new flow::Page(program_.get(), "Check", flow::Page::kVerification, false);
+  program_->AddPage(verify);
+  flow::DazozEroru* end = MakeBlock(verify, flow::kVerifyEndType, "End Block", "Done", 10, 10);
+  ASSERT_NE(end, nullptr);
+  ASSERT_EQ(clip_->CopyBlocks({end}, verify), 0);
+  AddNote(verify, "note", 0, 0);
+  ASSERT_EQ(clip_->CopyTextNotes(verify->TextNotes(), verify, 1), 0);
+  EXPECT_EQ(clip_->end_block, 1);
+  EXPECT_EQ(clip_->PasteRefusal(*other_main_),
+            "The clipboard contains an End Block, which cannot be added to Main.");
+  auto* other_verify = new flow::Page(other_.get(), "Check2", flow::Page::kVerification, false);
+  other_->AddPage(other_verify);
+  EXPECT_EQ(clip_->PasteRefusal(*other_verify),
+            "The clipboard contains an End Block, which cannot be added to verification blocks.");
+  auto* other_page = new flow::Page(other_.get(), "Plain", flow::Page::kDirezEdevo, false);
+  other_->AddPage(other_page);
+  EXPECT_EQ(clip_->PasteRefusal(*other_page), "");
+}
+
+}  // namespace

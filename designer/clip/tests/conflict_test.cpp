@@ -1,0 +1,243 @@
+// Paste conflicts: every kind of clash with every answer, the proposals of
+// new names and ids, and the dialogs answered through the scripted hook.
+#include "cliptest.h"
+
+#include <cstring>
+
+namespace {
+
+using cliptest::ClipTest;
+using flowtest::AddBlock;
+
+TEST_F(ClipTest, ABlockNameClashIsPastedUnderTheProposedOrTypedName) {
+  AddBlock(main_, 402, "Menu1", 100, 60);
+  other_->Activate();
+  AddBlock(other_main_, 402, "Menu1", 10, 10);
+  AddBlock(other_main_, 402, "Menu2", 10, 60);
+  program_->Activate();
+  ASSERT_EQ(clip_->CopyBlocks(main_->Blocks(), main_), 0);
+
+  // Default name: the proposal skips the taken Menu2.
+  wintest::ExpectDialog("DIALOG_CONFLICT1", [](HWND dlg) {
+    char text[200];
+    GetWindowTextA(dlg, text, sizeof text);
+    EXPECT_STREQ(text, "Block Name conflict (1 of 1)");
+    GetDlgItemTextA(dlg, 100, text, sizeof text);
+    EXPECT_STREQ(text, "The application already contains a block called 'Menu1'");
+    GetDlgItemTextA(dlg, 103, text, sizeof text);
+    EXPECT_STREQ(text, "Menu3");
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, 108)));
+    wintest::PressButton(dlg, IDOK);
+  });
+  ASSERT_EQ(PasteInto(other_main_, 0, 0), 0);
+  EXPECT_NE(other_main_->FindDazozEroru("Menu3"), nullptr);
+  other_->Activate();
+  EXPECT_NE(qrbFindDazozEroru("Menu3", 1, 0), nullptr);
+  program_->Activate();
+
+  // New name: a taken name is refused with 8124, then a free one is taken.
+  wintest::ExpectDialog("DIALOG_CONFLICT1", [](HWND dlg) {
+    wintest::PressButton(dlg, 102);
+    wintest::TypeText(dlg, 104, "Menu2");
+    wintest::ExpectBox("", "The specified Block Name is either invalid or currently in use.", IDOK);
+    wintest::PressButton(dlg, IDOK);
+    EXPECT_TRUE(IsWindow(dlg));
+    wintest::TypeText(dlg, 104, "Chosen");
+    wintest::PressButton(dlg, IDOK);
+  });
+  ASSERT_EQ(PasteInto(other_main_, 0, 0), 0);
+  EXPECT_NE(other_main_->FindDazozEroru("Chosen"), nullptr);
+
+  // Cancel pastes nothing.
+  const std::size_t before = other_main_->BlockCount();
+  wintest::ExpectDialog("DIALOG_CONFLICT1", [](HWND dlg) { wintest::PressButton(dlg, IDCANCEL); });
+  EXPECT_EQ(PasteInto(other_main_, 0, 0), 2);
+  EXPECT_EQ(other_main_->BlockCount(), before);
+}
+
+TEST_F(ClipTest, ChangeAllResolvesTheOtherClashesWithoutADialog) {
+  for (const char* n : {"Ask1", "Ask2", "Ask3"}) AddBlock(main_, 402, n, 100, 60);
+  other_->Activate();
+  for (const char* n : {"Ask1", "Ask2", "Ask3"}) AddBlock(other_main_, 402, n, 10, 10);
+  program_->Activate();
+  ASSERT_EQ(clip_->CopyBlocks(main_->Blocks(), main_), 0);
+  wintest::ExpectDialog("DIALOG_CONFLICT1", [](HWND dlg) {
+    char text[200];
+    GetWindowTextA(dlg, text, sizeof text);
+    EXPECT_STREQ(text, "Block Name conflict (1 of 3)");
+    wintest::PressButton(dlg, 105);
+  });
+  ASSERT_EQ(PasteInto(other_main_, 0, 0), 0);
+  EXPECT_EQ(other_main_->BlockCount(), 6u);
+  for (const char* n : {"Ask4", "Ask5", "Ask6"}) EXPECT_NE(other_main_->FindDazozEroru(n), nullptr) << n;
+}
+
+// The clash entries of voice and fax items, as the session manager adds them.
+TClipInfo ItemEntry(const char* name, int media, int id) {
+  TClipInfo e(name, 0, 0, nullptr, -1, -1, -1);
+  clip::SetEntryId(e, id);
+  clip::SetEntryMedia(e, media);
+  return e;
+}
+
+// The item services of an application holding the voice item "Welcome" (id
+// 5) and the fax item "Cover" (id 7), and ids 1 to 3 of both media.
+struct ItemHost : clip::ClipHost {
+  bool IsClipboardFromCurrentApp(const flow::Program&, int) override { return false; }
+  bool FindClipboardItem(int, int, const char*) override { return false; }
+  bool IsItemIdUsed(int media, int id) override {
+    return id <= 3 || (media == clip::kVoiceMedia && id == 5) || (media == clip::kFaxMedia && id == 7);
+  }
+  bool IsItemSymbol(const char* name, int media, int id) override {
+    return (std::strcmp(name, "Welcome") == 0 && media == clip::kVoiceMedia && id == 5) ||
+           (std::strcmp(name, "Cover") == 0 && media == clip::kFaxMedia && id == 7);
+  }
+  void CopyItemsToClipboard(flow::DazozEroru&) override {}
+  void CopyImportToClipboard(const char*) override {}
+  void AddItemRefs(flow::DazozEroru&) override {}
+  int ApplicationId(const flow::Program&) override { return 0; }
+};
+
+class ItemClash : public ClipTest {
+ protected:
+  void SetUp() override {
+    ClipTest::SetUp();
+    previous_ = clip::SetClipHost(&host_);
+  }
+  void TearDown() override {
+    clip::SetClipHost(previous_);
+    ClipTest::TearDown();
+  }
+  int Resolve(std::vector<TClipInfo*> entries) {
+    TIListImp<TClipInfo> list;
+    for (TClipInfo* e : entries) list.Add(e);
+    clip::TConflictResolveObj resolver(list, 0, *other_);
+    return resolver.ResolveAll();
+  }
+  ItemHost host_;
+  clip::ClipHost* previous_ = nullptr;
+};
+
+// A name or id clash of each media, answered with the default, a typed name
+// and id, and Cancel.
+TEST_F(ItemClash, ANameOrIdClashOfEachMediaTakesEachAnswer) {
+  struct Case {
+    int media;
+    const char* caption;
+    const char* text;
+  } cases[] = {
+      {clip::kVoiceMedia, "Voice item conflict (1 of 1)",
+       "The application already contains a voice item called 'Hello' or with ID '5'"},
+      {clip::kFaxMedia, "Fax item conflict (1 of 1)",
+       "The application already contains a fax item called 'Hello' or with ID '7'"},
+  };
+  other_->Activate();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    // Default: the clashing id is replaced by the lowest free one.
+    TClipInfo e = ItemEntry("Hello", c.media, c.media == clip::kVoiceMedia ? 5 : 7);
+    wintest::ExpectDialog("DIALOG_CONFLICT1", [&](HWND dlg) {
+      char text[200];
+      GetWindowTextA(dlg, text, sizeof text);
+      EXPECT_STREQ(text, c.caption);
+      GetDlgItemTextA(dlg, 100, text, sizeof text);
+      EXPECT_STREQ(text, c.text);
+      GetDlgItemTextA(dlg, 115, text, sizeof text);
+      EXPECT_STREQ(text, "Would you like to change the name and/or ID of the item being pasted?");
+      EXPECT_EQ(GetDlgItemInt(dlg, 108, nullptr, FALSE), 4u);
+      wintest::PressButton(dlg, IDOK);
+    });
+    EXPECT_EQ(Resolve({&e}), 1);
+    EXPECT_EQ(clip::EntryNewId(e), 4);
+    EXPECT_EQ(e.Skip, 0);
+
+    // Typed: a free name and id are taken.
+    TClipInfo t = ItemEntry("Hello", c.media, c.media == clip::kVoiceMedia ? 5 : 7);
+    wintest::ExpectDialog("DIALOG_CONFLICT1", [&](HWND dlg) {
+      wintest::PressButton(dlg, 102);
+      wintest::TypeText(dlg, 104, "Greeting");
+      wintest::TypeText(dlg, 109, "42");
+      wintest::PressButton(dlg, IDOK);
+    });
+    EXPECT_EQ(Resolve({&t}), 1);
+    EXPECT_STREQ(t.NewName, "Greeting");
+    EXPECT_EQ(clip::EntryNewId(t), 42);
+
+    TClipInfo x = ItemEntry("Hello", c.media, 5);
+    wintest::ExpectDialog("DIALOG_CONFLICT1", [](HWND dlg) { wintest::PressButton(dlg, IDCANCEL); });
+    EXPECT_EQ(Resolve({&x}), 2);
+  }
+}
+
+// The very same item: skip, replace, or change name and id; "Skip All" and
+// "Replace All" settle the next identical items without a dialog.
+TEST_F(ItemClash, AnIdenticalItemIsSkippedReplacedOrChanged) {
+  other_->Activate();
+  struct Case {
+    int button;
+    int skip, replace;
+    bool renamed;
+  } cases[] = {{110, 1, 0, false}, {111, 0, 1, false}, {112, 0, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    TClipInfo e = ItemEntry("Welcome", clip::kVoiceMedia, 5);
+    wintest::ExpectDialog("DIALOG_CONFLICT2", [&](HWND dlg) {
+      EXPECT_EQ(IsDlgButtonChecked(dlg, 112), BST_CHECKED);
+      wintest::PressButton(dlg, c.button);
+      wintest::PressButton(dlg, IDOK);
+    });
+    EXPECT_EQ(Resolve({&e}), 1);
+    EXPECT_EQ(e.Skip, c.skip);
+    EXPECT_EQ(clip::EntryReplace(e), c.replace);
+    if (c.renamed) {
+      EXPECT_STREQ(e.NewName, "Welcome1");
+    }
+  }
+
+  for (int button : {110, 111}) {
+    SCOPED_TRACE(button);
+    TClipInfo a = ItemEntry("Welcome", clip::kVoiceMedia, 5);
+    TClipInfo b = ItemEntry("Cover", clip::kFaxMedia, 7);
+    wintest::ExpectDialog("DIALOG_CONFLICT2", [&](HWND dlg) {
+      wintest::PressButton(dlg, button);
+      char text[40];
+      GetDlgItemTextA(dlg, 105, text, sizeof text);
+      EXPECT_STREQ(text, button == 110 ? "Skip All" : "Replace All");
+      wintest::PressButton(dlg, 105);
+    });
+    EXPECT_EQ(Resolve({&a, &b}), 1);
+    EXPECT_EQ(b.Skip, button == 110 ? 1 : 0);
+    EXPECT_EQ(clip::EntryReplace(b), button == 111 ? 1 : 0);
+  }
+}
+
+TEST_F(ItemClash, ProposalsOfNamesAndIds) {
+  other_->Activate();
+  AddBlock(other_main_, 402, "Take10", 10, 10);
+  TIListImp<TClipInfo> empty;
+  clip::TConflictResolveObj r(empty, 0, *other_);
+
+  // A name ending in 9 whose twin ending in 10 is taken gets 11.
+  TClipInfo a = ItemEntry("Take9", clip::kVoiceMedia, 9);
+  r.MakeNewName(&a);
+  EXPECT_STREQ(a.NewName, "Take11");
+
+  // A 30-character name ending in 9 is shortened from its base.
+  const std::string thirty = std::string(29, 'x') + "9";
+  TClipInfo b = ItemEntry(thirty.c_str(), clip::kVoiceMedia, 9);
+  r.MakeNewName(&b);
+  EXPECT_EQ(std::string(b.NewName), std::string(28, 'x') + "10");
+
+  // With every id in use, the proposed id stays as it was.
+  struct Full : ItemHost {
+    bool IsItemIdUsed(int, int) override { return true; }
+  } full;
+  clip::SetClipHost(&full);
+  TClipInfo c = ItemEntry("Any", clip::kFaxMedia, 9);
+  clip::SetEntryNewId(c, 77);
+  r.MakeNewId(&c);
+  EXPECT_EQ(clip::EntryNewId(c), 77);
+  clip::SetClipHost(&host_);
+}
+
+}  // namespace
