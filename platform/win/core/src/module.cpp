@@ -334,21 +334,28 @@ int LoadStringA(HINSTANCE h, UINT id, LPSTR out, int max) {
     Modules& m = M();
     std::lock_guard<std::mutex> lock(m.mutex);
     Module* mod = FromHandleLocked(m, h);
-    const winres::Entry* e =
-        mod && id <= 0xFFFF ? FindLocked(mod, MAKEINTRESOURCEA((id >> 4) + 1), RT_STRING) : nullptr;
-    if (e) {
-      // Sixteen counted strings a block: a 16-bit length, then the text.
-      le::Reader r(e->data, e->size);
-      for (UINT i = 0; i <= (id & 15); ++i) {
-        size_t n = r.U16();
-        if (!r.ok() || n > r.left()) break;
-        const unsigned char* p = r.Bytes(n);
-        if (i == (id & 15)) {
-          text = p;
-          len = n;
+    // A module built from several resource scripts may hold a block of the
+    // same number in more than one of them: its string table is their union,
+    // so the string is the first one of that id that any of them gives.
+    const WORD block = WORD((id >> 4) + 1);
+    for (size_t t = 0; mod && id <= 0xFFFF && !text && t < mod->tables.size(); ++t)
+      for (size_t k = 0; !text && k < mod->tables[t].count; ++k) {
+        const winres::Entry& e = mod->tables[t].entries[k];
+        if (!NameMatches(RT_STRING, WORD(reinterpret_cast<ULONG_PTR>(RT_STRING)), e.typeName, e.typeId) ||
+            !NameMatches(MAKEINTRESOURCEA(block), block, e.name, e.nameId))
+          continue;
+        // Sixteen counted strings a block: a 16-bit length, then the text.
+        le::Reader r(e.data, e.size);
+        for (UINT i = 0; i <= (id & 15); ++i) {
+          size_t n = r.U16();
+          if (!r.ok() || n > r.left()) break;
+          const unsigned char* p = r.Bytes(n);
+          if (i == (id & 15) && n > 0) {
+            text = p;
+            len = n;
+          }
         }
       }
-    }
   }
   if (max == 0) {
     *reinterpret_cast<LPCSTR*>(out) = text ? reinterpret_cast<const char*>(text) : "";

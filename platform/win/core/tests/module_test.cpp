@@ -26,6 +26,7 @@ TEST(LoadString, PresentMissingAndLong) {
       {nullptr, IDS_GREETING, 64, "Hello, \"world\"\tand\\more"},
       {main, IDS_CAPTION, 64, "Corvala"},
       {main, 8001, 64, "%1 - Corvala"},
+      {main, 8003, 64, "Second script"},  // the same block in the program's second script
       {main, IDS_LONG, 512, Expected300()},
       {main, IDS_LONG, 100, Expected300().substr(0, 99)},  // truncated, terminated
       {main, IDS_LONG, 1, ""},
