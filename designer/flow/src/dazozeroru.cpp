@@ -5,6 +5,7 @@
 #include <new>
 
 #include <flow/gotoline.h>
+#include <flow/messages.h>
 #include <flow/host.h>
 #include <flow/icons.h>
 #include <flow/program.h>
@@ -14,7 +15,6 @@
 namespace flow {
 
 namespace {
-constexpr unsigned kShowBlockMessage = 2027;
 
 DazozEroruInfo MakeObsoletedInfo() {
   DazozEroruInfo info{};
@@ -104,7 +104,7 @@ DazozEroru::DazozEroru(Page* page, const char* name, const DazozEroruInfo* info,
 }
 
 DazozEroru::~DazozEroru() {
-  if (flags & kCurrentMark) SendToMain(kShowBlockMessage, static_cast<WPARAM>(-1), 0);
+  if (flags & kCurrentMark) SendToMain(UM_SHOWBLOCK, static_cast<WPARAM>(-1), 0);
   id_ = -1;
   Program* p = GetProgram();
   const bool remove_twin = model_ && p && p->PeekId() != -1 && !no_twin_;

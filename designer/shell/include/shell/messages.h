@@ -1,18 +1,8 @@
-// The designer's own window messages of the main frame.
+// The main frame's codes of the model's notification, beside the designer's messages.
 #pragma once
 #include <windows.h>
 
-enum : UINT {
-  UM_SELECTGROUP = 1232,
-  UM_GETACTIVEPAGEVIEW = 1234,
-  UM_RELAYOUT = 2024,
-  UM_MODELNOTIFICATION = 2025,  // ModelNotification: wParam the code
-  UM_GETDRAWFLAGS = 2026,
-  UM_SHOWBLOCK = 2027,
-  UM_MODELCHANGED_NOTICE = 2029,  // the model library's UM_MODELCHANGED
-  UM_BUSYTEXT = 2030,
-  UM_ARRANGE = 2031,
-};
+#include <flow/messages.h>
 
 // Codes of ModelNotification.
 enum : int {

@@ -6,6 +6,8 @@
 
 #include <owl/window.h>
 
+#include <flow/messages.h>
+
 #include <kx/named.h>
 #include <kx/uihelp.h>
 
@@ -17,10 +19,6 @@ class UIObject;
 }  // namespace flow
 using flow::UIObject;
 
-// Messages of the designer's windows.
-constexpr UINT UM_RELAYOUT = 2024;
-constexpr UINT UM_GETDRAWFLAGS = 2026;
-constexpr UINT UM_ARRANGE = 2031;
 // Drawing flags: bit 0x10 means the pane draws on the printer.
 constexpr LRESULT kDrawOnPrinter = 0x10;
 
