@@ -278,7 +278,7 @@ LRESULT UIMDIFrame::EvAnswerZero(WPARAM, LPARAM) { return 0; }
 
 LRESULT UIMDIFrame::EvGetActivePageView(WPARAM, LPARAM) { return 0; }
 
-LRESULT UIMDIFrame::EvSize(WPARAM wp, LPARAM lp) {
+LRESULT UIMDIFrame::EvFrameSize(WPARAM wp, LPARAM lp) {
   if (wp == SIZE_RESTORED || wp == SIZE_MAXIMIZED) {
     Attr.W = LOWORD(lp);
     Attr.H = HIWORD(lp);
@@ -339,7 +339,7 @@ bool UIMDIFrame::Find(TEventInfo& ev) {
       {UM_GETDRAWFLAGS, 0, nullptr, &UIMDIFrame::EvAnswerZero},
       {UM_MODELCHANGED_NOTICE, 0, nullptr, &UIMDIFrame::EvAnswerZero},
       {UM_GETACTIVEPAGEVIEW, 0, nullptr, &UIMDIFrame::EvGetActivePageView},
-      {WM_SIZE, 0, nullptr, &UIMDIFrame::EvSize},
+      {WM_SIZE, 0, nullptr, &UIMDIFrame::EvFrameSize},
       {WM_MENUSELECT, 0, nullptr, &UIMDIFrame::EvMenuSelect},
       {WM_NCMOUSEMOVE, 0, nullptr, &UIMDIFrame::EvNcMouseMove},
       {WM_INITMENUPOPUP, 0, nullptr, &UIMDIFrame::EvInitMenuPopup},

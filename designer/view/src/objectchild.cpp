@@ -313,7 +313,7 @@ void ObjectChild::ScrollBy(int bar, int direction, int unit) {
   } else if (unit == 7) {
     pos = b->GetMax();
   } else {
-    int by = unit == 5 ? std::max(1, b->GetPage()) : 1;
+    int by = unit == 5 ? std::max(1, b->GetPageStep()) : 1;
     if (direction == 2) pos -= by;
     if (direction == 3) pos += by;
   }

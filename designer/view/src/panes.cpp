@@ -98,7 +98,7 @@ int ScrollBar::GetMax() const {
   if (m_hCtl) GetScrollRange(m_hCtl, SB_CTL, &lo, &hi);
   return hi;
 }
-int ScrollBar::GetPage() const {
+int ScrollBar::GetPageStep() const {
   SCROLLINFO si{};
   si.cbSize = sizeof si;
   si.fMask = SIF_PAGE;
@@ -116,7 +116,7 @@ LRESULT ScrollBar::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
       int code = LOWORD(wp);
       if (!m_pPane || code == SB_THUMBTRACK || code == SB_ENDSCROLL) return 0;
       int pos = GetPos();
-      int page = std::max(1, GetPage());
+      int page = std::max(1, GetPageStep());
       int max = std::max(0, GetMax() - page + 1);
       switch (code) {
         case SB_LINEUP: pos -= 1; break;

@@ -76,7 +76,7 @@ class UIMDIFrame : public TMDIFrame {
   LRESULT EvArrange(WPARAM, LPARAM);
   LRESULT EvAnswerZero(WPARAM, LPARAM);
   LRESULT EvGetActivePageView(WPARAM, LPARAM);
-  LRESULT EvSize(WPARAM, LPARAM);
+  LRESULT EvFrameSize(WPARAM, LPARAM);
   LRESULT EvMenuSelect(WPARAM, LPARAM);
   LRESULT EvNcMouseMove(WPARAM, LPARAM);
   LRESULT EvInitMenuPopup(WPARAM, LPARAM);
@@ -107,7 +107,6 @@ class UIMDIFrame : public TMDIFrame {
   clip::ClipboardProgram* m_pClipboard = nullptr;  // owned
   std::vector<TWindow*> m_Windows;  // the application windows, newest first
   void* m_pCurrentProgram = nullptr;
-  void* m_pCurrentPage = nullptr;
   struct {
     int width, height;
   } m_PrintedPage{0, 0};

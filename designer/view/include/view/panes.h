@@ -76,7 +76,7 @@ class ScrollBar : public ChildWindow {
   int GetPos() const;
   void SetPos(int pos);
   int GetMax() const;
-  int GetPage() const;
+  int GetPageStep() const;  // the scroll bar's page, in its units
   bool IsVertical() const { return m_bVertical; }
   HWND Control() const { return m_hCtl; }
   // The pane it serves (found at set-up) or one set directly.

@@ -49,7 +49,7 @@ class FileBuffer : public Buffer {
   FILE* stream() const { return file_; }
 
  private:
-  int reserved_ = 0;
+  [[maybe_unused]] int reserved_ = 0;
   FILE* file_ = nullptr;
 };
 
