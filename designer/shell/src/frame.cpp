@@ -3,12 +3,14 @@
 #include <kx/kxassert.h>
 #include <kx/uihelp.h>
 #include <kxdesk_ids.h>
+#include <shell/editmdi.h>
 #include <shell/frame.h>
 #include <shell/globals.h>
 #include <shell/messages.h>
 #include <shell/settings.h>
 #include <shell/uiapp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -60,6 +62,9 @@ UIMDIFrame::UIMDIFrame(TMDIClient& client, TModule* module, UIApp& app, const UI
 }
 
 UIMDIFrame::~UIMDIFrame() {
+  // The windows outlive the frame object by a moment (the window library
+  // deletes them with it).
+  for (EditMDI* w : m_Windows) w->DetachFrame();
   m_Recent.Write();
   clip::DestroyClipboardProgram(m_pClipboard);
 }
@@ -117,7 +122,68 @@ bool UIMDIFrame::CanClose() {
   WritePlacement();
   // The zoom of the active page view; without one the guard's status text.
   PageCommandGuard();
-  return TMDIFrame::CanClose();
+  m_bClosing = true;
+  const bool may = TMDIFrame::CanClose();
+  m_bClosing = false;
+  return may;
+}
+
+EditMDI* UIMDIFrame::CreateEditWindow(flow::Program* program, flow::Page* page, const char* title) {
+  TMDIClient* client = GetClientWindow();
+  if (!client || !client->HWindow || !program || !page) return nullptr;
+  auto* w = new EditMDI(*client, &g_LayoutTable.kinds[1], program, page, title, Module);
+  m_Windows.insert(m_Windows.begin(), w);
+  if (!w->Create()) {
+    delete w;  // forgets itself
+    return nullptr;
+  }
+  w->RebuildPanes();
+  ActivateEditWindow(w);
+  return w;
+}
+
+void UIMDIFrame::RemoveEditWindow(EditMDI* window) {
+  auto it = std::find(m_Windows.begin(), m_Windows.end(), window);
+  if (it == m_Windows.end()) return;
+  m_Windows.erase(it);
+  for (EditMDI* w : m_Windows)
+    if (w->GetProgram() == window->GetProgram()) w->RenumberAfterClose(window->Number());
+  if (m_pCurrentPage == window->GetPage() && !ActiveEditMDI()) m_pCurrentPage = nullptr;
+}
+
+bool UIMDIFrame::CloseProgramWindows(flow::Program* program) {
+  std::vector<EditMDI*> windows;
+  for (EditMDI* w : m_Windows)
+    if (w->GetProgram() == program) windows.push_back(w);
+  for (EditMDI* w : windows) {
+    if (!w->CanClose()) return false;
+    w->Destroy();
+  }
+  return true;
+}
+
+void UIMDIFrame::ActivateEditWindow(EditMDI* window) {
+  TMDIClient* client = GetClientWindow();
+  if (window && window->HWindow && client && client->HWindow)
+    ::SendMessageA(client->HWindow, WM_MDIACTIVATE, WPARAM(window->HWindow), 0);
+}
+
+EditMDI* UIMDIFrame::ActiveEditMDI() const {
+  TMDIClient* client = GetClientWindow();
+  TMDIChild* active = client && client->HWindow ? client->GetActiveMDIChild() : nullptr;
+  for (EditMDI* w : m_Windows)
+    if (w == active) return w;
+  return nullptr;
+}
+
+int UIMDIFrame::OpenWindowCount(const flow::Program* program) const {
+  return int(std::count_if(m_Windows.begin(), m_Windows.end(),
+                           [program](const EditMDI* w) { return w->GetProgram() == program; }));
+}
+
+void UIMDIFrame::SetCurrentProgram(flow::Program* program) {
+  m_pCurrentProgram = program;
+  if (!program) m_pCurrentPage = nullptr;
 }
 
 void UIMDIFrame::SetStatusText(const char* text, bool urgent) {
@@ -172,12 +238,7 @@ std::string UIMDIFrame::MenuHint(UINT item, UINT flags, HMENU menu) {
 }
 
 bool UIMDIFrame::PageCommandGuard(UINT statusId) {
-  // The application windows are the page views'; none is open until they are.
-  TMDIChild* active = GetClientWindow() ? GetClientWindow()->GetActiveMDIChild() : nullptr;
-  bool isEditWindow = false;
-  for (TWindow* w : m_Windows)
-    if (w == active) isEditWindow = true;
-  if (!active || !isEditWindow) {
+  if (!ActiveEditMDI()) {
     SetStatusTextId(statusId, true);
     ::MessageBeep(MB_ICONEXCLAMATION);
     return false;

@@ -4,6 +4,7 @@
 #include <kx/kxassert.h>
 #include <kx/uihelp.h>
 #include <kxdesk_ids.h>
+#include <shell/editmdi.h>
 #include <shell/globals.h>
 #include <shell/iconbox.h>
 #include <shell/messages.h>
@@ -28,6 +29,14 @@ HINSTANCE ResourceModule(const char* name) {
 }  // namespace
 
 UIApp* UIApp::Current() { return g_app; }
+
+UIMDIFrame* kxshell::DesignerFrame() { return g_app ? g_app->GetMainFrame() : nullptr; }
+KXAppWindowHost* kxshell::AppWindowHost() {
+  return g_app ? dynamic_cast<KXAppWindowHost*>(g_app->Session()) : nullptr;
+}
+void kxshell::RefreshDesignerCommands() {
+  if (g_app) g_app->RefreshCommands();
+}
 
 UIApp::UIApp(const char* name, const kxshell::CommandLine& line, Parts parts, TSplashWindow* splash)
     : TApplication(name), m_Line(line), m_Parts(std::move(parts)), m_pSplash(splash) {
@@ -157,6 +166,7 @@ int UIApp::InitInstance() {
       if (UIMDIFrame* f = GetMainFrame()) f->SetStatusText(text, urgent);
     };
     view.refreshCommands = [this] { RefreshCommands(); };
+    view.showPage = [this](flow::Page* page) { return GetMainFrame() && GetMainFrame()->ShowPage(page); };
     kxshell::InstallViewHost(view);
     m_pSession->RecoverApplications();
     RefreshCommands();

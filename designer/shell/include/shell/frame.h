@@ -15,6 +15,11 @@
 #include <vector>
 
 class UIApp;
+class EditMDI;
+namespace flow {
+class Program;
+class Page;
+}  // namespace flow
 
 // The status line pane as the frame uses it.
 class UIStatusPane {
@@ -65,6 +70,33 @@ class UIMDIFrame : public TMDIFrame {
   // The application accelerators.
   void SetAccelerators(HACCEL h) { HAccel = h; }
 
+  // Application windows, newest first. A window on the page of the
+  // program, titled by the application's file name; null when it could
+  // not be made.
+  EditMDI* CreateEditWindow(flow::Program* program, flow::Page* page, const char* title);
+  // Opens the window of an application just opened or made: its Main page.
+  EditMDI* ShowApplication(flow::Program* program);
+  // Brings a window on the page to the front, or opens one.
+  EditMDI* ShowPage(flow::Page* page);
+  // Forgets a closing window; the program's other windows are renumbered.
+  void RemoveEditWindow(EditMDI* window);
+  // Closes every window of the program (the last one closes the
+  // application through the session manager); false when one stays open.
+  bool CloseProgramWindows(flow::Program* program);
+  void ActivateEditWindow(EditMDI* window);
+  // The active application window, its program and page pane; null when
+  // the active document window is none of them.
+  EditMDI* ActiveEditMDI() const;
+  const std::vector<EditMDI*>& EditWindows() const { return m_Windows; }
+  int OpenWindowCount(const flow::Program* program) const;
+  // The program and page of the active application window.
+  flow::Program* CurrentProgram() const { return m_pCurrentProgram; }
+  flow::Page* CurrentPage() const { return m_pCurrentPage; }
+  void SetCurrentProgram(flow::Program* program);
+  void SetCurrentPage(flow::Page* page) { m_pCurrentPage = page; }
+  // While the frame asks its windows whether it may close.
+  bool IsClosing() const { return m_bClosing; }
+
   // Menu hints: the status text a menu selection shows (empty: cleared).
   std::string MenuHint(UINT item, UINT flags, HMENU menu);
 
@@ -105,8 +137,10 @@ class UIMDIFrame : public TMDIFrame {
   std::unique_ptr<UIStatusPane> m_pStatusLine;  // its window a child of the frame
   kxshell::RecentList m_Recent;
   clip::ClipboardProgram* m_pClipboard = nullptr;  // owned
-  std::vector<TWindow*> m_Windows;  // the application windows, newest first
-  void* m_pCurrentProgram = nullptr;
+  std::vector<EditMDI*> m_Windows;  // the application windows, newest first
+  flow::Program* m_pCurrentProgram = nullptr;
+  flow::Page* m_pCurrentPage = nullptr;
+  bool m_bClosing = false;
   struct {
     int width, height;
   } m_PrintedPage{0, 0};
