@@ -1,71 +1,69 @@
-// The File commands' program-file side and the frame's command dispatch for
-// the File, Edit, View, Options, Define and Help menus.
-#include <corvala/paths.h>
+// The frame's command dispatch for the File, Edit, View, Options, Define and
+// Help menus, and the File commands that need no program file.
 #include <flow/program.h>
-#include <flow/progfile.h>
 #include <kx/uihelp.h>
 #include <kxdesk_ids.h>
-#include <kxmodel/qrb.h>
 #include <shell/dialogs.h>
 #include <shell/frame.h>
+#include <shell/editmdi.h>
 #include <shell/framecmds.h>
 #include <view/editchild.h>
 #include <view/mdi.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <unistd.h>
 
 namespace kxshell {
 
 namespace {
 
-// The first save of a run makes the program folder current.
-bool g_workFolderSet = false;
-
-void SetWorkFolderOnce() {
-  if (g_workFolderSet) return;
-  g_workFolderSet = true;
-  const char* qrb = std::getenv("QRB");
-  const std::string folder = std::string(qrb && *qrb ? qrb : "\\QRB") + "\\UPROG";
-  ::SetCurrentDirectoryA(folder.c_str());
+// Close: an in-place note edit ends, then the active document window is
+// closed the way its system menu closes it (its own save question).
+void CmCloseWindow(CommandTarget& t) {
+  if (t.view && t.view->EditedNote()) t.view->EndNoteEdit();
+  TMDIClient* client = t.frame ? t.frame->GetClientWindow() : nullptr;
+  TMDIChild* active = client && client->HWindow ? client->GetActiveMDIChild() : nullptr;
+  if (active && active->HWindow) ::SendMessageA(active->HWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-bool ExistsReadOnly(const char* path) {
-  const std::string local = winpath::ToLocal(path);
-  return ::access(local.c_str(), F_OK) == 0 && ::access(local.c_str(), W_OK) != 0;
+// A recent entry: opened through the session manager and moved to the top,
+// or, when it cannot be opened, taken off the list.
+void CmRecent(CommandTarget& t, UINT id) {
+  if (!t.frame) return;
+  RecentList& list = t.frame->Recent();
+  const int n = int(id - CM_RECENT1) + 1;
+  if (n < 1 || n > list.Shown()) return;
+  const std::string entry = list.Entry(n);
+  if (!t.session || SessionFileCommand(t.session, CM_OPENPROGRAM, entry.c_str()) != 0) {
+    list.Remove(entry.c_str());
+    return;
+  }
+  list.Add(entry.c_str());
 }
 
 }  // namespace
 
-int SaveProgramFile(CommandTarget& t) {
-  if (!t.hasEditWindow || !t.program) {
-    if (t.frame) t.frame->SetStatusTextId(33, true);
-    ::MessageBeep(MB_ICONEXCLAMATION);
-    return 0;
+CommandTarget FrameTarget(UIMDIFrame& frame) {
+  CommandTarget t;
+  t.frame = &frame;
+  if (EditMDI* w = frame.ActiveEditMDI()) {
+    t.hasEditWindow = true;
+    t.view = w->ActivePageChild();
+    t.program = w->GetProgram();
+    t.page = w->GetPage();
   }
-  if (t.view && t.view->EditedNote()) t.view->EndNoteEdit();
-  SetWorkFolderOnce();
-  flow::Program* program = t.program;
-  if (std::strcmp(program->GetName(), "Untitled") == 0) {
-    char name[TSaveProgramDialog::kNameChars + 8] = {};
-    if (!SaveAsDialog(name)) return 0;
-    program->SetName(name);
-    for (UIMDIChild* w : UIMDIChild::OpenWindows()) w->RebuildPanes();
-  } else if (ExistsReadOnly(program->GetName())) {
-    ::MessageBoxA(t.frame ? t.frame->HWindow : nullptr, "Program is set to read only cannot save over.", "Error!",
-                  MB_OK | MB_ICONSTOP);
-    return 0;
-  }
-  // The writer reports a failure; the application is still unsaved then.
-  if (flow::WriteProgramFile(program->GetName(), program) != 1) {
-    program->SetModified();
-    return 0;
-  }
-  return 1;
+  t.clipboard = frame.Clipboard();
+  t.session = CurrentSession();
+  return t;
 }
 
-bool RunFrameCommand(UIMDIFrame&, CommandTarget& t, UINT id) {
+bool RunFrameCommand(UIMDIFrame& frame, UINT id) {
+  CommandTarget t = FrameTarget(frame);
+  return RunCommand(t, id);
+}
+
+bool RunCommand(CommandTarget& t, UINT id) {
+  if (id >= CM_RECENT1 && id <= CM_RECENT10) {
+    CmRecent(t, id);
+    return true;
+  }
   if (id >= CM_OUTPUT_FIRST && id <= CM_OUTPUTS_HIDEALL) {
     CmOutputs(t, id);
     return true;
@@ -105,6 +103,14 @@ bool RunFrameCommand(UIMDIFrame&, CommandTarget& t, UINT id) {
     case CM_TUTORIAL:
     case CM_ONLINEDOCS:
     case CM_ABOUT: CmHelpCommand(t, id); return true;
+    case CM_CLOSEPROGRAM: CmCloseWindow(t); return true;
+    case CM_NEWPROGRAM:
+    case CM_OPENPROGRAM:
+    case CM_SAVEPROGRAM:
+    case CM_SAVEPROGRAMAS:
+    case CM_DELETEAPP:
+      SessionFileCommand(t.session, id, nullptr);
+      return true;
     default: return false;
   }
 }

@@ -5,6 +5,7 @@
 #include <kxdesk_ids.h>
 #include <shell/editmdi.h>
 #include <shell/frame.h>
+#include <shell/framecmds.h>
 #include <shell/globals.h>
 #include <shell/messages.h>
 #include <shell/settings.h>
@@ -391,6 +392,8 @@ LRESULT UIMDIFrame::EvDestroy(WPARAM, LPARAM) {
 }
 
 bool UIMDIFrame::Find(TEventInfo& ev) {
+  // The File, Edit, View, Options, Define and Help commands.
+  if (ev.Msg == WM_COMMAND && ev.LParam == 0 && kxshell::RunFrameCommand(*this, ev.Id)) return true;
   static const Entry table[] = {
       {UM_RELAYOUT, 0, nullptr, &UIMDIFrame::EvRelayout},
       {UM_MODELNOTIFICATION, 0, nullptr, &UIMDIFrame::EvModelNotification},

@@ -25,6 +25,9 @@ class KXDeskSession : public KXWinApp, public KXAppWindowHost {
 
   KXUserApp* FindByProgram(const flow::Program& program) const;
 
+  // KXSession: the File menu's application commands.
+  int RunFileCommand(UINT id, const char* entry) override;
+
   // New and Open with the application's window on its Main page: the
   // application, or null after the failure was reported (or when its
   // window could not be made: it is closed again then).

@@ -111,7 +111,17 @@ int OpenProgramFile(CommandTarget& t, const char* path);
 // application then stays modified).
 int SaveProgramFile(CommandTarget& t);
 
-// Runs a frame command when it is one of these menus'; false otherwise.
-bool RunFrameCommand(UIMDIFrame& frame, CommandTarget& t, UINT id);
+// The application object's session, and its File command (-1 without a
+// session).
+KXSession* CurrentSession();
+int SessionFileCommand(KXSession* session, UINT id, const char* entry);
+
+// The active application window of the frame as the commands see it.
+CommandTarget FrameTarget(UIMDIFrame& frame);
+// Runs a command of these menus on the target; false when the id is none
+// of theirs.
+bool RunCommand(CommandTarget& t, UINT id);
+// The frame's command table asks here first.
+bool RunFrameCommand(UIMDIFrame& frame, UINT id);
 
 }  // namespace kxshell
