@@ -1,6 +1,8 @@
 // The frame's command dispatch for the File, Edit, View, Options, Define and
 // Help menus, and the File commands that need no program file.
+#include <clip/clipboard.h>
 #include <flow/program.h>
+#include <shell/commands.h>
 #include <kx/uihelp.h>
 #include <kxdesk_ids.h>
 #include <shell/dialogs.h>
@@ -52,6 +54,24 @@ CommandTarget FrameTarget(UIMDIFrame& frame) {
   t.clipboard = frame.Clipboard();
   t.session = CurrentSession();
   return t;
+}
+
+void FillSelectionContext(KXCommandContext& c, UIMDIFrame* frame) {
+  if (!frame) return;
+  if (clip::ClipboardProgram* clipboard = frame->Clipboard()) c.blockClipboardEmpty = clipboard->IsEmpty();
+  EditMDI* w = frame->ActiveEditMDI();
+  EditChild* view = w ? w->ActivePageChild() : nullptr;
+  if (!view) return;
+  const SelectedList& sel = view->Selection();
+  c.selectionCount = sel.Count();
+  c.selectionKind = 0;
+  if (const flow::UIObject* first = sel.First()) switch (first->isA()) {
+      case flow::kDazozEroruClass: c.selectionKind = 1; break;
+      case flow::kTextNoteClass: c.selectionKind = 2; break;
+      case flow::kGotoClass: c.selectionKind = 3; break;
+      default: break;
+    }
+  c.editingTextNote = view->EditedNote() != nullptr;
 }
 
 bool RunFrameCommand(UIMDIFrame& frame, UINT id) {

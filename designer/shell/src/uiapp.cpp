@@ -9,6 +9,7 @@
 #include <shell/iconbox.h>
 #include <shell/messages.h>
 #include <shell/startup.h>
+#include <shell/framecmds.h>
 #include <shell/uiapp.h>
 #include <shell/wiring.h>
 
@@ -185,8 +186,9 @@ int UIApp::Run() {
 void UIApp::RefreshCommands() {
   KXCommandContext c;
   if (m_pSession) m_pSession->FillCommandContext(c);
-  m_Commands.UpdateCommandStates(c);
   UIMDIFrame* frame = GetMainFrame();
+  kxshell::FillSelectionContext(c, frame);
+  m_Commands.UpdateCommandStates(c);
   if (!m_pMainMenu && frame && frame->HWindow) {
     m_pMainMenu = std::make_unique<KXMainMenu>();
     m_pMainMenu->Attach(::GetMenu(frame->HWindow));

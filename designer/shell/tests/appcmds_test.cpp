@@ -84,6 +84,42 @@ TEST_F(FileMenu, EditCommandsReachTheActiveWindowsPage) {
   Command(CM_SAVEPROGRAM);
 }
 
+// The menu items follow the active window's selection.
+TEST_F(FileMenu, CommandStatesFollowTheWindowAndItsSelection) {
+  KXCommandHandler& h = app->Commands();
+  struct Row {
+    UINT id;
+    bool none, app, block;  // enabled: no window, a window, one block selected
+  };
+  const Row rows[] = {
+      {CM_SAVEPROGRAM, false, true, true}, {CM_ZOOMIN, false, true, true},  {CM_CUT, false, false, true},
+      {CM_DELETE, false, false, true},     {CM_RENAME, false, false, true}, {CM_PASTE, false, false, false},
+      {CM_REROUTELINE, false, false, false},
+  };
+  auto check = [&](const char* state, bool Row::*column) {
+    app->RefreshCommands();
+    for (const Row& r : rows) {
+      EXPECT_EQ(h.IsEnabled(int(r.id)) != 0, r.*column) << state << " " << r.id;
+      const UINT flags = GetMenuState(GetMenu(frame->HWindow), r.id, MF_BYCOMMAND);
+      if (flags != UINT(-1)) {
+        EXPECT_EQ((flags & MF_GRAYED) == 0, r.*column) << state << " menu " << r.id;
+      }
+    }
+  };
+  check("no window", &Row::none);
+  KXUserApp* alpha = session->NewApplicationWindow("Alpha", 1500);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_TRUE(kxsessiontest::AddBlock(*alpha, 393, "One", 100, 100));
+  EditMDI* w = frame->ActiveEditMDI();
+  ASSERT_NE(w, nullptr);
+  w->RebuildPanes();
+  check("a window", &Row::app);
+  ASSERT_TRUE(menuprobe::SelectBlock(w, "One"));
+  check("one block", &Row::block);
+  wintest::ExpectBox("", "", IDNO);  // the save question of the closing window
+  ASSERT_TRUE(session->CloseApplicationWindows(*alpha));
+}
+
 TEST_F(FileMenu, RecentEntryOpensItsApplicationOrLeavesTheList) {
   KXUserApp* alpha = session->NewApplicationWindow("Alpha", 1500);
   ASSERT_NE(alpha, nullptr);

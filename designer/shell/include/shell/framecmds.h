@@ -11,6 +11,7 @@
 class EditChild;
 class UIMDIFrame;
 class KXSession;
+struct KXCommandContext;
 namespace flow {
 class Program;
 class Page;
@@ -121,6 +122,10 @@ CommandTarget FrameTarget(UIMDIFrame& frame);
 // Runs a command of these menus on the target; false when the id is none
 // of theirs.
 bool RunCommand(CommandTarget& t, UINT id);
+// What the command states read of the frame's active page view: the kind
+// and count of its selection, an in-place note edit, the clipboard.
+void FillSelectionContext(KXCommandContext& c, UIMDIFrame* frame);
+
 // The frame's command table asks here first.
 bool RunFrameCommand(UIMDIFrame& frame, UINT id);
 
