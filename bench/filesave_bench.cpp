@@ -27,6 +27,9 @@ namespace {
 constexpr int kBlocks = 2000;
 
 struct Designer {
+  // The client library's local mode keeps its applications where the
+  // test fixture's root says.
+  std::unique_ptr<kxsessiontest::ServerRoot> root = std::make_unique<kxsessiontest::ServerRoot>();
   std::unique_ptr<UIApp> app;
   UIMDIFrame* frame = nullptr;
   KXUserApp* bench = nullptr;
@@ -35,12 +38,18 @@ struct Designer {
     UIApp::Parts parts = kxshell::DesignerParts();
     parts.makeSession = kxshell::MakeSessionManager;
     app = std::make_unique<UIApp>("Corvala", kxshell::ParseCommandLine(""), parts);
-    if (app->InitInstance() != 0) return;
+    if (const int rc = app->InitInstance(); rc != 0) {
+      std::fprintf(stderr, "the designer did not start: %d\n", rc);
+      return;
+    }
     frame = app->GetMainFrame();
     auto* session = dynamic_cast<KXDeskSession*>(app->Session());
     if (!frame || !session) return;
     bench = session->NewApplicationWindow("Bench", 1500);
-    if (!bench) return;
+    if (!bench) {
+      std::fprintf(stderr, "no application\n");
+      return;
+    }
     for (int i = 0; i < kBlocks; ++i) {
       const std::string name = "B" + std::to_string(i);
       if (!kxsessiontest::AddBlock(*bench, i % 2 ? 393 : 394, name.c_str(), 60 * (i % 50), 60 * (i / 50))) return;
