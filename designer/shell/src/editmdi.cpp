@@ -19,6 +19,7 @@ EditMDI::EditMDI(TMDIClient& client, const WindowLayout* layout, flow::Program* 
     : UIMDIChild(client, layout, title, module), m_pFrame(Frame()), m_pProgram(program), m_pPage(page),
       m_nWindow(1) {
   if (m_pFrame) m_nWindow = m_pFrame->OpenWindowCount(program) + 1;
+  if (program) ++program->open_windows;
   if (!layout) return;
   for (int i = 0; i < layout->paneCount && i < 5; ++i) {
     const PaneLayout* p = &layout->panes[i];
@@ -38,6 +39,7 @@ EditMDI::~EditMDI() {
   // program still lives.
   m_pEditor = nullptr;
   DeletePanes();
+  if (!m_bApplicationClosed && m_pProgram && m_pProgram->open_windows > 0) --m_pProgram->open_windows;
   UIMDIFrame* frame = m_pFrame;
   // (After the application closed the program is gone: it is only compared.)
   if (frame) {
@@ -140,8 +142,21 @@ EditMDI* UIMDIFrame::ShowPage(flow::Page* page) {
       ActivateEditWindow(w);
       return w;
     }
-  char name[MAX_PATH] = {}, ext[MAX_PATH] = {};
-  _splitpath(page->GetProgram()->GetName(), nullptr, nullptr, name, ext);
-  const std::string title = std::string(name) + ext;
-  return CreateEditWindow(page->GetProgram(), page, title.c_str());
+  return CreateEditWindow(page->GetProgram(), page, WindowTitle(page->GetProgram()).c_str());
+}
+
+std::string UIMDIFrame::WindowTitle(const flow::Program* program) {
+  char name[MAX_PATH] = {};
+  _splitpath(program && program->GetName() ? program->GetName() : "", nullptr, nullptr, name, nullptr);
+  return std::string(name) + (program && program->IsModified() ? " *" : "");
+}
+
+void UIMDIFrame::UpdateWindowTitles() {
+  for (EditMDI* w : m_Windows) {
+    if (!w->HWindow) continue;
+    const std::string title = WindowTitle(w->GetProgram());
+    char now[MAX_PATH] = {};
+    ::GetWindowTextA(w->HWindow, now, sizeof now);
+    if (title != now) ::SetWindowTextA(w->HWindow, title.c_str());
+  }
 }

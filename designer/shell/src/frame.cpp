@@ -6,6 +6,7 @@
 #include <shell/editmdi.h>
 #include <shell/frame.h>
 #include <shell/framecmds.h>
+#include <shell/palette.h>
 #include <shell/globals.h>
 #include <shell/messages.h>
 #include <shell/settings.h>
@@ -58,6 +59,7 @@ UIMDIFrame::UIMDIFrame(TMDIClient& client, TModule* module, UIApp& app, const UI
   Attr.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   if (statusMaker) m_pStatusLine.reset(statusMaker(this));
   m_pIconBox = new IconBoxChild(this, kxshell::MainToolBox());
+  m_pMainFrame = std::make_unique<KXMainFrame>();
   m_Recent.Read();
   RegisterBitButtonClass();
 }
@@ -66,6 +68,11 @@ UIMDIFrame::~UIMDIFrame() {
   // The windows outlive the frame object by a moment (the window library
   // deletes them with it).
   for (EditMDI* w : m_Windows) w->DetachFrame();
+  delete m_pPalette;  // forgets itself
+  // The palette windows go before the frame's own window.
+  if (m_pMainFrame) m_pMainFrame->m_pPaletteManager = nullptr;
+  m_pPaletteManager.reset();
+  m_pMainFrame.reset();
   m_Recent.Write();
   clip::DestroyClipboardProgram(m_pClipboard);
 }
@@ -78,7 +85,12 @@ void UIMDIFrame::GetWindowClass(WNDCLASSA& wc) {
 void UIMDIFrame::SetupWindow() {
   ResetPrintedPageSize();
   TMDIFrame::SetupWindow();
+  KX_ASSERT(m_pMainFrame != nullptr);
   KX_ASSERT(::IsWindow(HWindow));
+  m_pMainFrame->Attach(HWindow, GetClientWindow() ? GetClientWindow()->HWindow : nullptr);
+  m_pPaletteManager = std::make_unique<KXTabPaletteMgr>(m_pMainFrame.get());
+  m_pMainFrame->m_pPaletteManager = m_pPaletteManager.get();
+  m_pPaletteManager->CreatePalette();
   if (m_App.IsOptionOn(kxshell::kOptStatusLine) && m_pStatusLine) {
     m_pStatusLine->Show(true);
     CheckMenuCommand(CM_STATUSLINE, MF_CHECKED);
@@ -129,6 +141,40 @@ bool UIMDIFrame::CanClose() {
   return may;
 }
 
+void UIMDIFrame::EvClose() {
+  KX_ASSERT(m_pMainFrame != nullptr && m_pPaletteManager != nullptr);
+  if (m_pPaletteManager) m_pPaletteManager->OnFrameClose();
+  CloseWindow();
+  if (HWindow && ::IsWindow(HWindow) && m_pPaletteManager) {
+    m_pPaletteManager->CreatePalette();
+    if (m_pPalette) m_pPalette->FillPaletteTabs();
+  }
+}
+
+PaletteMDI* UIMDIFrame::CreatePaletteWindow(flow::Icons* icons, bool current) {
+  TMDIClient* client = GetClientWindow();
+  if (!client) return nullptr;
+  auto* palette = new PaletteMDI(*client, &g_LayoutTable.kinds[0], icons, current ? "Blocks" : "Old DazozErorus", Module);
+  if (current) {
+    delete m_pPalette;
+    m_pPalette = palette;
+    if (m_pCurrentProgram) m_pPalette->SetProgram(m_pCurrentProgram);
+    m_pPalette->FillPaletteTabs();
+  }
+  return palette;
+}
+
+void UIMDIFrame::RemovePaletteWindow(PaletteMDI* palette) {
+  if (m_pPalette == palette) m_pPalette = nullptr;
+}
+
+EditChild* UIMDIFrame::ActivePageView() {
+  EditMDI* w = ActiveEditMDI();
+  EditChild* view = w ? w->ActivePageChild() : nullptr;
+  if (view && view->GetMouseMode() == kMouseNoteEdit) view->EndInPlaceEdit();
+  return view;
+}
+
 EditMDI* UIMDIFrame::CreateEditWindow(flow::Program* program, flow::Page* page, const char* title) {
   TMDIClient* client = GetClientWindow();
   if (!client || !client->HWindow || !program || !page) return nullptr;
@@ -138,7 +184,10 @@ EditMDI* UIMDIFrame::CreateEditWindow(flow::Program* program, flow::Page* page, 
     delete w;  // forgets itself
     return nullptr;
   }
+  // Shown maximised (the MDI client maximises its children).
+  ::SendMessageA(client->HWindow, WM_MDIMAXIMIZE, WPARAM(w->HWindow), 0);
   w->RebuildPanes();
+  UpdateWindowTitles();
   ActivateEditWindow(w);
   return w;
 }
@@ -150,6 +199,7 @@ void UIMDIFrame::RemoveEditWindow(EditMDI* window) {
   for (EditMDI* w : m_Windows)
     if (w->GetProgram() == window->GetProgram()) w->RenumberAfterClose(window->Number());
   if (m_pCurrentPage == window->GetPage() && !ActiveEditMDI()) m_pCurrentPage = nullptr;
+  UpdateWindowTitles();
 }
 
 bool UIMDIFrame::CloseProgramWindows(flow::Program* program) {
@@ -183,8 +233,13 @@ int UIMDIFrame::OpenWindowCount(const flow::Program* program) const {
 }
 
 void UIMDIFrame::SetCurrentProgram(flow::Program* program) {
-  m_pCurrentProgram = program;
   if (!program) m_pCurrentPage = nullptr;
+  if (program == m_pCurrentProgram) return;
+  m_pCurrentProgram = program;
+  if (m_pPalette) {
+    m_pPalette->SetProgram(program);
+    m_pPalette->RebuildPanes();
+  }
 }
 
 void UIMDIFrame::SetStatusText(const char* text, bool urgent) {
@@ -290,6 +345,9 @@ LRESULT UIMDIFrame::EvRelayout(WPARAM, LPARAM) {
   if (client && client->HWindow && !::IsIconic(client->HWindow))
     ::SetWindowPos(client->HWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+  // A docked palette takes its strip at the left.
+  if (m_pMainFrame && client && client->HWindow) m_pMainFrame->m_hWndMDIClient = client->HWindow;
+  if (m_pPaletteManager) m_pPaletteManager->FitToFrame(r.right - r.left, r.bottom - r.top);
   if (client && client->HWindow) {
     ::InvalidateRect(client->HWindow, nullptr, TRUE);
     ::UpdateWindow(client->HWindow);
@@ -338,7 +396,22 @@ LRESULT UIMDIFrame::EvArrange(WPARAM wp, LPARAM) {
 
 LRESULT UIMDIFrame::EvAnswerZero(WPARAM, LPARAM) { return 0; }
 
-LRESULT UIMDIFrame::EvGetActivePageView(WPARAM, LPARAM) { return 0; }
+LRESULT UIMDIFrame::EvGetActivePageView(WPARAM, LPARAM) { return LRESULT(ActivePageView()); }
+
+LRESULT UIMDIFrame::EvSelectGroup(WPARAM, LPARAM lp) {
+  KX_ASSERT(lp != 0);
+  if (lp && m_pPalette) m_pPalette->SelectGroup(reinterpret_cast<flow::GroupIcon*>(lp));
+  return 0;
+}
+
+LRESULT UIMDIFrame::EvGetMinMaxInfo(WPARAM, LPARAM lp) {
+  auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+  if (!info || !m_pMainFrame || !m_pMainFrame->IsFullScreen()) return DefaultProcessing();
+  const RECT& r = m_pMainFrame->FullScreenRect();
+  info->ptMaxSize = POINT{r.right - r.left, r.bottom - r.top};
+  info->ptMaxTrackSize = info->ptMaxSize;
+  return 0;
+}
 
 LRESULT UIMDIFrame::EvFrameSize(WPARAM wp, LPARAM lp) {
   if (wp == SIZE_RESTORED || wp == SIZE_MAXIMIZED) {
@@ -403,6 +476,8 @@ bool UIMDIFrame::Find(TEventInfo& ev) {
       {UM_GETDRAWFLAGS, 0, nullptr, &UIMDIFrame::EvAnswerZero},
       {UM_MODELCHANGED_NOTICE, 0, nullptr, &UIMDIFrame::EvAnswerZero},
       {UM_GETACTIVEPAGEVIEW, 0, nullptr, &UIMDIFrame::EvGetActivePageView},
+      {UM_SELECTGROUP, 0, nullptr, &UIMDIFrame::EvSelectGroup},
+      {WM_GETMINMAXINFO, 0, nullptr, &UIMDIFrame::EvGetMinMaxInfo},
       {WM_SIZE, 0, nullptr, &UIMDIFrame::EvFrameSize},
       {WM_MENUSELECT, 0, nullptr, &UIMDIFrame::EvMenuSelect},
       {WM_NCMOUSEMOVE, 0, nullptr, &UIMDIFrame::EvNcMouseMove},

@@ -6,6 +6,7 @@
 #include <kxdesk_ids.h>
 #include <shell/editmdi.h>
 #include <shell/globals.h>
+#include <shell/palette.h>
 #include <shell/iconbox.h>
 #include <shell/messages.h>
 #include <shell/startup.h>
@@ -159,7 +160,10 @@ int UIApp::InitInstance() {
     flow.mainWindow = [this] { return GetMainFrame() ? GetMainFrame()->HWindow : HWND(nullptr); };
     flow.isOptionOn = [this](unsigned bit) { return IsOptionOn(bit); };
     flow.serverVersion = [this] { return m_pSession ? m_pSession->GetServerVersion() : std::string(); };
-    flow.modifiedChanged = [this] { RefreshCommands(); };
+    flow.modifiedChanged = [this] {
+      RefreshCommands();
+      if (UIMDIFrame* f = GetMainFrame()) f->UpdateWindowTitles();
+    };
     // The current and obsolete palettes of the model, as icon sets.
     kxshell::flowhost::Install(flow, m_pSession->CheckServerVersion());
     kxshell::ViewParts view;
@@ -169,6 +173,8 @@ int UIApp::InitInstance() {
     view.refreshCommands = [this] { RefreshCommands(); };
     view.showPage = [this](flow::Page* page) { return GetMainFrame() && GetMainFrame()->ShowPage(page); };
     kxshell::InstallViewHost(view);
+    // The block palette object over the model's icons fills the palette.
+    kxshell::MakeBlockPalette(*frame);
     m_pSession->RecoverApplications();
     RefreshCommands();
     frame->SetStatusText(nullptr, false);
@@ -188,6 +194,8 @@ void UIApp::RefreshCommands() {
   if (m_pSession) m_pSession->FillCommandContext(c);
   UIMDIFrame* frame = GetMainFrame();
   kxshell::FillSelectionContext(c, frame);
+  if (frame && frame->PaletteManager()) c.paletteShown = frame->PaletteManager()->IsOpen();
+  if (frame && frame->Companion()) c.fullScreen = frame->Companion()->IsFullScreen();
   m_Commands.UpdateCommandStates(c);
   if (!m_pMainMenu && frame && frame->HWindow) {
     m_pMainMenu = std::make_unique<KXMainMenu>();

@@ -17,58 +17,13 @@
 #include <memory>
 #include <string>
 
+#include "appwindows.h"
 #include "sessionfixture.h"
 #include "windowprobe.h"
 
 namespace {
 
 using windowprobe::PageName;
-
-class AppWindows : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = std::make_unique<kxsessiontest::ServerRoot>();
-    ASSERT_TRUE(root->ok()) << root->error();
-    ASSERT_TRUE(cvfs::MakeDirs(winpath::ConfigDir()));
-    std::remove((winpath::ConfigDir() + "/QUERBALT.INI").c_str());
-    wintest::Reset();
-  }
-  void TearDown() override {
-    app.reset();
-    EXPECT_EQ(wintest::Verify(), "");
-    root.reset();
-  }
-  // The designer as kxdesk makes it, on the command line given (empty:
-  // without a server).
-  void Start(const std::string& line = "") {
-    UIApp::Parts parts = kxshell::DesignerParts();
-    parts.makeSession = kxshell::MakeSessionManager;
-    app = std::make_unique<UIApp>("Corvala", kxshell::ParseCommandLine(line), parts);
-    ASSERT_EQ(app->InitInstance(), 0);
-    frame = app->GetMainFrame();
-    ASSERT_NE(frame, nullptr);
-    session = dynamic_cast<KXDeskSession*>(app->Session());
-    ASSERT_NE(session, nullptr) << "kxdesk's session manager hosts the application windows";
-    ASSERT_EQ(kxshell::AppWindowHost(), session);
-  }
-  static std::string Title(TWindow* w) {
-    char text[256] = {};
-    GetWindowTextA(w->HWindow, text, sizeof text);
-    return text;
-  }
-  // The user closes the window with its close box.
-  static void CloseByUser(EditMDI* w) { SendMessageA(w->HWindow, WM_CLOSE, 0, 0); }
-  bool IsOpen(EditMDI* w) const {
-    for (EditMDI* e : frame->EditWindows())
-      if (e == w) return true;
-    return false;
-  }
-
-  std::unique_ptr<kxsessiontest::ServerRoot> root;
-  std::unique_ptr<UIApp> app;
-  UIMDIFrame* frame = nullptr;
-  KXDeskSession* session = nullptr;
-};
 
 TEST_F(AppWindows, NewAndOpenShowTheMainPageOfTheApplication) {
   Start();
@@ -78,7 +33,7 @@ TEST_F(AppWindows, NewAndOpenShowTheMainPageOfTheApplication) {
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->GetProgram(), alpha->GetProgram());
   EXPECT_EQ(PageName(w->GetPage()), "Main");
-  EXPECT_EQ(Title(w), "Alpha.ed");
+  EXPECT_EQ(Title(w), "Alpha");
   EXPECT_EQ(w->Number(), 1);
   ASSERT_NE(w->ActivePageChild(), nullptr);
   EXPECT_TRUE(w->ActivePageChild()->IsWindow());
@@ -87,7 +42,13 @@ TEST_F(AppWindows, NewAndOpenShowTheMainPageOfTheApplication) {
   EXPECT_EQ(session->CurrentUserApp(), alpha);
 
   // Saved with a block, closed, opened again: the block is on the page.
+  RECT area, placed;
+  GetClientRect(frame->GetClientWindow()->HWindow, &area);
+  GetWindowRect(w->HWindow, &placed);
+  EXPECT_EQ(placed.right - placed.left, area.right) << "opened maximised";
+  EXPECT_EQ(placed.bottom - placed.top, area.bottom);
   ASSERT_TRUE(kxsessiontest::AddBlock(*alpha, 393, "Kept", 100, 100));
+  EXPECT_EQ(Title(w), "Alpha *") << "modified";
   ASSERT_EQ(session->SaveApplication(*alpha, 0), 0);
   ASSERT_TRUE(session->CloseApplicationWindows(*alpha));
   EXPECT_EQ(session->UserAppCount(), 0u);
@@ -156,6 +117,7 @@ TEST_F(AppWindows, AnApplicationInTwoWindowsClosesWithItsLastWindow) {
   EXPECT_EQ(frame->CurrentPage(), sub);
   EXPECT_EQ(second->Number(), 2);
   EXPECT_EQ(frame->OpenWindowCount(gamma->GetProgram()), 2);
+  EXPECT_EQ(windowprobe::OpenWindows(gamma->GetProgram()), 2);
   // Showing a page that has a window brings that window forward.
   EXPECT_EQ(frame->ShowPage(windowprobe::MainPage(gamma->GetProgram())), main);
   EXPECT_EQ(frame->ActiveEditMDI(), main);
@@ -166,6 +128,7 @@ TEST_F(AppWindows, AnApplicationInTwoWindowsClosesWithItsLastWindow) {
   EXPECT_FALSE(IsOpen(main));
   ASSERT_EQ(session->FindUserAppByName("Gamma"), gamma) << "still shown in its other window";
   EXPECT_EQ(second->Number(), 1);
+  EXPECT_EQ(windowprobe::OpenWindows(gamma->GetProgram()), 1);
   EXPECT_EQ(frame->ActiveEditMDI(), second);
   EXPECT_EQ(frame->CurrentProgram(), gamma->GetProgram());
 

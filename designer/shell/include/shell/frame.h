@@ -6,6 +6,7 @@
 #include <owl/mdi.h>
 
 #include <clip/clipboard_owner.h>
+#include <shell/dragwnd.h>
 #include <shell/iconbox.h>
 #include <shell/recent.h>
 
@@ -16,9 +17,12 @@
 
 class UIApp;
 class EditMDI;
+class PaletteMDI;
+class EditChild;
 namespace flow {
 class Program;
 class Page;
+class Icons;
 }  // namespace flow
 
 // The status line pane as the frame uses it.
@@ -44,6 +48,8 @@ class UIMDIFrame : public TMDIFrame {
   void GetWindowClass(WNDCLASSA& wc) override;
   void SetupWindow() override;
   bool CanClose() override;
+  // The palette goes first; a refused close brings it back.
+  void EvClose() override;
   bool Find(TEventInfo& ev) override;
 
   // Status line.
@@ -78,6 +84,11 @@ class UIMDIFrame : public TMDIFrame {
   EditMDI* ShowApplication(flow::Program* program);
   // Brings a window on the page to the front, or opens one.
   EditMDI* ShowPage(flow::Page* page);
+  // Each application window's caption: its application's file name
+  // without folder and extension, with " *" while the application is
+  // modified.
+  void UpdateWindowTitles();
+  static std::string WindowTitle(const flow::Program* program);
   // Forgets a closing window; the program's other windows are renumbered.
   void RemoveEditWindow(EditMDI* window);
   // Closes every window of the program (the last one closes the
@@ -94,6 +105,19 @@ class UIMDIFrame : public TMDIFrame {
   flow::Page* CurrentPage() const { return m_pCurrentPage; }
   void SetCurrentProgram(flow::Program* program);
   void SetCurrentPage(flow::Page* page) { m_pCurrentPage = page; }
+  // The block palette: the frame's companion with the palette manager and
+  // the drag service, and the palette object that fills the tabbed list.
+  KXMainFrame* Companion() const { return m_pMainFrame.get(); }
+  KXTabPaletteMgr* PaletteManager() const { return m_pPaletteManager.get(); }
+  PaletteMDI* BlockPalette() const { return m_pPalette; }
+  // The palette object over an icon set (never shown as a window); the
+  // current one becomes the frame's block palette and fills the tabs.
+  PaletteMDI* CreatePaletteWindow(flow::Icons* icons, bool current);
+  void RemovePaletteWindow(PaletteMDI* palette);
+  // The page view of the active application window, its in-place note
+  // edit ended; null without one.
+  EditChild* ActivePageView();
+
   // While the frame asks its windows whether it may close.
   bool IsClosing() const { return m_bClosing; }
 
@@ -108,6 +132,8 @@ class UIMDIFrame : public TMDIFrame {
   LRESULT EvArrange(WPARAM, LPARAM);
   LRESULT EvAnswerZero(WPARAM, LPARAM);
   LRESULT EvGetActivePageView(WPARAM, LPARAM);
+  LRESULT EvSelectGroup(WPARAM, LPARAM);
+  LRESULT EvGetMinMaxInfo(WPARAM, LPARAM);
   LRESULT EvFrameSize(WPARAM, LPARAM);
   LRESULT EvMenuSelect(WPARAM, LPARAM);
   LRESULT EvNcMouseMove(WPARAM, LPARAM);
@@ -141,6 +167,9 @@ class UIMDIFrame : public TMDIFrame {
   flow::Program* m_pCurrentProgram = nullptr;
   flow::Page* m_pCurrentPage = nullptr;
   bool m_bClosing = false;
+  std::unique_ptr<KXMainFrame> m_pMainFrame;
+  std::unique_ptr<KXTabPaletteMgr> m_pPaletteManager;
+  PaletteMDI* m_pPalette = nullptr;  // a child object of the MDI client
   struct {
     int width, height;
   } m_PrintedPage{0, 0};
