@@ -229,6 +229,12 @@ int DscFileExists(const char* pszName) {
 // Deletes "<base>.<extension>" for every single extension, compared without
 // regard to case; files of other names that merely begin the same way (such
 // as "<base>.old.ed", another application's) are kept.
+int ReadAppDescription(const char* pszName, char* pszDescription) {
+  if (pszDescription != nullptr) pszDescription[0] = '\0';
+  if (!CheckName(pszName)) return 0;
+  return ReadFirstLine(WorkDir() + pszName + ".dsc", pszDescription) ? 1 : 0;
+}
+
 void DeleteAppFiles(const char* pszPath) {
   if (pszPath == nullptr) return;
   char fname[_MAX_FNAME] = "";

@@ -1,6 +1,7 @@
 // A block's parameter record.
 #include <shell/wiring.h>
 #include <softdlg/pbvrec.h>
+#include <softdlg/softbase.h>
 
 #include "blockrecord.h"
 
@@ -41,14 +42,25 @@ int RecordIdOfType(int type) {
 }
 
 int UpdateFinishedState(BlockAccess& block, void* handle, int type) {
-  Record r(block, handle, type);
-  return r.rec.UpdateFinishedState();
+  // A field the record cannot read (no value for it yet) leaves the block
+  // unfinished; it never ends the designer.
+  try {
+    Record r(block, handle, type);
+    return r.rec.UpdateFinishedState();
+  } catch (const KXSoftError&) {
+    ModelSDO().SetIconFinished(static_cast<qrbHandleType*>(handle), 0);
+    return 0;
+  }
 }
 
 void ReleaseReferences(BlockAccess& block, void* handle, int type) {
-  Record r(block, handle, type);
-  r.rec.ReleaseItemRefs();
-  r.rec.ReleaseResPermRefs();
+  try {
+    Record r(block, handle, type);
+    r.rec.ReleaseItemRefs();
+    r.rec.ReleaseResPermRefs();
+  } catch (const KXSoftError&) {
+    // Nothing held that could be read: nothing to give back.
+  }
 }
 
 bool EditProperties(BlockAccess& block, void* handle, int type) {

@@ -3,12 +3,16 @@
 #include <kx/kxassert.h>
 #include <kx/uihelp.h>
 #include <kxdesk_ids.h>
+#include <shell/editmdi.h>
 #include <shell/frame.h>
+#include <shell/framecmds.h>
+#include <shell/palette.h>
 #include <shell/globals.h>
 #include <shell/messages.h>
 #include <shell/settings.h>
 #include <shell/uiapp.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -55,11 +59,20 @@ UIMDIFrame::UIMDIFrame(TMDIClient& client, TModule* module, UIApp& app, const UI
   Attr.Style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
   if (statusMaker) m_pStatusLine.reset(statusMaker(this));
   m_pIconBox = new IconBoxChild(this, kxshell::MainToolBox());
+  m_pMainFrame = std::make_unique<KXMainFrame>();
   m_Recent.Read();
   RegisterBitButtonClass();
 }
 
 UIMDIFrame::~UIMDIFrame() {
+  // The windows outlive the frame object by a moment (the window library
+  // deletes them with it).
+  for (EditMDI* w : m_Windows) w->DetachFrame();
+  delete m_pPalette;  // forgets itself
+  // The palette windows go before the frame's own window.
+  if (m_pMainFrame) m_pMainFrame->m_pPaletteManager = nullptr;
+  m_pPaletteManager.reset();
+  m_pMainFrame.reset();
   m_Recent.Write();
   clip::DestroyClipboardProgram(m_pClipboard);
 }
@@ -72,7 +85,12 @@ void UIMDIFrame::GetWindowClass(WNDCLASSA& wc) {
 void UIMDIFrame::SetupWindow() {
   ResetPrintedPageSize();
   TMDIFrame::SetupWindow();
+  KX_ASSERT(m_pMainFrame != nullptr);
   KX_ASSERT(::IsWindow(HWindow));
+  m_pMainFrame->Attach(HWindow, GetClientWindow() ? GetClientWindow()->HWindow : nullptr);
+  m_pPaletteManager = std::make_unique<KXTabPaletteMgr>(m_pMainFrame.get());
+  m_pMainFrame->m_pPaletteManager = m_pPaletteManager.get();
+  m_pPaletteManager->CreatePalette();
   if (m_App.IsOptionOn(kxshell::kOptStatusLine) && m_pStatusLine) {
     m_pStatusLine->Show(true);
     CheckMenuCommand(CM_STATUSLINE, MF_CHECKED);
@@ -117,7 +135,111 @@ bool UIMDIFrame::CanClose() {
   WritePlacement();
   // The zoom of the active page view; without one the guard's status text.
   PageCommandGuard();
-  return TMDIFrame::CanClose();
+  m_bClosing = true;
+  const bool may = TMDIFrame::CanClose();
+  m_bClosing = false;
+  return may;
+}
+
+void UIMDIFrame::EvClose() {
+  KX_ASSERT(m_pMainFrame != nullptr && m_pPaletteManager != nullptr);
+  if (m_pPaletteManager) m_pPaletteManager->OnFrameClose();
+  CloseWindow();
+  if (HWindow && ::IsWindow(HWindow) && m_pPaletteManager) {
+    m_pPaletteManager->CreatePalette();
+    if (m_pPalette) m_pPalette->FillPaletteTabs();
+  }
+}
+
+PaletteMDI* UIMDIFrame::CreatePaletteWindow(flow::Icons* icons, bool current) {
+  TMDIClient* client = GetClientWindow();
+  if (!client) return nullptr;
+  auto* palette = new PaletteMDI(*client, &g_LayoutTable.kinds[0], icons, current ? "Blocks" : "Old DazozErorus", Module);
+  if (current) {
+    delete m_pPalette;
+    m_pPalette = palette;
+    if (m_pCurrentProgram) m_pPalette->SetProgram(m_pCurrentProgram);
+    m_pPalette->FillPaletteTabs();
+  }
+  return palette;
+}
+
+void UIMDIFrame::RemovePaletteWindow(PaletteMDI* palette) {
+  if (m_pPalette == palette) m_pPalette = nullptr;
+}
+
+EditChild* UIMDIFrame::ActivePageView() {
+  EditMDI* w = ActiveEditMDI();
+  EditChild* view = w ? w->ActivePageChild() : nullptr;
+  if (view && view->GetMouseMode() == kMouseNoteEdit) view->EndInPlaceEdit();
+  return view;
+}
+
+EditMDI* UIMDIFrame::CreateEditWindow(flow::Program* program, flow::Page* page, const char* title) {
+  TMDIClient* client = GetClientWindow();
+  if (!client || !client->HWindow || !program || !page) return nullptr;
+  auto* w = new EditMDI(*client, &g_LayoutTable.kinds[1], program, page, title, Module);
+  m_Windows.insert(m_Windows.begin(), w);
+  if (!w->Create()) {
+    delete w;  // forgets itself
+    return nullptr;
+  }
+  // Shown maximised (the MDI client maximises its children).
+  ::SendMessageA(client->HWindow, WM_MDIMAXIMIZE, WPARAM(w->HWindow), 0);
+  w->RebuildPanes();
+  UpdateWindowTitles();
+  ActivateEditWindow(w);
+  return w;
+}
+
+void UIMDIFrame::RemoveEditWindow(EditMDI* window) {
+  auto it = std::find(m_Windows.begin(), m_Windows.end(), window);
+  if (it == m_Windows.end()) return;
+  m_Windows.erase(it);
+  for (EditMDI* w : m_Windows)
+    if (w->GetProgram() == window->GetProgram()) w->RenumberAfterClose(window->Number());
+  if (m_pCurrentPage == window->GetPage() && !ActiveEditMDI()) m_pCurrentPage = nullptr;
+  UpdateWindowTitles();
+}
+
+bool UIMDIFrame::CloseProgramWindows(flow::Program* program) {
+  std::vector<EditMDI*> windows;
+  for (EditMDI* w : m_Windows)
+    if (w->GetProgram() == program) windows.push_back(w);
+  for (EditMDI* w : windows) {
+    if (!w->CanClose()) return false;
+    w->Destroy();
+  }
+  return true;
+}
+
+void UIMDIFrame::ActivateEditWindow(EditMDI* window) {
+  TMDIClient* client = GetClientWindow();
+  if (window && window->HWindow && client && client->HWindow)
+    ::SendMessageA(client->HWindow, WM_MDIACTIVATE, WPARAM(window->HWindow), 0);
+}
+
+EditMDI* UIMDIFrame::ActiveEditMDI() const {
+  TMDIClient* client = GetClientWindow();
+  TMDIChild* active = client && client->HWindow ? client->GetActiveMDIChild() : nullptr;
+  for (EditMDI* w : m_Windows)
+    if (w == active) return w;
+  return nullptr;
+}
+
+int UIMDIFrame::OpenWindowCount(const flow::Program* program) const {
+  return int(std::count_if(m_Windows.begin(), m_Windows.end(),
+                           [program](const EditMDI* w) { return w->GetProgram() == program; }));
+}
+
+void UIMDIFrame::SetCurrentProgram(flow::Program* program) {
+  if (!program) m_pCurrentPage = nullptr;
+  if (program == m_pCurrentProgram) return;
+  m_pCurrentProgram = program;
+  if (m_pPalette) {
+    m_pPalette->SetProgram(program);
+    m_pPalette->RebuildPanes();
+  }
 }
 
 void UIMDIFrame::SetStatusText(const char* text, bool urgent) {
@@ -172,12 +294,7 @@ std::string UIMDIFrame::MenuHint(UINT item, UINT flags, HMENU menu) {
 }
 
 bool UIMDIFrame::PageCommandGuard(UINT statusId) {
-  // The application windows are the page views'; none is open until they are.
-  TMDIChild* active = GetClientWindow() ? GetClientWindow()->GetActiveMDIChild() : nullptr;
-  bool isEditWindow = false;
-  for (TWindow* w : m_Windows)
-    if (w == active) isEditWindow = true;
-  if (!active || !isEditWindow) {
+  if (!ActiveEditMDI()) {
     SetStatusTextId(statusId, true);
     ::MessageBeep(MB_ICONEXCLAMATION);
     return false;
@@ -228,6 +345,9 @@ LRESULT UIMDIFrame::EvRelayout(WPARAM, LPARAM) {
   if (client && client->HWindow && !::IsIconic(client->HWindow))
     ::SetWindowPos(client->HWindow, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                    SWP_NOZORDER | SWP_NOACTIVATE);
+  // A docked palette takes its strip at the left.
+  if (m_pMainFrame && client && client->HWindow) m_pMainFrame->m_hWndMDIClient = client->HWindow;
+  if (m_pPaletteManager) m_pPaletteManager->FitToFrame(r.right - r.left, r.bottom - r.top);
   if (client && client->HWindow) {
     ::InvalidateRect(client->HWindow, nullptr, TRUE);
     ::UpdateWindow(client->HWindow);
@@ -276,7 +396,22 @@ LRESULT UIMDIFrame::EvArrange(WPARAM wp, LPARAM) {
 
 LRESULT UIMDIFrame::EvAnswerZero(WPARAM, LPARAM) { return 0; }
 
-LRESULT UIMDIFrame::EvGetActivePageView(WPARAM, LPARAM) { return 0; }
+LRESULT UIMDIFrame::EvGetActivePageView(WPARAM, LPARAM) { return LRESULT(ActivePageView()); }
+
+LRESULT UIMDIFrame::EvSelectGroup(WPARAM, LPARAM lp) {
+  KX_ASSERT(lp != 0);
+  if (lp && m_pPalette) m_pPalette->SelectGroup(reinterpret_cast<flow::GroupIcon*>(lp));
+  return 0;
+}
+
+LRESULT UIMDIFrame::EvGetMinMaxInfo(WPARAM, LPARAM lp) {
+  auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+  if (!info || !m_pMainFrame || !m_pMainFrame->IsFullScreen()) return DefaultProcessing();
+  const RECT& r = m_pMainFrame->FullScreenRect();
+  info->ptMaxSize = POINT{r.right - r.left, r.bottom - r.top};
+  info->ptMaxTrackSize = info->ptMaxSize;
+  return 0;
+}
 
 LRESULT UIMDIFrame::EvFrameSize(WPARAM wp, LPARAM lp) {
   if (wp == SIZE_RESTORED || wp == SIZE_MAXIMIZED) {
@@ -330,6 +465,8 @@ LRESULT UIMDIFrame::EvDestroy(WPARAM, LPARAM) {
 }
 
 bool UIMDIFrame::Find(TEventInfo& ev) {
+  // The File, Edit, View, Options, Define and Help commands.
+  if (ev.Msg == WM_COMMAND && ev.LParam == 0 && kxshell::RunFrameCommand(*this, ev.Id)) return true;
   static const Entry table[] = {
       {UM_RELAYOUT, 0, nullptr, &UIMDIFrame::EvRelayout},
       {UM_MODELNOTIFICATION, 0, nullptr, &UIMDIFrame::EvModelNotification},
@@ -339,6 +476,8 @@ bool UIMDIFrame::Find(TEventInfo& ev) {
       {UM_GETDRAWFLAGS, 0, nullptr, &UIMDIFrame::EvAnswerZero},
       {UM_MODELCHANGED_NOTICE, 0, nullptr, &UIMDIFrame::EvAnswerZero},
       {UM_GETACTIVEPAGEVIEW, 0, nullptr, &UIMDIFrame::EvGetActivePageView},
+      {UM_SELECTGROUP, 0, nullptr, &UIMDIFrame::EvSelectGroup},
+      {WM_GETMINMAXINFO, 0, nullptr, &UIMDIFrame::EvGetMinMaxInfo},
       {WM_SIZE, 0, nullptr, &UIMDIFrame::EvFrameSize},
       {WM_MENUSELECT, 0, nullptr, &UIMDIFrame::EvMenuSelect},
       {WM_NCMOUSEMOVE, 0, nullptr, &UIMDIFrame::EvNcMouseMove},

@@ -4,6 +4,8 @@
 #include <shell/recent.h>
 #include <shell/settings.h>
 
+#include <cstdint>
+
 namespace kxshell {
 
 namespace {
@@ -31,8 +33,37 @@ void RecentList::Write() const {
 }
 
 std::string RecentList::Label(int n, const std::string& entry) {
-  std::string name = entry.substr(0, entry.find('|'));
+  std::string name;
+  for (char c : entry.substr(0, entry.find('|'))) {
+    if (c == '&') name += '&';
+    name += (static_cast<unsigned char>(c) < 32 || c == 127) ? '?' : c;
+  }
   return (n == 10 ? std::string("1&0 ") : "&" + cnum::FormatInt(n) + " ") + name;
+}
+
+std::string RecentList::MakeEntry(const std::string& name, int id, int volume) {
+  if (name.empty()) return {};
+  for (char c : name)
+    if (c == '|' || static_cast<unsigned char>(c) < 32 || c == 127) return {};
+  std::string text = name + "|" + cnum::FormatInt(id) + "|" + cnum::FormatInt(volume);
+  return text.size() <= kEntryChars ? text : std::string();
+}
+
+bool RecentList::ParseEntry(const std::string& entry, std::string& name, int& id, int& volume) {
+  const size_t second = entry.rfind('|');
+  if (second == std::string::npos || second == 0) return false;
+  const size_t first = entry.rfind('|', second - 1);
+  if (first == std::string::npos) return false;
+  long long i = 0, v = 0;
+  if (!cnum::ParseInt(entry.substr(first + 1, second - first - 1), i) || !cnum::ParseInt(entry.substr(second + 1), v))
+    return false;
+  if (i < INT32_MIN || i > INT32_MAX || v < INT32_MIN || v > INT32_MAX) return false;
+  std::string n = entry.substr(0, first);
+  if (MakeEntry(n, int(i), int(v)) != entry) return false;  // a name holding '|' or a control character
+  name = n;
+  id = int(i);
+  volume = int(v);
+  return true;
 }
 
 void RecentList::AppendItem(int n) {
@@ -56,6 +87,7 @@ void RecentList::Add(const char* entry) {
     return;
   }
   std::string text = std::string(entry).substr(0, kEntryChars);
+  if (text.empty()) return;
   for (int n = 1; n <= shown_; ++n)
     if (Entry(n) == text) {
       if (n > 1) MoveToTop(n);

@@ -35,6 +35,7 @@ class ShellViewHost : public kxview::ViewHost {
   void RefreshCommands() override {
     if (parts_.refreshCommands) parts_.refreshCommands();
   }
+  bool ShowPage(flow::Page* page) override { return parts_.showPage && parts_.showPage(page); }
 
  private:
   ViewParts parts_;

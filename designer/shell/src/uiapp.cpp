@@ -4,10 +4,13 @@
 #include <kx/kxassert.h>
 #include <kx/uihelp.h>
 #include <kxdesk_ids.h>
+#include <shell/editmdi.h>
 #include <shell/globals.h>
+#include <shell/palette.h>
 #include <shell/iconbox.h>
 #include <shell/messages.h>
 #include <shell/startup.h>
+#include <shell/framecmds.h>
 #include <shell/uiapp.h>
 #include <shell/wiring.h>
 
@@ -28,6 +31,14 @@ HINSTANCE ResourceModule(const char* name) {
 }  // namespace
 
 UIApp* UIApp::Current() { return g_app; }
+
+UIMDIFrame* kxshell::DesignerFrame() { return g_app ? g_app->GetMainFrame() : nullptr; }
+KXAppWindowHost* kxshell::AppWindowHost() {
+  return g_app ? dynamic_cast<KXAppWindowHost*>(g_app->Session()) : nullptr;
+}
+void kxshell::RefreshDesignerCommands() {
+  if (g_app) g_app->RefreshCommands();
+}
 
 UIApp::UIApp(const char* name, const kxshell::CommandLine& line, Parts parts, TSplashWindow* splash)
     : TApplication(name), m_Line(line), m_Parts(std::move(parts)), m_pSplash(splash) {
@@ -149,7 +160,10 @@ int UIApp::InitInstance() {
     flow.mainWindow = [this] { return GetMainFrame() ? GetMainFrame()->HWindow : HWND(nullptr); };
     flow.isOptionOn = [this](unsigned bit) { return IsOptionOn(bit); };
     flow.serverVersion = [this] { return m_pSession ? m_pSession->GetServerVersion() : std::string(); };
-    flow.modifiedChanged = [this] { RefreshCommands(); };
+    flow.modifiedChanged = [this] {
+      RefreshCommands();
+      if (UIMDIFrame* f = GetMainFrame()) f->UpdateWindowTitles();
+    };
     // The current and obsolete palettes of the model, as icon sets.
     kxshell::flowhost::Install(flow, m_pSession->CheckServerVersion());
     kxshell::ViewParts view;
@@ -157,7 +171,10 @@ int UIApp::InitInstance() {
       if (UIMDIFrame* f = GetMainFrame()) f->SetStatusText(text, urgent);
     };
     view.refreshCommands = [this] { RefreshCommands(); };
+    view.showPage = [this](flow::Page* page) { return GetMainFrame() && GetMainFrame()->ShowPage(page); };
     kxshell::InstallViewHost(view);
+    // The block palette object over the model's icons fills the palette.
+    kxshell::MakeBlockPalette(*frame);
     m_pSession->RecoverApplications();
     RefreshCommands();
     frame->SetStatusText(nullptr, false);
@@ -175,8 +192,11 @@ int UIApp::Run() {
 void UIApp::RefreshCommands() {
   KXCommandContext c;
   if (m_pSession) m_pSession->FillCommandContext(c);
-  m_Commands.UpdateCommandStates(c);
   UIMDIFrame* frame = GetMainFrame();
+  kxshell::FillSelectionContext(c, frame);
+  if (frame && frame->PaletteManager()) c.paletteShown = frame->PaletteManager()->IsOpen();
+  if (frame && frame->Companion()) c.fullScreen = frame->Companion()->IsFullScreen();
+  m_Commands.UpdateCommandStates(c);
   if (!m_pMainMenu && frame && frame->HWindow) {
     m_pMainMenu = std::make_unique<KXMainMenu>();
     m_pMainMenu->Attach(::GetMenu(frame->HWindow));

@@ -6,6 +6,10 @@
 
 #include <functional>
 
+namespace flow {
+class Page;
+}
+
 namespace kxshell {
 
 // The status line pane of the main frame.
@@ -16,6 +20,7 @@ TMDIClient* MakeMDIClient(TModule* module);
 struct ViewParts {
   std::function<void(const char*, bool)> setStatusText;
   std::function<void()> refreshCommands;
+  std::function<bool(flow::Page*)> showPage;
 };
 void InstallViewHost(const ViewParts& parts);
 void RemoveViewHost();

@@ -175,8 +175,13 @@ TEST_F(Designer, MenuItemsGreyAndCheckAsTheCommandStatesSay) {
   for (auto& c : cases) {
     session->state = c.state;
     app->RefreshCommands();
+    // View > Palette shows whether the palette really is open (it opens
+    // docked at the start).
+    KXCommandContext expected = c.state;
+    expected.paletteShown = true;
+    ASSERT_TRUE(frame->PaletteManager()->IsOpen());
     KXCommandHandler want;
-    want.UpdateCommandStates(c.state);
+    want.UpdateCommandStates(expected);
     for (WORD id : KXMainMenu::RefreshedIds()) {
       const UINT st = State(id);
       ASSERT_NE(st, UINT(-1)) << "menu item " << id;

@@ -150,3 +150,9 @@ ChildWindow* UIMDIChild::FindPaneByType(const std::type_info& cls) {
 }
 
 std::vector<ChildWindow*> UIMDIChild::Panes() const { return m_panes; }
+
+void UIMDIChild::DeletePanes() {
+  std::vector<ChildWindow*> panes;
+  panes.swap(m_panes);
+  for (ChildWindow* p : panes) delete p;
+}

@@ -20,6 +20,8 @@ int FindFirstEdFile(char* pszPath);  // 1 found (work folder + name), 0 none (em
 int FindNextEdFile(char* pszPath);
 int CreateDscFile(const char* pszName, const char* pszText);  // never replaces one
 int DscFileExists(const char* pszName);
+// The first line of "<name>.dsc" of the work folder: 1 read, 0 none (empty).
+int ReadAppDescription(const char* pszName, char* pszDescription);
 void DeleteAppFiles(const char* pszPath);  // the files "<base name>.<one extension>"
 int CreateExportRll(const char* pszName);
 int FindFirstExportRll(char* pszName, char* pszDescription);

@@ -6,6 +6,7 @@
 #include <owl/mdi.h>
 
 #include <clip/clipboard_owner.h>
+#include <shell/dragwnd.h>
 #include <shell/iconbox.h>
 #include <shell/recent.h>
 
@@ -15,6 +16,14 @@
 #include <vector>
 
 class UIApp;
+class EditMDI;
+class PaletteMDI;
+class EditChild;
+namespace flow {
+class Program;
+class Page;
+class Icons;
+}  // namespace flow
 
 // The status line pane as the frame uses it.
 class UIStatusPane {
@@ -39,6 +48,8 @@ class UIMDIFrame : public TMDIFrame {
   void GetWindowClass(WNDCLASSA& wc) override;
   void SetupWindow() override;
   bool CanClose() override;
+  // The palette goes first; a refused close brings it back.
+  void EvClose() override;
   bool Find(TEventInfo& ev) override;
 
   // Status line.
@@ -65,6 +76,51 @@ class UIMDIFrame : public TMDIFrame {
   // The application accelerators.
   void SetAccelerators(HACCEL h) { HAccel = h; }
 
+  // Application windows, newest first. A window on the page of the
+  // program, titled by the application's file name; null when it could
+  // not be made.
+  EditMDI* CreateEditWindow(flow::Program* program, flow::Page* page, const char* title);
+  // Opens the window of an application just opened or made: its Main page.
+  EditMDI* ShowApplication(flow::Program* program);
+  // Brings a window on the page to the front, or opens one.
+  EditMDI* ShowPage(flow::Page* page);
+  // Each application window's caption: its application's file name
+  // without folder and extension, with " *" while the application is
+  // modified.
+  void UpdateWindowTitles();
+  static std::string WindowTitle(const flow::Program* program);
+  // Forgets a closing window; the program's other windows are renumbered.
+  void RemoveEditWindow(EditMDI* window);
+  // Closes every window of the program (the last one closes the
+  // application through the session manager); false when one stays open.
+  bool CloseProgramWindows(flow::Program* program);
+  void ActivateEditWindow(EditMDI* window);
+  // The active application window, its program and page pane; null when
+  // the active document window is none of them.
+  EditMDI* ActiveEditMDI() const;
+  const std::vector<EditMDI*>& EditWindows() const { return m_Windows; }
+  int OpenWindowCount(const flow::Program* program) const;
+  // The program and page of the active application window.
+  flow::Program* CurrentProgram() const { return m_pCurrentProgram; }
+  flow::Page* CurrentPage() const { return m_pCurrentPage; }
+  void SetCurrentProgram(flow::Program* program);
+  void SetCurrentPage(flow::Page* page) { m_pCurrentPage = page; }
+  // The block palette: the frame's companion with the palette manager and
+  // the drag service, and the palette object that fills the tabbed list.
+  KXMainFrame* Companion() const { return m_pMainFrame.get(); }
+  KXTabPaletteMgr* PaletteManager() const { return m_pPaletteManager.get(); }
+  PaletteMDI* BlockPalette() const { return m_pPalette; }
+  // The palette object over an icon set (never shown as a window); the
+  // current one becomes the frame's block palette and fills the tabs.
+  PaletteMDI* CreatePaletteWindow(flow::Icons* icons, bool current);
+  void RemovePaletteWindow(PaletteMDI* palette);
+  // The page view of the active application window, its in-place note
+  // edit ended; null without one.
+  EditChild* ActivePageView();
+
+  // While the frame asks its windows whether it may close.
+  bool IsClosing() const { return m_bClosing; }
+
   // Menu hints: the status text a menu selection shows (empty: cleared).
   std::string MenuHint(UINT item, UINT flags, HMENU menu);
 
@@ -76,6 +132,8 @@ class UIMDIFrame : public TMDIFrame {
   LRESULT EvArrange(WPARAM, LPARAM);
   LRESULT EvAnswerZero(WPARAM, LPARAM);
   LRESULT EvGetActivePageView(WPARAM, LPARAM);
+  LRESULT EvSelectGroup(WPARAM, LPARAM);
+  LRESULT EvGetMinMaxInfo(WPARAM, LPARAM);
   LRESULT EvFrameSize(WPARAM, LPARAM);
   LRESULT EvMenuSelect(WPARAM, LPARAM);
   LRESULT EvNcMouseMove(WPARAM, LPARAM);
@@ -105,8 +163,13 @@ class UIMDIFrame : public TMDIFrame {
   std::unique_ptr<UIStatusPane> m_pStatusLine;  // its window a child of the frame
   kxshell::RecentList m_Recent;
   clip::ClipboardProgram* m_pClipboard = nullptr;  // owned
-  std::vector<TWindow*> m_Windows;  // the application windows, newest first
-  void* m_pCurrentProgram = nullptr;
+  std::vector<EditMDI*> m_Windows;  // the application windows, newest first
+  flow::Program* m_pCurrentProgram = nullptr;
+  flow::Page* m_pCurrentPage = nullptr;
+  bool m_bClosing = false;
+  std::unique_ptr<KXMainFrame> m_pMainFrame;
+  std::unique_ptr<KXTabPaletteMgr> m_pPaletteManager;
+  PaletteMDI* m_pPalette = nullptr;  // a child object of the MDI client
   struct {
     int width, height;
   } m_PrintedPage{0, 0};

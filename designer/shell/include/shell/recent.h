@@ -28,8 +28,16 @@ class RecentList {
   int Capacity() const { return capacity_; }
   int Shown() const { return shown_; }
   const std::string& Entry(int n) const { return entries_[size_t(n - 1)]; }
-  // "&n name" (entry 10: "1&0 name"), the name being the text before '|'.
+  // "&n name" (entry 10: "1&0 name"), the name being the text before '|';
+  // an '&' of the name is shown as itself, not as a mnemonic.
   static std::string Label(int n, const std::string& entry);
+
+  // The entry text of an application: "name|id|volume". Empty (Add ignores
+  // it) when the name would break the text form: empty, holding '|' or a
+  // control character, or too long for an entry.
+  static std::string MakeEntry(const std::string& name, int id, int volume);
+  // Reads an entry made by MakeEntry; false for any other text.
+  static bool ParseEntry(const std::string& entry, std::string& name, int& id, int& volume);
 
  private:
   void MoveToTop(int n);

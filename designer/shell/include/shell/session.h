@@ -31,6 +31,10 @@ class KXSession {
   virtual void FillCommandContext(KXCommandContext& c) = 0;
   // The host the soft dialogs are initialised with.
   virtual KXSoftHost* GetSoftHost() = 0;
+  // The File menu's application commands: New, Open (with a recent-list
+  // text, or asking), Save, Save As, Delete. 0 done, 1 failed (reported),
+  // -1 nothing done; a session without applications does nothing.
+  virtual int RunFileCommand(UINT /*id*/, const char* /*entry*/) { return -1; }
 };
 
 // The session without a session manager of applications: it starts and ends

@@ -53,6 +53,9 @@ class UIMDIChild : public TMDIChild {
  protected:
   // Adds a pane the derived window made.
   void AddPane(ChildWindow* pane) { m_panes.push_back(pane); }
+  // Deletes every pane now (their views leave the flow objects while those
+  // still live).
+  void DeletePanes();
   const WindowLayout* m_pLayout;
   KXWindowAttr m_size{};
 

@@ -1,0 +1,51 @@
+// The File menu's application commands on the session manager kxdesk runs.
+#include <shell/appsession.h>
+
+#include <kx/fault.h>
+#include <kxdesk_ids.h>
+#include <shell/frame.h>
+#include <shell/recent.h>
+
+namespace {
+
+// An OK box of the string table through the module's fault handler.
+void Tell(UINT msgId) {
+  KXArgList msg(msgId);
+  if (KXFaultHandlerObj* h = GetFaultHandler())
+    h->Report(0, KXSEV_WARNING, KXBTN_OK, KXANS_OK, &msg, nullptr, 0, __FILE__, __LINE__);
+}
+
+}  // namespace
+
+int KXDeskSession::RunFileCommand(UINT id, const char* entry) {
+  switch (id) {
+    case CM_OPENPROGRAM: {
+      // A recent-list text names the application; without one the choice
+      // is the Open dialog's.
+      if (!entry) return -1;
+      std::string name;
+      int appId = 0, volume = 0;
+      if (!kxshell::RecentList::ParseEntry(entry, name, appId, volume)) return 1;
+      if (FindUserAppByName(name)) {
+        // Already open here: its window comes to the front.
+        if (UIMDIFrame* frame = kxshell::DesignerFrame())
+          if (KXUserApp* app = FindUserAppByName(name)) frame->ShowApplication(app->GetProgram());
+        return 0;
+      }
+      return OpenApplicationWindow(name, appId, volume) ? 0 : 1;
+    }
+    case CM_SAVEPROGRAM: {
+      KXUserApp* app = CurrentUserApp();
+      if (!app) {
+        Tell(8008);
+        return -1;
+      }
+      if (app->IsExported() && !app->IsComplete()) {
+        Tell(8023);
+        return -1;
+      }
+      return KXWinApp::SaveApplication(*app, IsLocalMode() ? 0 : 1);
+    }
+    default: return -1;
+  }
+}

@@ -1,0 +1,138 @@
+// The frame's command dispatch for the File, Edit, View, Options, Define and
+// Help menus, and the File commands that need no program file.
+#include <clip/clipboard.h>
+#include <flow/program.h>
+#include <shell/commands.h>
+#include <kx/uihelp.h>
+#include <kxdesk_ids.h>
+#include <shell/dialogs.h>
+#include <shell/frame.h>
+#include <shell/editmdi.h>
+#include <shell/framecmds.h>
+#include <view/editchild.h>
+#include <view/mdi.h>
+
+namespace kxshell {
+
+namespace {
+
+// Close: an in-place note edit ends, then the active document window is
+// closed the way its system menu closes it (its own save question).
+void CmCloseWindow(CommandTarget& t) {
+  if (t.view && t.view->EditedNote()) t.view->EndNoteEdit();
+  TMDIClient* client = t.frame ? t.frame->GetClientWindow() : nullptr;
+  TMDIChild* active = client && client->HWindow ? client->GetActiveMDIChild() : nullptr;
+  if (active && active->HWindow) ::SendMessageA(active->HWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+// A recent entry: opened through the session manager and moved to the top,
+// or, when it cannot be opened, taken off the list.
+void CmRecent(CommandTarget& t, UINT id) {
+  if (!t.frame) return;
+  RecentList& list = t.frame->Recent();
+  const int n = int(id - CM_RECENT1) + 1;
+  if (n < 1 || n > list.Shown()) return;
+  const std::string entry = list.Entry(n);
+  if (!t.session || SessionFileCommand(t.session, CM_OPENPROGRAM, entry.c_str()) != 0) {
+    list.Remove(entry.c_str());
+    return;
+  }
+  list.Add(entry.c_str());
+}
+
+}  // namespace
+
+CommandTarget FrameTarget(UIMDIFrame& frame) {
+  CommandTarget t;
+  t.frame = &frame;
+  if (EditMDI* w = frame.ActiveEditMDI()) {
+    t.hasEditWindow = true;
+    t.view = w->ActivePageChild();
+    t.program = w->GetProgram();
+    t.page = w->GetPage();
+  }
+  t.clipboard = frame.Clipboard();
+  t.session = CurrentSession();
+  return t;
+}
+
+void FillSelectionContext(KXCommandContext& c, UIMDIFrame* frame) {
+  if (!frame) return;
+  if (clip::ClipboardProgram* clipboard = frame->Clipboard()) c.blockClipboardEmpty = clipboard->IsEmpty();
+  EditMDI* w = frame->ActiveEditMDI();
+  EditChild* view = w ? w->ActivePageChild() : nullptr;
+  if (!view) return;
+  const SelectedList& sel = view->Selection();
+  c.selectionCount = sel.Count();
+  c.selectionKind = 0;
+  if (const flow::UIObject* first = sel.First()) switch (first->isA()) {
+      case flow::kDazozEroruClass: c.selectionKind = 1; break;
+      case flow::kTextNoteClass: c.selectionKind = 2; break;
+      case flow::kGotoClass: c.selectionKind = 3; break;
+      default: break;
+    }
+  c.editingTextNote = view->EditedNote() != nullptr;
+}
+
+bool RunFrameCommand(UIMDIFrame& frame, UINT id) {
+  CommandTarget t = FrameTarget(frame);
+  return RunCommand(t, id);
+}
+
+bool RunCommand(CommandTarget& t, UINT id) {
+  if (id >= CM_RECENT1 && id <= CM_RECENT10) {
+    CmRecent(t, id);
+    return true;
+  }
+  if (id >= CM_OUTPUT_FIRST && id <= CM_OUTPUTS_HIDEALL) {
+    CmOutputs(t, id);
+    return true;
+  }
+  switch (id) {
+    case CM_DELETE: CmDelete(t); return true;
+    case CM_CUT: CmCut(t); return true;
+    case CM_COPY: CmCopy(t); return true;
+    case CM_PASTE: CmPaste(t); return true;
+    case CM_CANCELPASTE: CmCancelPaste(t); return true;
+    case CM_RENAME: CmRename(t); return true;
+    case CM_BLOCKPROPERTIES: CmBlockProperties(t); return true;
+    case CM_REROUTELINE: CmRerouteLine(t); return true;
+    case CM_STUBLINE: CmStubLine(t); return true;
+    case CM_CREATETEXTNOTE: CmCreateTextNote(t); return true;
+    case CM_EDITTEXTNOTE: CmEditTextNote(t); return true;
+    case CM_TEXTNOTEFONT: CmTextNoteFont(t); return true;
+    case CM_ZOOMIN:
+    case CM_ZOOMOUT:
+    case CM_ZOOMNORMAL:
+    case CM_SETZOOM: CmZoom(t, id); return true;
+    case CM_PAGEUP:
+    case CM_PAGEDOWN:
+    case CM_PAGELEFT:
+    case CM_PAGERIGHT:
+    case CM_LINEUP:
+    case CM_LINEDOWN:
+    case CM_LINELEFT:
+    case CM_LINERIGHT:
+    case CM_SCROLLHOME:
+    case CM_SCROLLTOP: CmScroll(t, id); return true;
+    case CM_PAGEGRID: CmPageGrid(t); return true;
+    case CM_DEFAULTNOTEFONT: CmDefaultNoteFont(t); return true;
+    case CM_HELPTOPICS:
+    case CM_HELPONCORVALA:
+    case CM_USINGHELP:
+    case CM_TUTORIAL:
+    case CM_ONLINEDOCS:
+    case CM_ABOUT: CmHelpCommand(t, id); return true;
+    case CM_CLOSEPROGRAM: CmCloseWindow(t); return true;
+    case CM_NEWPROGRAM:
+    case CM_OPENPROGRAM:
+    case CM_SAVEPROGRAM:
+    case CM_SAVEPROGRAMAS:
+    case CM_DELETEAPP:
+      SessionFileCommand(t.session, id, nullptr);
+      return true;
+    default: return false;
+  }
+}
+
+}  // namespace kxshell

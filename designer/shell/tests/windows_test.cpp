@@ -1,0 +1,249 @@
+// The application windows of the designer started offscreen with the
+// session manager kxdesk runs: New and Open show the application's Main
+// page, a window's close asks to save and closes the application through
+// the session manager (a refused close keeps the window), an application
+// in two windows stays open until its last window closes, and a removed
+// page takes its window with it.
+#include <corvala/atomicfile.h>
+#include <corvala/paths.h>
+#include <gtest/gtest.h>
+#include <shell/appsession.h>
+#include <shell/desktop.h>
+#include <shell/editmdi.h>
+#include <shell/uiapp.h>
+#include <win/testhook.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "appwindows.h"
+#include "sessionfixture.h"
+#include "windowprobe.h"
+
+namespace {
+
+using windowprobe::PageName;
+
+TEST_F(AppWindows, NewAndOpenShowTheMainPageOfTheApplication) {
+  Start();
+  KXUserApp* alpha = session->NewApplicationWindow("Alpha", 1500);
+  ASSERT_NE(alpha, nullptr);
+  EditMDI* w = frame->ActiveEditMDI();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetProgram(), alpha->GetProgram());
+  EXPECT_EQ(PageName(w->GetPage()), "Main");
+  EXPECT_EQ(Title(w), "Alpha");
+  EXPECT_EQ(w->Number(), 1);
+  ASSERT_NE(w->ActivePageChild(), nullptr);
+  EXPECT_TRUE(w->ActivePageChild()->IsWindow());
+  EXPECT_EQ(frame->CurrentProgram(), alpha->GetProgram());
+  EXPECT_EQ(frame->CurrentPage(), w->GetPage());
+  EXPECT_EQ(session->CurrentUserApp(), alpha);
+
+  // Saved with a block, closed, opened again: the block is on the page.
+  RECT area, placed;
+  GetClientRect(frame->GetClientWindow()->HWindow, &area);
+  GetWindowRect(w->HWindow, &placed);
+  EXPECT_EQ(placed.right - placed.left, area.right) << "opened maximised";
+  EXPECT_EQ(placed.bottom - placed.top, area.bottom);
+  ASSERT_TRUE(kxsessiontest::AddBlock(*alpha, 393, "Kept", 100, 100));
+  EXPECT_EQ(Title(w), "Alpha *") << "modified";
+  ASSERT_EQ(session->SaveApplication(*alpha, 0), 0);
+  ASSERT_TRUE(session->CloseApplicationWindows(*alpha));
+  EXPECT_EQ(session->UserAppCount(), 0u);
+  EXPECT_EQ(frame->ActiveEditMDI(), nullptr);
+  EXPECT_EQ(frame->CurrentProgram(), nullptr);
+
+  KXUserApp* again = session->OpenApplicationWindow("Alpha", 1500);
+  ASSERT_NE(again, nullptr);
+  EditMDI* shown = frame->ActiveEditMDI();
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(kxsessiontest::BlockNames(*again), "Kept");
+  EXPECT_GT(shown->ActivePageChild()->ObjectCount(), 0) << "the block's views";
+}
+
+// The save question of a modified application and what each answer does
+// to the window, the application and its work file.
+TEST_F(AppWindows, ClosingAModifiedApplicationAsksToSaveIt) {
+  struct Case {
+    int answer;
+    bool windowStays;
+    const char* blocksAfter;  // read back from the work file when closed
+  };
+  const Case cases[] = {
+      {IDCANCEL, true, nullptr},
+      {IDNO, false, ""},
+      {IDYES, false, "Added"},
+  };
+  Start();
+  int id = 1600;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    const std::string name = "Beta" + std::to_string(id);
+    KXUserApp* beta = session->NewApplicationWindow(name, id++);
+    ASSERT_NE(beta, nullptr);
+    EditMDI* w = frame->ActiveEditMDI();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(kxsessiontest::AddBlock(*beta, 393, "Added", 100, 100));
+    ASSERT_TRUE(beta->IsModified());
+    wintest::ExpectBox("Corvala", "Save changes to " + name + "?", c.answer);
+    CloseByUser(w);
+    EXPECT_EQ(wintest::Verify(), "");
+    EXPECT_EQ(IsOpen(w), c.windowStays);
+    EXPECT_EQ(session->FindUserAppByName(name) != nullptr, c.windowStays);
+    if (c.windowStays) {
+      EXPECT_EQ(w->GetProgram(), beta->GetProgram());
+      ASSERT_EQ(session->SaveApplication(*beta, 0), 0);
+      ASSERT_TRUE(session->CloseApplicationWindows(*beta));
+      continue;
+    }
+    KXUserApp* back = session->OpenApplicationWindow(name, id - 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(kxsessiontest::BlockNames(*back), c.blocksAfter);
+    ASSERT_TRUE(session->CloseApplicationWindows(*back));
+  }
+}
+
+TEST_F(AppWindows, AnApplicationInTwoWindowsClosesWithItsLastWindow) {
+  Start();
+  KXUserApp* gamma = session->NewApplicationWindow("Gamma", 1700);
+  ASSERT_NE(gamma, nullptr);
+  EditMDI* main = frame->ActiveEditMDI();
+  flow::Page* sub = windowprobe::AddPage(gamma->GetProgram(), "Sub");
+  EditMDI* second = frame->ShowPage(sub);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(frame->ActiveEditMDI(), second);
+  EXPECT_EQ(frame->CurrentPage(), sub);
+  EXPECT_EQ(second->Number(), 2);
+  EXPECT_EQ(frame->OpenWindowCount(gamma->GetProgram()), 2);
+  EXPECT_EQ(windowprobe::OpenWindows(gamma->GetProgram()), 2);
+  // Showing a page that has a window brings that window forward.
+  EXPECT_EQ(frame->ShowPage(windowprobe::MainPage(gamma->GetProgram())), main);
+  EXPECT_EQ(frame->ActiveEditMDI(), main);
+
+  // The application is modified (the page added): each close asks.
+  wintest::ExpectBox("Corvala", "Save changes to Gamma?", IDNO);
+  CloseByUser(main);
+  EXPECT_FALSE(IsOpen(main));
+  ASSERT_EQ(session->FindUserAppByName("Gamma"), gamma) << "still shown in its other window";
+  EXPECT_EQ(second->Number(), 1);
+  EXPECT_EQ(windowprobe::OpenWindows(gamma->GetProgram()), 1);
+  EXPECT_EQ(frame->ActiveEditMDI(), second);
+  EXPECT_EQ(frame->CurrentProgram(), gamma->GetProgram());
+
+  wintest::ExpectBox("Corvala", "Save changes to Gamma?", IDNO);
+  CloseByUser(second);
+  EXPECT_EQ(session->FindUserAppByName("Gamma"), nullptr);
+  EXPECT_TRUE(frame->EditWindows().empty());
+  EXPECT_EQ(frame->CurrentProgram(), nullptr);
+}
+
+TEST_F(AppWindows, ARemovedPageTakesItsWindowAndAChangedOneIsRebuilt) {
+  Start();
+  KXUserApp* delta = session->NewApplicationWindow("Delta", 1800);
+  ASSERT_NE(delta, nullptr);
+  EditMDI* main = frame->ActiveEditMDI();
+  flow::Page* sub = windowprobe::AddPage(delta->GetProgram(), "Sub");
+  EditMDI* second = frame->ShowPage(sub);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(kxsessiontest::AddBlock(*delta, 393, "Later", 100, 100));
+  EXPECT_EQ(main->ActivePageChild()->ObjectCount(), 0) << "not yet shown";
+  // Another action on the page rebuilds its window only.
+  windowprobe::Notify(windowprobe::MainPage(delta->GetProgram()), 1);
+  EXPECT_GT(main->ActivePageChild()->ObjectCount(), 0);
+  EXPECT_TRUE(IsOpen(second));
+  windowprobe::Notify(sub, 3);
+  EXPECT_FALSE(IsOpen(second));
+  EXPECT_TRUE(IsOpen(main));
+  EXPECT_EQ(session->FindUserAppByName("Delta"), delta) << "the application stays open";
+}
+
+// The session manager refuses the close (as it does when the server keeps
+// the application): the application stays open and so does its window,
+// with its page shown again.
+class RefusingSession : public KXDeskSession {
+ public:
+  using KXDeskSession::KXDeskSession;
+  int CloseApplication(flow::Program& program) override {
+    ++asked;
+    return refuse ? 1 : KXDeskSession::CloseApplication(program);
+  }
+  bool refuse = true;
+  int asked = 0;
+};
+
+TEST_F(AppWindows, AWindowWhoseCloseWasRefusedStaysOpen) {
+  RefusingSession* refusing = nullptr;
+  UIApp::Parts parts = kxshell::DesignerParts();
+  parts.makeSession = [&refusing](UIApp&) {
+    auto s = std::make_unique<RefusingSession>(::GetModuleHandleA(nullptr), [] {
+      UIMDIFrame* f = kxshell::DesignerFrame();
+      return f ? f->HWindow : HWND(nullptr);
+    });
+    refusing = s.get();
+    return std::unique_ptr<KXSession>(std::move(s));
+  };
+  app = std::make_unique<UIApp>("Corvala", kxshell::ParseCommandLine(""), parts);
+  ASSERT_EQ(app->InitInstance(), 0);
+  frame = app->GetMainFrame();
+  session = refusing;
+  KXUserApp* eps = session->NewApplicationWindow("Epsilon", 1900);
+  ASSERT_NE(eps, nullptr);
+  EditMDI* w = frame->ActiveEditMDI();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(kxsessiontest::AddBlock(*eps, 393, "Unsaved", 100, 100));
+  w->RebuildPanes();
+  ASSERT_GT(w->ActivePageChild()->ObjectCount(), 0);
+  wintest::ExpectBox("Corvala", "Save changes to Epsilon?", IDNO);
+  CloseByUser(w);
+  EXPECT_EQ(wintest::Verify(), "");
+  EXPECT_EQ(refusing->asked, 1);
+  ASSERT_TRUE(IsOpen(w));
+  ASSERT_EQ(session->FindUserAppByName("Epsilon"), eps);
+  EXPECT_EQ(w->GetProgram(), eps->GetProgram());
+  EXPECT_GT(w->ActivePageChild()->ObjectCount(), 0) << "its views are back";
+  EXPECT_EQ(kxsessiontest::BlockNames(*eps), "Unsaved");
+  // Once the close goes through, the window goes with its application.
+  refusing->refuse = false;
+  wintest::ExpectBox("Corvala", "Save changes to Epsilon?", IDNO);
+  CloseByUser(w);
+  EXPECT_FALSE(IsOpen(w));
+  EXPECT_EQ(session->FindUserAppByName("Epsilon"), nullptr);
+}
+
+// Without the session manager of applications a window cannot close.
+TEST_F(AppWindows, WithoutTheSessionManagerAWindowCannotClose) {
+  UIApp::Parts parts = kxshell::DesignerParts();
+  app = std::make_unique<UIApp>("Corvala", kxshell::ParseCommandLine(""), parts);
+  ASSERT_EQ(app->InitInstance(), 0);
+  frame = app->GetMainFrame();
+  EXPECT_EQ(kxshell::AppWindowHost(), nullptr);
+  flow::Program* program = windowprobe::MakeProgram("Lone.ed");
+  EditMDI* w = frame->ShowApplication(program);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(PageName(w->GetPage()), "Main");
+  CloseByUser(w);
+  EXPECT_TRUE(IsOpen(w));
+  app.reset();
+  windowprobe::DeleteProgram(program);
+}
+
+TEST(AppWindowText, TheSaveQuestionNamesTheFileWithoutFolderAndExtension) {
+  const struct {
+    const char* path;
+    const char* text;
+  } cases[] = {
+      {"/work/apps/Alpha.ed", "Save changes to Alpha?"},
+      {"Beta.ed", "Save changes to Beta?"},
+      {"/x/My.App.ed", "Save changes to My.App?"},
+      {"", "Save changes to ?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EditMDI::SaveQuestion(c.path), c.text) << c.path;
+  // A long name is cut at 120 characters.
+  const std::string longName(200, 'n');
+  EXPECT_EQ(EditMDI::SaveQuestion(("/d/" + longName + ".ed").c_str()),
+            "Save changes to " + std::string(120, 'n') + "?");
+}
+
+}  // namespace
