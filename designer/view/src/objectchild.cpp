@@ -535,8 +535,17 @@ bool IsStub(const UIObject* o) { return dynamic_cast<const flow::GotoBlock*>(o) 
 
 void SetArrow() { ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW)); }
 
-// The application window that holds a pane (the pane's parent).
-HWND WindowOf(const ObjectChild* pane) { return pane && pane->HWindow ? ::GetParent(pane->HWindow) : nullptr; }
+// The application window that holds a pane.
+UIMDIChild* OwnerOf(const ObjectChild* pane) {
+  if (!pane || !pane->HWindow) return nullptr;
+  for (UIMDIChild* c : UIMDIChild::OpenWindows())
+    if (c->HWindow && ::IsChild(c->HWindow, pane->HWindow)) return c;
+  return nullptr;
+}
+HWND WindowOf(const ObjectChild* pane) {
+  UIMDIChild* c = OwnerOf(pane);
+  return c ? c->HWindow : nullptr;
+}
 
 // UIMDIFrame::ActivateEditWindow: the pane's application window is made the
 // active one of its MDI client and brought to the front.
@@ -1051,11 +1060,9 @@ LRESULT ObjectChild::PaletteDrop(flow::DazozEroruIcon* icon, POINT screen) {
   }
   DragRecord& d = TheDragRecord();
   if (editor && (IsBlock(d.object) || IsNote(d.object))) {
-    int dx, dy;
-    GetDragGrabOffset(d, dx, dy);
-    int x = at.x - dx, y = at.y - dy;
-    if (flow::Host().IsOptionOn(kxview::kOptSnapToGrid)) editor->SnapViewPoint(x, y);
-    editor->MoveSelection(&d, x, y);
+    // The grabbed object's anchor lands where the image's corner is (the
+    // frame's drag snapped the point over the page already).
+    editor->MoveSelection(&d, at.x, at.y);
   } else {
     MessageBeep(MB_ICONEXCLAMATION);
   }
