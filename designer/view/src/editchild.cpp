@@ -15,7 +15,10 @@
 #include <kx/uihelp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <typeinfo>
 #include <set>
 
 #include "named_sets.h"
@@ -578,24 +581,50 @@ void EditChild::RerouteSegmentTo(DragRecord* drag, int x, int y) {
 }
 
 flow::DazozEroru* EditChild::AddBlockAt(flow::DazozEroruIcon* icon, int x, int y, const char* name) {
+  return AddNamedBlock(icon, x, y, name, false);
+}
+
+flow::DazozEroru* EditChild::AddBlockFromIcon(flow::DazozEroruIcon* icon, int x, int y) {
+  return AddNamedBlock(icon, x, y, nullptr, Option(kxview::kOptAutoName));
+}
+
+bool EditChild::IsPageEditor() const { return typeid(*this) == typeid(EditChild); }
+
+void EditChild::CloseOpenNoteEdits() {
+  if (!m_pEditedNote) return;
+  EndNoteEdit();
+  ClearSelection();
+}
+
+flow::DazozEroru* EditChild::AddNamedBlock(flow::DazozEroruIcon* icon, int x, int y, const char* name,
+                                           bool autoName) {
   if (!icon || !m_pPage) return nullptr;
   int px, py;
   ScaleToPage(x, y, px, py);
-  char made[64] = "";
+  char caption[80];
+  snprintf(caption, sizeof caption, "Add %.50s Block", icon->GetName() ? icon->GetName() : "");
   std::string tried;
   flow::DazozEroru* b = nullptr;
-  for (int attempt = 0; attempt < 2 && !b; ++attempt) {
-    const char* use = name;
-    if (!use) {
+  for (int attempt = 0; !b; ++attempt) {
+    std::string use;
+    if (name) {
+      use = name;
+    } else if (autoName) {
+      char made[64] = "";
       icon->MakeUniqueName(made);
       use = made;
+    } else {
+      kxview::FrameHost* f = kxview::Frame();
+      int answer = f ? f->AskBlockName(caption, use) : -1;
+      if (answer < 0) MessageBoxId(27, "", MB_ICONEXCLAMATION);
+      if (answer != 1) return nullptr;
     }
     // A name the model refused once is not offered again.
     if (attempt > 0 && tried == use) break;
     tried = use;
     m_pPage->Activate();
     int refused = 0;
-    b = new (std::nothrow) flow::DazozEroru(m_pPage, use, icon->GetInfo(), icon, px, py, refused);
+    b = new (std::nothrow) flow::DazozEroru(m_pPage, use.c_str(), icon->GetInfo(), icon, px, py, refused);
     if (!b) {
       MessageBoxId(53, "", MB_ICONEXCLAMATION);
       return nullptr;

@@ -1,9 +1,22 @@
+#include <view/editchild.h>
+#include <view/mdi.h>
 #include <view/objectchild.h>
+#include <view/textnoteview.h>
 #include <view/units.h>
 #include <view/viewhost.h>
 
+#include <clip/clipboard.h>
+#include <clip/conflict.h>
+
 #include <flow/dazozeroru.h>
+#include <flow/gotoline.h>
+#include <flow/host.h>
+#include <flow/icons.h>
+#include <flow/program.h>
 #include <flow/textnote.h>
+
+#include <kx/uihelp.h>
+#include <kxmodel/qrb.h>
 
 #include <algorithm>
 #include <climits>
@@ -506,113 +519,554 @@ void ObjectChild::PaintMessage() {
 
 // --- mouse -----------------------------------------------------------------------
 
+int DragRecord::Count() const { return selection ? selection->Count() : 0; }
+
 namespace {
+
 POINT Logical(ObjectChild* c, int x, int y) {
   POINT p{x, y};
   c->DeviceToLogical(&p, 1);
   return p;
 }
+
+bool IsBlock(const UIObject* o) { return dynamic_cast<const flow::DazozEroru*>(o) != nullptr; }
+bool IsNote(const UIObject* o) { return dynamic_cast<const flow::KXTextUI*>(o) != nullptr; }
+bool IsStub(const UIObject* o) { return dynamic_cast<const flow::GotoBlock*>(o) != nullptr; }
+
+void SetArrow() { ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW)); }
+
+// The application window that holds a pane.
+UIMDIChild* OwnerOf(const ObjectChild* pane) {
+  if (!pane || !pane->HWindow) return nullptr;
+  for (UIMDIChild* c : UIMDIChild::OpenWindows())
+    if (c->HWindow && ::IsChild(c->HWindow, pane->HWindow)) return c;
+  return nullptr;
+}
+HWND WindowOf(const ObjectChild* pane) {
+  UIMDIChild* c = OwnerOf(pane);
+  return c ? c->HWindow : nullptr;
+}
+
+// UIMDIFrame::ActivateEditWindow: the pane's application window is made the
+// active one of its MDI client and brought to the front.
+void BringToFront(const ObjectChild* pane) {
+  HWND w = WindowOf(pane);
+  if (!w) return;
+  if (HWND client = ::GetParent(w)) ::SendMessageA(client, WM_MDIACTIVATE, WPARAM(w), 0);
+  ::BringWindowToTop(w);
+}
+
+// Selects what a paste made, in the pane it is pasted into.
+class PasteSelect : public clip::PasteView {
+ public:
+  explicit PasteSelect(ObjectChild* pane) : pane_(pane) {}
+  void SelectPasted(flow::UIObject* object) override {
+    if (pane_ && object) pane_->SelectObject(object, 0, 1);
+  }
+
+ private:
+  ObjectChild* pane_;
+};
+
 }  // namespace
 
-void ObjectChild::EvLButtonDown(UINT keys, int x, int y) {
-  if (m_nMouseMode == kMouseNoteEdit) {
-    EndInPlaceEdit();
+ObjectChild* ObjectChild::PaneAtScreenPoint(POINT screen) {
+  HWND h = ::WindowFromPoint(screen);
+  return h ? dynamic_cast<ObjectChild*>(TWindow::FromHandle(h)) : nullptr;
+}
+
+void ObjectChild::Capture() {
+  if (HWindow) ::SetCapture(HWindow);
+}
+
+void ObjectChild::Release() {
+  if (HWindow && ::GetCapture() == HWindow) ::ReleaseCapture();
+}
+
+void ObjectChild::ShowStatus(const char* text) { kxview::Host().SetStatusText(text, false); }
+
+void ObjectChild::ShowHoverAt(POINT p) {
+  DisplayObject* hit = HitTest(p.x, p.y);
+  ShowStatus(hit ? hit->GetHoverText() : nullptr);
+}
+
+void ObjectChild::TrackBand(POINT to) {
+  m_rcBand = RECT{std::min(m_ptBandAnchor.x, to.x), std::min(m_ptBandAnchor.y, to.y),
+                  std::max(m_ptBandAnchor.x, to.x), std::max(m_ptBandAnchor.y, to.y)};
+  BandList& b = BandList::Instance();
+  b.Clear();  // erases the old outline
+  b.Begin(this, m_ptBandAnchor.x, m_ptBandAnchor.y);
+  b.AddRect(m_rcBand);
+  b.Show(true);
+  m_bBandUndrawn = false;
+}
+
+void ObjectChild::EraseBand() {
+  if (BandList::Instance().Owner() == this) BandList::Instance().Clear();
+}
+
+bool ObjectChild::ForwardToNoteEdit(UINT msg, UINT keys, int x, int y) {
+  flow::KXTextUI* note = GetEditedTextNote();
+  if (!note || !kxview::IsInNoteEdit(note->Base(), x, y)) return false;
+  HWND edit = kxview::NoteEditWindow(note->Base());
+  POINT p{x, y};
+  ::MapWindowPoints(HWindow, edit, &p, 1);
+  ::SendMessageA(edit, msg, keys, LPARAM((p.y << 16) | (p.x & 0xFFFF)));
+  return true;
+}
+
+void ObjectChild::BeginPastePlacement() {
+  Capture();
+  ::SetCursor(::LoadCursorA(nullptr, IDC_CROSS));
+  m_nMouseMode = kMousePastePlace;
+}
+
+void ObjectChild::BeginTextNotePlacement() {
+  Capture();
+  ::SetCursor(::LoadCursorA(nullptr, IDC_CROSS));
+  m_nMouseMode = kMouseNotePlace;
+}
+
+flow::KXTextUI* ObjectChild::GetEditedTextNote() {
+  if (m_nMouseMode != kMouseNoteEdit) return nullptr;
+  return dynamic_cast<flow::KXTextUI*>(m_selection.First());
+}
+
+void ObjectChild::EndTextNoteEdit() {
+  m_nMouseMode = kMouseIdle;
+  Release();
+  EndInPlaceEdit();  // the text and rectangle go to the note, its views are made again
+  m_nMouseMode = kMouseIdle;
+  ClearSelection();
+}
+
+void ObjectChild::CancelDrag() {
+  if (m_nMouseMode != kMouseDragging) return;
+  Release();
+  m_nMouseMode = kMouseIdle;
+  DragRecord& d = TheDragRecord();
+  bool image = m_bImageDrag;
+  m_bImageDrag = false;
+  if (d.selection) {
+    if (!image) {
+      BandList::Instance().Clear();
+    } else if (kxview::FrameHost* f = kxview::Frame()) {
+      POINT s{0, 0};
+      ::GetCursorPos(&s);
+      f->EndDrag(s, true);
+    }
+  }
+  if (kxview::FrameHost* f = kxview::Frame()) f->ClearPaletteDragging();
+}
+
+int ObjectChild::DispatchDrag(bool drop, int x, int y) {
+  DragRecord& d = TheDragRecord();
+  POINT s{x, y};
+  if (HWindow) ::ClientToScreen(HWindow, &s);
+  ObjectChild* target = PaneAtScreenPoint(s);
+  int cx = x, cy = y;
+  if (target && target != this) {
+    POINT c = s;
+    ::ScreenToClient(target->HWindow, &c);
+    cx = c.x, cy = c.y;
+  }
+  int mode = target ? target->GetDragMode(&d, cx, cy) : 0;
+  BandList& bands = BandList::Instance();
+  switch (mode) {
+    case 0:
+      bands.Clear();
+      if (!drop) return 1;
+      MessageBeep(MB_ICONEXCLAMATION);
+      return 0;
+    case 1:
+      if (!drop) {
+        target->OutlineAt(&d, &bands, cx, cy);
+        return 1;
+      }
+      bands.Clear();
+      MessageBeep(MB_ICONEXCLAMATION);
+      return 0;
+    case 2:
+      if (!drop) {
+        target->OutlineAt(&d, &bands, cx, cy);
+        return 1;
+      }
+      bands.Clear();
+      BringToFront(target);
+      target->DropAt(&d, cx, cy);
+      return 1;
+    default: return 1;
+  }
+}
+
+void ObjectChild::StartDrag(UINT keys, int x, int y) {
+  (void)keys;
+  DisplayObject* pressed = m_pPressed;
+  ShowStatus(pressed->GetDragText());
+  BandList::Instance().Clear();
+  m_nMouseMode = kMouseDragging;
+  m_bImageDrag = false;
+  POINT p = Logical(this, x, y);
+  DragRecord& d = TheDragRecord();
+  d = DragRecord{this, pressed, pressed->m_pModel, int(p.x), int(p.y), &m_selection};
+  OnDragMove(&d);
+  if (IsStub(d.object)) {
+    // Outputs are connected by clicking, never dragged.
+    Release();
     m_nMouseMode = kMouseIdle;
+    m_selection.Flush();
+    kxview::Host().RefreshCommands();
     return;
   }
-  ::SetCapture(HWindow);
-  ::SetFocus(HWindow);
+  if (IsBlock(d.object) && m_selection.Count() < 2) {
+    Capture();
+    POINT at{x, y};
+    if (flow::Host().IsOptionOn(kxview::kOptSnapToGrid)) {
+      POINT l = Logical(this, x, y);
+      int sx = l.x, sy = l.y;
+      SnapViewPoint(sx, sy);
+      at = POINT{sx, sy};
+      LogicalToDevice(&at, 1);
+    }
+    ::ClientToScreen(HWindow, &at);
+    kxview::FrameHost* f = kxview::Frame();
+    auto* block = static_cast<flow::DazozEroru*>(d.object);
+    m_bImageDrag = f && f->BeginBlockDrag(block->GetType(), at);
+    // Without the frame's image drag the block travels as an outline.
+    if (m_bImageDrag) return;
+  }
+  DispatchDrag(false, x, y);
+}
+
+void ObjectChild::EvLButtonDown(UINT keys, int x, int y) {
   POINT p = Logical(this, x, y);
-  m_ptPress = POINT{x, y};
-  DisplayObject* hit = HitTest(p.x, p.y);
-  m_pPressed = hit;
-  if (hit) {
-    if (const char* t = hit->GetClickText()) kxview::Host().SetStatusText(t, false);
-    if (!hit->OnMouse(p.x, p.y, kMouseLeftDown)) SelectObject(hit->m_pModel, (keys & MK_SHIFT) ? 0 : 1, 1);
-    m_nMouseMode = kMousePressed;
-    DragRecord& d = TheDragRecord();
-    d = DragRecord{this, hit, hit->m_pModel, p.x, p.y};
-  } else {
-    if (!(keys & MK_SHIFT)) ClearSelection();
-    m_nMouseMode = kMouseBanding;
+  if (m_nMouseMode == kMousePastePlace) {
+    POINT s{x, y};
+    ::ClientToScreen(HWindow, &s);
+    ObjectChild* target = PaneAtScreenPoint(s);
+    int answer = 2;
+    POINT at{0, 0};
+    if (target && target->GetPaneId() == kPagePane && target->GetPage()) {
+      BringToFront(target);
+      kxview::FrameHost* f = kxview::Frame();
+      clip::ClipboardProgram* c = f ? f->Clipboard() : nullptr;
+      std::string refusal = c ? c->PasteRefusal(*target->GetPage()) : std::string("The clipboard is empty!");
+      if (!refusal.empty()) {
+        MessageBoxF("%s", "", MB_ICONEXCLAMATION, refusal.c_str());
+      } else {
+        at = s;
+        ::ScreenToClient(target->HWindow, &at);
+        target->DeviceToLogical(&at, 1);
+        answer = 1;
+      }
+    }
+    PasteAt(at.x, at.y, answer);
+    return;
+  }
+  if (m_nMouseMode == kMouseNoteEdit) {
+    if (ForwardToNoteEdit(WM_LBUTTONDOWN, keys, x, y)) return;
+    EndTextNoteEdit();
+  }
+  if (IsPageEditor()) CloseOpenNoteEdits();
+  if (m_nMouseMode == kMouseNotePlace) {
+    if (p.x < 0 || p.y < 0) {
+      Release();
+      SetArrow();
+      m_nMouseMode = kMouseIdle;
+      return;
+    }
+    m_nMouseMode = kMouseNoteOutline;
+    ClearSelection();
     m_ptBandAnchor = p;
-    m_rcBand = RECT{p.x, p.y, p.x, p.y};
+    m_bBandUndrawn = true;
+    TrackBand(POINT{p.x + 1, p.y + 1});
+    m_bBandUndrawn = false;
+    Capture();
+    return;
+  }
+  if (m_nMouseMode != kMouseIdle) {
+    Release();
+    m_nMouseMode = kMouseIdle;
+  }
+  if (HWindow) ::SetFocus(HWindow);
+  DisplayObject* hit = HitTest(p.x, p.y);
+  if (!hit) {
+    ShowStatus(nullptr);
+    if (keys & MK_SHIFT) return;
+    ClearSelection();
+    if (IsPageEditor()) {
+      m_nMouseMode = kMouseBanding;
+      m_ptBandAnchor = p;
+      m_rcBand = RECT{p.x, p.y, p.x, p.y};
+      m_bBandUndrawn = true;
+      Capture();
+    }
+    return;
+  }
+  if (hit->OnMouse(p.x, p.y, kMouseLeftDown) != 0) return;
+  UIObject* model = hit->m_pModel;
+  if (!SelectObject(model, (keys & MK_SHIFT) ? 0 : 1, 1)) return;
+  ShowStatus(hit->GetClickText());
+  if (model->CanDrag()) {
+    m_nMouseMode = kMousePressed;
+    m_pPressed = hit;
+    m_ptPress = POINT{x, y};
+    Capture();
   }
 }
 
 void ObjectChild::EvMouseMove(UINT keys, int x, int y) {
   POINT p = Logical(this, x, y);
   switch (m_nMouseMode) {
-    case kMouseBanding: {
-      if (!(keys & MK_LBUTTON)) break;
-      m_rcBand = RECT{std::min(m_ptBandAnchor.x, p.x), std::min(m_ptBandAnchor.y, p.y),
-                      std::max(m_ptBandAnchor.x, p.x), std::max(m_ptBandAnchor.y, p.y)};
-      BandList& b = BandList::Instance();
-      b.Clear();
-      b.Begin(this, m_ptBandAnchor.x, m_ptBandAnchor.y);
-      b.AddRect(m_rcBand);
-      b.Show(true);
-      AutoScroll(x, y);
-      break;
-    }
+    case kMouseIdle: ShowHoverAt(p); break;
     case kMousePressed:
+      if (!m_pPressed) break;
+      if (std::abs(x - m_ptPress.x) < kDragThreshold && std::abs(y - m_ptPress.y) < kDragThreshold) break;
+      StartDrag(keys, x, y);
+      break;
     case kMouseDragging: {
-      if (!(keys & MK_LBUTTON)) break;
-      DragRecord& d = TheDragRecord();
-      if (!d.grabbed || !d.object) break;
-      if (m_nMouseMode == kMousePressed) {
-        if (std::abs(x - m_ptPress.x) < 3 && std::abs(y - m_ptPress.y) < 3) break;
-        if (!d.object->CanDrag() || !GetDragMode(&d, x, y)) break;
-        m_nMouseMode = kMouseDragging;
-        if (const char* t = d.grabbed->GetDragText()) kxview::Host().SetStatusText(t, false);
+      kxview::FrameHost* f = kxview::Frame();
+      if (f && m_bImageDrag) {
+        POINT s{x, y};
+        ::ClientToScreen(HWindow, &s);
+        f->DragMove(keys, s, this);
+      } else {
+        AutoScroll(x, y);
+        DispatchDrag(false, x, y);
       }
-      OnDragMove(&d);
-      OutlineAt(&d, &BandList::Instance(), x, y);
-      AutoScroll(x, y);
       break;
     }
-    default: {
-      DisplayObject* hit = HitTest(p.x, p.y);
-      const char* t = hit ? hit->GetHoverText() : nullptr;
-      kxview::Host().SetStatusText(t, false);
-      break;
-    }
+    case kMouseBanding:
+    case kMouseNoteOutline: TrackBand(p); break;
+    case kMouseNoteEdit: ForwardToNoteEdit(WM_MOUSEMOVE, keys, x, y); break;
+    default: break;
   }
 }
 
-void ObjectChild::EvLButtonUp(UINT, int x, int y) {
-  if (::GetCapture() == HWindow) ::ReleaseCapture();
-  int mode = m_nMouseMode;
-  m_nMouseMode = kMouseIdle;
-  if (mode == kMouseBanding) {
-    BandList::Instance().Clear();
-    if (m_rcBand.right > m_rcBand.left || m_rcBand.bottom > m_rcBand.top) SelectInRect(m_rcBand);
-    m_rcBand = RECT{0, 0, 0, 0};
-  } else if (mode == kMouseDragging) {
-    BandList::Instance().Clear();
-    DragRecord d = TheDragRecord();
-    DropAt(&d, x, y);
-    OnDragEnd(&d, 0);
+void ObjectChild::EvLButtonUp(UINT keys, int x, int y) {
+  POINT p = Logical(this, x, y);
+  switch (m_nMouseMode) {
+    case kMouseIdle: ShowHoverAt(p); break;
+    case kMousePressed:
+      Release();
+      m_nMouseMode = kMouseIdle;
+      m_pPressed = nullptr;
+      break;
+    case kMouseDragging: {
+      Release();
+      m_nMouseMode = kMouseIdle;
+      m_pPressed = nullptr;
+      DragRecord& d = TheDragRecord();
+      kxview::FrameHost* f = kxview::Frame();
+      if (f && m_bImageDrag) {
+        m_bImageDrag = false;
+        POINT s{x, y};
+        ::ClientToScreen(HWindow, &s);
+        f->EndDrag(s, false);  // the page view under the point gets UM_PALETTE_DROP
+      } else {
+        DragRecord copy = d;
+        int done = DispatchDrag(true, x, y);
+        if (copy.source) copy.source->OnDragEnd(&copy, done == 0);
+      }
+      break;
+    }
+    case kMouseBanding: {
+      Release();
+      m_nMouseMode = kMouseIdle;
+      if (m_bBandUndrawn) break;
+      EraseBand();
+      std::vector<UIObject*> hits;
+      for (int layer = 0; layer < 2; ++layer)
+        for (DisplayObject* d : (*m_pLayers)[layer]) {
+          bool fits = layer == 0 ? d->isA() == kTextDObjId : d->isA() == kDazozEroruObjectId;
+          if (fits && d->IntersectsRect(m_rcBand)) hits.push_back(d->m_pModel);
+        }
+      for (UIObject* o : hits)
+        if (!IsSelected(o)) SelectObject(o, 0, 1);
+      kxview::Host().RefreshCommands();
+      break;
+    }
+    case kMouseNoteOutline: {
+      Release();
+      SetArrow();
+      m_nMouseMode = kMouseIdle;
+      EraseBand();
+      flow::KXTextUI* note = CreateTextNote();
+      if (!note || note->DisplayObjects().empty()) break;
+      ClearSelection();
+      SelectObject(note, 1, 1);
+      m_nMouseMode = kMouseNoteEdit;
+      kxview::Host().RefreshCommands();
+      Capture();
+      note->DisplayObjects().back()->OnMouse(0, 0, kMouseLeftDblClk);
+      break;
+    }
+    case kMouseNoteEdit: ForwardToNoteEdit(WM_LBUTTONUP, keys, x, y); break;
+    default: break;
   }
-  TheDragRecord() = DragRecord{};
-  m_pPressed = nullptr;
 }
 
 void ObjectChild::EvLButtonDblClk(UINT keys, int x, int y) {
+  if (m_nMouseMode == kMouseNoteEdit && ForwardToNoteEdit(WM_LBUTTONDBLCLK, keys, x, y)) return;
   POINT p = Logical(this, x, y);
-  if (DisplayObject* hit = HitTest(p.x, p.y))
-    hit->OnMouse(p.x, p.y, (keys & MK_CONTROL) ? kMouseCtrlLeftDblClk : kMouseLeftDblClk);
+  DisplayObject* hit = HitTest(p.x, p.y);
+  if (!hit) return;
+  if (hit->isA() == kTextDObjId) {
+    ClearSelection();
+    SelectObject(hit->m_pModel, 1, 1);
+    m_nMouseMode = kMouseNoteEdit;
+    kxview::Host().RefreshCommands();
+    Capture();
+  }
+  // The view may leave the pane while it answers: its texts are read first.
+  const char* click = hit->GetClickText();
+  std::string text = click ? click : "";
+  if (hit->OnMouse(p.x, p.y, (keys & MK_CONTROL) ? kMouseCtrlLeftDblClk : kMouseLeftDblClk) == 0)
+    ShowStatus(click ? text.c_str() : nullptr);
 }
 
-void ObjectChild::EvRButtonDown(UINT, int x, int y) {
+void ObjectChild::OpenContextMenu(DisplayObject* hit, UINT keys, POINT p, int x, int y) {
+  if (IsStub(m_selection.First())) return;
+  kxview::FrameHost* f = kxview::Frame();
+  POINT s{x, y};
+  ::ClientToScreen(HWindow, &s);
+  if (!hit) {
+    if (f) f->TrackContextMenu(nullptr, s);
+    return;
+  }
+  UIObject* model = hit->m_pModel;
+  bool block = hit->isA() == kDazozEroruObjectId && IsBlock(model);
+  bool note = hit->isA() == kTextDObjId;
+  if (!block && !note) return;
+  if (hit->OnMouse(p.x, p.y, kMouseLeftDown) != 0) return;
+  SelectObject(model, (keys & MK_SHIFT) ? 0 : 1, 1);
+  if (f) f->TrackContextMenu(block ? static_cast<flow::DazozEroru*>(model) : nullptr, s);
+}
+
+void ObjectChild::EvRButtonDown(UINT keys, int x, int y) {
   POINT p = Logical(this, x, y);
-  if (DisplayObject* hit = HitTest(p.x, p.y))
-    if (!hit->OnMouse(p.x, p.y, kMouseRightDown)) SelectObject(hit->m_pModel, 1, 2);
+  if (m_nMouseMode == kMouseBanding) return;
+  if (m_nMouseMode == kMousePastePlace) {
+    PasteAt(p.x, p.y, 2);
+    return;
+  }
+  if (IsPageEditor() && m_nMouseMode != kMouseNoteEdit) CloseOpenNoteEdits();
+  if (m_nMouseMode == kMouseNotePlace || m_nMouseMode == kMouseNoteOutline) {
+    Release();
+    SetArrow();
+    EraseBand();
+    m_nMouseMode = kMouseIdle;
+    ClearSelection();
+    return;
+  }
+  if (m_nMouseMode == kMouseNoteEdit) {
+    if (ForwardToNoteEdit(WM_RBUTTONDOWN, keys, x, y)) return;
+    EndTextNoteEdit();
+  } else {
+    Release();
+    m_nMouseMode = kMouseIdle;
+  }
+  DisplayObject* hit = HitTest(p.x, p.y);
+  OpenContextMenu(hit, keys, p, x, y);
+  // The menu's command may have changed the page: hit again.
+  hit = HitTest(p.x, p.y);
+  if (hit && hit->OnMouse(p.x, p.y, kMouseRightDown) == 0) SelectObject(hit->m_pModel, (keys & MK_SHIFT) ? 0 : 1, 2);
 }
 
 void ObjectChild::EvRButtonDblClk(UINT, int x, int y) {
   POINT p = Logical(this, x, y);
   if (DisplayObject* hit = HitTest(p.x, p.y)) hit->OnMouse(p.x, p.y, kMouseRightDblClk);
+}
+
+int ObjectChild::PasteAt(int x, int y, int answer) {
+  // The application window is the active one of the MDI client.
+  UIMDIChild* window = nullptr;
+  if (HWND w = WindowOf(this))
+    if (HWND client = ::GetParent(w)) {
+      HWND active = HWND(::SendMessageA(client, WM_MDIGETACTIVE, 0, 0));
+      for (UIMDIChild* c : UIMDIChild::OpenWindows())
+        if (c->HWindow == active) window = c;
+    }
+  Release();
+  m_nMouseMode = kMouseIdle;
+  EditChild* pane = window ? window->FindPane<EditChild>() : nullptr;
+  kxview::FrameHost* f = kxview::Frame();
+  clip::ClipboardProgram* clipboard = f ? f->Clipboard() : nullptr;
+  if (answer != 1 || !pane || !clipboard || !pane->GetPage()) {
+    SetArrow();
+    return answer == 1 ? 1 : 0;
+  }
+  if (flow::Host().IsOptionOn(kxview::kOptSnapToGrid)) pane->SnapViewPoint(x, y);
+  int px, py;
+  pane->ScaleToPage(x, y, px, py);
+  ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+  flow::Page* page = pane->GetPage();
+  flow::Program* program = page->GetProgram();
+  if (program) program->Activate();
+  page->Activate();
+  TIListImp<TClipInfo> conflicts;
+  if (qrbGetAllNameConflicts(conflicts) > 0 && program) {
+    clip::TConflictResolveObj resolver(conflicts, clipboard->source_id, *program);
+    if (resolver.ResolveAll() != 1) {
+      SetArrow();
+      return 1;
+    }
+  }
+  f->PasteClipboardItems();
+  clipboard->paste_x = px;
+  clipboard->paste_y = py;
+  PasteSelect select(pane);
+  int rc = clipboard->Paste(page, &select);
+  if (rc == 0) clipboard->PasteTextNotes(page, &select);
+  SetArrow();
+  window->RebuildPanes();
+  f->SetPaletteProgram(nullptr);
+  if (program) program->OnContentsChanged();
+  f->SetPaletteProgram(program);
+  return rc;
+}
+
+LRESULT ObjectChild::PaletteDragOver(POINT* client) {
+  if (!client || !flow::Host().IsOptionOn(kxview::kOptSnapToGrid)) return 0;
+  POINT p = *client;
+  DeviceToLogical(&p, 1);
+  int x = p.x, y = p.y;
+  SnapViewPoint(x, y);
+  p = POINT{x, y};
+  LogicalToDevice(&p, 1);
+  *client = p;
+  return 0;
+}
+
+LRESULT ObjectChild::PaletteDrop(flow::DazozEroruIcon* icon, POINT screen) {
+  ObjectChild* target = PaneAtScreenPoint(screen);
+  if (!target) {
+    MessageBeep(0);
+    return 0;
+  }
+  POINT at = screen;
+  ::ScreenToClient(target->HWindow, &at);
+  target->DeviceToLogical(&at, 1);
+  BringToFront(target);
+  auto* editor = dynamic_cast<EditChild*>(target);
+  if (icon) {
+    if (!editor) {
+      MessageBeep(0);
+      return 0;
+    }
+    // The new block is selected (the icon stays in the palette).
+    if (flow::DazozEroru* b = editor->AddBlockFromIcon(icon, at.x, at.y)) target->SelectObject(b, 1, 1);
+    return 0;
+  }
+  DragRecord& d = TheDragRecord();
+  if (editor && (IsBlock(d.object) || IsNote(d.object))) {
+    // The grabbed object's anchor lands where the image's corner is (the
+    // frame's drag snapped the point over the page already).
+    editor->MoveSelection(&d, at.x, at.y);
+  } else {
+    MessageBeep(MB_ICONEXCLAMATION);
+  }
+  return 0;
 }
 
 LRESULT ObjectChild::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
@@ -625,6 +1079,10 @@ LRESULT ObjectChild::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_RBUTTONDOWN: EvRButtonDown(UINT(wp), x, y); return 0;
     case WM_RBUTTONDBLCLK: EvRButtonDblClk(UINT(wp), x, y); return 0;
     case WM_MOUSEMOVE: EvMouseMove(UINT(wp), x, y); return 0;
+    case UM_PALETTE_DRAGOVER: return PaletteDragOver(reinterpret_cast<POINT*>(lp));
+    case UM_PALETTE_DROP:
+      return PaletteDrop(reinterpret_cast<flow::DazozEroruIcon*>(wp),
+                         POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
     case WM_CREATE: {
       LRESULT r = ChildWindow::WindowProc(msg, wp, lp);
       ApplyMapping();

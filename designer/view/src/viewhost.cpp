@@ -33,6 +33,20 @@ ViewHost g_default;
 ViewHost* g_host = nullptr;
 }  // namespace
 
+FrameHost::~FrameHost() = default;
+
+namespace {
+FrameHost* g_frame = nullptr;
+}  // namespace
+
+FrameHost* Frame() { return g_frame; }
+FrameHost* SetFrameHost(FrameHost* host) {
+  FrameHost* old = g_frame;
+  g_frame = host;
+  return old;
+}
+bool IsFrameHostWired() { return g_frame != nullptr; }
+
 ViewHost& Host() { return g_host ? *g_host : g_default; }
 ViewHost* SetViewHost(ViewHost* host) {
   ViewHost* old = g_host;

@@ -71,7 +71,14 @@ class EditChild : public ObjectChild, public flow::RouteView, public kxview::Rou
   void RerouteMarkedGotos();
   void RerouteGotosUnderBlock(flow::DazozEroru* block);
   void RerouteSegmentTo(DragRecord* drag, int x, int y);
+  // A block of the icon's type at the logical point, named by the given
+  // name, or (null) as the user answers the name dialog.
   flow::DazozEroru* AddBlockAt(flow::DazozEroruIcon* icon, int x, int y, const char* name);
+  // A block dropped from the tabbed palette: named by the icon with Auto
+  // Name, else as the user answers.
+  flow::DazozEroru* AddBlockFromIcon(flow::DazozEroruIcon* icon, int x, int y);
+  bool IsPageEditor() const override;
+  void CloseOpenNoteEdits() override;
   void OutlineSelection(DragRecord* drag, int x, int y);
   void OutlineNewBlock(int x, int y);
   void OutlineSegmentMove(DragRecord* drag, int x, int y);
@@ -103,6 +110,7 @@ class EditChild : public ObjectChild, public flow::RouteView, public kxview::Rou
 
  private:
   void RemoveGotoViewsOf(UIObject* obj);
+  flow::DazozEroru* AddNamedBlock(flow::DazozEroruIcon* icon, int x, int y, const char* name, bool autoName);
   int m_nPageH = 0, m_nPageW = 0;
   flow::Program* m_pProgram;
   flow::Page* m_pPage;

@@ -13,14 +13,20 @@
 
 namespace flow {
 class KXTextUI;
-}
+class DazozEroruIcon;
+}  // namespace flow
+class SelectedList;
 
-// The shared record of a drag in progress (the page views' drag code).
+// The shared record of a drag in progress (the page views' drag code and the
+// main frame's). It stays filled after a drag; only a new drag overwrites it.
 struct DragRecord {
   ObjectChild* source = nullptr;   // the pane the drag began in
   DisplayObject* grabbed = nullptr;
   UIObject* object = nullptr;      // the grabbed model object
   int startX = 0, startY = 0;      // logical point where the drag began
+  const SelectedList* selection = nullptr;  // the source pane's selection
+  // The number of objects dragged (the source's selection).
+  int Count() const;
 };
 // The one drag record of the process.
 DragRecord& TheDragRecord();
@@ -104,11 +110,17 @@ void GetDragGrabOffset(const DragRecord& drag, int& dx, int& dy);
 // Mouse modes of a page view.
 enum MouseMode : int {
   kMouseIdle = 0,
-  kMousePressed = 1,
+  kMousePressed = 1,      // pressed on a draggable object, no drag yet
   kMouseDragging = 2,
-  kMouseBanding = 3,
-  kMouseNoteEdit = 7,
+  kMouseBanding = 3,      // rubber band
+  kMousePastePlace = 4,   // the next left click places the clipboard
+  kMouseNotePlace = 5,    // the next left press starts a note outline
+  kMouseNoteOutline = 6,  // drawing a note outline
+  kMouseNoteEdit = 7,     // editing a note in place
 };
+// A press becomes a drag once the mouse moved this far (device units) in x
+// or in y.
+constexpr int kDragThreshold = 4;
 
 class ObjectChild : public ChildWindow {
  public:
@@ -144,6 +156,29 @@ class ObjectChild : public ChildWindow {
   virtual void DeselectObject(UIObject* obj, int flag);
   virtual int MultiSelect() { return 0; }
   virtual DisplayObject* CreateDisplayObject(UIObject*, const RECT&) { return nullptr; }
+  // Exactly a page editor (not a print view): rubber bands and notes.
+  virtual bool IsPageEditor() const { return false; }
+  // Closes the in-place editor of a note left open (its text and rectangle
+  // are kept) and clears the selection.
+  virtual void CloseOpenNoteEdits() {}
+
+  // Operations of the frame's commands and of the drags.
+  void BeginPastePlacement();
+  void BeginTextNotePlacement();
+  flow::KXTextUI* GetEditedTextNote();
+  void CancelDrag();
+  // Pastes the clipboard at the logical point of the active application
+  // window's page (answer 1) or cancels the placement (any other answer);
+  // the paste's result, 1 when cancelled by the user, 0 when not pasted.
+  int PasteAt(int x, int y, int answer);
+  void EndTextNoteEdit();
+  // The outline (not dropping) or the drop of the drag record's objects at
+  // the client point: 1 done, 0 refused.
+  int DispatchDrag(bool drop, int x, int y);
+  // The page view under a screen point, if any.
+  static ObjectChild* PaneAtScreenPoint(POINT screen);
+  LRESULT PaletteDragOver(POINT* client);
+  LRESULT PaletteDrop(flow::DazozEroruIcon* icon, POINT screen);
   virtual const void* GetObjectList() { return nullptr; }
   virtual void Paint(HDC dc, const RECT& logicalClip);
 
@@ -211,6 +246,20 @@ class ObjectChild : public ChildWindow {
 
  protected:
   void RemoveViews(UIObject* obj, bool deselect, bool keepSelection);
+  void Capture();
+  void Release();
+  // XOR-tracks the band or note outline from the anchor to the point.
+  void TrackBand(POINT to);
+  void EraseBand();
+  void ShowStatus(const char* text);
+  void ShowHoverAt(POINT logical);
+  void StartDrag(UINT keys, int x, int y);
+  void OpenContextMenu(DisplayObject* hit, UINT keys, POINT logical, int x, int y);
+  // Sends a mouse message on to the edit control of the note being edited
+  // when the client point lies in it; true when it did.
+  bool ForwardToNoteEdit(UINT msg, UINT keys, int x, int y);
+  bool m_bBandUndrawn = false;
+  bool m_bImageDrag = false;  // the drag is the frame's image drag
   DisplayObject* m_pPressed = nullptr;
   POINT m_ptPress{0, 0};
   POINT m_ptBandAnchor{0, 0};

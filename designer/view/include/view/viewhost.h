@@ -6,10 +6,19 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 namespace flow {
+class DazozEroru;
+class DazozEroruIcon;
 class Page;
+class Program;
 class UIObject;
 }  // namespace flow
+namespace clip {
+class ClipboardProgram;
+}
+class ObjectChild;
 
 namespace kxview {
 
@@ -29,9 +38,47 @@ class ViewHost {
   virtual bool PrintablePageSize(int& width, int& height, int query);
 };
 
+// What the page views' mouse needs of the main frame: the one image drag the
+// palette uses too, the context menus, the name dialog of a new block, the
+// clipboard and the parts of a paste the session manager does. The shell
+// installs one at start-up and refuses to start without it.
+class FrameHost {
+ public:
+  virtual ~FrameHost();
+  // KXMainFrame::BeginDrag with the image of a block of this type (the
+  // frame's scaled block images), at the screen point, mode 1; false when
+  // no image drag could start.
+  virtual bool BeginBlockDrag(int blockType, POINT screen) = 0;
+  // KXMainFrame::DragMove: the image follows the point (the pane scrolls
+  // toward it outside any page view).
+  virtual void DragMove(UINT keys, POINT screen, ObjectChild* pane) = 0;
+  // KXMainFrame::EndDrag: the image goes and the page view under the point
+  // gets UM_PALETTE_DROP.
+  virtual void EndDrag(POINT screen, bool quiet) = 0;
+  // KXInTabWnd::SetDragging (false) on the tabbed block palette, if any.
+  virtual void ClearPaletteDragging() = 0;
+  // The block's context menu (null: the application's) at the screen
+  // point, owned by the main frame, tracked with the right button.
+  virtual void TrackContextMenu(flow::DazozEroru* block, POINT screen) = 0;
+  // TNamePBDialog: 1 with the name, 0 cancelled, -1 the dialog could not be
+  // made.
+  virtual int AskBlockName(const char* caption, std::string& name) = 0;
+  // The designer's clipboard program (null when none was made).
+  virtual clip::ClipboardProgram* Clipboard() = 0;
+  // KXWinApp::PasteVoiceItems, PasteFaxItems, PasteImports and
+  // PasteResPermLists, before the blocks are pasted.
+  virtual void PasteClipboardItems() = 0;
+  // The palette window's application (null: none).
+  virtual void SetPaletteProgram(flow::Program* program) = 0;
+};
+
 ViewHost& Host();
 ViewHost* SetViewHost(ViewHost* host);
 bool IsViewHostWired();
+// The installed frame host, or null.
+FrameHost* Frame();
+FrameHost* SetFrameHost(FrameHost* host);
+bool IsFrameHostWired();
 
 // UIMDIFrame::NotifyAllWindows: every open document window's panes follow
 // the change of the object.
