@@ -107,19 +107,23 @@ void BM_PrintFlowCommand(benchmark::State& state) {
 
 void BM_PrintJobOnly(benchmark::State& state) {
   World& w = W();
+  EditChild* screen = w.window->editor;
   size_t pages = 0;
   for (auto _ : state) {
     kxbuf::PrintState job(w.frame->HWindow);
-    print::PrintEdit view(job, w.program.get(), w.page, nullptr, nullptr);
+    // The screen view's display objects go first, as in the command.
+    print::PrintEdit view(job, w.program.get(), w.page, &screen->Layers(), &screen->GetGrid());
     if (!job.begin_job(print::kJobName)) {
       state.SkipWithError("no printer");
       break;
     }
     pages = view.PrintFlowPages().size();
     job.end_job();
+    state.PauseTiming();
+    screen->BuildDisplayObjects();
+    state.ResumeTiming();
   }
   state.counters["pages"] = static_cast<double>(pages);
-  w.window->editor->BuildDisplayObjects();
 }
 
 void BM_ScreenBuild(benchmark::State& state) {
