@@ -85,14 +85,21 @@ struct World {
     window->RebuildPanes();
   }
   ~World() {
+    // The page window and its views go before the program they show.
+    if (window && window->IsWindow()) window->Destroy();
+    window = nullptr;
+    program.reset();
+    frame.reset();
     WriteProfileStringA("windows", "device", nullptr);
     std::filesystem::remove(pdf);
   }
 };
 
+// Made after the application object and ended before it.
+std::unique_ptr<World> g_world;
 World& W() {
-  static World w;
-  return w;
+  if (!g_world) g_world = std::make_unique<World>();
+  return *g_world;
 }
 
 void BM_PrintFlowCommand(benchmark::State& state) {
@@ -147,5 +154,6 @@ int main(int argc, char** argv) {
   W();
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  g_world.reset();
   return 0;
 }

@@ -124,10 +124,13 @@ bool PrintEdit::BuildPrintObjects(PaneLayers* screen_layers, Grid* screen_grid) 
     if (!IsBlank(n->GetText())) ok = ok && CreateTextNoteView(n, 0);
   const std::vector<flow::DazozEroru*> blocks = page->Blocks();
   for (flow::DazozEroru* b : blocks) ok = ok && CreateBlockViews(b, 0);
+  // Every block's own gotos and those ending at it are rerouted: all the
+  // page's gotos, marked in one pass.
+  for (flow::DazozEroru* b : blocks)
+    for (flow::Goto* g : b->Gotos()) g->MarkForReroute();
   std::vector<flow::Goto*> deferred;
   for (flow::DazozEroru* b : blocks) {
     if (!ok) break;
-    page->MarkGotosForReroute(b);
     for (flow::Goto* g : b->Gotos()) {
       if (g->IsReroutePending())
         deferred.push_back(g);
@@ -172,8 +175,10 @@ std::vector<Tile> PrintEdit::PrintFlowPages() {
       std::vector<RECT> rects;
       for (int l = 0; l < Layers().Count(); ++l)
         for (DisplayObject* d : Layers()[l]) rects.push_back(d->Bounds());
+      const std::vector<Tile> tiles = FlowTiles(rects, w, h);
+      SortIntoTiles(tiles, w, h);
       bool open = true;  // the job's first page is open
-      for (const Tile& t : FlowTiles(rects, w, h)) {
+      for (const Tile& t : tiles) {
         if (!open && !m_job.new_page()) break;
         open = false;
         if (!PrintFlowTile(t.rect, dy, dx, w, h)) continue;
@@ -184,6 +189,7 @@ std::vector<Tile> PrintEdit::PrintFlowPages() {
       }
     }
     // The views go before the notes take their screen fonts again.
+    m_tileObjects.clear();
     ClearDisplayObjects();
   }
   ::SelectObject(dc, old_font);
@@ -199,11 +205,18 @@ bool PrintEdit::PrintFlowTile(const RECT& tile, int dy, int dx, int w, int h) {
   // the left and top edges: the window origin moves the objects there.
   SetWindowOrgEx(dc, tile.left - dx / 2, tile.top - dy / 2, nullptr);
   const PrintPlacement none{{0, 0, 0, 0}};
+  // The objects of the tile, layer by layer: sorted into tiles by the page
+  // loop, else all of the view's.
+  const auto sorted = w > 0 && h > 0 ? m_tileObjects.find(TileKey(tile.left / w, tile.top / h))
+                                     : m_tileObjects.end();
   bool drew = false;
   for (int l = 0; l < Layers().Count(); ++l) {
+    const std::vector<DisplayObject*>& objects =
+        sorted != m_tileObjects.end() ? sorted->second[size_t(l)] : Layers()[l];
+    if (objects.empty()) continue;
     const int clip = SaveDC(dc);
     IntersectClipRect(dc, tile.left, tile.top, tile.left + w, tile.top + h);
-    for (DisplayObject* d : Layers()[l]) {
+    for (DisplayObject* d : objects) {
       if (!RectsMeet(d->Bounds(), tile)) continue;
       d->Draw(dc, &none, &tile);
       drew = true;
@@ -215,6 +228,23 @@ bool PrintEdit::PrintFlowTile(const RECT& tile, int dy, int dx, int w, int h) {
     FrameRect(dc, &area, FrameBrush());
   }
   return drew;
+}
+
+void PrintEdit::SortIntoTiles(const std::vector<Tile>& tiles, int w, int h) {
+  m_tileObjects.clear();
+  if (w <= 0 || h <= 0) return;
+  for (const Tile& t : tiles)
+    m_tileObjects[TileKey(t.column - 1, t.row - 1)].resize(size_t(Layers().Count()));
+  for (int l = 0; l < Layers().Count(); ++l)
+    for (DisplayObject* d : Layers()[l]) {
+      const RECT& r = d->Bounds();
+      if (r.right <= r.left || r.bottom <= r.top || r.right <= 0 || r.bottom <= 0) continue;
+      for (long row = std::max(0L, long(r.top) / h); row <= (long(r.bottom) - 1) / h; ++row)
+        for (long col = std::max(0L, long(r.left) / w); col <= (long(r.right) - 1) / w; ++col) {
+          auto it = m_tileObjects.find(TileKey(col, row));
+          if (it != m_tileObjects.end()) it->second[size_t(l)].push_back(d);
+        }
+    }
 }
 
 void PrintEdit::PrintPageHeader(const RECT& band, int column, int row) {

@@ -8,6 +8,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <windows.h>
@@ -65,6 +66,12 @@ class PrintEdit : public EditChild {
   int HeaderBandHeight() const { return HeaderBand(LineHeight()); }
 
  private:
+  // The view's objects sorted by the tiles they meet, per layer (a tile's
+  // key: its column and row from 0).
+  static long long TileKey(long column, long row) { return (static_cast<long long>(row) << 32) | column; }
+  void SortIntoTiles(const std::vector<Tile>& tiles, int w, int h);
+  std::unordered_map<long long, std::vector<std::vector<DisplayObject*>>> m_tileObjects;
+
   kxbuf::PrintState& m_job;
   PaneLayers* m_pScreenLayers;
   Grid* m_pScreenGrid;
