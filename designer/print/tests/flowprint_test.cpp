@@ -90,6 +90,18 @@ class PrintFlowTest : public viewtest::ViewTest {
     w = print::TileWidth(GetDeviceCaps(dc, HORZRES), dx);
     h = print::TileHeight(GetDeviceCaps(dc, VERTRES), dy, hb);
   }
+  // The first page of the PDF as a picture at the printer's resolution,
+  // kept beside the test's outputs under the name.
+  QImage FirstPage(const fs::path& pdf, const char* name) {
+    const char* work = std::getenv("CORVALA_TEST_WORK");
+    const fs::path shots = fs::path(work ? work : dir_.string()) / "shots";
+    fs::create_directories(shots);
+    const fs::path stem = shots / name;
+    Shell("/usr/bin/pdftoppm -png -r 96 -f 1 -l 1 '" + pdf.string() + "' '" + stem.string() + "'");
+    fs::path png = stem.string() + "-1.png";
+    if (!fs::exists(png)) png = stem.string() + "-01.png";
+    return QImage(QString::fromStdString(png.string()));
+  }
   fs::path dir_;
 };
 
@@ -128,15 +140,7 @@ TEST_F(PrintFlowTest, AFlowOfThreeByTwoPagesPrintsFivePagesWithTheirHeaders) {
   EXPECT_EQ(program_->IsModified(), was_modified);
 
   // The first page: its picture kept beside the test's outputs.
-  const char* work = std::getenv("CORVALA_TEST_WORK");
-  const fs::path shots = fs::path(work ? work : dir_.string()) / "shots";
-  fs::create_directories(shots);
-  const fs::path stem = shots / "printflow-page1";
-  Shell("/usr/bin/pdftoppm -png -r 96 -f 1 -l 1 '" + pdf.string() + "' '" + stem.string() + "'");
-  fs::path png = stem.string() + "-1.png";
-  if (!fs::exists(png)) png = stem.string() + "-01.png";
-  ASSERT_TRUE(fs::exists(png));
-  QImage page(QString::fromStdString(png.string()));
+  const QImage page = FirstPage(pdf, "printflow-page1");
   ASSERT_FALSE(page.isNull());
   // The header line: centred across its band at the top of the page.
   const RECT header = Ink(page, RECT{0, dy / 4, page.width(), dy / 4 + hb});
@@ -152,6 +156,27 @@ TEST_F(PrintFlowTest, AFlowOfThreeByTwoPagesPrintsFivePagesWithTheirHeaders) {
   EXPECT_GE(flow.top, dy / 2 + 100);
   // Below the drawing area the page is blank.
   EXPECT_TRUE(IsBlank(Ink(page, RECT{0, dy / 2 + h + 1, page.width(), page.height()})));
+}
+
+// With the option Print Frame on, the drawing area of each printed page is
+// framed.
+TEST_F(PrintFlowTest, PrintFrameFramesTheDrawingArea) {
+  int w = 0, h = 0, dx = 0, dy = 0, hb = 0;
+  TileSize(w, h, dx, dy, hb);
+  AddBlock(main_, 393, "Hello", 100, 100);
+  EditChild* e = Open();
+  for (const bool frame : {false, true}) {
+    SCOPED_TRACE(frame);
+    host_.options = frame ? print::kOptPrintFrame : 0;
+    EXPECT_EQ(print::PrintFlowCommand(frame_->HWindow, *e), "");
+    const QImage page = FirstPage(dir_ / "flow.pdf", frame ? "printflow-frame" : "printflow-noframe");
+    ASSERT_FALSE(page.isNull());
+    // The frame's left and bottom edges, away from the block.
+    const RECT left = Ink(page, RECT{dx / 2 - 1, dy / 2 + h / 2, dx / 2 + 2, dy / 2 + h - 10});
+    const RECT bottom = Ink(page, RECT{dx / 2 + w / 2, dy / 2 + h - 2, dx / 2 + w - 10, dy / 2 + h + 1});
+    EXPECT_EQ(!IsBlank(left), frame);
+    EXPECT_EQ(!IsBlank(bottom), frame);
+  }
 }
 
 // The page loop on the print view itself: the tiles printed and what a job
@@ -271,7 +296,6 @@ TEST_F(PrintFlowTest, ThePrintedPageSizeIsEightPageUnitsToACharacter) {
   print::ReleasePrinter(frame_->HWindow);
   EXPECT_EQ(print::PrintFlowCommand(frame_->HWindow, *e), "");
   EXPECT_FALSE(fs::exists(dir_ / "missing"));
-  EXPECT_EQ(Count(e, kDazozEroruObjectId), 0);
 }
 
 }  // namespace

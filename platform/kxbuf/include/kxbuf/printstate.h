@@ -43,7 +43,8 @@ class PrintState {
 
   int pages() const { return pages_; }
   const char* job_name() const { return job_; }
-  // The kept printer as "name,driver,port"; empty for the default printer.
+  // The kept printer as "name,driver,port"; empty until the set-up chose
+  // one (the default printer).
   static std::string printer();
 
   // Tests: a page limit after which new_page fails (0 none, below 0 not
