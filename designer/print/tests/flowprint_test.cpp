@@ -68,6 +68,7 @@ class PrintFlowTest : public viewtest::ViewTest {
     UsePrinter("Test PDF", "flow.pdf");
   }
   void TearDown() override {
+    kxbuf::PrintState::SetTestPageLimit(0);
     print::ReleasePrinter(frame_->HWindow);
     WriteProfileStringA("windows", "device", nullptr);
     WriteProfileStringA("devices", nullptr, nullptr);
@@ -179,8 +180,8 @@ TEST_F(PrintFlowTest, PrintFrameFramesTheDrawingArea) {
   }
 }
 
-// The page loop on the print view itself: the tiles printed and what a job
-// of a page without objects does.
+// The page loop on the print view itself: the tiles printed, what a job of
+// a page without objects does, and a printer that stops taking pages.
 TEST_F(PrintFlowTest, ThePageLoopPrintsTheTilesWithObjectsOnly) {
   int w = 0, h = 0, dx = 0, dy = 0, hb = 0;
   TileSize(w, h, dx, dy, hb);
@@ -189,20 +190,24 @@ TEST_F(PrintFlowTest, ThePageLoopPrintsTheTilesWithObjectsOnly) {
     const char* what;
     std::vector<POINT> at;  // view units
     std::string pages;
+    int page_limit;  // the printer takes no page past it (0: none)
   } cases[] = {
-      {"no objects", {}, ""},
-      {"one block", {{100, 100}}, "A-1"},
-      {"a block across a column edge", {{0, 0}}, "A-1 A-2"},
-      {"the second row only", {{100, 0}}, "B-1"},
+      {"no objects", {}, "", 0},
+      {"one block", {{100, 100}}, "A-1", 0},
+      {"a block across a column edge", {{0, 0}}, "A-1 A-2", 0},
+      {"the second row only", {{100, 0}}, "B-1", 0},
+      {"a printer that stops taking pages", {{0, 0}}, "A-1", 1},
   };
   cases[2].at[0] = POINT{w - 40, 100};
   cases[3].at[0] = POINT{100, h + 100};
+  cases[4].at[0] = POINT{w - 40, 100};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (flow::DazozEroru* b : main_->Blocks()) main_->DeleteDazozEroru(b);
     int n = 0;
     for (const POINT& p : c.at)
       AddBlock(main_, 393, ("B" + std::to_string(++n)).c_str(), e->ScaleXToPage(p.x), e->ScaleYToPage(p.y));
+    kxbuf::PrintState::SetTestPageLimit(c.page_limit);
     kxbuf::PrintState job(frame_->HWindow);
     print::PrintEdit view(job, program_.get(), main_, &e->Layers(), &e->GetGrid());
     ASSERT_NE(job.begin_job(print::kJobName), 0);
@@ -215,7 +220,9 @@ TEST_F(PrintFlowTest, ThePageLoopPrintsTheTilesWithObjectsOnly) {
     // The print view keeps no views after its loop; the screen's were taken.
     EXPECT_EQ(view.ObjectCount(), 0);
     EXPECT_EQ(e->ObjectCount(), 0);
+    // A page the printer refused ends the pages, not the job.
     EXPECT_NE(job.end_job(), 0);
+    kxbuf::PrintState::SetTestPageLimit(0);
   }
 }
 
