@@ -317,4 +317,10 @@ bool GetPrintedPageSize(HWND frame, EditChild& editor, int& columns, int& rows, 
   return columns > 0 && rows > 0;
 }
 
+bool GetPrintedPageSize(HWND frame, int& columns, int& rows, bool refresh) {
+  // A page editor of no page: it measures with the page editors' font.
+  EditChild probe(nullptr, FindPaneLayout(kPagePane), nullptr, nullptr, 0, 0, 0, 0);
+  return GetPrintedPageSize(frame, probe, columns, rows, refresh);
+}
+
 }  // namespace print

@@ -297,6 +297,11 @@ TEST_F(PrintFlowTest, ThePrintedPageSizeIsEightPageUnitsToACharacter) {
   EXPECT_EQ(columns, want_columns);
   EXPECT_EQ(rows, want_rows);
   EXPECT_GT(columns, 0);
+  // The frame's answer for every page editor is the same.
+  int frame_columns = 0, frame_rows = 0;
+  ASSERT_TRUE(print::GetPrintedPageSize(frame_->HWindow, frame_columns, frame_rows, false));
+  EXPECT_EQ(frame_columns, columns);
+  EXPECT_EQ(frame_rows, rows);
   // A printer whose output cannot be written refuses the job: nothing is
   // printed and no message shown.
   UsePrinter("Test PDF", "missing/flow.pdf");

@@ -102,5 +102,8 @@ void ReleasePrinter(HWND frame);
 // The size of one printed page in page units of the editor's font, from the
 // printer (asked afresh when refresh is set); false, both 0, without one.
 bool GetPrintedPageSize(HWND frame, EditChild& editor, int& columns, int& rows, bool refresh);
+// The same for the page editors' font (their layout's), for a frame that
+// answers the page views' question of the printable page size.
+bool GetPrintedPageSize(HWND frame, int& columns, int& rows, bool refresh);
 
 }  // namespace print
