@@ -574,3 +574,66 @@ TEST_F(Clipboard, RenamingACopiedPageRenamesItsLocalItems) {
 }
 
 }  // namespace
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// Runs the work in a child process and waits for it at most the given
+// time: its exit status, or -1 when it did not end (it is killed then).
+int RunBounded(const std::function<int()>& work, std::chrono::seconds limit) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) _exit(work());
+  if (child < 0) return -2;
+  const auto until = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+// An End Block on Main (only an edited or an old program file holds one:
+// the model refuses to make one there, and the designer refuses to paste a
+// clipboard holding one onto Main) is copied and pasted with the block
+// beside it, and the copy ends. A copy that never ended is a failure here,
+// not a test run that hangs.
+TEST_F(Clipboard, AnEndBlockOnMainIsCopiedAndPastedWithoutHanging) {
+  for (TProgram* p : {&src, &dst}) {
+    Symbol* main = nullptr;
+    ASSERT_EQ(p->CreateSymbol(main, "Main", TYPE_DIREZEDEVO, 1, 0, 1, 0, 1, 0), 0);
+    p->SetCurrentPage(main);
+  }
+  PBInstance* stop = AddBlock(src, "Stop", 181);
+  ASSERT_NE(stop, nullptr);
+  stop->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
+  std::strcpy(stop->Comment, "Stop");
+  ASSERT_NE(Block(src, "Hello"), nullptr);
+  const int result = RunBounded(
+      [&] {
+        int failed = 0;
+        SetActiveProgram(&src);
+        qrbEmptyClipboard();
+        qrbSetClipType(kClipBlocks);
+        for (const char* n : {"Hello", "Stop"}) failed |= qrbCopyDazozerorus(n) ? 1 : 0;
+        SetActiveProgram(&dst);
+        failed |= qrbResolveNameConflicts() ? 2 : 0;
+        failed |= qrbPasteDazozerorus(0, 0) ? 4 : 0;
+        failed |= BlockOf(dst, "Hello") ? 0 : 8;
+        return failed;
+      },
+      std::chrono::seconds(60));
+  EXPECT_EQ(result, 0);
+}
+
+}  // namespace

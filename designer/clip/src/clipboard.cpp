@@ -123,6 +123,10 @@ int ClipboardProgram::CopyBlocks(const std::vector<flow::DazozEroru*>& selected,
   if (!page || !page->GetProgram()) return 1;
   source_ = page->GetProgram();
   source_id = source_->GetId();
+  // The model copies from its current program and page: another
+  // application may be current there (the one last pasted into).
+  source_->Activate();
+  page->Activate();
   std::vector<flow::DazozEroru*> blocks = selected;
   // The page's End block takes part in every copy.
   if (flow::DazozEroru* end = page->FindDazozEroru("End"))
@@ -444,6 +448,12 @@ int ClipboardProgram::PasteTextNotes(flow::Page* page, PasteView* view) {
 }
 
 int ClipboardProgram::Clear() {
+  // The copied gotos go first, while nothing asks the model's clipboard
+  // blocks any more: dropping them with their blocks would re-test blocks
+  // the model has already freed.
+  for (flow::Page* p : Pages())
+    for (flow::DazozEroru* b : p->Blocks())
+      for (flow::Goto* g : b->Gotos()) b->DeleteGoto(g);
   qrbEmptyClipboard();
   for (flow::DazozEroru* b : clip_page_->Blocks()) clip_page_->DeleteDazozEroru(b);
   for (flow::KXTextUI* n : clip_page_->TextNotes()) clip_page_->DeleteTextNote(n);

@@ -6,8 +6,12 @@
 #include <string>
 
 #include <windows.h>
+#include <win/help.h>
+
+#include <kxedit/kxedit.h>
 
 #include <kx/fault.h>
+#include <kx/paths.h>
 #include <kx/uihelp.h>
 
 #include <clip/cliphost.h>
@@ -27,8 +31,11 @@ constexpr int kSentenceKind = 3;
 enum : int {
   kText = 100, kDefaultName = 101, kNewName = 102, kDefNameEdit = 103, kNewNameEdit = 104, kAll = 105,
   kDefIdLabel = 106, kNewIdLabel = 107, kDefIdEdit = 108, kNewIdEdit = 109, kSkip = 110, kReplace = 111,
-  kChange = 112, kQuestion = 115,
+  kChange = 112, kQuestion = 115, kHelp = 9,
 };
+
+// The designer's help file and window, after the help folder.
+constexpr const char* kHelpFile = "kxdesk.hlp>proc4";
 
 // Messages of the designer's string table.
 enum : int {
@@ -253,6 +260,17 @@ void TResolveConflictDlg::Init() {
   EnableWindow(GetDlgItem(dlg_, kNewIdEdit), FALSE);
 }
 
+void TResolveConflictDlg::Help() {
+  std::string key = !IsItemEntry(*entry_) ? "Block Conflict" : remembered_ ? "Idential Item Conflict" : "Item Conflict";
+  const int id = FindHelpID(key.data());
+  char dir[MAX_PATH] = {};
+  GetHelpDir(dir);
+  const std::string file = std::string(dir) + kHelpFile;
+  const BOOL ok = id ? WinHelpA(dlg_, file.c_str(), HELP_CONTEXT, static_cast<ULONG_PTR>(id))
+                     : WinHelpA(dlg_, file.c_str(), HELP_INDEX, 0);
+  if (!ok) MessageBoxF("Could not load WinHelp program.", "", MB_ICONEXCLAMATION);
+}
+
 void TResolveConflictDlg::EnableNames(bool on) {
   for (int id : {kDefaultName, kNewName, kDefNameEdit, kNewNameEdit, kDefIdLabel, kNewIdLabel, kDefIdEdit,
                  kNewIdEdit})
@@ -302,6 +320,9 @@ void TResolveConflictDlg::Command(int id) {
       break;
     case IDCANCEL:
       EndDialog(dlg_, IDCANCEL);
+      break;
+    case kHelp:
+      Help();
       break;
     default:
       break;

@@ -138,6 +138,50 @@ TEST_F(ClipTest, NotesArePastedMovedByThePastePosition) {
   }
 }
 
+// Blocks of every kind of page are copied whichever application the model
+// has current (after a paste into another one, that one is), and pasted
+// onto a page of the same kind elsewhere.
+TEST_F(ClipTest, BlocksOfEveryPageAreCopiedWhicheverApplicationIsCurrent) {
+  struct Case {
+    const char* page;
+    int kind;
+  } cases[] = {{"Main", flow::Page::kMain}, {"Sales", flow::Page::kDirezEdevo}, {"Check", flow::Page::kVerification}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    flow::Page* from = main_;
+    if (c.kind != flow::Page::kMain) {
+      from = new flow::Page(program_.get(), c.page, c.kind, false);
+      program_->AddPage(from);
+    }
+    flow::DazozEroru* menu = AddBlock(from, 402, (std::string(c.page) + "Menu").c_str(), 100, 60);
+    flow::DazozEroru* hello = AddBlock(from, 393, (std::string(c.page) + "Hello").c_str(), 300, 20);
+    from->Activate();
+    ASSERT_NE(menu->CreateGoto(hello, "1", false), nullptr);
+    other_->Activate();
+    clip_->Clear();
+    ASSERT_EQ(clip_->CopyBlocks({menu, hello}, from), 0);
+    ASSERT_EQ(clip_->ClipPage()->BlockCount(), 2u);
+    flow::DazozEroru* copied = clip_->ClipPage()->FindDazozEroru(menu->GetName());
+    ASSERT_NE(copied, nullptr);
+    ASSERT_EQ(copied->GotoCount(), 1u);
+    EXPECT_STREQ(copied->Gotos()[0]->GetTarget()->GetName(), hello->GetName());
+
+    flow::Page* into = other_main_;
+    if (c.kind != flow::Page::kMain) {
+      other_->Activate();
+      into = new flow::Page(other_.get(), (std::string(c.page) + "2").c_str(), c.kind, false);
+      other_->AddPage(into);
+    }
+    ASSERT_EQ(PasteInto(into, 0, 0), 0);
+    flow::DazozEroru* m = into->FindDazozEroru(menu->GetName());
+    flow::DazozEroru* h = into->FindDazozEroru(hello->GetName());
+    ASSERT_NE(m, nullptr);
+    ASSERT_NE(h, nullptr);
+    ASSERT_NE(m->FindGoto("1"), nullptr);
+    EXPECT_EQ(m->FindGoto("1")->GetTarget(), h);
+  }
+}
+
 // Paste refusals before anything changes.
 TEST_F(ClipTest, AnEndBlockIsRefusedOnMainAndVerificationPages) {
   EXPECT_EQ(clip_->PasteRefusal(*other_main_), "The clipboard is empty!");

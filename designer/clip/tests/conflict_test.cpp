@@ -4,6 +4,11 @@
 
 #include <cstring>
 
+#include <win/help.h>
+
+#include <kx/paths.h>
+#include <kxedit/kxedit.h>
+
 namespace {
 
 using cliptest::ClipTest;
@@ -209,6 +214,42 @@ TEST_F(ItemClash, AnIdenticalItemIsSkippedReplacedOrChanged) {
     EXPECT_EQ(b.Skip, button == 110 ? 1 : 0);
     EXPECT_EQ(clip::EntryReplace(b), button == 111 ? 1 : 0);
   }
+}
+
+// Help opens the designer's help file at the topic of the clash and leaves
+// the dialog open.
+TEST_F(ItemClash, HelpOpensTheTopicOfTheClash) {
+  other_->Activate();
+  AddBlock(other_main_, 402, "Menu1", 10, 10);
+  struct Case {
+    const char* what;
+    TClipInfo entry;
+    const char* dialog;
+    std::string key;
+  } cases[] = {
+      {"a block name", TClipInfo("Menu1", 1, 0, nullptr, -1, -1, -1), "DIALOG_CONFLICT1", "Block Conflict"},
+      {"an item's name or id", ItemEntry("Hello", clip::kVoiceMedia, 5), "DIALOG_CONFLICT1", "Item Conflict"},
+      {"the very same item", ItemEntry("Cover", clip::kFaxMedia, 7), "DIALOG_CONFLICT2", "Idential Item Conflict"},
+  };
+  char dir[MAX_PATH] = {};
+  GetHelpDir(dir);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int id = FindHelpID(c.key.data());
+    EXPECT_NE(id, 0);
+    winhelp::ClearRequests();
+    wintest::ExpectDialog(c.dialog, [](HWND dlg) {
+      wintest::PressButton(dlg, 9);
+      EXPECT_TRUE(IsWindow(dlg));
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(Resolve({&c.entry}), 2);
+    ASSERT_EQ(winhelp::Requests().size(), 1u);
+    EXPECT_EQ(winhelp::Requests()[0].file, std::string(dir) + "kxdesk.hlp>proc4");
+    EXPECT_EQ(winhelp::Requests()[0].command, UINT(HELP_CONTEXT));
+    EXPECT_EQ(winhelp::Requests()[0].data, ULONG_PTR(id));
+  }
+  EXPECT_TRUE(wintest::BoxesSeen().empty());
 }
 
 TEST_F(ItemClash, ProposalsOfNamesAndIds) {

@@ -5,12 +5,6 @@
 
 namespace print {
 
-namespace {
-bool Overlaps(const RECT& a, const RECT& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-}  // namespace
-
 std::vector<Tile> FlowTiles(const std::vector<RECT>& objects, int width, int height) {
   std::vector<Tile> tiles;
   if (width <= 0 || height <= 0) return tiles;
@@ -23,22 +17,25 @@ std::vector<Tile> FlowTiles(const std::vector<RECT>& objects, int width, int hei
       ym = std::max<long>(ym, r.bottom);
     }
   }
-  int column = 1, row = 1;
-  long x = 0, y = 0;
-  while (x < xm && y < ym) {
-    const RECT tile{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + width),
-                    static_cast<LONG>(y + height)};
-    if (std::any_of(objects.begin(), objects.end(), [&](const RECT& r) { return Overlaps(r, tile); }))
-      tiles.push_back(Tile{column, row, tile});
-    x += width;
-    ++column;
-    if (x >= xm) {
-      x = 0;
-      y += height;
-      column = 1;
-      ++row;
-    }
+  // Tiles from 0, 0 up to the limits; an object marks the tiles it meets.
+  const long columns = xm > 0 ? (xm + width - 1) / width : 0;
+  const long rows = ym > 0 ? (ym + height - 1) / height : 0;
+  std::vector<bool> used(static_cast<size_t>(columns * rows), false);
+  for (const RECT& r : objects) {
+    if (r.right <= r.left || r.bottom <= r.top || r.right <= 0 || r.bottom <= 0) continue;
+    const long c0 = std::max(0L, long(r.left) / width), c1 = std::min(columns - 1, (long(r.right) - 1) / width);
+    const long r0 = std::max(0L, long(r.top) / height), r1 = std::min(rows - 1, (long(r.bottom) - 1) / height);
+    for (long row = r0; row <= r1; ++row)
+      for (long col = c0; col <= c1; ++col) used[static_cast<size_t>(row * columns + col)] = true;
   }
+  for (long row = 0; row < rows; ++row)
+    for (long col = 0; col < columns; ++col) {
+      if (!used[static_cast<size_t>(row * columns + col)]) continue;
+      const long x = col * width, y = row * height;
+      tiles.push_back(Tile{static_cast<int>(col + 1), static_cast<int>(row + 1),
+                           RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + width),
+                                static_cast<LONG>(y + height)}});
+    }
   return tiles;
 }
 

@@ -3,17 +3,45 @@
 #include <cstdio>
 #include <cstring>
 
+#include <win/commdlg.h>
 #include <win/gdi.h>
+#include <win/text.h>
 #include <win/print.h>
 
 namespace kxbuf {
 namespace {
 int g_page_limit = 0;
 HDC g_test_dc = nullptr;
+
+// The printer kept between jobs: the set-up dialog's choice ("" for the
+// default printer) and its measuring device context.
+struct KeptPrinter {
+  std::string device;
+  HDC measure = nullptr;
+};
+KeptPrinter& Kept() {
+  static KeptPrinter k;
+  return k;
+}
+
+HDC MakeDC() { return winprint::CreatePrinterDC(Kept().device.empty() ? nullptr : Kept().device.c_str()); }
+
+// "name,driver,port" from a DEVNAMES block.
+std::string DeviceOf(HGLOBAL names) {
+  std::string out;
+  const auto* p = static_cast<const char*>(GlobalLock(names));
+  if (!p) return out;
+  DEVNAMES dn{};
+  std::memcpy(&dn, p, sizeof dn);
+  out = std::string(p + dn.wDeviceOffset) + "," + (p + dn.wDriverOffset) + "," + (p + dn.wOutputOffset);
+  GlobalUnlock(names);
+  return out;
+}
 }  // namespace
 
 void PrintState::SetTestPageLimit(int limit) { g_page_limit = limit; }
 void PrintState::SetTestDC(HDC dc) { g_test_dc = dc; }
+std::string PrintState::printer() { return Kept().device; }
 
 PrintState::PrintState(HWND owner) : owner_(owner) {}
 
@@ -23,15 +51,22 @@ PrintState::~PrintState() {
   if (own_dc_ && dc_) DeleteDC(dc_);
 }
 
-int PrintState::begin_job(const char* job_name) {
-  std::snprintf(job_, sizeof job_, "%s", job_name ? job_name : "");
+HDC PrintState::make_printer_dc(int) {
+  if (dc_) return dc_;
   if (g_test_dc) {
     dc_ = g_test_dc;
   } else {
-    dc_ = winprint::CreatePrinterDC(nullptr);
+    dc_ = MakeDC();
     own_dc_ = dc_ != nullptr;
   }
-  if (!dc_) return 0;
+  status_ = dc_ ? 0 : 1;
+  return dc_;
+}
+
+int PrintState::begin_job(const char* job_name) {
+  if (in_job_) return 0;
+  std::snprintf(job_, sizeof job_, "%s", job_name ? job_name : "");
+  if (!make_printer_dc(0)) return 0;
   if (!g_test_dc) {
     DOCINFOA info{};
     info.cbSize = sizeof info;
@@ -42,7 +77,17 @@ int PrintState::begin_job(const char* job_name) {
   return new_page();
 }
 
-HDC PrintState::get_printer_dc(int) { return dc_; }
+HDC PrintState::get_printer_dc(int which) {
+  if (dc_ && (in_job_ || which == 0)) return dc_;
+  if (g_test_dc) return g_test_dc;
+  KeptPrinter& k = Kept();
+  if (k.measure && which == 2) {
+    DeleteDC(k.measure);
+    k.measure = nullptr;
+  }
+  if (!k.measure) k.measure = MakeDC();
+  return k.measure;
+}
 
 int PrintState::new_page() {
   if (!in_job_) return 0;
@@ -67,6 +112,29 @@ int PrintState::end_job() {
   in_job_ = false;
   if (!g_test_dc) return EndDoc(dc_) > 0;
   return 1;
+}
+
+int PrintState::setup() {
+  PRINTDLGA pd{};
+  pd.lStructSize = sizeof pd;
+  pd.hwndOwner = owner_;
+  pd.Flags = PD_PRINTSETUP;
+  if (!PrintDlgA(&pd)) return 0;
+  const std::string chosen = pd.hDevNames ? DeviceOf(pd.hDevNames) : std::string();
+  if (pd.hDevNames) GlobalFree(pd.hDevNames);
+  if (chosen.empty()) return 0;
+  KeptPrinter& k = Kept();
+  k.device = chosen;
+  if (k.measure) DeleteDC(k.measure);
+  k.measure = nullptr;
+  return 1;
+}
+
+void PrintState::cleanup(int) {
+  KeptPrinter& k = Kept();
+  if (k.measure) DeleteDC(k.measure);
+  k.measure = nullptr;
+  k.device.clear();
 }
 
 }  // namespace kxbuf

@@ -81,6 +81,8 @@ class TResolveConflictDlg {
   void Init();
   void Command(int id);
   void EnableNames(bool on);
+  // The designer's help at the topic of the clash.
+  void Help();
   void ApplyNameRadio();
   bool Accept();
   void Report(int id);

@@ -1,6 +1,10 @@
-// The print job of the printed reports: a job on the printer device context
-// of the platform layer, page by page.
+// Print jobs on the platform's printer, and the printer the program keeps
+// between jobs: the one chosen in the printer set-up dialog (the default
+// printer until then), with a device context for measuring that outlives
+// the print states asking for it.
 #pragma once
+
+#include <string>
 
 #include <win/types.h>
 
@@ -14,17 +18,34 @@ class PrintState {
   PrintState(const PrintState&) = delete;
   PrintState& operator=(const PrintState&) = delete;
 
+  // Makes the job's device context on the kept printer; null (and a status
+  // of 1) when there is no printer.
+  HDC make_printer_dc(int flags);
+  // 0 while the job may go on; 1 when its printer could not be made.
+  int status() const { return status_; }
+
   // Non-zero when the job and its first page started.
   int begin_job(const char* job_name);
-  // The device context to draw on (0: the printer of the job).
+  // In a job: its device context. Outside one: the kept printer's device
+  // context for measuring, made afresh when which is 2 (the set-up changed);
+  // it outlives this object (released by cleanup).
   HDC get_printer_dc(int which);
   // Ends the current page; non-zero when the next one started.
   int new_page();
   int end_page();
   int end_job();
 
+  // The printer set-up dialog over the owner; non-zero when a printer was
+  // chosen (it becomes the kept printer, its measuring context made afresh).
+  int setup();
+  // Releases the kept printer's measuring context (at shutdown).
+  void cleanup(int flags);
+
   int pages() const { return pages_; }
   const char* job_name() const { return job_; }
+  // The kept printer as "name,driver,port"; empty until the set-up chose
+  // one (the default printer).
+  static std::string printer();
 
   // Tests: a page limit after which new_page fails (0 none, below 0 not
   // even the first), and a device
@@ -34,6 +55,7 @@ class PrintState {
 
  private:
   HWND owner_;
+  int status_ = 0;
   HDC dc_ = nullptr;
   bool own_dc_ = false;
   bool in_job_ = false;
