@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <kxdesk_ids.h>
 #include <shell/appsession.h>
+#include <shell/dragwnd.h>
 #include <shell/desktop.h>
 #include <shell/editmdi.h>
 #include <shell/recent.h>
@@ -118,6 +119,21 @@ TEST_F(FileMenu, CommandStatesFollowTheWindowAndItsSelection) {
   check("one block", &Row::block);
   wintest::ExpectBox("", "", IDNO);  // the save question of the closing window
   ASSERT_TRUE(session->CloseApplicationWindows(*alpha));
+}
+
+TEST_F(FileMenu, PaletteAndFullScreenSwitchAndShowTheirCheckMarks) {
+  ASSERT_NE(frame->PaletteManager(), nullptr);
+  const bool open = frame->PaletteManager()->IsOpen();
+  for (bool want : {!open, open}) {
+    Command(CM_PALETTE);
+    EXPECT_EQ(frame->PaletteManager()->IsOpen(), want);
+    EXPECT_EQ(app->Commands().IsChecked(CM_PALETTE) != 0, want);
+  }
+  for (bool want : {true, false}) {
+    Command(CM_FULLSCREEN);
+    EXPECT_EQ(frame->Companion()->IsFullScreen() != 0, want);
+    EXPECT_EQ(app->Commands().IsChecked(CM_FULLSCREEN) != 0, want);
+  }
 }
 
 TEST_F(FileMenu, RecentEntryOpensItsApplicationOrLeavesTheList) {
