@@ -1,56 +1,23 @@
 // The File and Edit menus of the designer started offscreen with the session
 // manager kxdesk runs: each command arrives at the frame as the menu sends
 // it and reaches the active application window or the session manager.
-#include <corvala/atomicfile.h>
-#include <corvala/paths.h>
-#include <gtest/gtest.h>
 #include <kxdesk_ids.h>
-#include <shell/appsession.h>
 #include <shell/dragwnd.h>
-#include <shell/desktop.h>
-#include <shell/editmdi.h>
 #include <shell/recent.h>
-#include <shell/uiapp.h>
-#include <win/testhook.h>
 
-#include <cstdio>
-#include <memory>
-#include <string>
-
+#include "appwindows.h"
 #include "menuprobe.h"
-#include "sessionfixture.h"
 
 namespace {
 
-class FileMenu : public ::testing::Test {
+class FileMenu : public AppWindows {
  protected:
   void SetUp() override {
-    root = std::make_unique<kxsessiontest::ServerRoot>();
-    ASSERT_TRUE(root->ok()) << root->error();
-    ASSERT_TRUE(cvfs::MakeDirs(winpath::ConfigDir()));
-    std::remove((winpath::ConfigDir() + "/QUERBALT.INI").c_str());
-    wintest::Reset();
-    UIApp::Parts parts = kxshell::DesignerParts();
-    parts.makeSession = kxshell::MakeSessionManager;
-    app = std::make_unique<UIApp>("Corvala", kxshell::ParseCommandLine(""), parts);
-    ASSERT_EQ(app->InitInstance(), 0);
-    frame = app->GetMainFrame();
-    ASSERT_NE(frame, nullptr);
-    session = dynamic_cast<KXDeskSession*>(app->Session());
-    ASSERT_NE(session, nullptr);
-  }
-  void TearDown() override {
-    app.reset();
-    EXPECT_EQ(wintest::Verify(), "");
-    root.reset();
+    AppWindows::SetUp();
+    Start();
   }
   // What the menu, the tool bar or an accelerator sends.
   void Command(UINT id) { SendMessageA(frame->HWindow, WM_COMMAND, id, 0); }
-
-  std::unique_ptr<kxsessiontest::ServerRoot> root;
-  std::unique_ptr<UIApp> app;
-  UIMDIFrame* frame = nullptr;
-  KXDeskSession* session = nullptr;
 };
 
 TEST_F(FileMenu, EditCommandsReachTheActiveWindowsPage) {
