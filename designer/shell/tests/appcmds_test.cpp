@@ -4,6 +4,8 @@
 #include <kxdesk_ids.h>
 #include <shell/dragwnd.h>
 #include <shell/recent.h>
+#include <shell/settings.h>
+#include <win/profile.h>
 
 #include "appwindows.h"
 #include "menuprobe.h"
@@ -101,6 +103,30 @@ TEST_F(FileMenu, PaletteAndFullScreenSwitchAndShowTheirCheckMarks) {
     EXPECT_EQ(frame->Companion()->IsFullScreen() != 0, want);
     EXPECT_EQ(app->Commands().IsChecked(CM_FULLSCREEN) != 0, want);
   }
+}
+
+TEST_F(FileMenu, PageGridNeedsADefaultPrinterToComeOn) {
+  auto checked = [&] { return frame->IsMenuCommandChecked(CM_PAGEGRID) != 0; };
+  WriteProfileStringA("windows", "device", nullptr);
+  if (!checked()) Command(CM_PAGEGRID);  // on from the settings or not, make it on first
+  if (!checked()) {
+    WriteProfileStringA("windows", "device", "Office,winspool,FILE:");
+    Command(CM_PAGEGRID);
+    WriteProfileStringA("windows", "device", nullptr);
+  }
+  ASSERT_TRUE(checked());
+  Command(CM_PAGEGRID);
+  EXPECT_FALSE(checked()) << "off also without a printer";
+  EXPECT_FALSE(app->IsOptionOn(kxshell::kOptPrintGrid));
+  wintest::ExpectBox("", "The system could not display the page grid.\nPlease create a default printer.", IDOK);
+  Command(CM_PAGEGRID);
+  EXPECT_FALSE(checked());
+  EXPECT_FALSE(app->IsOptionOn(kxshell::kOptPrintGrid));
+  WriteProfileStringA("windows", "device", "Office,winspool,FILE:");
+  Command(CM_PAGEGRID);
+  EXPECT_TRUE(checked());
+  EXPECT_TRUE(app->IsOptionOn(kxshell::kOptPrintGrid));
+  WriteProfileStringA("windows", "device", nullptr);
 }
 
 TEST_F(FileMenu, RecentEntryOpensItsApplicationOrLeavesTheList) {
