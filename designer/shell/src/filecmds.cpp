@@ -116,6 +116,8 @@ bool RunCommand(CommandTarget& t, UINT id) {
     case CM_SCROLLHOME:
     case CM_SCROLLTOP: CmScroll(t, id); return true;
     case CM_PAGEGRID: CmPageGrid(t); return true;
+    case CM_PALETTE: CmPalette(t); return true;
+    case CM_FULLSCREEN: CmFullScreen(t); return true;
     case CM_DEFAULTNOTEFONT: CmDefaultNoteFont(t); return true;
     case CM_HELPTOPICS:
     case CM_HELPONCORVALA:

@@ -1,13 +1,17 @@
 // The View, Options, Define and Help commands.
 #include <corvala/paths.h>
+#include <flow/messages.h>
 #include <kx/fault.h>
+#include <kx/kxassert.h>
 #include <kx/paths.h>
 #include <kx/uihelp.h>
 #include <kxdesk_ids.h>
 #include <shell/dialogs.h>
+#include <shell/dragwnd.h>
 #include <shell/frame.h>
 #include <shell/framecmds.h>
 #include <shell/globals.h>
+#include <shell/palette.h>
 #include <shell/session.h>
 #include <shell/settings.h>
 #include <shell/uiapp.h>
@@ -226,6 +230,27 @@ void CmPageGrid(CommandTarget& t) {
   }
   RecalcAllWindows();
   RebuildAllWindows();
+}
+
+void CmPalette(CommandTarget& t) {
+  KX_ASSERT(t.frame != nullptr);
+  KXTabPaletteMgr* manager = t.frame ? t.frame->PaletteManager() : nullptr;
+  KX_ASSERT(manager != nullptr);
+  if (!manager) return;
+  if (manager->IsOpen()) {
+    manager->DestroyPalette();
+  } else {
+    manager->CreatePalette();
+    if (PaletteMDI* palette = t.frame->BlockPalette()) palette->FillPaletteTabs();
+  }
+  ::SendMessageA(t.frame->HWindow, UM_RELAYOUT, 0, 0);
+  if (UIApp* app = UIApp::Current()) app->RefreshCommands();
+}
+
+void CmFullScreen(CommandTarget& t) {
+  if (!t.frame || !t.frame->Companion()) return;
+  t.frame->Companion()->ToggleFullScreen();
+  if (UIApp* app = UIApp::Current()) app->RefreshCommands();
 }
 
 void CmDefaultNoteFont(CommandTarget& t) {

@@ -1,55 +1,25 @@
 // The File and Edit menus of the designer started offscreen with the session
 // manager kxdesk runs: each command arrives at the frame as the menu sends
 // it and reaches the active application window or the session manager.
-#include <corvala/atomicfile.h>
-#include <corvala/paths.h>
-#include <gtest/gtest.h>
 #include <kxdesk_ids.h>
-#include <shell/appsession.h>
-#include <shell/desktop.h>
-#include <shell/editmdi.h>
+#include <shell/dragwnd.h>
 #include <shell/recent.h>
-#include <shell/uiapp.h>
-#include <win/testhook.h>
+#include <shell/settings.h>
+#include <win/profile.h>
 
-#include <cstdio>
-#include <memory>
-#include <string>
-
+#include "appwindows.h"
 #include "menuprobe.h"
-#include "sessionfixture.h"
 
 namespace {
 
-class FileMenu : public ::testing::Test {
+class FileMenu : public AppWindows {
  protected:
   void SetUp() override {
-    root = std::make_unique<kxsessiontest::ServerRoot>();
-    ASSERT_TRUE(root->ok()) << root->error();
-    ASSERT_TRUE(cvfs::MakeDirs(winpath::ConfigDir()));
-    std::remove((winpath::ConfigDir() + "/QUERBALT.INI").c_str());
-    wintest::Reset();
-    UIApp::Parts parts = kxshell::DesignerParts();
-    parts.makeSession = kxshell::MakeSessionManager;
-    app = std::make_unique<UIApp>("Corvala", kxshell::ParseCommandLine(""), parts);
-    ASSERT_EQ(app->InitInstance(), 0);
-    frame = app->GetMainFrame();
-    ASSERT_NE(frame, nullptr);
-    session = dynamic_cast<KXDeskSession*>(app->Session());
-    ASSERT_NE(session, nullptr);
-  }
-  void TearDown() override {
-    app.reset();
-    EXPECT_EQ(wintest::Verify(), "");
-    root.reset();
+    AppWindows::SetUp();
+    Start();
   }
   // What the menu, the tool bar or an accelerator sends.
   void Command(UINT id) { SendMessageA(frame->HWindow, WM_COMMAND, id, 0); }
-
-  std::unique_ptr<kxsessiontest::ServerRoot> root;
-  std::unique_ptr<UIApp> app;
-  UIMDIFrame* frame = nullptr;
-  KXDeskSession* session = nullptr;
 };
 
 TEST_F(FileMenu, EditCommandsReachTheActiveWindowsPage) {
@@ -118,6 +88,45 @@ TEST_F(FileMenu, CommandStatesFollowTheWindowAndItsSelection) {
   check("one block", &Row::block);
   wintest::ExpectBox("", "", IDNO);  // the save question of the closing window
   ASSERT_TRUE(session->CloseApplicationWindows(*alpha));
+}
+
+TEST_F(FileMenu, PaletteAndFullScreenSwitchAndShowTheirCheckMarks) {
+  ASSERT_NE(frame->PaletteManager(), nullptr);
+  const bool open = frame->PaletteManager()->IsOpen();
+  for (bool want : {!open, open}) {
+    Command(CM_PALETTE);
+    EXPECT_EQ(frame->PaletteManager()->IsOpen(), want);
+    EXPECT_EQ(app->Commands().IsChecked(CM_PALETTE) != 0, want);
+  }
+  for (bool want : {true, false}) {
+    Command(CM_FULLSCREEN);
+    EXPECT_EQ(frame->Companion()->IsFullScreen() != 0, want);
+    EXPECT_EQ(app->Commands().IsChecked(CM_FULLSCREEN) != 0, want);
+  }
+}
+
+TEST_F(FileMenu, PageGridNeedsADefaultPrinterToComeOn) {
+  auto checked = [&] { return frame->IsMenuCommandChecked(CM_PAGEGRID) != 0; };
+  WriteProfileStringA("windows", "device", nullptr);
+  if (!checked()) Command(CM_PAGEGRID);  // on from the settings or not, make it on first
+  if (!checked()) {
+    WriteProfileStringA("windows", "device", "Office,winspool,FILE:");
+    Command(CM_PAGEGRID);
+    WriteProfileStringA("windows", "device", nullptr);
+  }
+  ASSERT_TRUE(checked());
+  Command(CM_PAGEGRID);
+  EXPECT_FALSE(checked()) << "off also without a printer";
+  EXPECT_FALSE(app->IsOptionOn(kxshell::kOptPrintGrid));
+  wintest::ExpectBox("", "The system could not display the page grid.\nPlease create a default printer.", IDOK);
+  Command(CM_PAGEGRID);
+  EXPECT_FALSE(checked());
+  EXPECT_FALSE(app->IsOptionOn(kxshell::kOptPrintGrid));
+  WriteProfileStringA("windows", "device", "Office,winspool,FILE:");
+  Command(CM_PAGEGRID);
+  EXPECT_TRUE(checked());
+  EXPECT_TRUE(app->IsOptionOn(kxshell::kOptPrintGrid));
+  WriteProfileStringA("windows", "device", nullptr);
 }
 
 TEST_F(FileMenu, RecentEntryOpensItsApplicationOrLeavesTheList) {

@@ -9,6 +9,7 @@
 #include <shell/framecmds.h>
 #include <shell/recent.h>
 #include <shell/settings.h>
+#include <view/textnoteview.h>
 #include <win/dlgtesthook.h>
 
 #include <csignal>
@@ -307,6 +308,50 @@ TEST_F(PageCommands, ZoomCommandsStepThroughTheElevenZooms) {
   wintest::ExpectDialog("SCALE", [](HWND dlg) { wintest::PressButton(dlg, IDCANCEL); });
   CmZoom(t, CM_SETZOOM);
   EXPECT_EQ(editor_->GetZoom(), 66);
+}
+
+TEST_F(PageCommands, ScrollCommandsMoveTheViewOrTheEditedNotesCaret) {
+  viewtest::AddBlock(main_, 393, "Far", 14000, 6000);
+  Open();
+  CommandTarget t = Target();
+  ASSERT_NE(editor_->VBar(), nullptr);
+  ASSERT_NE(editor_->HBar(), nullptr);
+  CmScroll(t, CM_LINEDOWN);
+  CmScroll(t, CM_LINEDOWN);
+  CmScroll(t, CM_LINERIGHT);
+  const int v = editor_->GetVScrollPos(), h = editor_->GetHScrollPos();
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(h, 1);
+  CmScroll(t, CM_LINEUP);
+  EXPECT_EQ(editor_->GetVScrollPos(), 1);
+  CmScroll(t, CM_PAGEDOWN);
+  EXPECT_GT(editor_->GetVScrollPos(), 1);
+  CmScroll(t, CM_SCROLLTOP);
+  EXPECT_EQ(editor_->GetVScrollPos(), 0);
+  EXPECT_EQ(editor_->GetHScrollPos(), 1) << "Ctrl+Home moves the vertical bar only";
+  CmScroll(t, CM_LINEDOWN);
+  CmScroll(t, CM_SCROLLHOME);
+  EXPECT_EQ(editor_->GetVScrollPos(), 0);
+  EXPECT_EQ(editor_->GetHScrollPos(), 0);
+
+  // While a note is edited in place the arrows move its caret and the
+  // page keys of the horizontal bar do nothing.
+  flow::KXTextUI* note = editor_->CreateTextNoteAt(RECT{40, 40, 240, 120});
+  ASSERT_NE(note, nullptr);
+  editor_->BeginNoteEdit(note);
+  HWND edit = kxview::NoteEditWindow(note->Base());
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextA(edit, "abc");
+  SendMessageA(edit, EM_SETSEL, 3, 3);
+  CmScroll(t, CM_LINELEFT);
+  CmScroll(t, CM_PAGERIGHT);
+  DWORD from = 0, to = 0;
+  SendMessageA(edit, EM_GETSEL, WPARAM(&from), LPARAM(&to));
+  EXPECT_EQ(from, 2u) << "Left moved the caret";
+  EXPECT_EQ(editor_->GetHScrollPos(), 0);
+  CmScroll(t, CM_LINEDOWN);
+  EXPECT_EQ(editor_->GetVScrollPos(), 0);
+  editor_->EndNoteEdit();
 }
 
 TEST_F(PageCommands, SaveProgramFileReportsAFailedWriteAndStaysModified) {

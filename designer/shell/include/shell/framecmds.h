@@ -86,6 +86,10 @@ void CmZoom(CommandTarget& t, UINT id);
 void CmScroll(CommandTarget& t, UINT id);
 // Page Grid: on only with a default printer (else message 8051), off always.
 void CmPageGrid(CommandTarget& t);
+// View > Palette opens or closes the block palette; View > Full Screen
+// switches the frame.
+void CmPalette(CommandTarget& t);
+void CmFullScreen(CommandTarget& t);
 // Set Default Text Note Font: the font new notes take.
 void CmDefaultNoteFont(CommandTarget& t);
 

@@ -389,6 +389,36 @@ LRESULT EditProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         }
         if (v.single) v.single->del();
       }
+      // The caret keys the program hands on (scrolling commands while a
+      // note is edited in place).
+      if (v.multi) {
+        QTextCursor::MoveOperation op = QTextCursor::NoMove;
+        switch (wp) {
+          case VK_LEFT: op = QTextCursor::Left; break;
+          case VK_RIGHT: op = QTextCursor::Right; break;
+          case VK_UP: op = QTextCursor::Up; break;
+          case VK_DOWN: op = QTextCursor::Down; break;
+          case VK_HOME: op = QTextCursor::StartOfLine; break;
+          case VK_END: op = QTextCursor::EndOfLine; break;
+          case VK_PRIOR: op = QTextCursor::Start; break;
+          case VK_NEXT: op = QTextCursor::End; break;
+          default: break;
+        }
+        if (op != QTextCursor::NoMove) {
+          QTextCursor cur = v.multi->textCursor();
+          cur.movePosition(op);
+          v.multi->setTextCursor(cur);
+        }
+      }
+      if (v.single) switch (wp) {
+          case VK_LEFT: v.single->cursorBackward(false); break;
+          case VK_RIGHT: v.single->cursorForward(false); break;
+          case VK_HOME:
+          case VK_PRIOR: v.single->home(false); break;
+          case VK_END:
+          case VK_NEXT: v.single->end(false); break;
+          default: break;
+        }
       return 0;
     case WM_CHAR: {
       if (v.multi && v.multi->isReadOnly()) return 0;
