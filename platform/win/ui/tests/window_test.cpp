@@ -410,6 +410,50 @@ TEST_F(WindowTest, TypedCharactersArriveAsWindows1252Bytes) {
   DestroyWindow(h);
 }
 
+// A window inside a child window that has a frame of its own (a document
+// window with caption and sizing border): what the screen shows of it and
+// where a click on it lands agree with the window's own client coordinates.
+TEST_F(WindowTest, AGrandchildSitsInsideItsParentsFrameOnScreenAndForTheMouse) {
+  HWND top = CreateWindowExA(0, kClass, "", WS_POPUP | WS_VISIBLE, 40, 30, 500, 400, nullptr, nullptr, nullptr,
+                             nullptr);
+  ASSERT_TRUE(top);
+  struct Case {
+    DWORD style;
+  } cases[] = {{WS_CHILD | WS_VISIBLE}, {WS_CHILD | WS_VISIBLE | WS_BORDER},
+               {WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    HWND doc = CreateWindowExA(0, kClass, "doc", c.style, 20, 10, 300, 250, top, nullptr, nullptr, nullptr);
+    HWND pane = CreateWindowExA(0, kClass, "", WS_CHILD | WS_VISIBLE, 7, 9, 100, 80, doc, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(doc && pane);
+    Drain();
+    POINT origin{0, 0};
+    ClientToScreen(pane, &origin);
+    QPoint shown = winui::WidgetOf(pane)->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(shown, QPoint(origin.x, origin.y));
+    // A press on the pane's pixel (5, 6) arrives at its client point (5, 6).
+    g_log.clear();
+    QPointF global = winui::WidgetOf(pane)->mapToGlobal(QPointF(5, 6));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 6), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(winui::WidgetOf(pane), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 6), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(winui::WidgetOf(pane), &release);
+    Drain();
+    bool pressed = false;
+    for (auto& s : g_log)
+      if (s.msg == WM_LBUTTONDOWN) {
+        EXPECT_EQ(s.hwnd, pane);
+        EXPECT_EQ(GET_X_LPARAM(s.lp), 5);
+        EXPECT_EQ(GET_Y_LPARAM(s.lp), 6);
+        pressed = true;
+      }
+    EXPECT_TRUE(pressed);
+    DestroyWindow(doc);
+  }
+  DestroyWindow(top);
+}
+
 TEST_F(WindowTest, QueueRefusesWhatItCannotDeliver) {
   HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(h);
