@@ -454,6 +454,45 @@ TEST_F(WindowTest, AGrandchildSitsInsideItsParentsFrameOnScreenAndForTheMouse) {
   DestroyWindow(top);
 }
 
+// Keypad keys arrive as the keypad's own virtual keys (accelerators such as
+// keypad plus tell them from the main keyboard's), and still type their
+// characters; the same keys of the main keyboard keep theirs.
+TEST_F(WindowTest, KeypadKeysHaveTheirOwnVirtualKeys) {
+  HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  struct Case {
+    int key;
+    const char* text;
+    bool keypad;
+    WPARAM vk;
+  } cases[] = {{Qt::Key_Plus, "+", true, VK_ADD},      {Qt::Key_Minus, "-", true, VK_SUBTRACT},
+               {Qt::Key_Asterisk, "*", true, VK_MULTIPLY}, {Qt::Key_Slash, "/", true, VK_DIVIDE},
+               {Qt::Key_7, "7", true, VK_NUMPAD0 + 7}, {Qt::Key_Period, ".", true, VK_DECIMAL},
+               {Qt::Key_Enter, "\r", true, VK_RETURN},  {Qt::Key_7, "7", false, '7'},
+               {Qt::Key_Minus, "-", false, '-'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Drain();
+    SetFocus(h);
+    g_log.clear();
+    QKeyEvent press(QEvent::KeyPress, c.key, c.keypad ? Qt::KeypadModifier : Qt::NoModifier, QString(c.text));
+    QCoreApplication::sendEvent(winui::WidgetOf(h), &press);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    std::vector<WPARAM> downs, chars;
+    for (auto& s : g_log) {
+      if (s.hwnd == h && s.msg == WM_KEYDOWN) downs.push_back(s.wp);
+      if (s.hwnd == h && s.msg == WM_CHAR) chars.push_back(s.wp);
+    }
+    EXPECT_EQ(downs, std::vector<WPARAM>{c.vk});
+    EXPECT_EQ(chars, std::vector<WPARAM>{WPARAM(static_cast<unsigned char>(c.text[0]))});
+  }
+  DestroyWindow(h);
+}
+
 TEST_F(WindowTest, QueueRefusesWhatItCannotDeliver) {
   HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(h);
