@@ -899,6 +899,9 @@ void ObjectChild::EvLButtonUp(UINT keys, int x, int y) {
       kxview::Host().RefreshCommands();
       Capture();
       note->DisplayObjects().back()->OnMouse(0, 0, kMouseLeftDblClk);
+      // The editor's own click took the capture for a moment: the pane keeps
+      // the gesture's clicks, so that one outside the note ends the edit.
+      if (m_nMouseMode == kMouseNoteEdit) Capture();
       break;
     }
     case kMouseNoteEdit: ForwardToNoteEdit(WM_LBUTTONUP, keys, x, y); break;

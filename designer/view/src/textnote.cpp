@@ -52,6 +52,8 @@ bool BeginNoteEdit(flow::KXTextBase& base, HWND parent, int x, int y, int width,
   LPARAM at = MAKELPARAM(2 * FrameW(), 2 * FrameH());
   SendMessageA(edit, WM_LBUTTONDOWN, MK_LBUTTON, at);
   SendMessageA(edit, WM_LBUTTONUP, 0, at);
+  // The user types into the note at once.
+  SetFocus(edit);
   return true;
 }
 

@@ -162,3 +162,104 @@ TEST_F(PixelTest, APageShowsBlocksHatchedOutputsTheSelectedGotoANoteAndTheGrid) 
 }
 
 }  // namespace
+
+namespace {
+
+// A user's hand on the page through the X server: xdotool presses, moves
+// and releases the real mouse and types on the real keyboard; the page
+// editor sees only what the X server delivers.
+class HandTest : public PixelTest {
+ protected:
+  // Runs xdotool and lets every event it caused arrive.
+  void Hand(const std::string& args) {
+    std::string cmd = "xdotool " + args;
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Settle();
+  }
+  void Settle() {
+    for (int i = 0; i < 8; ++i) {
+      Drain();
+      winui::ProcessQtEvents();
+      usleep(15000);
+    }
+  }
+  // The X screen point of a logical point of the pane.
+  std::string At(EditChild* e, int lx, int ly) {
+    POINT p{lx, ly};
+    e->LogicalToDevice(&p, 1);
+    QPoint real = winui::WidgetOf(e->HWindow)->mapToGlobal(QPoint(p.x, p.y));
+    return std::to_string(real.x()) + " " + std::to_string(real.y());
+  }
+  void Shot(const char* name) {
+    QImage shot = Grab();
+    const char* work = getenv("CORVALA_TEST_WORK");
+    std::string path = std::string(work ? work : ".") + "/" + name;
+    EXPECT_TRUE(shot.save(QString::fromStdString(path))) << path;
+  }
+  static POINT IconCorner(EditChild* e, flow::DazozEroru* b) {
+    auto* v = static_cast<DazozEroruObject*>(ObjectChild::FindView(b, kDazozEroruObjectId, e));
+    return v ? POINT{v->IconRect().left, v->IconRect().top} : POINT{-1, -1};
+  }
+};
+
+TEST_F(HandTest, DragBandAndNoteWithTheRealMouseAndKeyboard) {
+  flow::DazozEroru* a = AddBlock(main_, 393, "Welcome", 100, 60);
+  flow::DazozEroru* b = AddBlock(main_, 393, "Transfer", 700, 300);
+  flow::DazozEroru* c = AddBlock(main_, 393, "Goodbye", 100, 500);
+  flow::Goto* g = a->CreateGoto(b, a->GotoBlockAt(0)->GetLabel(), false);
+  ASSERT_NE(g, nullptr);
+  EditChild* e = Open();
+  ShowWindow(frame_->HWindow, SW_SHOW);
+  Settle();
+  Shot("hand_0_page.png");
+
+  // Drag Welcome by its icon: it moves as far as the mouse went once the
+  // drag began, and its goto is laid out again.
+  POINT ic = IconCorner(e, a);
+  int x = ic.x + 20, y = ic.y + 20;
+  Hand("mousemove " + At(e, x, y));
+  Hand("mousedown 1");
+  Hand("mousemove " + At(e, x + 10, y + 10));
+  Hand("mousemove " + At(e, x + 200, y + 120));
+  Hand("mouseup 1");
+  EXPECT_EQ(e->GetMouseMode(), kMouseIdle);
+  EXPECT_NEAR(a->GetX(), 100 + e->ScaleXToPage(190), 2);
+  EXPECT_NEAR(a->GetY(), 60 + e->ScaleYToPage(110), 2);
+  EXPECT_FALSE(g->IsReroutePending());
+  EXPECT_GT(g->SegmentCount(), 0);
+  Shot("hand_1_dragged.png");
+
+  // A rubber band over Welcome and Transfer selects both, not Goodbye.
+  POINT ib = IconCorner(e, b);
+  Hand("mousemove " + At(e, 5, 5));
+  Hand("mousedown 1");
+  Hand("mousemove " + At(e, 300, 200));
+  Hand("mousemove " + At(e, ib.x + 30, ib.y + 30));
+  Hand("mouseup 1");
+  EXPECT_TRUE(e->IsSelected(a));
+  EXPECT_TRUE(e->IsSelected(b));
+  EXPECT_FALSE(e->IsSelected(c));
+  Shot("hand_2_band.png");
+
+  // A note drawn with the mouse and typed on the keyboard.
+  e->BeginTextNotePlacement();
+  int nx = 420, ny = 420;
+  Hand("mousemove " + At(e, nx, ny));
+  Hand("mousedown 1");
+  Hand("mousemove " + At(e, nx + 100, ny + 40));
+  Hand("mousemove " + At(e, nx + 260, ny + 80));
+  Hand("mouseup 1");
+  ASSERT_EQ(main_->TextNotes().size(), 1u);
+  flow::KXTextUI* note = main_->TextNotes().front();
+  EXPECT_EQ(e->GetMouseMode(), kMouseNoteEdit);
+  Hand("type --delay 20 'Night desk'");
+  Shot("hand_3_typing.png");
+  Hand("mousemove " + At(e, 700, 100));
+  Hand("click 1");
+  EXPECT_EQ(e->GetMouseMode(), kMouseIdle);
+  EXPECT_STREQ(note->GetText(), "Night desk");
+  EXPECT_NE(ObjectChild::FindView(note, kTextDObjId, e), nullptr);
+  Shot("hand_4_note.png");
+}
+
+}  // namespace

@@ -58,6 +58,21 @@ UINT VkFromQt(int key, const QString& text) {
   return 0;
 }
 
+// The key of the numeric keypad (0 for another key): its own virtual keys,
+// so that accelerators such as keypad plus tell it from the main keyboard.
+UINT KeypadVk(int key) {
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return UINT(VK_NUMPAD0 + (key - Qt::Key_0));
+  switch (key) {
+    case Qt::Key_Plus: return VK_ADD;
+    case Qt::Key_Minus: return VK_SUBTRACT;
+    case Qt::Key_Asterisk: return VK_MULTIPLY;
+    case Qt::Key_Slash: return VK_DIVIDE;
+    case Qt::Key_Period:
+    case Qt::Key_Comma: return VK_DECIMAL;
+    default: return 0;
+  }
+}
+
 }  // namespace
 
 void HostWidget::mouse(QMouseEvent* e, int kind) {
@@ -105,7 +120,8 @@ void HostWidget::key(QKeyEvent* e, bool down) {
   unsigned ch = 0;
   std::string text = wintext::FromQt(e->text(), 0);
   if (text.size() == 1) ch = static_cast<unsigned char>(text[0]);
-  UINT vk = VkFromQt(e->key(), e->text());
+  UINT vk = (e->modifiers() & Qt::KeypadModifier) ? KeypadVk(e->key()) : 0;
+  if (!vk) vk = VkFromQt(e->key(), e->text());
   // A character without a key of its own (such as the euro sign).
   if (!vk && ch) vk = VK_PACKET;
   if (!vk) return;

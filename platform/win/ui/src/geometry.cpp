@@ -74,11 +74,23 @@ bool ReallyVisible(Wnd* w) {
   return false;
 }
 
+// Where a child's parent's client area begins inside the widget that hosts
+// the child: a child window's widget shows its frame as well, so its client
+// area lies past the frame; a top-level's widget and a class-supplied inner
+// widget are the client area itself.
+QPoint ClientOffsetInHost(const Wnd* w) {
+  const Wnd* pw = WndFromHandle(w->parent);
+  if (!pw || !pw->widget || !w->widget) return QPoint(0, 0);
+  if (w->widget->parentWidget() != pw->widget.data() || !pw->widget->parentWidget()) return QPoint(0, 0);
+  return QPoint(pw->nc.left, pw->nc.top);
+}
+
 void SyncWidget(Wnd* w) {
   if (!w->widget) return;
   w->widget->syncing = true;
   if (w->widget->parentWidget()) {
-    w->widget->setGeometry(w->wr.left, w->wr.top, std::max<int>(0, w->wr.right - w->wr.left),
+    const QPoint off = ClientOffsetInHost(w);
+    w->widget->setGeometry(w->wr.left + off.x(), w->wr.top + off.y(), std::max<int>(0, w->wr.right - w->wr.left),
                            std::max<int>(0, w->wr.bottom - w->wr.top));
   } else {
     w->widget->setGeometry(w->wr.left + w->nc.left, w->wr.top + w->nc.top, std::max(1, w->clientW()),

@@ -410,6 +410,89 @@ TEST_F(WindowTest, TypedCharactersArriveAsWindows1252Bytes) {
   DestroyWindow(h);
 }
 
+// A window inside a child window that has a frame of its own (a document
+// window with caption and sizing border): what the screen shows of it and
+// where a click on it lands agree with the window's own client coordinates.
+TEST_F(WindowTest, AGrandchildSitsInsideItsParentsFrameOnScreenAndForTheMouse) {
+  HWND top = CreateWindowExA(0, kClass, "", WS_POPUP | WS_VISIBLE, 40, 30, 500, 400, nullptr, nullptr, nullptr,
+                             nullptr);
+  ASSERT_TRUE(top);
+  struct Case {
+    DWORD style;
+  } cases[] = {{WS_CHILD | WS_VISIBLE}, {WS_CHILD | WS_VISIBLE | WS_BORDER},
+               {WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    HWND doc = CreateWindowExA(0, kClass, "doc", c.style, 20, 10, 300, 250, top, nullptr, nullptr, nullptr);
+    HWND pane = CreateWindowExA(0, kClass, "", WS_CHILD | WS_VISIBLE, 7, 9, 100, 80, doc, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(doc && pane);
+    Drain();
+    POINT origin{0, 0};
+    ClientToScreen(pane, &origin);
+    QPoint shown = winui::WidgetOf(pane)->mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(shown, QPoint(origin.x, origin.y));
+    // A press on the pane's pixel (5, 6) arrives at its client point (5, 6).
+    g_log.clear();
+    QPointF global = winui::WidgetOf(pane)->mapToGlobal(QPointF(5, 6));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 6), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(winui::WidgetOf(pane), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 6), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(winui::WidgetOf(pane), &release);
+    Drain();
+    bool pressed = false;
+    for (auto& s : g_log)
+      if (s.msg == WM_LBUTTONDOWN) {
+        EXPECT_EQ(s.hwnd, pane);
+        EXPECT_EQ(GET_X_LPARAM(s.lp), 5);
+        EXPECT_EQ(GET_Y_LPARAM(s.lp), 6);
+        pressed = true;
+      }
+    EXPECT_TRUE(pressed);
+    DestroyWindow(doc);
+  }
+  DestroyWindow(top);
+}
+
+// Keypad keys arrive as the keypad's own virtual keys (accelerators such as
+// keypad plus tell them from the main keyboard's), and still type their
+// characters; the same keys of the main keyboard keep theirs.
+TEST_F(WindowTest, KeypadKeysHaveTheirOwnVirtualKeys) {
+  HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  struct Case {
+    int key;
+    const char* text;
+    bool keypad;
+    WPARAM vk;
+  } cases[] = {{Qt::Key_Plus, "+", true, VK_ADD},      {Qt::Key_Minus, "-", true, VK_SUBTRACT},
+               {Qt::Key_Asterisk, "*", true, VK_MULTIPLY}, {Qt::Key_Slash, "/", true, VK_DIVIDE},
+               {Qt::Key_7, "7", true, VK_NUMPAD0 + 7}, {Qt::Key_Period, ".", true, VK_DECIMAL},
+               {Qt::Key_Enter, "\r", true, VK_RETURN},  {Qt::Key_7, "7", false, '7'},
+               {Qt::Key_Minus, "-", false, '-'}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Drain();
+    SetFocus(h);
+    g_log.clear();
+    QKeyEvent press(QEvent::KeyPress, c.key, c.keypad ? Qt::KeypadModifier : Qt::NoModifier, QString(c.text));
+    QCoreApplication::sendEvent(winui::WidgetOf(h), &press);
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+    std::vector<WPARAM> downs, chars;
+    for (auto& s : g_log) {
+      if (s.hwnd == h && s.msg == WM_KEYDOWN) downs.push_back(s.wp);
+      if (s.hwnd == h && s.msg == WM_CHAR) chars.push_back(s.wp);
+    }
+    EXPECT_EQ(downs, std::vector<WPARAM>{c.vk});
+    EXPECT_EQ(chars, std::vector<WPARAM>{WPARAM(static_cast<unsigned char>(c.text[0]))});
+  }
+  DestroyWindow(h);
+}
+
 TEST_F(WindowTest, QueueRefusesWhatItCannotDeliver) {
   HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(h);
