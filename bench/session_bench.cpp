@@ -1,7 +1,8 @@
 // Opening and saving a 2,000-block application through the session manager
 // against a local server root: the open fetches the work file from the
 // server, reads it into the designer's objects and writes it back; the save
-// writes the work file and sends it.
+// writes the work file and sends it; the complete save also generates and
+// compiles the run file and sends it with the design.
 #include "sessionfixture.h"
 
 #include <session/winapp.h>
@@ -19,8 +20,8 @@ constexpr int kBlocks = 2000;
 struct Fixture {
   std::unique_ptr<kxsessiontest::ServerRoot> root;
   std::unique_ptr<KXWinApp> app;
-  int id = 0;
-  bool ok = false;
+  int id = 0, chainId = 0;
+  bool ok = false, chain = false;
   Fixture() {
     root = std::make_unique<kxsessiontest::ServerRoot>();
     if (!root->ok()) {
@@ -37,6 +38,11 @@ struct Fixture {
       if (!kxsessiontest::AddBlock(*a, i % 2 ? 393 : 394, name.c_str(), 60 * (i % 50), 60 * (i / 50))) return;
     }
     ok = app->SaveApplication(*a, 1) == 0 && app->CloseApplication(*a) == 0;
+    // A complete one: Begin, 1,998 steps and Quit in one chain.
+    KXUserApp* c = app->NewApplication("Chain", 0);
+    if (!c) return;
+    chainId = c->Id();
+    chain = kxsessiontest::MakeComplete(*c, kBlocks - 2) && app->CloseApplication(*c) == 0;
   }
   ~Fixture() {
     if (app) app->TermSession();
@@ -88,6 +94,30 @@ void BM_SaveApplication(benchmark::State& state) {
   f.app->CloseApplication(*a);
 }
 BENCHMARK(BM_SaveApplication)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Save complete: the work file written, the run file generated and compiled,
+// both sent and the application marked complete on the server.
+void BM_SaveComplete(benchmark::State& state) {
+  Fixture& f = Shared();
+  if (!f.chain) {
+    state.SkipWithError("no complete application");
+    return;
+  }
+  KXUserApp* a = f.app->OpenApplication("Chain", f.chainId);
+  if (!a || !a->IsComplete()) {
+    state.SkipWithError("open failed or not complete");
+    return;
+  }
+  for (auto _ : state) {
+    a->SetModified();
+    if (f.app->SaveApplication(*a, 1) != 0 || !kxsessiontest::ProfileOf(*a).complete) {
+      state.SkipWithError("save failed");
+      break;
+    }
+  }
+  f.app->CloseApplication(*a);
+}
+BENCHMARK(BM_SaveComplete)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

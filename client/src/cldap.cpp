@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <new>
 
 namespace kxc {
@@ -25,7 +26,7 @@ ReloginFn g_relogin = nullptr;
 }  // namespace
 
 bool LocalMode() { return g_local; }
-void SetLocalMode() { g_local = true; }
+void SetLocalMode(bool on) { g_local = on; }
 void SetReloginHook(ReloginFn fn) { g_relogin = fn; }
 
 std::string DnValue(const std::string& v) {
@@ -611,7 +612,46 @@ int CLDAP::RetrieveApplicationList(KXAppListEntry** out, int mode, int customerI
         lastKey = e.appid;
         return true;
       });
+  if (rc == 0 && mode == 5) rc = KeepLocked(customerId, list);
   return rc ? rc : HandOut(list, out);
+}
+
+// The locked ones of a list of profiles, with who holds them: a profile
+// keeps the name of its last holder, the application entry only the
+// current one (the unlock clears it).
+int CLDAP::KeepLocked(int customerId, std::vector<KXAppListEntry>& list) {
+  std::map<int32_t, std::pair<std::string, std::string>> held;
+  CAttrList attrs;
+  attrs.Add({"appid", "lockingpc", "lockinguser"});
+  int32_t lastKey = 0;
+  int rc = ReadList(
+      "CLDAP::KeepLocked", attrs, false, "appid",
+      [&](int page) {
+        CLdapFilter filter("APPLICATION");
+        filter.AddCondition("customerid", customerId, kEq);
+        filter.AddTextCondition("lockinguser", "", kNe);
+        if (page > 0) filter.AddCondition("appid", lastKey, kNotLe);
+        return filter;
+      },
+      [&](std::string& text) {
+        int32_t id = 0;
+        std::string pc, user;
+        if (!(NextValue(text, id) && NextValue(text, pc) && NextValue(text, user))) return false;
+        if (!user.empty()) held[id] = {pc, user};
+        lastKey = id;
+        return true;
+      });
+  if (rc) return rc;
+  std::vector<KXAppListEntry> kept;
+  for (KXAppListEntry& e : list) {
+    auto it = held.find(e.appid);
+    if (it == held.end()) continue;
+    CopyField(e.lockingpc, sizeof e.lockingpc, it->second.first);
+    CopyField(e.lockinguser, sizeof e.lockinguser, it->second.second);
+    kept.push_back(e);
+  }
+  list.swap(kept);
+  return 0;
 }
 
 int CLDAP::RetrieveVoiceFormList(KXVoiceFormEntry** out) {

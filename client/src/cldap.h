@@ -101,6 +101,7 @@ class CLDAP {
   // its size-limit error means the results so far are read and another page
   // follows, and a page that moved nothing, or one past the page limit, ends
   // the query with 36. Without a sort key every failed search gives 36.
+  int KeepLocked(int customerId, std::vector<KXAppListEntry>& list);
   int ReadList(const char* module, const CAttrList& attrs, bool retry, const char* sortKey,
                const std::function<CLdapFilter(int page)>& filter, const std::function<bool(std::string&)>& entry);
 
@@ -113,7 +114,7 @@ class CLDAP {
 
 // Whether local mode is set (no server).
 bool LocalMode();
-void SetLocalMode();
+void SetLocalMode(bool on);
 
 // A value escaped for a directory name (RFC 4514).
 std::string DnValue(const std::string& value);

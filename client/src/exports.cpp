@@ -82,7 +82,8 @@ KXStatus KXInitCorvala(int, int customerId, int completeFlag, const char* creden
                        const char* contextId, const char* locationId, int sslPort, int sslLevel) {
   AFX_MAINTAIN_STATE2 guard(AfxGetStaticModuleState());
   try {
-    if (!serverAddress) SetLocalMode();
+    // Each session decides afresh: a local one before leaves nothing behind.
+    SetLocalMode(!serverAddress);
     if (logLevel > 0) {
       std::string dir;
       ReadProgDir(dir);

@@ -1,5 +1,6 @@
 // The session's reports and cursor.
 #include <corvala/paths.h>
+#include <shell/uiapp.h>
 
 #include "report.h"
 
@@ -14,6 +15,11 @@ int Show(int severity, int buttons, int def, KXArgList& msg) {
   return handler->Report(0, severity, buttons, def, &msg, nullptr, 0, __FILE__, __LINE__);
 }
 }  // namespace
+
+bool DiagnosticsOn() {
+  UIApp* app = UIApp::Current();
+  return app && app->TestDiagLevel(1) == 0;
+}
 
 int Tell(UINT msgId, int severity) {
   KXArgList msg(msgId);

@@ -17,6 +17,9 @@ bool AskYes(UINT msgId, const std::string& insert, bool defaultYes = true);
 // check and none of \ / : * ? " < > |.
 bool IsFileNameText(const std::string& name);
 
+// Whether the program diagnostics are on (a level other than None).
+bool DiagnosticsOn();
+
 class WaitCursor {
  public:
   WaitCursor();

@@ -1,6 +1,8 @@
 // The session manager's own calls of the client library, kept apart from
 // the soft objects' headers (both name a type KXTime).
 #pragma once
+#include <string>
+#include <vector>
 
 namespace kxsession {
 
@@ -12,5 +14,17 @@ bool MinPasswordLength(int& length);
 
 // KXFileDelete for customer 1; the client library's status.
 int DeleteOnServer(int id, const char* name, int modificationNumber);
+
+// An application of the server's lists.
+struct ListedApp {
+  std::string name, lockingPc, lockingUser;
+  int id = 0;
+  int volumeId = 0;
+};
+// The applications of customer 1 in the list mode (5: the locked ones); the
+// client library's status.
+int ListApplications(int mode, int currentId, std::vector<ListedApp>& out);
+// Whether another application imports the open application; the status.
+int IsImported(int id, bool& imported);
 
 }  // namespace kxsession

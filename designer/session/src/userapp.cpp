@@ -2,14 +2,21 @@
 // over the client library, the work file through the program file.
 #include <corvala/atomicfile.h>
 #include <corvala/paths.h>
+#include <flow/dazozeroru.h>
+#include <flow/host.h>
+#include <flow/icons.h>
+#include <flow/messages.h>
 #include <flow/progfile.h>
 #include <flow/program.h>
+#include <sodium.h>
+#include <view/units.h>
 #include <kx/paths.h>
 #include <kxclient/kxclient.h>
 #include <session/userapp.h>
 
 #include "owner.h"
 #include "report.h"
+#include "serverside.h"
 
 #include <cstdio>
 #include <cstring>
@@ -198,29 +205,249 @@ int KXUserApp::Open(int type) {
   return 0;
 }
 
+namespace {
+constexpr int kContinueBlockType = 401;
+constexpr int kContinueX = 505, kContinueY = 300;
+constexpr int kNotifyRepaint = 1, kNotifyDeleted = 3, kNotifyAdded = 4;
+
+// The alert of a save that cannot put the application into service.
+void TellIncomplete() {
+  ::MessageBoxA(flow::Host().MainWindow(), "Incomplete applications cannot be put into service.", "Corvala Alert",
+                MB_OK | MB_ICONINFORMATION);
+}
+}  // namespace
+
+std::string KXUserApp::GetRunFilePath() const {
+  const std::string work = GetWorkFilePath();
+  if (work.size() < 3) return "";
+  return work.substr(0, work.size() - 2) + "run";
+}
+
+KXUserApp::BuildResult KXUserApp::WriteAndBuild(int build) {
+  if (!WriteWorkFile()) return kWriteFailed;
+  if (!build || !IsComplete()) return kWritten;
+  m_pProgram->Activate();
+  const std::string work = GetWorkFilePath();
+  // An old run file never stands in for the one this build makes.
+  const std::string run = GetRunFilePath();
+  ::unlink(run.c_str());
+  if (qrbBuildProgram(work.c_str(), 1, m_nId, 0, nullptr, 0, 0, 0) != 0 ||
+      ::GetFileAttributesA(run.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return kBuildFailed;
+  if (IsExported()) {
+    const std::string rll = run.substr(0, run.size() - 3) + "rll";
+    if (!::CopyFileA(run.c_str(), rll.c_str(), FALSE)) return kBuildFailed;
+  }
+  return kBuilt;
+}
+
 int KXUserApp::Save(int build) {
   // The application's own program is written, and the write checked, before
   // anything goes to the server.
-  if (!WriteWorkFile()) {
+  const BuildResult built = WriteAndBuild(build);
+  if (built == kWriteFailed) {
     if (m_pProgram) m_pProgram->SetModified();
     return 1;
   }
   if (!build) return 0;
-  const bool complete = IsComplete();
-  KXAppRecord record{};
-  int status;
-  {
-    kxsession::WaitCursor wait;
-    status = KXFileSave(1, m_nId, complete ? 1 : 0, KX_SAVE, &record);
-  }
+  // A program whose build failed goes to the server incomplete: the run file
+  // there is never one of an older state.
+  const bool complete = built == kBuilt;
+  if (built == kBuildFailed || (!complete && kxsession::DiagnosticsOn())) TellIncomplete();
+  const int status = SaveOnServer(KX_SAVE, complete ? 1 : 0);
   if (status != 0) {
     m_pProgram->SetModified();
     int severity;
     if (UINT msg = SaveMessage(status, &severity)) kxsession::Tell(msg, severity);
     return 1;
   }
-  if (!m_Session.localMode) TakeProfile(record);
   m_pProgram->ClearModified();
+  return 0;
+}
+
+int KXUserApp::SaveOnServer(int saveType, int complete) {
+  KXAppRecord record{};
+  int status;
+  {
+    kxsession::WaitCursor wait;
+    status = KXFileSave(1, m_nId, complete, saveType, &record);
+  }
+  if (status == 0 && !m_Session.localMode) {
+    TakeProfile(record);
+    WriteWorkFile();  // the program keeps the profile the server gave
+  }
+  return status;
+}
+
+bool KXUserApp::AddContinueBlock() {
+  flow::Page* page = m_pProgram ? m_pProgram->GetMainPage() : nullptr;
+  if (!page || page->FindDazozEroru("Continue")) return false;
+  page->Activate();
+  flow::DazozEroruIcon* icon = flow::Host().CurrentIcons() ? flow::Host().CurrentIcons()->FindIcon(kContinueBlockType)
+                                                           : nullptr;
+  if (!icon) return false;
+  int x = kContinueX, y = kContinueY;
+  kxview::SnapToGrid(x, y);
+  int refused = -1;
+  auto* block = new flow::DazozEroru(page, "Continue", icon->GetInfo(), icon, x, y, refused);
+  if (refused != 0) {
+    delete block;
+    return false;
+  }
+  page->AddDazozEroru(block);
+  m_pContinueBlock = block->GetModelHandle();
+  // The block has no parameters and no exits: finished as it is made, so the
+  // export's build goes ahead.
+  qrbSDOSetIconFinished(block->GetModelHandle(), 1);
+  flow::Host().NotifyAllWindows(block, kNotifyAdded, 0);
+  flow::Host().NotifyAllWindows(block, kNotifyRepaint, 0);
+  return true;
+}
+
+void KXUserApp::RemoveContinueBlock() {
+  flow::Page* page = m_pProgram ? m_pProgram->GetMainPage() : nullptr;
+  flow::DazozEroru* block = page && m_pContinueBlock ? page->FindDazozEroruByHandle(m_pContinueBlock) : nullptr;
+  m_pContinueBlock = nullptr;
+  if (!block) return;
+  flow::Host().NotifyAllWindows(block, kNotifyDeleted, 0);
+  page->DeleteDazozEroru(block);
+  if (HWND main = flow::Host().MainWindow()) ::SendMessageA(main, UM_MODELCHANGED_NOTICE, 0, 1);
+}
+
+int KXUserApp::Export() {
+  if (!m_pProgram) return 1;
+  const int exported = m_pProfile->importable;
+  m_pProfile->importable = 1;
+  AddContinueBlock();
+  const BuildResult built = WriteAndBuild(1);
+  int status = KX_FAILED;
+  if (built == kBuilt) status = SaveOnServer(KX_SAVE_EXPORT, 1);
+  if (status != 0) {
+    m_pProfile->importable = exported;
+    RemoveContinueBlock();
+    m_pProgram->SetModified();
+    if (built == kBuilt || built == kBuildFailed) {
+      int severity = KXSEV_STOP;
+      UINT msg = 8037;
+      if (status == KX_DISK_FULL) msg = 8063;
+      if (status == KX_DATABASE_FULL) msg = 8064;
+      if (status == KX_MESSAGE_STORE_FULL) msg = 8065;
+      kxsession::Tell(msg, severity);
+    }
+    WriteWorkFile();
+    return 1;
+  }
+  kxsession::Tell(8125, KXSEV_INFO);
+  m_pProgram->ClearModified();
+  return 0;
+}
+
+int KXUserApp::UndoExport() {
+  if (!m_pProgram) return 1;
+  m_pProfile->importable = 0;
+  RemoveContinueBlock();
+  const BuildResult built = WriteAndBuild(1);
+  int status = KX_FAILED;
+  if (built != kWriteFailed) status = SaveOnServer(KX_SAVE_UNDO_EXPORT, built == kBuilt ? 1 : 0);
+  if (status != 0) {
+    m_pProfile->importable = 1;
+    AddContinueBlock();
+    m_pProgram->SetModified();
+    if (built != kWriteFailed) {
+      UINT msg = 8038;
+      switch (status) {
+        case 22: msg = 8117; break;
+        case 23: msg = 8085; break;
+        case KX_DISK_FULL: msg = 8063; break;
+        case KX_DATABASE_FULL: msg = 8064; break;
+        case KX_MESSAGE_STORE_FULL: msg = 8065; break;
+        case KX_ANSWER_NO: msg = 0; break;
+        default: break;
+      }
+      if (msg) kxsession::Tell(msg, KXSEV_STOP);
+    }
+    WriteWorkFile();
+    return 1;
+  }
+  kxsession::Tell(8126, KXSEV_INFO);
+  m_pProgram->ClearModified();
+  return 0;
+}
+
+namespace {
+// Overwrites a secret's text before it is let go.
+void WipeText(std::string& s) {
+  sodium_memzero(s.data(), s.size());
+  s.clear();
+}
+}  // namespace
+
+KXUserApp::Properties::~Properties() {
+  WipeText(password);
+  WipeText(confirmation);
+}
+
+KXUserApp::Properties KXUserApp::GetProperties() const {
+  Properties p;
+  p.description = m_pProfile->appdescr;
+  p.passwordEnabled = m_pProfile->updatepsswdneeded != 0;
+  p.password = p.confirmation = kPasswordPlaceholder;
+  return p;
+}
+
+int KXUserApp::UpdateProperties(Properties& p) {
+  // The texts go whatever happens here.
+  struct Wipe {
+    Properties& p;
+    ~Wipe() {
+      WipeText(p.password);
+      WipeText(p.confirmation);
+      p.password = p.confirmation = kPasswordPlaceholder;
+    }
+  } wipe{p};
+  if (p.description.size() > 100) p.description.resize(100);
+  KXAppRecord record = *m_pProfile;
+  record.customerid = 1;
+  std::snprintf(record.appdescr, sizeof record.appdescr, "%s", p.description.c_str());
+  record.updatepsswdneeded = p.passwordEnabled ? 1 : 0;
+  if (p.passwordEnabled && p.password != kPasswordPlaceholder) {
+    if (p.password != p.confirmation) {
+      kxsession::Tell(8054, KXSEV_WARNING, "Telset maintenance password");
+      return -1;
+    }
+    // The minimum comes from the server's security profile; without one
+    // that can be read, no password is accepted.
+    int minimum = 0;
+    if (m_Session.localMode || !kxsession::MinPasswordLength(minimum) || p.password.size() < size_t(minimum) ||
+        p.password.size() > 16) {
+      kxsession::Tell(8108, KXSEV_WARNING, "Telset maintenance password");
+      return -1;
+    }
+    if (KXEncryptString(p.password.c_str(), record.updatepsswd) != 0) {
+      kxsession::Tell(8036, KXSEV_WARNING);
+      return 1;
+    }
+  }
+  int status;
+  {
+    kxsession::WaitCursor wait;
+    status = KXFileProperties(&record);
+  }
+  if (status != 0) {
+    UINT msg = 8036;
+    if (status == KX_DISK_FULL) msg = 8063;
+    if (status == KX_DATABASE_FULL) msg = 8064;
+    if (status == KX_MESSAGE_STORE_FULL) msg = 8065;
+    kxsession::Tell(msg, KXSEV_WARNING);
+    return 1;
+  }
+  // Only the check value stays.
+  std::memcpy(m_pProfile->updatepsswd, record.updatepsswd, sizeof record.updatepsswd);
+  m_pProfile->updatepsswdneeded = record.updatepsswdneeded;
+  std::memcpy(m_pProfile->appdescr, record.appdescr, sizeof record.appdescr);
+  sodium_memzero(&record, sizeof record);
+  if (m_pProgram) m_pProgram->SetModified();
+  WriteWorkFile();
   return 0;
 }
 
@@ -257,15 +484,17 @@ int KXUserApp::SaveAs(const std::string& name, int id, int volumeId) {
   m_nId = id;
   m_nVolumeId = volumeId;
   m_pProgram->SetName(GetWorkFilePath().c_str());
-  if (!WriteWorkFile()) {
+  const BuildResult built = WriteAndBuild(1);
+  if (built == kWriteFailed) {
     restore();
     return 1;
   }
+  if (built == kBuildFailed || (built != kBuilt && kxsession::DiagnosticsOn())) TellIncomplete();
   KXAppRecord record{};
   int status;
   {
     kxsession::WaitCursor wait;
-    status = KXFileSaveAs(1, oldId, IsComplete() ? 1 : 0, 1, id, name.c_str(), volumeId, m_pProfile->modnum, &record);
+    status = KXFileSaveAs(1, oldId, built == kBuilt ? 1 : 0, 1, id, name.c_str(), volumeId, m_pProfile->modnum, &record);
   }
   if (status != 0) {
     int severity;

@@ -119,6 +119,10 @@ KXUserApp* KXWinApp::OpenApplication(const std::string& name, int id, int volume
 }
 
 int KXWinApp::SaveApplication(KXUserApp& app, int build) {
+  if (build && app.IsExported() && !app.IsComplete()) {
+    kxsession::Tell(8023, KXSEV_QUESTION);
+    return -1;
+  }
   Busy busy(*this);
   return app.Save(build);
 }
@@ -136,6 +140,10 @@ int KXWinApp::CloseApplication(KXUserApp& app) {
 }
 
 int KXWinApp::SaveApplicationAs(KXUserApp& app, const std::string& name, int id, int volumeId) {
+  if (app.IsExported() && !app.IsComplete()) {
+    kxsession::Tell(8023, KXSEV_WARNING);
+    return -1;
+  }
   if (!kxsession::IsFileNameText(name)) {
     kxsession::Tell(8121, KXSEV_WARNING);
     return -1;
@@ -170,6 +178,62 @@ int KXWinApp::DeleteApplication(const std::string& name, int id, int modificatio
     default: kxsession::Tell(8035, KXSEV_WARNING); break;
   }
   return 1;
+}
+
+int KXWinApp::ExportApplication(KXUserApp& app) {
+  if (!app.IsComplete()) {
+    kxsession::Tell(8025, KXSEV_WARNING);
+    return -1;
+  }
+  if (app.IsExported()) {
+    kxsession::Tell(8026, KXSEV_WARNING);
+    return -1;
+  }
+  Busy busy(*this);
+  return app.Export() == 0 ? 0 : 1;
+}
+
+int KXWinApp::UndoExport(KXUserApp& app) {
+  if (!app.IsExported()) {
+    kxsession::Tell(8027, KXSEV_WARNING);
+    return -1;
+  }
+  Busy busy(*this);
+  bool imported = false;
+  if (!IsLocalMode()) {
+    kxsession::WaitCursor wait;
+    if (kxsession::IsImported(app.Id(), imported) != 0) {
+      kxsession::Tell(8038, KXSEV_WARNING);
+      return -1;
+    }
+  }
+  if (imported) {
+    kxsession::Tell(8085, KXSEV_WARNING);
+    return -1;
+  }
+  return app.UndoExport() == 0 ? 0 : 1;
+}
+
+int KXWinApp::EditApplicationProperties(KXUserApp& app, KXUserApp::Properties& properties) {
+  Busy busy(*this);
+  return app.UpdateProperties(properties);
+}
+
+bool KXWinApp::GetLockedApplications(std::vector<LockEntry>& out) {
+  out.clear();
+  Busy busy(*this);
+  std::vector<kxsession::ListedApp> listed;
+  int status;
+  {
+    kxsession::WaitCursor wait;
+    status = kxsession::ListApplications(5, m_pCurrent ? m_pCurrent->Id() : 0, listed);
+  }
+  if (status != 0) {
+    kxsession::Tell(8067, KXSEV_WARNING);
+    return false;
+  }
+  for (const kxsession::ListedApp& a : listed) out.push_back({a.name, a.lockingPc, a.lockingUser, a.id, a.volumeId});
+  return true;
 }
 
 void KXWinApp::RecoverApplications() {

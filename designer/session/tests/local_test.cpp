@@ -1,6 +1,6 @@
 // The session manager started without a server (an empty command line)
-// and what it cannot know then; kept in a process of its own, as the client
-// library's local mode is its whole process's.
+// and what it cannot know then, and a server session after a local one in
+// the same process.
 #include "sessiontest.h"
 
 namespace {
@@ -39,6 +39,25 @@ TEST_F(SessionTest, ALocalNewNeverReplacesAKeptApplication) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(BlockNames(*again), "Kept");
   EXPECT_EQ(app_->CloseApplication(*again), 0);
+}
+
+// A session without a server leaves nothing of its local mode behind: the
+// next session in the process reaches the server, and what it saves there
+// another designer opens.
+TEST_F(SessionTest, ALocalSessionLeavesTheNextOneOnTheServer) {
+  ASSERT_TRUE(StartLocal().IsLocalMode());
+  KXWinApp& a = StartAs("2001", "a pass");
+  ASSERT_FALSE(a.IsLocalMode());
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  kxsessiontest::Peer b("2002", "b pass", "Alpha", id);
+  ASSERT_EQ(b.result(), 0);
+  EXPECT_EQ(b.blocks(), "Hello");
+  EXPECT_EQ(b.Release(), 0);
 }
 
 }  // namespace

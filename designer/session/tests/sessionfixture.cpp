@@ -5,12 +5,15 @@
 #include <corvala/atomicfile.h>
 #include <corvala/paths.h>
 #include <flow/dazozeroru.h>
+#include <flow/gotoline.h>
 #include <flow/host.h>
 #include <flow/icons.h>
 #include <flow/program.h>
 #include <session/userapp.h>
+#include <win/setup.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <signal.h>
 #include <sys/wait.h>
@@ -45,6 +48,10 @@ ServerRoot::ServerRoot() : impl_(std::make_unique<Impl>()) {
     impl_->users = AddAdministrator(admin, "2001", "a pass") && AddAdministrator(admin, "2002", "b pass");
     admin->Release();
   }
+  // What the designer does at its start: the registry values and the
+  // run-time tree (the build's include files among them).
+  std::string why;
+  if (!winsetup::EnsureFirstStart(&why)) return;
   prog_ = MakeProgramDir("session");
 }
 
@@ -55,6 +62,21 @@ std::string MakeProgramDir(const std::string& tag) {
 }
 
 ServerRoot::~ServerRoot() = default;
+std::string ServerRoot::path() const { return impl_->root.path(); }
+
+std::string ServerRoot::ServerFile(const std::string& serverPath) const {
+  std::string local, why;
+  return wendrel::MapServerPath(impl_->root.path(), serverPath, local, &why) ? local : std::string();
+}
+
+bool ServerRoot::AddEntry(const std::string& rdn, const std::string& values) const {
+  ILDAPBean* admin = wdtest::LoginBean();
+  if (!admin) return false;
+  wdtest::Bstr ctx(""), dn(rdn + "," + impl_->root.Info().suffix), v(values), result;
+  const bool ok = SUCCEEDED(admin->Add(ctx, dn, v, result.out()));
+  admin->Release();
+  return ok;
+}
 bool ServerRoot::ok() const { return impl_->root.ok() && impl_->users && !prog_.empty(); }
 std::string ServerRoot::error() const { return impl_->root.error(); }
 
@@ -83,6 +105,56 @@ bool AddBlock(KXUserApp& app, int type, const char* name, int x, int y) {
   page->AddDazozEroru(b);
   program->SetModified();
   return true;
+}
+
+bool FindBlock(const KXUserApp& app, const char* name, int* x, int* y) {
+  const flow::Program* program = app.GetProgram();
+  flow::Page* page = program ? program->GetMainPage() : nullptr;
+  flow::DazozEroru* b = page ? page->FindDazozEroru(name) : nullptr;
+  if (!b) return false;
+  if (x) *x = b->GetX();
+  if (y) *y = b->GetY();
+  return true;
+}
+
+bool MakeComplete(KXUserApp& app, int between) {
+  std::vector<std::string> names = {"Begin"};
+  for (int i = 0; i < between; ++i) names.push_back("Step" + std::to_string(i));
+  names.push_back("Quit");
+  for (size_t i = 0; i < names.size(); ++i) {
+    const int type = i == 0 ? 142 : i + 1 == names.size() ? 126 : 394;
+    if (!AddBlock(app, type, names[i].c_str(), 100 + 80 * int(i % 40), 100 + 80 * int(i / 40))) return false;
+  }
+  flow::Page* page = app.GetProgram()->GetMainPage();
+  std::vector<flow::DazozEroru*> chain;
+  for (const std::string& name : names) {
+    flow::DazozEroru* b = page->FindDazozEroru(name.c_str());
+    if (!b) return false;
+    if (!chain.empty() && qrbCreateGoto(chain.back()->GetModelHandle(), b->GetModelHandle(), 0) != 0) return false;
+    chain.push_back(b);
+  }
+  // As the blocks' property sheets leave them once their fields are filled.
+  for (flow::DazozEroru* b : chain) qrbSDOSetIconFinished(b->GetModelHandle(), 1);
+  return app.IsComplete();
+}
+
+ProfileView ProfileOf(const KXUserApp& app) {
+  const KXAppRecord& r = app.Profile();
+  ProfileView v;
+  v.complete = r.compiledok != 0;
+  v.exported = r.importable != 0;
+  v.passwordEnabled = r.updatepsswdneeded != 0;
+  v.runFile.assign(r.runfilepath, strnlen(r.runfilepath, sizeof r.runfilepath));
+  v.rllFile.assign(r.rllfilepath, strnlen(r.rllfilepath, sizeof r.rllfilepath));
+  v.description.assign(r.appdescr, strnlen(r.appdescr, sizeof r.appdescr));
+  v.check.assign(reinterpret_cast<const char*>(r.updatepsswd), sizeof r.updatepsswd);
+  return v;
+}
+
+std::string CheckValueOf(const std::string& password) {
+  unsigned char check[8] = {};
+  if (KXEncryptString(password.c_str(), check) != 0) return "";
+  return std::string(reinterpret_cast<const char*>(check), sizeof check);
 }
 
 std::string BlockNames(const KXUserApp& app) {

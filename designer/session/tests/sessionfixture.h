@@ -20,6 +20,14 @@ class ServerRoot {
   bool ok() const;
   std::string error() const;
   const std::string& prog() const { return prog_; }
+  // The root's folder.
+  std::string path() const;
+  // The local file of a server path ("d:\\...") under the root; empty when
+  // the path is not one of the root's.
+  std::string ServerFile(const std::string& serverPath) const;
+  // Adds an entry under the suffix as the root's administrator (what an
+  // administrator's tools would do); true when the directory took it.
+  bool AddEntry(const std::string& rdn, const std::string& values) const;
 
  private:
   struct Impl;
@@ -39,6 +47,23 @@ void WriteFile(const std::string& path, const std::string& data);
 
 // Adds a block of the type to the application's main page.
 bool AddBlock(KXUserApp& app, int type, const char* name, int x, int y);
+// Begin -> Quit on the main page (with `between` more blocks in the chain),
+// every block finished; false when the program could not be made complete.
+bool MakeComplete(KXUserApp& app, int between = 0);
+// The main page's block of that name: whether there is one, and where.
+bool FindBlock(const KXUserApp& app, const char* name, int* x = nullptr, int* y = nullptr);
+
+// What the tests read of an application's profile as the server gave it.
+struct ProfileView {
+  bool complete = false, exported = false, passwordEnabled = false;
+  std::string runFile, rllFile, description;
+  std::string check;  // the 8 bytes of the telset password's check value
+};
+ProfileView ProfileOf(const KXUserApp& app);
+// The client library's check value of a password (8 bytes; empty when it
+// could not be made).
+std::string CheckValueOf(const std::string& password);
+
 // The names of every block of the application, sorted, joined by ",".
 std::string BlockNames(const KXUserApp& app);
 

@@ -1017,6 +1017,10 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     values["apppreviousvernum"] = std::to_string(from >= 0 ? from : kNoVersion);
     values["edfilepath"] = DesignPath(cust, app, ver);
     if (!values.count("misafilepath")) values["misafilepath"] = "M" + std::to_string(cust) + "_" + std::to_string(app);
+    // The run and library files of the application live beside its designs.
+    const std::string files = "d:\\tavrin\\apps\\" + std::to_string(cust) + "_" + std::to_string(app);
+    if (!values.count("runfilepath")) values["runfilepath"] = files + ".run";
+    if (!values.count("rllfilepath")) values["rllfilepath"] = files + ".rll";
     if (!values.count("modnum")) values["modnum"] = "0";
     std::vector<AttrValues> pieces = {{"objectClass", {"APPPROFILE"}},
                                       {"appprofid", {std::to_string(app)}},

@@ -505,6 +505,7 @@ bool InitRoot(const std::string& rootIn, const InitOptions& o, std::string* erro
   // The fixed entries and the administrator.
   std::string ldif = Replace(Replace(Replace(kFixedLdif, "@SUFFIX@", o.suffix), "@O@", o.suffix.substr(2)),
                              "@VERSION@", kVersion);
+  if (o.securityProfile) ldif += "\n" + Replace(kSecurityLdif, "@SUFFIX@", o.suffix);
   ldif += "\ndn: " + AdministratorsDn(o.suffix) + "\nobjectClass: groupOfNames\ncn: administrators\nmember: " +
           ServerDn(o.suffix) + "\nmember: userid=" + o.adminUser + "," + o.suffix + "\n";
   ldif += "\ndn: userid=" + o.adminUser + "," + o.suffix + "\nobjectClass: WENDRELUSER\nuserid: " + o.adminUser +

@@ -80,6 +80,12 @@ TEST(ServerRoot, InitStartStatusStopWithTheTool) {
   setenv("CORVALA_SERVER_ROOT", root.c_str(), 1);
   ILDAPBean* bean = LoginBean("77", "pw from stdin");
   ASSERT_NE(bean, nullptr);
+  // The tool's root has the default security profile.
+  Bstr top(""), f("(objectClass=SECURITYPROF)"), attrs("minpsswdlen"), sort(""), ctx("");
+  ASSERT_TRUE(SUCCEEDED(bean->Search(top, 2, f, attrs, 0, sort, 0, ctx)));
+  const std::vector<std::string> profiles = Drain(bean);
+  ASSERT_EQ(profiles.size(), 1u);
+  EXPECT_NE(profiles[0].find("4"), std::string::npos) << profiles[0];
   bean->Release();
   EXPECT_EQ(LoginBean("77", "wrong"), nullptr);
   unsetenv("CORVALA_SERVER_ROOT");

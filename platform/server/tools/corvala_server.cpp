@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (cmd == "init") {
     wendrel::InitOptions o;
+    o.securityProfile = true;  // a new system has a password policy from the start
     bool havePassword = false;
     for (int i = 3; i < argc; ++i) {
       std::string a = argv[i];

@@ -43,12 +43,42 @@ class KXUserApp {
   int SaveAs(const std::string& name, int id, int volumeId);
   // Writes the work file only.
   int AutoSave();
+  // Writes the work file and, with build, generates and compiles the run
+  // file beside it when the program is complete (copied to ".rll" while the
+  // application is exported): kWriteFailed (reported by the writer),
+  // kWritten (no build asked or the program incomplete), kBuilt, or
+  // kBuildFailed (reported by the build).
+  enum BuildResult { kWriteFailed = -1, kWritten = 0, kBuilt = 1, kBuildFailed = 2 };
+  BuildResult WriteAndBuild(int build);
+  // Export and undo export, built and saved on the server with the "Continue"
+  // block added to or taken from the main page: 0 done, 1 failed (reported;
+  // the block and the export mark as before).
+  int Export();
+  int UndoExport();
+
+  // What the property sheet edits. The telset password is a secret: it
+  // travels only as the client library's check value and the texts are
+  // wiped once they have been used, sent or not.
+  struct Properties {
+    std::string description;
+    bool passwordEnabled = false;
+    std::string password, confirmation;  // kPasswordPlaceholder: unchanged
+    ~Properties();
+  };
+  static constexpr const char* kPasswordPlaceholder = "ABCDEFGHIJKLMNOPQR";
+  // The properties as they stand (the password fields the placeholder).
+  Properties GetProperties() const;
+  // Checks and sends the properties: 0 sent, 1 failed (reported), -1
+  // refused by a check before anything was sent (reported).
+  int UpdateProperties(Properties& p);
 
   const std::string& Name() const { return m_Name; }
   int Id() const { return m_nId; }
   int VolumeId() const { return m_nVolumeId; }
   const KXAppRecord& Profile() const { return *m_pProfile; }
   bool IsExported() const;
+  // The application's run file beside the work file ("<name>.run").
+  std::string GetRunFilePath() const;
   int ModificationNumber() const;
   flow::Program* GetProgram() const { return m_pProgram.get(); }
   bool IsModified() const;
@@ -76,6 +106,11 @@ class KXUserApp {
   // Writes the work file; false (reported by the writer) when it failed.
   bool WriteWorkFile();
   void WriteOwner() const;
+  // The "Continue" block of an exported application on the main page.
+  bool AddContinueBlock();
+  void RemoveContinueBlock();
+  // A save of the given type on the server after the build; the status.
+  int SaveOnServer(int saveType, int complete);
 
   const KXSessionInfo& m_Session;
   std::string m_Name;
@@ -84,4 +119,7 @@ class KXUserApp {
   std::unique_ptr<KXAppRecord> m_pProfile;
   std::unique_ptr<flow::Program> m_pProgram;
   bool m_bLockHeld = false;
+  // The "Continue" block this designer made for the export, by its model
+  // handle: a block of the user's own of that name is never taken.
+  void* m_pContinueBlock = nullptr;  // a qrbHandleType
 };

@@ -63,6 +63,7 @@ struct InitOptions {
   int sizeLimit = 500;             // entries a search returns before code 4
   int dbSizeMb = 256;              // the database's maximum size
   bool registerRoot = true;        // write <config>/server-root
+  bool securityProfile = false;    // the default security profile (data/security.ldif)
 };
 
 // The root the components use (see above); empty when none is set.

@@ -1,0 +1,292 @@
+// The application commands that build and publish an application on the
+// server: Save complete (the run file generated, compiled and sent), Export
+// and Undo Export, the Locks list, Properties with the telset password, Save
+// As over an existing application, and New refused at the server's
+// application limit.
+#include "sessiontest.h"
+
+#include <session/winapp.h>
+#include <win/testhook.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+using kxsessiontest::AddBlock;
+using kxsessiontest::BlockNames;
+using kxsessiontest::FindBlock;
+using kxsessiontest::MakeComplete;
+using kxsessiontest::ProfileOf;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return in ? s.str() : std::string();
+}
+
+class AppsTest : public SessionTest {
+ protected:
+  // The file the server keeps at the path of the application's profile.
+  std::string OnServer(const std::string& serverPath) { return root_->ServerFile(serverPath); }
+};
+
+// Save complete generates and compiles the run file beside the work file and
+// sends it with the design: the server marks the application complete and
+// holds the same run file. An incomplete one goes without a run file.
+TEST_F(AppsTest, SaveCompleteSendsTheRunFileTheBuildMade) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_TRUE(MakeComplete(*alpha));
+  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
+  EXPECT_TRUE(ProfileOf(*alpha).complete);
+  const std::string local = ReadAll(alpha->GetRunFilePath());
+  ASSERT_FALSE(local.empty()) << alpha->GetRunFilePath();
+  const std::string server = OnServer(ProfileOf(*alpha).runFile);
+  ASSERT_FALSE(server.empty()) << ProfileOf(*alpha).runFile;
+  EXPECT_EQ(ReadAll(server), local);
+  const int id = alpha->Id();
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+
+  // Another designer sees it complete.
+  KXWinApp& b = StartAs("2002", "b pass");
+  KXUserApp* seen = b.OpenApplication("Alpha", id);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_TRUE(ProfileOf(*seen).complete);
+  EXPECT_EQ(BlockNames(*seen), "Begin,Quit");
+
+  // Made incomplete again (an unconnected block), the save sends no run file
+  // and the server knows it incomplete.
+  ASSERT_TRUE(AddBlock(*seen, 393, "Hello", 500, 100));
+  ASSERT_FALSE(seen->IsComplete());
+  wintest::ExpectBox("", "You are making a complete application incomplete, do you want to continue?", IDYES);
+  ASSERT_EQ(b.SaveApplication(*seen, 1), 0);
+  EXPECT_FALSE(ProfileOf(*seen).complete);
+  EXPECT_FALSE(kxsessiontest::Exists(seen->GetRunFilePath()));
+  EXPECT_EQ(b.CloseApplication(*seen), 0);
+}
+
+// A build that cannot write its run file saves the application incomplete,
+// with the build's report and the alert, instead of sending an old run file.
+TEST_F(AppsTest, AFailedBuildSavesIncomplete) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_TRUE(MakeComplete(*alpha));
+  ASSERT_EQ(::mkdir(alpha->GetRunFilePath().c_str(), 0700), 0);  // in the run file's way
+  wintest::ExpectBox("", "", IDOK);                                // the build's own report
+  wintest::ExpectBox("Corvala Alert", "Incomplete applications cannot be put into service.", IDOK);
+  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
+  EXPECT_FALSE(ProfileOf(*alpha).complete);
+  ::rmdir(alpha->GetRunFilePath().c_str());
+  EXPECT_EQ(a.CloseApplication(*alpha), 0);
+}
+
+// Export builds, adds the "Continue" block and sends the run and library
+// files; Undo Export takes the block away again. The refusals come before
+// anything is sent, and a block of the user's own named "Continue" stays.
+TEST_F(AppsTest, ExportAndUndoExport) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
+  wintest::ExpectBox("", "This application is incomplete.  It must be made complete before it can be exported.", IDOK);
+  EXPECT_EQ(a.ExportApplication(*alpha), -1);
+  wintest::ExpectBox("", "The application is not exported.", IDOK);
+  EXPECT_EQ(a.UndoExport(*alpha), -1);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+
+  alpha = a.NewApplication("Beta", 0);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_TRUE(MakeComplete(*alpha));
+  wintest::ExpectBox("", "The application has been exported and saved successfully.", IDOK);
+  ASSERT_EQ(a.ExportApplication(*alpha), 0);
+  EXPECT_TRUE(alpha->IsExported());
+  EXPECT_FALSE(alpha->IsModified());
+  int x = -1, y = -1;
+  ASSERT_TRUE(FindBlock(*alpha, "Continue", &x, &y));
+  EXPECT_EQ(x % 34, 0);  // on the drop grid
+  EXPECT_EQ(y % 17, 0);
+  EXPECT_TRUE(ProfileOf(*alpha).exported);
+  const std::string rll = OnServer(ProfileOf(*alpha).rllFile);
+  ASSERT_FALSE(rll.empty()) << ProfileOf(*alpha).rllFile;
+  EXPECT_FALSE(ReadAll(rll).empty());
+  wintest::ExpectBox("", "The application is already exported.", IDOK);
+  EXPECT_EQ(a.ExportApplication(*alpha), -1);
+
+  wintest::ExpectBox("", "Undo export completed successfully. The application has been saved.", IDOK);
+  ASSERT_EQ(a.UndoExport(*alpha), 0);
+  EXPECT_FALSE(alpha->IsExported());
+  EXPECT_FALSE(FindBlock(*alpha, "Continue"));
+  EXPECT_EQ(BlockNames(*alpha), "Begin,Quit");
+  const int id = alpha->Id();
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  KXUserApp* again = a.OpenApplication("Beta", id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(again->IsExported());
+  EXPECT_EQ(a.CloseApplication(*again), 0);
+}
+
+// The Locks list shows an application another user holds, with who holds it.
+TEST_F(AppsTest, TheLocksListShowsWhoHoldsAnApplication) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  std::vector<KXWinApp::LockEntry> locks;
+  ASSERT_TRUE(a.GetLockedApplications(locks));
+  EXPECT_TRUE(locks.empty());
+
+  kxsessiontest::Peer b("2002", "b pass", "Alpha", id);
+  ASSERT_EQ(b.result(), 0);
+  ASSERT_TRUE(a.GetLockedApplications(locks));
+  ASSERT_EQ(locks.size(), 1u);
+  EXPECT_EQ(locks[0].name, "Alpha");
+  EXPECT_EQ(locks[0].id, id);
+  EXPECT_EQ(locks[0].lockingUser, "2002");
+  EXPECT_EQ(b.Release(), 0);
+  ASSERT_TRUE(a.GetLockedApplications(locks));
+  EXPECT_TRUE(locks.empty());
+}
+
+// The telset password reaches the server only as the client library's check
+// value; a mismatch, a password below the server's minimum or a minimum that
+// cannot be read refuses the change before anything is sent, and the typed
+// texts are wiped every time.
+TEST_F(AppsTest, PropertiesKeepOnlyThePasswordsCheckValue) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  const char kTooShort[] = "The password for 'Telset maintenance password' is shorter than the minimum password length.";
+  struct Case {
+    const char* password;
+    const char* confirmation;
+    bool profile;  // a security profile on the server (minimum 4)
+    const char* message;
+  };
+  const Case refused[] = {
+      {"4711", "4712", false, "The password entered does not match the confirmation for 'Telset maintenance password'."},
+      {"4711", "4711", false, kTooShort},  // no minimum can be read
+      {"47", "47", true, kTooShort},
+      {"12345678901234567", "12345678901234567", true, kTooShort},  // past the field's 16
+  };
+  bool profile = false;
+  for (const Case& c : refused) {
+    if (c.profile && !profile) {
+      profile = root_->AddEntry("secprofid=1", "secprofname~{value}~Default~{attrib}~minpsswdlen~{value}~4");
+      ASSERT_TRUE(profile);
+    }
+    KXUserApp::Properties p = alpha->GetProperties();
+    p.passwordEnabled = true;
+    p.password = c.password;
+    p.confirmation = c.confirmation;
+    wintest::ExpectBox("", c.message, IDOK);
+    EXPECT_EQ(a.EditApplicationProperties(*alpha, p), -1) << c.password;
+    EXPECT_EQ(p.password, KXUserApp::kPasswordPlaceholder);
+    EXPECT_EQ(p.confirmation, KXUserApp::kPasswordPlaceholder);
+  }
+  const std::string zero(8, '\0');
+  EXPECT_EQ(ProfileOf(*alpha).check, zero) << "nothing was sent";
+
+  KXUserApp::Properties p = alpha->GetProperties();
+  p.description = "Front desk";
+  p.passwordEnabled = true;
+  p.password = p.confirmation = "4711";
+  ASSERT_EQ(a.EditApplicationProperties(*alpha, p), 0);
+  EXPECT_EQ(p.password, KXUserApp::kPasswordPlaceholder);
+  const std::string check = kxsessiontest::CheckValueOf("4711");
+  ASSERT_EQ(check.size(), 8u);
+  EXPECT_NE(check, zero);
+  EXPECT_EQ(ProfileOf(*alpha).check, check);
+  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
+  const std::string work = ReadAll(alpha->GetWorkFilePath());
+  EXPECT_EQ(work.find("4711"), std::string::npos) << "the clear text is in no file";
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+
+  KXWinApp& b = StartAs("2002", "b pass");
+  KXUserApp* seen = b.OpenApplication("Alpha", id);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(ProfileOf(*seen).description, "Front desk");
+  EXPECT_TRUE(ProfileOf(*seen).passwordEnabled);
+  EXPECT_EQ(ProfileOf(*seen).check, check);
+  // Unchanged (the placeholder) keeps the check value the server has.
+  KXUserApp::Properties same = seen->GetProperties();
+  same.description = "Back office";
+  ASSERT_EQ(b.EditApplicationProperties(*seen, same), 0);
+  EXPECT_EQ(ProfileOf(*seen).check, check);
+  EXPECT_EQ(ProfileOf(*seen).description, "Back office");
+  EXPECT_EQ(b.CloseApplication(*seen), 0);
+}
+
+// Save As onto an application of the same name and id asks before it
+// replaces it: No keeps both as they were, Yes gives the target the
+// application's blocks.
+TEST_F(AppsTest, SaveAsOverAnExistingApplicationAsksFirst) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* taken = a.NewApplication("Taken", 0);
+  ASSERT_NE(taken, nullptr);
+  const int takenId = taken->Id();
+  ASSERT_TRUE(AddBlock(*taken, 393, "Old", 100, 100));
+  ASSERT_EQ(a.SaveApplication(*taken, 1), 0);
+  ASSERT_EQ(a.CloseApplication(*taken), 0);
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int alphaId = alpha->Id();
+  ASSERT_TRUE(AddBlock(*alpha, 393, "New", 100, 100));
+  const char kReplace[] = "The application 'Taken' already exists. \nDo you wish to replace it?";
+
+  wintest::ExpectBox("", kReplace, IDNO);
+  EXPECT_EQ(a.SaveApplicationAs(*alpha, "Taken", takenId), 1);
+  EXPECT_EQ(alpha->Name(), "Alpha");
+  EXPECT_EQ(alpha->Id(), alphaId);
+  EXPECT_TRUE(alpha->IsModified());
+  {
+    kxsessiontest::Peer b("2002", "b pass", "Taken", takenId);
+    ASSERT_EQ(b.result(), 0);
+    EXPECT_EQ(b.blocks(), "Old");
+    EXPECT_EQ(b.Release(), 0);
+  }
+
+  wintest::ExpectBox("", kReplace, IDYES);
+  ASSERT_EQ(a.SaveApplicationAs(*alpha, "Taken", takenId), 0);
+  EXPECT_EQ(alpha->Name(), "Taken");
+  EXPECT_EQ(alpha->Id(), takenId);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  kxsessiontest::Peer b("2002", "b pass", "Taken", takenId);
+  ASSERT_EQ(b.result(), 0);
+  EXPECT_EQ(b.blocks(), "New");
+  EXPECT_EQ(b.Release(), 0);
+}
+
+// A server at its application limit refuses New with 8109 and keeps no
+// entry of the refused application.
+TEST_F(AppsTest, NewAtTheApplicationLimitIsRefused) {
+  const std::string conf = root_->path() + "/server.conf";
+  const std::string settings = ReadAll(conf);
+  ASSERT_FALSE(settings.empty());
+  kxsessiontest::WriteFile(conf, settings + "applimit=1\n");
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* first = a.NewApplication("First", 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(a.CloseApplication(*first), 0);
+  wintest::ExpectBox("",
+                     "The application could not be created because the maximum application \nlimit has been reached "
+                     "for this server.",
+                     IDOK);
+  EXPECT_EQ(a.NewApplication("Second", 0), nullptr);
+  EXPECT_EQ(a.UserAppCount(), 0u);
+  std::vector<KXWinApp::LockEntry> locks;
+  ASSERT_TRUE(a.GetLockedApplications(locks));
+  EXPECT_TRUE(locks.empty());
+}
+
+}  // namespace
