@@ -289,6 +289,17 @@ bool KXUserAppItems::CreateSpokenNameItem() {
   return true;
 }
 
+bool KXUserAppItems::Insert(KXItemRec* item) {
+  if (!item) return false;
+  ActivateProgram(m_App);
+  if (!item->CreateLinkedObject()) {
+    delete item;
+    return false;
+  }
+  List(item->IsFax()).Add(item);
+  return true;
+}
+
 KXItemRec* KXUserAppItems::FindItem(bool fax, int id) const {
   const KXObArray& list = fax ? m_Fax : m_Voice;
   for (int i = 0; i < list.GetSize(); ++i) {

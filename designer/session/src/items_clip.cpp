@@ -50,12 +50,18 @@ void Empty(KXObArray& list) {
 
 }  // namespace
 
-void KXItemSession::WithValues(ItemBlock& block, const std::function<void(KXSoftRecPBV&)>& f) {
+void kxitems::WithBlockValues(ItemBlock& block, const std::function<void(KXSoftRecPBV&)>& f) {
   const int type = block.Type();
   BlockView view(block);
-  KXSoftRecPBV rec(WORD(kxshell::blockrec::RecordIdOfType(type)), &view, static_cast<qrbHandleType*>(block.Handle()),
-                   type, &kxshell::ModelSDO());
-  f(rec);
+  try {
+    KXSoftRecPBV rec(WORD(kxshell::blockrec::RecordIdOfType(type)), &view,
+                     static_cast<qrbHandleType*>(block.Handle()), type, &kxshell::ModelSDO());
+    f(rec);
+  } catch (const KXSoftError&) {
+    // A block whose parameters its record cannot read (a value the model
+    // keeps in another form) is passed over: the copy or paste of the
+    // other blocks goes on.
+  }
 }
 
 void KXItemSession::DropClipApp() {
@@ -176,7 +182,7 @@ int KXItemSession::ApplyPasteChoice(KXItemRec& copy, TIListImp<TClipInfo>& confl
 
 void KXItemSession::RenumberItemRefs(bool fax, short oldId, short newId) {
   ForEachClipBlock(m_pClipProgram, [&](ItemBlock& block) {
-    WithValues(block, [&](KXSoftRecPBV& rec) {
+    WithBlockValues(block, [&](KXSoftRecPBV& rec) {
       if (fax)
         rec.ReplaceFaxItemID(oldId, newId);
       else
@@ -259,11 +265,11 @@ bool KXItemSession::IsItemSymbol(const char* name, int media, int id) {
 }
 
 void KXItemSession::CopyBlockItems(ItemBlock& block) {
-  WithValues(block, [](KXSoftRecPBV& rec) { rec.CopyItemsToClipboard(); });
+  WithBlockValues(block, [](KXSoftRecPBV& rec) { rec.CopyItemsToClipboard(); });
 }
 
 void KXItemSession::AddBlockItemRefs(ItemBlock& block) {
-  WithValues(block, [](KXSoftRecPBV& rec) { rec.AddItemRefs(); });
+  WithBlockValues(block, [](KXSoftRecPBV& rec) { rec.AddItemRefs(); });
 }
 
 const void* KXItemSession::CurrentProgram() {

@@ -73,6 +73,17 @@ std::vector<Symbol*> SentenceSymbols() {
 
 void AddSymbolToClipboard(const char* name) { qrbAddSymToClipboard(name); }
 
+void ForEachBlock(KXUserApp& app, const std::function<void(ItemBlock&)>& f) {
+  flow::Program* program = app.GetProgram();
+  if (!program) return;
+  program->Activate();
+  for (flow::Page* page : program->Pages())
+    for (flow::DazozEroru* block : page->Blocks()) {
+      FlowBlock b(*block);
+      f(b);
+    }
+}
+
 void ClearClipProgram(clip::ClipboardProgram* program) {
   if (program) program->Clear();
 }

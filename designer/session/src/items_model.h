@@ -32,6 +32,8 @@ bool IsNameInUse(const char* name);
 std::vector<Symbol*> SentenceSymbols();
 void AddSymbolToClipboard(const char* name);
 
+// Every block of the application's program.
+void ForEachBlock(KXUserApp& app, const std::function<void(ItemBlock&)>& f);
 void ClearClipProgram(clip::ClipboardProgram* program);
 // Every block of the clipboard program, its program active meanwhile.
 void ForEachClipBlock(clip::ClipboardProgram* program, const std::function<void(ItemBlock&)>& f);

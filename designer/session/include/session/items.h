@@ -116,6 +116,11 @@ class KXUserAppItems {
   bool IsSpokenNameRecorded() const { return m_bSpokenName; }
   const std::string& SpokenName() const { return m_SpokenName; }
 
+  // Adds an item as the list's commit does for a record added to it: its
+  // symbol made and, unless it is pasted, the item added on the server. The
+  // list takes it over; false (reported, the item deleted) when refused.
+  bool Insert(KXItemRec* item);
+
   bool HasVoiceItem(int id) const;
   bool HasFaxItem(int id) const;
   KXItemRec* FindItem(bool fax, int id) const;
@@ -242,7 +247,6 @@ class KXItemSession : public kxitems::ItemClipServices {
   // renumbering it as the user chose.
   int ApplyPasteChoice(KXItemRec& copy, TIListImp<TClipInfo>& conflicts);
   void RenumberItemRefs(bool fax, short oldId, short newId);
-  void WithValues(kxitems::ItemBlock& block, const std::function<void(KXSoftRecPBV&)>& f);
   void DropClipApp();
   int Import(bool fax, bool confirmation, KXSoftRec* item);
   int SpokenName(bool import);
@@ -256,6 +260,9 @@ class KXItemSession : public kxitems::ItemClipServices {
 };
 
 namespace kxitems {
+// Runs f on the values record of the block (its parameters as fields).
+void WithBlockValues(ItemBlock& block, const std::function<void(KXSoftRecPBV&)>& f);
+
 // Room for any path the file system takes (its end included).
 inline constexpr size_t kImportPathCapacity = 4096;
 // The open-file dialog of an import: the chosen path, or "" when cancelled
