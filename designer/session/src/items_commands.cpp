@@ -216,7 +216,13 @@ int KXItemSession::Import(bool fax, bool confirmation, KXSoftRec* item) {
   if (!CurrentOrTell(tiff ? 8020 : 8019) || !item) return -1;
   const std::string path = AskImportFile(tiff);
   if (path.empty()) return -1;
+  return ImportFrom(fax, confirmation, item, path);
+}
+
+int KXItemSession::ImportFrom(bool fax, bool confirmation, KXSoftRec* item, const std::string& path) {
+  const bool tiff = fax && !confirmation;
   KXUserApp* app = Current();
+  if (!app || !item) return -1;
   const ServerItem server = ItemOf(item, fax, fax ? kFaxType : kVoiceType);
   int status;
   {

@@ -11,6 +11,7 @@
 #include <kxmodel/records.h>
 #include <session/items.h>
 #include <session/items_host.h>
+#include <session/items_pump.h>
 #include <softdlg/pbvrec.h>
 #include <softdlg/softobj.h>
 #include <win/commdlg.h>
@@ -21,11 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -323,6 +326,26 @@ TEST_F(ItemsTest, TheItemClipboardFollowsItsSourceApplication) {
   items.ClearClipboard();
   EXPECT_TRUE(items.IsVoiceClipboardEmpty());
   EXPECT_FALSE(items.FindClipboardItem(-1, 0, "Other"));
+}
+
+TEST_F(ItemsTest, TheApplicationListReadInBatchesListsEachApplicationOnce) {
+  Start();
+  for (const char* name : {"Alpha", "Beta", "Gamma"}) New(name);
+  std::vector<kxsession::AppListRow> rows;
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.name);
+    std::sort(out.begin(), out.end());
+    std::string joined;
+    for (const auto& n : out) joined += n + " ";
+    return joined;
+  };
+  ASSERT_EQ(kxsession::LoadFilesToPump(rows, 0, 2), 0);
+  EXPECT_EQ(rows.size(), 2u) << "the first batch";
+  ASSERT_EQ(kxsession::LoadFilesToPump(rows, 2, 2), 0);
+  EXPECT_EQ(names(), "Alpha Beta Gamma ") << "the next batch adds only what was not shown";
+  ASSERT_EQ(kxsession::LoadFilesToPump(rows, 0, 0), 0);
+  EXPECT_EQ(names(), "Alpha Beta Gamma ") << "a whole list again: no row twice";
 }
 
 TEST_F(ItemsTest, EveryItemCommandWithoutAnApplicationSaysWhatItNeeds) {

@@ -198,6 +198,9 @@ class KXItemSession : public kxitems::ItemClipServices {
   int RecordFaxConfirmation(KXSoftRec* item);
   int ImportFaxConfirmation(KXSoftRec* item);
   int DeleteFaxConfirmation(KXSoftRec* item);
+  // The import itself of a chosen file: the WAV or TIFF file as the item's
+  // recording, or a WAV file as a fax item's confirmation.
+  int ImportFrom(bool fax, bool confirmation, KXSoftRec* item, const std::string& path);
   int RecordSpokenName();
   int ImportSpokenName();
   // The external function of that id with the dialog's record; false for an
