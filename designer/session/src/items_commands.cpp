@@ -120,21 +120,19 @@ bool KXItemSession::IsFaxItemIdUsed(int id) {
   return items && items->HasFaxItem(id);
 }
 
-BOOL KXItemSession::CheckVoiceItemNameAndId(const CString& name, int id, BOOL* nameFree, BOOL* idFree) {
+BOOL KXItemSession::CheckNameAndId(bool fax, const CString& name, int id, BOOL* nameFree, BOOL* idFree) {
   KXUserAppItems* items = CurrentItems();
   const BOOL n = items && !IsNameInUse(name) ? TRUE : FALSE;
-  const BOOL i = items && !items->HasVoiceItem(id) ? TRUE : FALSE;
+  const BOOL i = items && !items->FindItem(fax, id) ? TRUE : FALSE;
   if (nameFree) *nameFree = n;
   if (idFree) *idFree = i;
   return n && i;
 }
+BOOL KXItemSession::CheckVoiceItemNameAndId(const CString& name, int id, BOOL* nameFree, BOOL* idFree) {
+  return CheckNameAndId(false, name, id, nameFree, idFree);
+}
 BOOL KXItemSession::CheckFaxItemNameAndId(const CString& name, int id, BOOL* nameFree, BOOL* idFree) {
-  KXUserAppItems* items = CurrentItems();
-  const BOOL n = items && !IsNameInUse(name) ? TRUE : FALSE;
-  const BOOL i = items && !items->HasFaxItem(id) ? TRUE : FALSE;
-  if (nameFree) *nameFree = n;
-  if (idFree) *idFree = i;
-  return n && i;
+  return CheckNameAndId(true, name, id, nameFree, idFree);
 }
 BOOL KXItemSession::CheckVoiceItem(KXSoftRec* item, BOOL* nameFree, BOOL* idFree) {
   return CheckVoiceItemNameAndId(KXFieldValue(kVoiceName, item).GetText(), KXFieldValue(kVoiceId, item).GetInt16(),
@@ -179,37 +177,25 @@ void KXItemSession::ReleaseFaxItemRef(int id) {
 
 // ---- recording and import --------------------------------------------------------
 
-int KXItemSession::RecordVoiceItem(KXSoftRec* item) {
+int KXItemSession::Record(bool fax, KXSoftRec* item) {
   if (!CurrentOrTell(8018) || !item) return -1;
   KXUserApp* app = Current();
   int status;
   {
     kxsession::WaitCursor wait;
-    status = RecordItem(app->Id(), ItemOf(item, false, kVoiceType));
+    status = RecordItem(app->Id(), ItemOf(item, fax, fax ? kFaxType : kVoiceType));
   }
   if (status != 0) {
-    kxsession::Tell(TransferMessage(status, 0, 8032), KXSEV_WARNING);
+    // A fax item's confirmation has one message for every failure.
+    kxsession::Tell(fax ? 8032 : TransferMessage(status, 0, 8032), KXSEV_WARNING);
     return 1;
   }
   app->SetModified();
   return 0;
 }
 
-int KXItemSession::RecordFaxConfirmation(KXSoftRec* item) {
-  if (!CurrentOrTell(8018) || !item) return -1;
-  KXUserApp* app = Current();
-  int status;
-  {
-    kxsession::WaitCursor wait;
-    status = RecordItem(app->Id(), ItemOf(item, true, kFaxType));
-  }
-  if (status != 0) {
-    kxsession::Tell(8032, KXSEV_WARNING);
-    return 1;
-  }
-  app->SetModified();
-  return 0;
-}
+int KXItemSession::RecordVoiceItem(KXSoftRec* item) { return Record(false, item); }
+int KXItemSession::RecordFaxConfirmation(KXSoftRec* item) { return Record(true, item); }
 
 int KXItemSession::Import(bool fax, bool confirmation, KXSoftRec* item) {
   const bool tiff = fax && !confirmation;

@@ -73,8 +73,8 @@ std::vector<Symbol*> SentenceSymbols() {
 
 void AddSymbolToClipboard(const char* name) { qrbAddSymToClipboard(name); }
 
-void ForEachBlock(KXUserApp& app, const std::function<void(ItemBlock&)>& f) {
-  flow::Program* program = app.GetProgram();
+namespace {
+void EachBlockOf(flow::Program* program, const std::function<void(ItemBlock&)>& f) {
   if (!program) return;
   program->Activate();
   for (flow::Page* page : program->Pages())
@@ -83,19 +83,16 @@ void ForEachBlock(KXUserApp& app, const std::function<void(ItemBlock&)>& f) {
       f(b);
     }
 }
+}  // namespace
+
+void ForEachBlock(KXUserApp& app, const std::function<void(ItemBlock&)>& f) { EachBlockOf(app.GetProgram(), f); }
 
 void ClearClipProgram(clip::ClipboardProgram* program) {
   if (program) program->Clear();
 }
 
 void ForEachClipBlock(clip::ClipboardProgram* program, const std::function<void(ItemBlock&)>& f) {
-  if (!program) return;
-  program->Activate();
-  for (flow::Page* page : program->Pages())
-    for (flow::DazozEroru* block : page->Blocks()) {
-      FlowBlock b(*block);
-      f(b);
-    }
+  EachBlockOf(program, f);
 }
 
 std::vector<PasteEntry> ItemEntries(TIListImp<TClipInfo>& conflicts) {

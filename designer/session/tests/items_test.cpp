@@ -72,22 +72,16 @@ class ItemsTest : public SessionTest {
     return *app;
   }
 
-  static KXItemRec* Voice(const char* name, int id, const std::string& description) {
-    auto* r = new KXVoiceItem();
-    KXFieldValue(kxitems::kVoiceName, r).SetText(name);
-    KXFieldValue(kxitems::kVoiceId, r).SetInt16(short(id));
-    KXFieldValue(kxitems::kVoiceDescription, r).SetText(description.c_str());
+  // A plain item record with those fields, committed.
+  static KXItemRec* Item(KXItemRec* r, const char* name, int id, const std::string& description) {
+    KXFieldValue(r->Fields().name, r).SetText(name);
+    KXFieldValue(r->Fields().id, r).SetInt16(short(id));
+    KXFieldValue(r->Fields().description, r).SetText(description.c_str());
     EXPECT_TRUE(r->Commit());
     return r;
   }
-  static KXItemRec* Fax(const char* name, int id, const std::string& description) {
-    auto* r = new KXFaxItem();
-    KXFieldValue(kxitems::kFaxName, r).SetText(name);
-    KXFieldValue(kxitems::kFaxId, r).SetInt16(short(id));
-    KXFieldValue(kxitems::kFaxDescription, r).SetText(description.c_str());
-    EXPECT_TRUE(r->Commit());
-    return r;
-  }
+  static KXItemRec* Voice(const char* name, int id, const std::string& d) { return Item(new KXVoiceItem(), name, id, d); }
+  static KXItemRec* Fax(const char* name, int id, const std::string& d) { return Item(new KXFaxItem(), name, id, d); }
   // The file dialog of the next import answered with the path.
   static void Choose(const std::string& path) {
     wintest::ExpectDialog("FileOpen", [path](HWND dlg) {

@@ -252,6 +252,8 @@ class KXItemSession : public kxitems::ItemClipServices {
   void RenumberItemRefs(bool fax, short oldId, short newId);
   void DropClipApp();
   int Import(bool fax, bool confirmation, KXSoftRec* item);
+  int Record(bool fax, KXSoftRec* item);
+  BOOL CheckNameAndId(bool fax, const CString& name, int id, BOOL* nameFree, BOOL* idFree);
   int SpokenName(bool import);
 
   KXWinApp& m_Session;
