@@ -47,3 +47,8 @@ int KXItemHost::CopyFaxItemToClipboard(KXSoftRec* item, BOOL clear, BOOL reset) 
 }
 int KXItemHost::PasteVoiceItems(TIListImp<TClipInfo>& resolved) { return m_Items.PasteVoiceItems(resolved); }
 int KXItemHost::PasteFaxItems(TIListImp<TClipInfo>& resolved) { return m_Items.PasteFaxItems(resolved); }
+KXSoftRec* KXItemHost::GetCurrentUserApp() {
+  // While an item list dialog runs, the application is the record it edits.
+  if (KXSoftRec* edited = m_Items.EditedAppRecord()) return edited;
+  return m_Base.GetCurrentUserApp();
+}

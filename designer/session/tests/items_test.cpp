@@ -14,6 +14,7 @@
 #include <session/items_pump.h>
 #include <softdlg/pbvrec.h>
 #include <softdlg/softobj.h>
+#include <win/commctrl.h>
 #include <win/commdlg.h>
 #include <win/dlgtesthook.h>
 
@@ -320,6 +321,33 @@ TEST_F(ItemsTest, TheItemClipboardFollowsItsSourceApplication) {
   items.ClearClipboard();
   EXPECT_TRUE(items.IsVoiceClipboardEmpty());
   EXPECT_FALSE(items.FindClipboardItem(-1, 0, "Other"));
+}
+
+TEST_F(ItemsTest, DefineVoiceItemsListsTheApplicationsItemsAndDeletesOnTheServer) {
+  KXItemSession& items = Start();
+  wintest::ExpectBox("", "Select an application window before attempting to define voice items.", IDOK);
+  EXPECT_EQ(items.DefineVoiceItems(), -1);
+  KXUserApp& alpha = New("Alpha");
+  KXUserAppItems& list = items.ItemsOf(alpha);
+  ASSERT_TRUE(list.Insert(Voice("Hello", 1, "")));
+  ASSERT_TRUE(list.Insert(Voice("Menu", 2, "")));
+
+  // The dialog lists both; the first is deleted and the dialog closed.
+  wintest::ExpectDialog("#10004", [](HWND dlg) {
+    HWND view = GetDlgItem(dlg, 101);
+    EXPECT_EQ(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0), 2);
+    LVITEMA state{};
+    state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(view, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    wintest::PressButton(dlg, 105);
+    EXPECT_EQ(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0), 1);
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(items.DefineVoiceItems(), 0);
+  ASSERT_EQ(list.VoiceItems().GetSize(), 1);
+  EXPECT_EQ(CString(static_cast<KXItemRec*>(list.VoiceItems().GetAt(0))->Name()), CString("Menu"));
+  EXPECT_FALSE(list.HasVoiceItem(1));
+  EXPECT_EQ(items.CheckVoiceItemNameAndId("Hello", 1, nullptr, nullptr), TRUE) << "its name and id free again";
 }
 
 TEST_F(ItemsTest, TheApplicationListReadInBatchesListsEachApplicationOnce) {

@@ -207,6 +207,15 @@ class KXItemSession : public kxitems::ItemClipServices {
   // id that is not one (nothing is done then).
   bool RunExternalFunction(WORD id, KXSoftRec* record, int& result);
 
+  // Define Voice Items and Define Fax Items: the current application's item
+  // list in its soft dialog (14501, 14505); what the dialog changed is
+  // committed to the list, the model and the server. 0, or -1 without an
+  // application (reported).
+  int DefineVoiceItems();
+  int DefineFaxItems();
+  // The application record those dialogs edit while they run, else null.
+  KXSoftRec* EditedAppRecord() const { return m_pEdited; }
+
   // The item clipboard.
   int CopyVoiceItemToClipboard(KXSoftRec* item, bool clearFirst, bool resetInUse);
   int CopyFaxItemToClipboard(KXSoftRec* item, bool clearFirst, bool resetInUse);
@@ -253,6 +262,7 @@ class KXItemSession : public kxitems::ItemClipServices {
   void DropClipApp();
   int Import(bool fax, bool confirmation, KXSoftRec* item);
   int Record(bool fax, KXSoftRec* item);
+  int Define(bool fax);
   BOOL CheckNameAndId(bool fax, const CString& name, int id, BOOL* nameFree, BOOL* idFree);
   int SpokenName(bool import);
 
@@ -262,6 +272,7 @@ class KXItemSession : public kxitems::ItemClipServices {
   bool m_bBlocks = false, m_bVoice = false, m_bFax = false, m_bImports = false, m_bResPerms = false;
   ClipApp m_Clip;
   kxitems::ItemClipHost m_ClipHost{*this};
+  KXSoftRec* m_pEdited = nullptr;
 };
 
 namespace kxitems {

@@ -46,7 +46,7 @@ class KXItemHost : public KXSoftHost {
   void AttachView(HWND w) override { m_Base.AttachView(w); }
   void DetachView(HWND w) override { m_Base.DetachView(w); }
   BOOL HasAttachedView() override { return m_Base.HasAttachedView(); }
-  KXSoftRec* GetCurrentUserApp() override { return m_Base.GetCurrentUserApp(); }
+  KXSoftRec* GetCurrentUserApp() override;
   void ReloadRecordSet(WORD id) override { m_Base.ReloadRecordSet(id); }
   void LoadFilesToPump(WORD id, int start) override { m_Base.LoadFilesToPump(id, start); }
   KXSoftRec* NewVoiceItem() override;
