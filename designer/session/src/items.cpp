@@ -202,6 +202,7 @@ void KXItemRec::ChangeUseCount(bool more) {
   else if (m_pSymbol->RefCnt > 0)
     --m_pSymbol->RefCnt;
   m_nInUse = m_pSymbol->RefCnt > 0 ? 1 : 0;
+  KXFieldValue(m_Fields.inUse, this).SetText(m_nInUse ? "Yes" : "No");
 }
 
 KXVoiceItem::KXVoiceItem(Symbol* symbol) : KXItemRec(VoiceFields(), symbol) {

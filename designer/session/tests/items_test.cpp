@@ -8,6 +8,7 @@
 #include "sessiontest.h"
 
 #include <clip/cliphost.h>
+#include <kxmodel/progfile.h>
 #include <kxmodel/records.h>
 #include <session/items.h>
 #include <session/items_host.h>
@@ -195,6 +196,59 @@ TEST_F(ItemsTest, RecordingsComeFromTheAudioInputAndTheSpokenNameItemIsMadeFirst
   EXPECT_EQ(Header(MmfsFile(alpha, "R9999.voice")), "KXVB");
   // Recorded again: the item exists, nothing is made twice.
   ASSERT_EQ(items.RecordSpokenName(), 0);
+}
+
+TEST_F(ItemsTest, ItemRecordsCheckTheirIdsAndKeepTheirSymbolsInStep) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = New("Alpha");
+  KXUserAppItems& list = items.ItemsOf(alpha);
+  const struct {
+    int id;
+    bool passes;
+  } ids[] = {{0, false}, {1, true}, {3000, true}, {3001, false}};
+  for (const auto& c : ids) {
+    KXVoiceItem r;
+    KXFieldValue(kxitems::kVoiceName, &r).SetText("Any");
+    KXFieldValue(kxitems::kVoiceId, &r).SetInt16(short(c.id));
+    if (!c.passes) wintest::ExpectBox("", "The field 'ID' must be between 1 and 3000.", IDOK);
+    EXPECT_EQ(r.Commit(), c.passes ? TRUE : FALSE) << c.id;
+    EXPECT_EQ(wintest::Verify(), "") << c.id;
+  }
+
+  KXItemRec* hello = Voice("Hello", 1, "old");
+  ASSERT_TRUE(list.Insert(hello));
+  Symbol* s = hello->GetSymbol();
+  ASSERT_NE(s, nullptr);
+  auto inUse = [&] { return std::string(KXFieldValue(kxitems::kVoiceInUse, hello).GetText()); };
+  EXPECT_EQ(inUse(), "No");
+  items.AddVoiceItemRef(1);
+  EXPECT_EQ(s->RefCnt, 1);
+  EXPECT_EQ(inUse(), "Yes");
+  items.ReleaseVoiceItemRef(1);
+  items.ReleaseVoiceItemRef(1);
+  EXPECT_EQ(s->RefCnt, 0) << "never below none";
+  EXPECT_EQ(inUse(), "No");
+
+  // Name, id and description reach the symbol and its value.
+  KXFieldValue(kxitems::kVoiceName, hello).SetText("Greeting");
+  KXFieldValue(kxitems::kVoiceId, hello).SetInt16(7);
+  KXFieldValue(kxitems::kVoiceDescription, hello).SetText("new");
+  ASSERT_TRUE(hello->Commit());
+  EXPECT_STREQ(s->Name, "Greeting");
+  EXPECT_EQ(s->Scope, 7);
+  EXPECT_STREQ(static_cast<SentenceElement*>(s->Variable)->Comment, "new");
+
+  // A copy that stands for an existing symbol makes none.
+  KXItemRec* linked = Voice("Linked", 9, "");
+  KXFieldValue(kxitems::kVoiceConnected, linked).SetInt32(1);
+  ASSERT_TRUE(linked->Commit());
+  ASSERT_TRUE(list.Insert(linked));
+  EXPECT_EQ(linked->GetSymbol(), nullptr);
+  // A name the program uses already is refused, and nothing is left.
+  wintest::ExpectBox("", "The system could not add the voice item on the server.\nPlease check the connection to the "
+                         "server and try again.", IDOK);
+  EXPECT_FALSE(list.Insert(Voice("Greeting", 8, "")));
+  EXPECT_FALSE(list.HasVoiceItem(8));
 }
 
 TEST_F(ItemsTest, TheListsAreReadFromTheProgramsSentencesPastOneWithoutAValue) {
