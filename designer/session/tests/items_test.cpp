@@ -177,6 +177,10 @@ TEST_F(ItemsTest, AGroupFourTiffIsImportedAsAFaxItemAndAColourOneRefused) {
   Choose(Wav());
   ASSERT_EQ(items.ImportFaxConfirmation(fax), 0);
   EXPECT_EQ(Header(MmfsFile(alpha, "R20007.voice")), "KXVB");
+  // Its confirmation deleted, without a question while the option to
+  // confirm deletes is off.
+  EXPECT_EQ(items.DeleteFaxConfirmation(fax), 0);
+  EXPECT_TRUE(list.HasFaxItem(7)) << "the item itself stays";
 }
 
 TEST_F(ItemsTest, RecordingsComeFromTheAudioInputAndTheSpokenNameItemIsMadeFirst) {
