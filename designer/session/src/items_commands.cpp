@@ -79,14 +79,16 @@ void KXItemSession::Forget(KXUserApp* app) { m_Items.erase(app); }
 KXUserApp* KXItemSession::Current() { return m_Session.CurrentUserApp(); }
 
 KXUserAppItems& KXItemSession::ItemsOf(KXUserApp& app) {
-  auto& slot = m_Items[&app];
-  if (!slot) {
-    slot = std::make_unique<KXUserAppItems>(app);
-    slot->LoadItems(0);
-    slot->LoadItems(1);
+  Lists& slot = m_Items[&app];
+  const void* program = app.GetProgram();
+  if (!slot.items || slot.program != program) {
+    slot.items = std::make_unique<KXUserAppItems>(app);
+    slot.program = program;
+    slot.items->LoadItems(0);
+    slot.items->LoadItems(1);
   }
   ActivateProgram(app);
-  return *slot;
+  return *slot.items;
 }
 
 KXUserAppItems* KXItemSession::CurrentItems() {

@@ -267,7 +267,13 @@ class KXItemSession : public kxitems::ItemClipServices {
   int SpokenName(bool import);
 
   KXWinApp& m_Session;
-  std::map<KXUserApp*, std::unique_ptr<KXUserAppItems>> m_Items;
+  // The lists by application, with the program they were read from: an
+  // application object made where a closed one was gets lists of its own.
+  struct Lists {
+    const void* program = nullptr;
+    std::unique_ptr<KXUserAppItems> items;
+  };
+  std::map<KXUserApp*, Lists> m_Items;
   clip::ClipboardProgram* m_pClipProgram = nullptr;
   bool m_bBlocks = false, m_bVoice = false, m_bFax = false, m_bImports = false, m_bResPerms = false;
   ClipApp m_Clip;
