@@ -116,7 +116,7 @@ TEST_F(Arrays, FailuresOfTheRecordsAreReported) {
   KXFieldValue(25301, view.GetAt(0)).SetInt16(0);
   At(1)->deleteResult = 0;
   view.RemoveAt(1);
-  ExpectMessage("'ID' must be a number from 1 to 3000.");
+  ExpectMessage("The field 'ID' must be between 1 and 3000.");
   EXPECT_FALSE(view.CommitChanges());
   EXPECT_EQ(set.GetSize(), 1);
 }

@@ -121,7 +121,7 @@ TEST_F(Records, VerificationStopsAtTheFirstMessageUnlessTheStyleSaysOtherwise) {
   KXFieldValue(24201, &r).SetInt16(5);
   KXFieldValue(24202, &r).SetInt32(7);
   // Style 2202: both messages, and the record passes.
-  ExpectMessage("'Small number' must be a number from 1 to 3000.");
+  ExpectMessage("The field 'Small number' must be between 1 and 3000.");
   ExpectMessage("'Big number' must be a number from 1 to 5.");
   EXPECT_TRUE(r.Commit());
   EXPECT_EQ(*static_cast<int16_t*>(r.GetFieldMem(24201)), 5);
@@ -165,7 +165,7 @@ TEST_F(Records, AnUntouchedRecordPassesUnexamined) {
   KXSoftRecMem r(22801);
   EXPECT_TRUE(r.Verify(0));
   KXFieldValue(25301, &r).SetInt16(0);
-  ExpectMessage("'ID' must be a number from 1 to 3000.");
+  ExpectMessage("The field 'ID' must be between 1 and 3000.");
   EXPECT_FALSE(r.Commit());
   KXFieldValue(25301, &r).SetInt16(3001);
   EXPECT_FALSE(r.Verify(1));

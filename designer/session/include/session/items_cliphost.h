@@ -1,0 +1,53 @@
+// The item clipboard as the designer's clipboard and its conflict questions
+// see it, in plain types (no soft record types here: this header meets the
+// flow document's).
+#pragma once
+#include <clip/cliphost.h>
+
+namespace kxitems {
+
+// One block of a program as its values record needs it.
+class ItemBlock {
+ public:
+  virtual ~ItemBlock() = default;
+  virtual void* Handle() = 0;
+  virtual int Type() = 0;
+  virtual const char* Description() = 0;
+  virtual void SetDescription(const char* text) = 0;
+  virtual bool StubShown(int output) = 0;
+};
+
+// What the item session answers for the clipboard.
+class ItemClipServices {
+ public:
+  virtual ~ItemClipServices() = default;
+  // The clipboard holds something taken from the current application.
+  virtual bool FromCurrentApp() = 0;
+  virtual bool FindClipboardItem(int media, int id, const char* name) = 0;
+  virtual bool IsItemIdUsed(int media, int id) = 0;
+  virtual bool IsItemSymbol(const char* name, int media, int id) = 0;
+  virtual void CopyBlockItems(ItemBlock& block) = 0;
+  virtual void AddBlockItemRefs(ItemBlock& block) = 0;
+  // The current application's program (null without one) and id.
+  virtual const void* CurrentProgram() = 0;
+  virtual int CurrentAppId() = 0;
+};
+
+// The clipboard's host over the item session.
+class ItemClipHost : public clip::ClipHost {
+ public:
+  explicit ItemClipHost(ItemClipServices& items) : m_Items(items) {}
+  bool IsClipboardFromCurrentApp(const flow::Program& target, int source_id) override;
+  bool FindClipboardItem(int media, int id, const char* name) override;
+  bool IsItemIdUsed(int media, int id) override;
+  bool IsItemSymbol(const char* name, int media, int id) override;
+  void CopyItemsToClipboard(flow::DazozEroru& block) override;
+  void CopyImportToClipboard(const char* import) override;
+  void AddItemRefs(flow::DazozEroru& block) override;
+  int ApplicationId(const flow::Program& program) override;
+
+ private:
+  ItemClipServices& m_Items;
+};
+
+}  // namespace kxitems

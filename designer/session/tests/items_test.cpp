@@ -1,0 +1,467 @@
+// Voice and fax items of applications on a server root of the test's own:
+// items added, recorded and imported from real WAV and TIFF files, the
+// spoken name, the lists read back from the program's symbols, and items
+// copied from one application and pasted into another with the user's
+// choices, the blocks on the clipboard naming the new ids.
+#include "items_model.h"
+#include "items_testutil.h"
+#include "sessiontest.h"
+
+#include <clip/cliphost.h>
+#include <kxmodel/progfile.h>
+#include <kxmodel/records.h>
+#include <session/items.h>
+#include <session/items_host.h>
+#include <session/items_pump.h>
+#include <softdlg/pbvrec.h>
+#include <softdlg/softobj.h>
+#include <win/commctrl.h>
+#include <win/commdlg.h>
+#include <win/dlgtesthook.h>
+
+#include <bids/listimp.h>
+#include <kx/object.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kxsessiontest::Exists;
+using itemstest::MmfsFile;
+using itemstest::ReadFile;
+
+const char kWavRefused[] = "The format of the selected .wav file is not supported.";
+const char kTiffRefused[] = "The tiff format of the selected fax is not supported.";
+
+class ItemsTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    wintest::ResetDialogs();
+  }
+  void TearDown() override {
+    clip::SetClipHost(nullptr);
+    KXSoftObj::Initialize(nullptr);
+    if (clipboard_) itemstest::DestroyClipboard(clipboard_);
+    host_.reset();
+    items_.reset();
+    ::unsetenv("CORVALA_AUDIO_INPUT");
+    EXPECT_EQ(wintest::VerifyDialogs(), "");
+    SessionTest::TearDown();
+  }
+
+  // The session manager of user 2001 with its item session wired as the
+  // program wires it: the soft objects' host and the clipboard's host.
+  KXItemSession& Start() {
+    KXWinApp& a = StartAs("2001", "a pass");
+    items_ = std::make_unique<KXItemSession>(a);
+    host_ = std::make_unique<KXItemHost>(a, *items_);
+    KXSoftObj::Initialize(host_.get());
+    clip::SetClipHost(&items_->ClipHost());
+    return *items_;
+  }
+  KXUserApp& New(const char* name) {
+    KXUserApp* app = app_->NewApplication(name, 0);
+    EXPECT_NE(app, nullptr);
+    return *app;
+  }
+
+  // A plain item record with those fields, committed.
+  static KXItemRec* Item(KXItemRec* r, const char* name, int id, const std::string& description) {
+    KXFieldValue(r->Fields().name, r).SetText(name);
+    KXFieldValue(r->Fields().id, r).SetInt16(short(id));
+    KXFieldValue(r->Fields().description, r).SetText(description.c_str());
+    EXPECT_TRUE(r->Commit());
+    return r;
+  }
+  static KXItemRec* Voice(const char* name, int id, const std::string& d) { return Item(new KXVoiceItem(), name, id, d); }
+  static KXItemRec* Fax(const char* name, int id, const std::string& d) { return Item(new KXFaxItem(), name, id, d); }
+  // The file dialog of the next import answered with the path.
+  static void Choose(const std::string& path) {
+    wintest::ExpectDialog("FileOpen", [path](HWND dlg) {
+      wintest::TypeText(dlg, edt1, path.c_str());
+      wintest::PressButton(dlg, IDOK);
+    });
+  }
+  std::string Wav() {
+    const std::string wav = prog() + "tone.wav";
+    if (!Exists(wav)) {
+      EXPECT_TRUE(itemstest::WriteWav(wav));
+    }
+    return wav;
+  }
+  static std::string Header(const std::string& path) { return ReadFile(path).substr(0, 4); }
+
+  std::unique_ptr<KXItemSession> items_;
+  std::unique_ptr<KXItemHost> host_;
+  clip::ClipboardProgram* clipboard_ = nullptr;
+};
+
+TEST_F(ItemsTest, AVoiceItemIsAddedAndImportedFromARealWavFileOnly) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = New("Alpha");
+  KXUserAppItems& list = items.ItemsOf(alpha);
+  EXPECT_EQ(list.GetNextVoiceItemId(), 1);
+  KXItemRec* hello = Voice("Hello", 5, std::string(150, 'd'));
+  ASSERT_TRUE(list.Insert(hello));
+  EXPECT_TRUE(list.HasVoiceItem(5));
+  EXPECT_NE(hello->GetSymbol(), nullptr) << "bound to its symbol";
+  EXPECT_TRUE(alpha.IsModified());
+
+  Choose(Wav());
+  ASSERT_EQ(items.ImportVoiceItem(hello), 0);
+  EXPECT_EQ(Header(MmfsFile(alpha, "R5.voice")), "KXVB") << "the voice record's header";
+
+  // Not a WAV file: refused with its message, the item's recording kept.
+  const std::string junk = prog() + "junk.wav";
+  kxsessiontest::WriteFile(junk, "this is not audio");
+  const std::string before = ReadFile(MmfsFile(alpha, "R5.voice"));
+  Choose(junk);
+  wintest::ExpectBox("", kWavRefused, IDOK);
+  EXPECT_EQ(items.ImportVoiceItem(hello), 1);
+  EXPECT_EQ(ReadFile(MmfsFile(alpha, "R5.voice")), before);
+
+  // A path far past 128 characters is imported whole.
+  const std::string deep = prog() + std::string(120, 'a') + "/" + std::string(120, 'b');
+  std::filesystem::create_directories(deep);
+  std::filesystem::copy_file(Wav(), deep + "/long.wav");
+  KXItemRec* menu = Voice("Menu", 6, "");
+  ASSERT_TRUE(list.Insert(menu));
+  Choose(deep + "/long.wav");
+  ASSERT_EQ(items.ImportVoiceItem(menu), 0);
+  EXPECT_EQ(Header(MmfsFile(alpha, "R6.voice")), "KXVB");
+
+  // A path longer than the room the dialog is given is refused, never cut.
+  Choose(deep + "/long.wav");
+  wintest::ExpectBox("", "Specified path is too long.", IDOK);
+  EXPECT_EQ(kxitems::AskImportFile(false, 64), "");
+
+  // Cancelled in the dialog: nothing done, and the external function's
+  // result says so.
+  wintest::ExpectDialog("FileOpen", [](HWND dlg) { wintest::PressButton(dlg, IDCANCEL); });
+  int result = 0;
+  ASSERT_TRUE(items.RunExternalFunction(32001, menu, result));
+  EXPECT_EQ(result, -1);
+  EXPECT_FALSE(items.RunExternalFunction(32008, menu, result)) << "not an external function";
+}
+
+TEST_F(ItemsTest, AGroupFourTiffIsImportedAsAFaxItemAndAColourOneRefused) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = New("Alpha");
+  KXUserAppItems& list = items.ItemsOf(alpha);
+  // A description longer than the server's record is sent cut to it.
+  KXItemRec* fax = Fax("Brochure", 7, std::string(3000, 'f'));
+  ASSERT_TRUE(list.Insert(fax));
+  EXPECT_TRUE(list.HasFaxItem(7));
+
+  const std::string g4 = prog() + "page.tif", rgb = prog() + "photo.tif";
+  ASSERT_TRUE(itemstest::WriteG4Tiff(g4));
+  ASSERT_TRUE(itemstest::WriteRgbTiff(rgb));
+  Choose(g4);
+  ASSERT_EQ(items.ImportFaxItem(fax), 0);
+  EXPECT_EQ(Header(MmfsFile(alpha, "R10007.fax")), "KXFB");
+
+  Choose(rgb);
+  wintest::ExpectBox("", kTiffRefused, IDOK);
+  EXPECT_EQ(items.ImportFaxItem(fax), 1);
+
+  // Its spoken confirmation, from a WAV file.
+  Choose(Wav());
+  ASSERT_EQ(items.ImportFaxConfirmation(fax), 0);
+  EXPECT_EQ(Header(MmfsFile(alpha, "R20007.voice")), "KXVB");
+  // Its confirmation deleted, without a question while the option to
+  // confirm deletes is off.
+  EXPECT_EQ(items.DeleteFaxConfirmation(fax), 0);
+  EXPECT_TRUE(list.HasFaxItem(7)) << "the item itself stays";
+}
+
+TEST_F(ItemsTest, RecordingsComeFromTheAudioInputAndTheSpokenNameItemIsMadeFirst) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = New("Alpha");
+  KXUserAppItems& list = items.ItemsOf(alpha);
+  ::setenv("CORVALA_AUDIO_INPUT", Wav().c_str(), 1);
+  KXItemRec* hello = Voice("Hello", 3, "");
+  ASSERT_TRUE(list.Insert(hello));
+  ASSERT_EQ(items.RecordVoiceItem(hello), 0);
+  EXPECT_EQ(Header(MmfsFile(alpha, "R3.voice")), "KXVB");
+
+  EXPECT_FALSE(list.IsSpokenNameRecorded());
+  ASSERT_EQ(items.RecordSpokenName(), 0);
+  EXPECT_TRUE(list.IsSpokenNameRecorded());
+  EXPECT_EQ(list.SpokenName(), itemstest::MultimediaPath(alpha) + "_R9999");
+  EXPECT_EQ(Header(MmfsFile(alpha, "R9999.voice")), "KXVB");
+  // Recorded again: the item exists, nothing is made twice.
+  ASSERT_EQ(items.RecordSpokenName(), 0);
+}
+
+TEST_F(ItemsTest, ItemRecordsCheckTheirIdsAndKeepTheirSymbolsInStep) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = New("Alpha");
+  KXUserAppItems& list = items.ItemsOf(alpha);
+  const struct {
+    int id;
+    bool passes;
+  } ids[] = {{0, false}, {1, true}, {3000, true}, {3001, false}};
+  for (const auto& c : ids) {
+    KXVoiceItem r;
+    KXFieldValue(kxitems::kVoiceName, &r).SetText("Any");
+    KXFieldValue(kxitems::kVoiceId, &r).SetInt16(short(c.id));
+    if (!c.passes) wintest::ExpectBox("", "The field 'ID' must be between 1 and 3000.", IDOK);
+    EXPECT_EQ(r.Commit(), c.passes ? TRUE : FALSE) << c.id;
+    EXPECT_EQ(wintest::Verify(), "") << c.id;
+  }
+
+  KXItemRec* hello = Voice("Hello", 1, "old");
+  ASSERT_TRUE(list.Insert(hello));
+  Symbol* s = hello->GetSymbol();
+  ASSERT_NE(s, nullptr);
+  auto inUse = [&] { return std::string(KXFieldValue(kxitems::kVoiceInUse, hello).GetText()); };
+  EXPECT_EQ(inUse(), "No");
+  items.AddVoiceItemRef(1);
+  EXPECT_EQ(s->RefCnt, 1);
+  EXPECT_EQ(inUse(), "Yes");
+  items.ReleaseVoiceItemRef(1);
+  items.ReleaseVoiceItemRef(1);
+  EXPECT_EQ(s->RefCnt, 0) << "never below none";
+  EXPECT_EQ(inUse(), "No");
+
+  // Name, id and description reach the symbol and its value.
+  KXFieldValue(kxitems::kVoiceName, hello).SetText("Greeting");
+  KXFieldValue(kxitems::kVoiceId, hello).SetInt16(7);
+  KXFieldValue(kxitems::kVoiceDescription, hello).SetText("new");
+  ASSERT_TRUE(hello->Commit());
+  EXPECT_STREQ(s->Name, "Greeting");
+  EXPECT_EQ(s->Scope, 7);
+  EXPECT_STREQ(static_cast<SentenceElement*>(s->Variable)->Comment, "new");
+
+  // A copy that stands for an existing symbol makes none.
+  KXItemRec* linked = Voice("Linked", 9, "");
+  KXFieldValue(kxitems::kVoiceConnected, linked).SetInt32(1);
+  ASSERT_TRUE(linked->Commit());
+  ASSERT_TRUE(list.Insert(linked));
+  EXPECT_EQ(linked->GetSymbol(), nullptr);
+  // A name the program uses already is refused, and nothing is left.
+  wintest::ExpectBox("", "The system could not add the voice item on the server.\nPlease check the connection to the "
+                         "server and try again.", IDOK);
+  EXPECT_FALSE(list.Insert(Voice("Greeting", 8, "")));
+  EXPECT_FALSE(list.HasVoiceItem(8));
+}
+
+TEST_F(ItemsTest, TheListsAreReadFromTheProgramsSentencesPastOneWithoutAValue) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = New("Alpha");
+  KXUserAppItems& list = items.ItemsOf(alpha);
+  ASSERT_TRUE(list.Insert(Voice("Mmm", 1, "first")));
+  ASSERT_TRUE(list.Insert(Voice("Nnn", 2, "")));
+  ASSERT_TRUE(list.Insert(Voice("Zzz", 4, "last")));
+  ASSERT_TRUE(list.Insert(Fax("Fff", 2, "page")));
+  EXPECT_EQ(list.GetNextVoiceItemId(), 3);
+  EXPECT_EQ(list.GetNextFaxItemId(), 1);
+  // A sentence symbol without a value, sorted before the items, and one
+  // that is not in the code.
+  Symbol* blank = nullptr;
+  ASSERT_TRUE(kxitems::AddItemSymbol(blank, "Aaa", 9, nullptr));
+  list.FindItem(false, 2)->GetSymbol()->NotInCode = 1;
+
+  KXUserAppItems again(alpha);
+  again.LoadItems(0);
+  again.LoadItems(1);
+  std::string voice;
+  for (int i = 0; i < again.VoiceItems().GetSize(); ++i) {
+    auto* r = static_cast<KXItemRec*>(again.VoiceItems().GetAt(i));
+    voice += std::string(r->Name()) + ":" + std::to_string(r->Id()) + ":" + std::string(r->Description()) + " ";
+  }
+  EXPECT_EQ(voice, "Mmm:1:first Zzz:4:last ");
+  ASSERT_EQ(again.FaxItems().GetSize(), 1);
+  EXPECT_EQ(static_cast<KXFaxItem*>(again.FaxItems().GetAt(0))->Confirmation(), CString(""));
+}
+
+TEST_F(ItemsTest, ItemsCopiedFromOneApplicationArePastedIntoAnotherAsChosen) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = New("Alpha");
+  KXUserAppItems& a = items.ItemsOf(alpha);
+  for (auto [name, id] : {std::pair{"Hello", 5}, {"Menu", 6}, {"Bye", 7}}) {
+    KXItemRec* item = Voice(name, id, std::string("from Alpha ") + name);
+    ASSERT_TRUE(a.Insert(item));
+    Choose(Wav());
+    ASSERT_EQ(items.ImportVoiceItem(item), 0);
+  }
+  ASSERT_TRUE(kxsessiontest::AddBlock(alpha, 393, "Greet", 100, 100));
+  ASSERT_TRUE(itemstest::SetEntry(alpha, "Custom voice file", "Hello"));
+
+  KXUserApp& beta = New("Beta");
+  KXUserAppItems& b = items.ItemsOf(beta);
+  for (auto [name, id] : {std::pair{"Other", 5}, {"Menu", 6}, {"Bye", 7}})
+    ASSERT_TRUE(b.Insert(Voice(name, id, std::string("from Beta ") + name)));
+
+  // The copy: the block and, with it, the item it names; then two more.
+  app_->SetCurrentUserApp(&alpha);
+  clipboard_ = itemstest::MakeClipboard();
+  ASSERT_NE(clipboard_, nullptr);
+  items.SetClipboardProgram(clipboard_);
+  items.SetBlocksOnClipboard();
+  ASSERT_EQ(itemstest::CopyBlock(*clipboard_, alpha, "Greet"), 0);
+  for (int id : {5, 6, 7}) items.CopyVoiceItemIdToClipboard(id, false, true);
+  EXPECT_TRUE(items.FindClipboardItem(kxitems::kVoiceMedia, 5, ""));
+  EXPECT_EQ(items.ClipItemCount(false), 3);
+
+  // Into Beta: Hello's clashing id answered with 12, Menu replaces Beta's,
+  // Bye is skipped.
+  app_->SetCurrentUserApp(&beta);
+  TIListImp<TClipInfo> conflicts;
+  auto entry = [&](const char* name, int id, int newId, bool skip, bool replace) {
+    auto* e = new TClipInfo(name, 0, 0, "", kxitems::kVoiceMedia, id, newId);
+    e->Skip = skip;
+    e->Flag = replace;
+    conflicts.Add(e);
+  };
+  entry("Hello", 5, 12, false, false);
+  entry("Menu", 6, -1, false, true);
+  entry("Bye", 7, -1, true, false);
+  ASSERT_EQ(items.PasteVoiceItems(conflicts), 0);
+  for (TIListIteratorImp<TClipInfo> it(conflicts); it; it++) delete it.Current();
+
+  std::string listed;
+  for (int i = 0; i < b.VoiceItems().GetSize(); ++i) {
+    auto* r = static_cast<KXItemRec*>(b.VoiceItems().GetAt(i));
+    listed += std::string(r->Name()) + ":" + std::to_string(r->Id()) + ":" + std::string(r->Description()) + " ";
+  }
+  EXPECT_EQ(listed, "Other:5:from Beta Other Menu:6:from Alpha Menu Bye:7:from Beta Bye Hello:12:from Alpha Hello ");
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R12.voice")), ReadFile(MmfsFile(alpha, "R5.voice")));
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R6.voice")), ReadFile(MmfsFile(alpha, "R6.voice")));
+  EXPECT_FALSE(Exists(MmfsFile(beta, "R7.voice"))) << "skipped";
+  EXPECT_FALSE(Exists(MmfsFile(beta, "R5.voice"))) << "Beta's own item 5 untouched";
+
+  // The pasted block names the pasted item, which carries the new id; the
+  // source keeps its own.
+  ASSERT_EQ(itemstest::PasteBlocks(*clipboard_, beta), 0);
+  EXPECT_EQ(itemstest::Entry(beta, "Custom voice file"), "Hello");
+  EXPECT_EQ(itemstest::SymbolId(beta, "Hello"), 12);
+  EXPECT_EQ(itemstest::Entry(alpha, "Custom voice file"), "Hello");
+  EXPECT_EQ(itemstest::SymbolId(alpha, "Hello"), 5);
+}
+
+TEST_F(ItemsTest, TheItemClipboardFollowsItsSourceApplication) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = New("Alpha");
+  ASSERT_TRUE(items.ItemsOf(alpha).Insert(Voice("Hello", 5, "")));
+  KXUserApp& beta = New("Beta");
+  ASSERT_TRUE(items.ItemsOf(beta).Insert(Voice("Other", 5, "")));
+
+  app_->SetCurrentUserApp(&alpha);
+  items.CopyVoiceItemIdToClipboard(5, true, true);
+  EXPECT_EQ(items.ClipId(), alpha.Id());
+  // Copied from Beta without clearing: Alpha's item is not carried under
+  // Beta's id.
+  app_->SetCurrentUserApp(&beta);
+  items.CopyVoiceItemIdToClipboard(5, false, true);
+  EXPECT_EQ(items.ClipId(), beta.Id());
+  EXPECT_EQ(items.ClipName(), "Beta");
+  EXPECT_EQ(items.ClipItemCount(false), 1);
+  EXPECT_TRUE(items.FindClipboardItem(-1, 0, "Other"));
+  EXPECT_FALSE(items.FindClipboardItem(-1, 0, "Hello"));
+
+  // Pasted into the application it came from: nothing is copied.
+  TIListImp<TClipInfo> none;
+  EXPECT_TRUE(items.IsClipboardFromCurrentApp());
+  EXPECT_EQ(items.PasteVoiceItems(none), 0);
+  EXPECT_EQ(items.ItemsOf(beta).VoiceItems().GetSize(), 1);
+  EXPECT_EQ(items.PasteFaxItems(none), -1) << "no fax items on the clipboard";
+
+  items.ClearClipboard();
+  EXPECT_TRUE(items.IsVoiceClipboardEmpty());
+  EXPECT_FALSE(items.FindClipboardItem(-1, 0, "Other"));
+}
+
+TEST_F(ItemsTest, DefineVoiceItemsListsTheApplicationsItemsAndDeletesOnTheServer) {
+  KXItemSession& items = Start();
+  wintest::ExpectBox("", "Select an application window before attempting to define voice items.", IDOK);
+  EXPECT_EQ(items.DefineVoiceItems(), -1);
+  KXUserApp& alpha = New("Alpha");
+  KXUserAppItems& list = items.ItemsOf(alpha);
+  ASSERT_TRUE(list.Insert(Voice("Hello", 1, "")));
+  ASSERT_TRUE(list.Insert(Voice("Menu", 2, "")));
+
+  // The dialog lists both; the first is deleted and the dialog closed.
+  wintest::ExpectDialog("#10004", [](HWND dlg) {
+    HWND view = GetDlgItem(dlg, 101);
+    EXPECT_EQ(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0), 2);
+    LVITEMA state{};
+    state.stateMask = state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(view, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&state));
+    wintest::PressButton(dlg, 105);
+    EXPECT_EQ(SendMessageA(view, LVM_GETITEMCOUNT, 0, 0), 1);
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(items.DefineVoiceItems(), 0);
+  ASSERT_EQ(list.VoiceItems().GetSize(), 1);
+  EXPECT_EQ(CString(static_cast<KXItemRec*>(list.VoiceItems().GetAt(0))->Name()), CString("Menu"));
+  EXPECT_FALSE(list.HasVoiceItem(1));
+  EXPECT_EQ(items.CheckVoiceItemNameAndId("Hello", 1, nullptr, nullptr), TRUE) << "its name and id free again";
+}
+
+TEST_F(ItemsTest, TheApplicationListReadInBatchesListsEachApplicationOnce) {
+  Start();
+  for (const char* name : {"Alpha", "Beta", "Gamma"}) New(name);
+  std::vector<kxsession::AppListRow> rows;
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r.name);
+    std::sort(out.begin(), out.end());
+    std::string joined;
+    for (const auto& n : out) joined += n + " ";
+    return joined;
+  };
+  ASSERT_EQ(kxsession::LoadFilesToPump(rows, 0, 2), 0);
+  EXPECT_EQ(rows.size(), 2u) << "the first batch";
+  ASSERT_EQ(kxsession::LoadFilesToPump(rows, 2, 2), 0);
+  EXPECT_EQ(names(), "Alpha Beta Gamma ") << "the next batch adds only what was not shown";
+  ASSERT_EQ(kxsession::LoadFilesToPump(rows, 0, 0), 0);
+  EXPECT_EQ(names(), "Alpha Beta Gamma ") << "a whole list again: no row twice";
+}
+
+TEST_F(ItemsTest, EveryItemCommandWithoutAnApplicationSaysWhatItNeeds) {
+  KXItemSession& items = Start();
+  KXVoiceItem voice;
+  KXFaxItem fax;
+  const struct {
+    const char* text;
+    std::function<int()> command;
+  } cases[] = {
+      {"Select an application window before attempting to add voice items.",
+       [&] { return items.AddVoiceItemOnServer("x", 1, ""); }},
+      {"Select an application window before attempting to delete voice items.",
+       [&] { return items.DeleteVoiceItemOnServer("x", 1, ""); }},
+      {"Select an application window before attempting to add fax items.",
+       [&] { return items.AddFaxItemOnServer("x", 1, ""); }},
+      {"Select an application window before attempting to delete fax items.",
+       [&] { return items.DeleteFaxConfirmation(&fax); }},
+      {"Select an application window before attempting to record a voice item.",
+       [&] { return items.RecordVoiceItem(&voice); }},
+      {"Select an application window before attempting to record a voice item.",
+       [&] { return items.RecordSpokenName(); }},
+      {"Select an application window before attempting to import a voice item.",
+       [&] { return items.ImportVoiceItem(&voice); }},
+      {"Select an application window before attempting to import a voice item.",
+       [&] { return items.ImportFaxConfirmation(&fax); }},
+      {"Select an application window before attempting to import a fax item.",
+       [&] { return items.ImportFaxItem(&fax); }},
+  };
+  for (const auto& c : cases) {
+    wintest::ExpectBox("", c.text, IDOK);
+    EXPECT_EQ(c.command(), -1) << c.text;
+    EXPECT_EQ(wintest::Verify(), "") << c.text;
+  }
+  EXPECT_EQ(items.NewVoiceItem(), nullptr);
+  EXPECT_FALSE(items.IsVoiceItemIdUsed(1));
+}
+
+}  // namespace
