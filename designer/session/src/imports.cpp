@@ -243,15 +243,17 @@ void KXAppLinks::LoadResPermRefs() {
 void KXAppLinks::CheckResPermRefs() {
   const KXServerLists server = FetchServerLists();
   const flow::Program* program = m_App.GetProgram();
-  if (program) {
+  // Lists the server could not be asked about are kept as they are.
+  if (program && server.loaded) {
     const std::string text = ListBlocks(
         ThruDialLists(*program),
         [](const KXServerLists& s, int id) { return id != 0 && !s.HasResPerm(id); }, server);
     if (!text.empty()) kxsession::Tell(8102, KXSEV_WARNING, text);
   }
-  m_ResPerms.erase(std::remove_if(m_ResPerms.begin(), m_ResPerms.end(),
-                                  [&](const KXResPermUse& u) { return !server.HasResPerm(u.listId); }),
-                   m_ResPerms.end());
+  if (server.loaded)
+    m_ResPerms.erase(std::remove_if(m_ResPerms.begin(), m_ResPerms.end(),
+                                    [&](const KXResPermUse& u) { return !server.HasResPerm(u.listId); }),
+                     m_ResPerms.end());
   const KXAppRecord& profile = m_App.Profile();
   m_ResPermLinks.clear();
   for (const KXResPermUse& u : m_ResPerms)
@@ -282,6 +284,7 @@ void KXAppLinks::VerifyLanguages() {
   const flow::Program* program = m_App.GetProgram();
   if (!program) return;
   const KXServerLists server = FetchServerLists();
+  if (!server.loaded) return;
   const std::string text = ListBlocks(
       LanguageSelections(*program), [](const KXServerLists& s, int id) { return id != -1 && !s.HasLanguage(id); },
       server);

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,19 @@ TEST_F(ImportsTest, AnImportLinksTheApplicationsOnTheServerUntilItIsRemoved) {
   EXPECT_EQ(a.DeleteApplication("Beta", 3001, betaModnum, false), 1);
 
   // Without the call the import goes, and with it the link: Beta can go.
+  // Opened again, the links are read back from the program's libraries and
+  // named as the server lists the applications.
+  {
+    KXAppLinks reread(*alpha);
+    reread.LoadImports({{"Gamma", 3003}, {"Beta (renamed)", 3001}});
+    ASSERT_EQ(reread.GetImportCount(), 1);
+    EXPECT_EQ(reread.Imports()[0].name, "Beta (renamed)");
+    EXPECT_EQ(reread.Imports()[0].id, 3001);
+    reread.LoadImports({});
+    ASSERT_EQ(reread.GetImportCount(), 1);
+    EXPECT_EQ(reread.Imports()[0].name, "BETA") << "the library's name before its last dot";
+  }
+
   ASSERT_TRUE(kxsessiontest::DeleteBlock(*alpha, "CallBeta"));
   ASSERT_EQ(links.RemoveImport(3001), 0);
   EXPECT_EQ(links.GetImportCount(), 0);
@@ -144,6 +158,15 @@ TEST_F(ImportsTest, ThruDialBlocksNamingListsTheServerLacksAreReportedAndTheList
   EXPECT_EQ(links.ReleaseResPermRef(7, false), 0);
   EXPECT_TRUE(links.UsedResPerms().empty());
   EXPECT_EQ(links.ReleaseResPermRef(7, false), 1);
+
+  // Read from the program: the list symbols with their values and uses.
+  ASSERT_TRUE(kxsessiontest::AddResPermSymbol(*alpha, "RP7", 7, 3));
+  ASSERT_TRUE(kxsessiontest::AddResPermSymbol(*alpha, "RP12", 12, 1));
+  links.LoadResPermRefs();
+  std::vector<std::string> loaded;
+  for (const KXResPermUse& u : links.UsedResPerms()) loaded.push_back(u.Name() + "=" + std::to_string(u.count));
+  std::sort(loaded.begin(), loaded.end());
+  EXPECT_EQ(loaded, (std::vector<std::string>{"RP12=1", "RP7=3"}));
 
   // Eleven more blocks with unknown lists: ten names, then "<more blocks>".
   std::vector<std::string> names;

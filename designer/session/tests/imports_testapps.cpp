@@ -11,6 +11,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <kxmodel/qrb.h>
+#include <kxmodel/records.h>
 #include <deque>
 
 namespace kxsessiontest {
@@ -62,6 +65,24 @@ bool DeleteBlock(KXUserApp& app, const char* name) {
   if (!b) return false;
   main->Activate();
   main->DeleteDazozEroru(b);
+  return true;
+}
+
+bool AddResPermSymbol(KXUserApp& app, const char* name, int id, int uses, bool noValue) {
+  if (!app.GetProgram()) return false;
+  app.GetProgram()->Activate();
+  std::int32_t* value = nullptr;
+  if (!noValue) {
+    value = static_cast<std::int32_t*>(std::malloc(2 * sizeof(std::int32_t)));
+    value[0] = id;
+    value[1] = uses;
+  }
+  qrbHandleType out = nullptr;
+  if (!qrbAddSymbol(out, name, 21, 1, id, 1, 0, value)) {
+    std::free(value);
+    return false;
+  }
+  static_cast<Symbol*>(out)->RefCnt = static_cast<std::int16_t>(uses);
   return true;
 }
 

@@ -19,6 +19,9 @@ void* BlockHandle(KXUserApp& app, const char* name);
 // page.
 bool AddPageCall(KXUserApp& app, const char* page, const char* name);
 bool DeleteBlock(KXUserApp& app, const char* name);
+// A restriction/permission list symbol of the program (kind 21) with its
+// 8-byte value {list id, count} and use count; with noValue, none.
+bool AddResPermSymbol(KXUserApp& app, const char* name, int id, int uses, bool noValue = false);
 // Whether another application imports the application (-1: not known).
 int IsImported(int id);
 // A restriction/permission list on the server.
