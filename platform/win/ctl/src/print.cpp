@@ -7,13 +7,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QFont>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegion>
 #include <QStandardPaths>
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,6 +36,16 @@ struct Job {
   std::unique_ptr<QPainter> painter;
   int pages = 0;
   ABORTPROC abort = nullptr;
+  // The text of the open page, written into the PDF as text over the
+  // page's picture.
+  struct TextRun {
+    QFont font;
+    QPoint baseline;
+    QString text;
+    QRgb color;
+    QRegion clip;
+  };
+  std::vector<TextRun> texts;
 };
 
 std::map<HDC, std::unique_ptr<Job>>& Jobs() {
@@ -120,6 +133,8 @@ namespace winprint {
 
 namespace {
 bool PageCaps(HDC hdc, int index, int* value);
+bool PageText(HDC hdc, const QFont& font, const QPoint& baseline, const QString& text, unsigned int rgb,
+              const QRegion& clip);
 }
 
 std::string DefaultPrinter() {
@@ -148,7 +163,7 @@ HDC CreatePrinterDC(LPCSTR device) {
       dev += buf;
     }
   }
-  static const bool hooked = (winui::SetDeviceCapsHook(PageCaps), true);
+  static const bool hooked = (winui::SetDeviceCapsHook(PageCaps), winui::SetTextHook(PageText), true);
   (void)hooked;
   auto job = std::make_unique<Job>();
   job->device = dev;
@@ -192,6 +207,16 @@ bool PageCaps(HDC hdc, int index, int* value) {
     case VERTSIZE: *value = j->h * 254 / (kDpi * 10); return true;
     default: return false;
   }
+}
+
+// Text on a page of a job is kept to be written as text; elsewhere (outside
+// a page, another DC) the DC draws it as usual.
+bool PageText(HDC hdc, const QFont& font, const QPoint& baseline, const QString& text, unsigned int rgb,
+              const QRegion& clip) {
+  Job* j = JobOf(hdc);
+  if (!j || !j->inPage) return false;
+  j->texts.push_back(Job::TextRun{font, baseline, text, rgb, clip});
+  return true;
 }
 
 }  // namespace
@@ -247,6 +272,7 @@ int StartPage(HDC hdc) {
   Job* j = JobOf(hdc);
   if (!j || !j->inDoc || j->inPage) return SP_ERROR;
   PatBlt(hdc, 0, 0, j->w, j->h, WHITENESS);
+  j->texts.clear();
   j->inPage = true;
   return 1;
 }
@@ -274,6 +300,15 @@ int EndPage(HDC hdc) {
   }
   QRect target = j->painter->viewport();
   j->painter->drawImage(target, *img);
+  for (const Job::TextRun& t : j->texts) {
+    j->painter->save();
+    if (!t.clip.isEmpty()) j->painter->setClipRegion(t.clip);
+    j->painter->setFont(t.font);
+    j->painter->setPen(QColor(t.color));
+    j->painter->drawText(t.baseline, t.text);
+    j->painter->restore();
+  }
+  j->texts.clear();
   ++j->pages;
   return 1;
 }
@@ -319,6 +354,7 @@ int AbortDoc(HDC hdc) {
   j->pdf.reset();
   if (!j->temp.isEmpty()) QFile::remove(j->temp);
   j->temp.clear();
+  j->texts.clear();
   j->inDoc = j->inPage = false;
   return 1;
 }

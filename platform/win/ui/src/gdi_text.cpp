@@ -16,6 +16,7 @@ namespace winui {
 
 namespace {
 
+TextHook g_textHook = nullptr;
 
 QString MapFace(const char* face) {
   std::string f;
@@ -130,6 +131,13 @@ void DrawTextAt(DC* dc, int x, int y, const QString& s, const QRect* clipTo, boo
       }
     }
   }
+  if (g_textHook && !mono) {
+    const QRgb color = ToRgb(dc->st.textColor);
+    if (g_textHook(dc->handle, q, QPoint(x, y + fm.ascent()), s, color, clip)) {
+      dc->changed(box.adjusted(-2, -2, 2, 2));
+      return;
+    }
+  }
   QPainter own;
   QPainter* p = g_fastDrawing ? TextPainter(dc, t) : nullptr;
   if (!p) {
@@ -157,6 +165,12 @@ void DrawTextAt(DC* dc, int x, int y, const QString& s, const QRect* clipTo, boo
 }
 
 }  // namespace
+
+TextHook SetTextHook(TextHook hook) {
+  TextHook old = g_textHook;
+  g_textHook = hook;
+  return old;
+}
 
 }  // namespace winui
 

@@ -6,6 +6,9 @@
 class QWidget;
 class QImage;
 class QRegion;
+class QFont;
+class QPoint;
+class QString;
 
 namespace winui {
 
@@ -35,6 +38,14 @@ const QImage* BitmapImage(HBITMAP h);
 // false sends everything through the general pixel-by-pixel paths, so the
 // two can be compared; returns the previous setting.
 bool SetFastDrawing(bool on);
+// Text drawn on a DC whose pages keep their text as text (the printer's):
+// the hook gets the realised font, the baseline's start, the text, its
+// colour and the clip, all in device pixels, and answers true when it took
+// the text (the DC's image then gets no pixels of it). Null removes it;
+// returns the hook it replaces.
+using TextHook = bool (*)(HDC hdc, const QFont& font, const QPoint& baseline, const QString& text,
+                          unsigned int rgb, const QRegion& clip);
+TextHook SetTextHook(TextHook hook);
 // Runs Qt's pending events once, without waiting.
 void ProcessQtEvents();
 // Image list internals that the Windows calls do not report.

@@ -1,0 +1,339 @@
+// Imported applications and used restriction/permission lists of an open
+// application: the model's libraries, the server's lists and the clipboard.
+#include <session/imports.h>
+
+#include <flow/program.h>
+#include <kxclient/kxclient.h>
+#include <kxmodel/qrb.h>
+#include <kxmodel/records.h>
+#include <session/userapp.h>
+
+#include "report.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr int kCustomer = 1;
+constexpr int kLibraryNameSize = 32;
+constexpr short kResPermKind = 21;
+constexpr int kMaxListedBlocks = 10;
+constexpr UINT kMsgMoreBlocks = 8104;
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+// The full-storage statuses have their own texts; every other failure the
+// operation's.
+UINT FailureMessage(int status, UINT other) {
+  switch (status) {
+    case KX_DISK_FULL: return 8063;
+    case KX_DATABASE_FULL: return 8064;
+    case KX_MESSAGE_STORE_FULL: return 8065;
+    default: return other;
+  }
+}
+
+// The blocks of the walk that name a value the server lacks, as message
+// 8102 and 8103 list them: at most ten names, then "<more blocks>" once.
+std::string ListBlocks(const std::vector<KXBlockValue>& blocks, bool (*unknown)(const KXServerLists&, int),
+                       const KXServerLists& server) {
+  std::string text;
+  int listed = 0;
+  for (const KXBlockValue& b : blocks) {
+    if (!unknown(server, b.value)) continue;
+    if (listed == kMaxListedBlocks) {
+      char more[64] = "";
+      ::LoadStringA(::GetModuleHandleA(nullptr), kMsgMoreBlocks, more, sizeof more);
+      text += more;
+      break;
+    }
+    text += b.block + "\n";
+    ++listed;
+  }
+  return text;
+}
+
+}  // namespace
+
+bool KXServerLists::HasResPerm(int id) const {
+  return std::find(resPerms.begin(), resPerms.end(), id) != resPerms.end();
+}
+bool KXServerLists::HasLanguage(int id) const {
+  return std::find(languages.begin(), languages.end(), id) != languages.end();
+}
+
+KXServerLists FetchServerLists() {
+  KXServerLists lists;
+  KXResPermEntry* rp = nullptr;
+  KXLanguageEntry* lang = nullptr;
+  kxsession::WaitCursor wait;
+  const bool rpOk = KXResPermToDisplay(&rp) == 0;
+  const bool langOk = KXLanguagesToDisplay(&lang) == 0;
+  for (const KXResPermEntry* e = rp; rpOk && e && e->rplid != 0; ++e) lists.resPerms.push_back(e->rplid);
+  for (const KXLanguageEntry* e = lang; langOk && e && (e->vpromptlangid != 0 || e->locallangid != 0 || e->customerid != 0);
+       ++e)
+    lists.languages.push_back(e->locallangid);
+  KXFreeAllocatedMemory(rp);
+  KXFreeAllocatedMemory(lang);
+  lists.loaded = rpOk && langOk;
+  return lists;
+}
+
+std::string MakeLibraryName(const std::string& name, int id) {
+  const std::string suffix = "." + std::to_string(id);
+  std::string base = name;
+  if (base.size() + suffix.size() >= static_cast<size_t>(kLibraryNameSize))
+    base.resize(suffix.size() >= 30 ? 0 : 30 - suffix.size());
+  return base + suffix;
+}
+
+bool SplitLibraryName(const std::string& library, std::string& name, int& id) {
+  const size_t dot = library.rfind('.');
+  if (dot == std::string::npos || dot + 1 >= library.size()) return false;
+  const std::string digits = library.substr(dot + 1);
+  if (!std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c) != 0; }) ||
+      digits.size() > 9)
+    return false;
+  name = library.substr(0, dot);
+  id = std::atoi(digits.c_str());
+  return true;
+}
+
+int KXAppLinks::FindImport(int id) const {
+  for (size_t i = 0; i < m_Imports.size(); ++i)
+    if (m_Imports[i].id == id) return static_cast<int>(i);
+  return -1;
+}
+
+int KXAppLinks::AddImport(const KXImportRec& import) {
+  if (import.id == m_App.Id()) {
+    kxsession::Tell(8119, KXSEV_WARNING, std::to_string(import.id));
+    return -1;
+  }
+  if (FindImport(import.id) >= 0) return -1;
+  flow::Program* program = m_App.GetProgram();
+  if (!program) return 1;
+  const std::string library = MakeLibraryName(import.name, import.id);
+  char buf[kLibraryNameSize * 2] = "";
+  std::snprintf(buf, sizeof buf, "%s", library.c_str());
+  if (!qrbImportRLL(program->GetModelHandle(), buf, nullptr)) return 1;
+  m_Imports.push_back(import);
+  if (SendImports(0) != 0) {
+    m_Imports.pop_back();
+    qrbRemoveRLL(program->GetModelHandle(), Upper(library).c_str());
+    return 1;
+  }
+  program->SetModified();
+  program->FillLibraryGroup(Upper(library).c_str());
+  return 0;
+}
+
+int KXAppLinks::RemoveImport(int id) {
+  const int at = FindImport(id);
+  flow::Program* program = m_App.GetProgram();
+  if (at < 0 || !program) return 1;
+  const KXImportRec import = m_Imports[static_cast<size_t>(at)];
+  const std::string library = MakeLibraryName(import.name, import.id);
+  if (qrbRLLInUse(program->GetModelHandle(), library.c_str()) == 1) {
+    kxsession::Tell(8042, KXSEV_WARNING, library);
+    return -1;
+  }
+  m_Imports.erase(m_Imports.begin() + at);
+  if (SendImports(0) != 0) {
+    m_Imports.push_back(import);
+    return 1;
+  }
+  qrbRemoveRLL(program->GetModelHandle(), Upper(library).c_str());
+  program->RefillLibraryGroup();
+  program->SetModified();
+  return 0;
+}
+
+void KXAppLinks::LoadImports(const std::vector<KXImportRec>& serverApplications) {
+  m_Imports.clear();
+  flow::Program* program = m_App.GetProgram();
+  if (!program) return;
+  TIListImp<char> names;
+  qrbGetRLList(program->GetModelHandle(), names);
+  for (TIListIteratorImp<char> it(names); it; it++) {
+    KXImportRec import;
+    if (!SplitLibraryName(it.Current(), import.name, import.id)) continue;
+    for (const KXImportRec& app : serverApplications)
+      if (app.id == import.id) {
+        import.name = app.name;
+        break;
+      }
+    m_Imports.push_back(import);
+  }
+}
+
+int KXAppLinks::SendImports(int mode) {
+  std::vector<KXImportLink> links;
+  links.reserve(m_Imports.size() + 1);
+  for (const KXImportRec& import : m_Imports) links.push_back(KXImportLink{kCustomer, import.id, 0});
+  links.push_back(KXImportLink{0, 0, 0});
+  KXImportLinks request{kCustomer, m_App.Id(), links.data(), nullptr};
+  int status;
+  {
+    kxsession::WaitCursor wait;
+    status = mode == 1 ? KXGetDataFromCV(&request) : KXFileImport(&request);
+  }
+  if (status != 0) kxsession::Tell(FailureMessage(status, 8039), KXSEV_WARNING);
+  return status;
+}
+
+int KXAppLinks::FindResPerm(int id) const {
+  for (size_t i = 0; i < m_ResPerms.size(); ++i)
+    if (m_ResPerms[i].listId == id) return static_cast<int>(i);
+  return -1;
+}
+
+int KXAppLinks::AddResPermRef(int id) {
+  if (!m_App.GetProgram()) return 1;
+  if (id < 1) return 0;
+  const int at = FindResPerm(id);
+  if (at >= 0)
+    ++m_ResPerms[static_cast<size_t>(at)].count;
+  else
+    m_ResPerms.push_back(KXResPermUse{id, 1, false});
+  return 0;
+}
+
+int KXAppLinks::ReleaseResPermRef(int id, bool removeOutright) {
+  if (!m_App.GetProgram()) return 1;
+  if (id <= 0) return 0;
+  const int at = FindResPerm(id);
+  if (at < 0) return 1;
+  KXResPermUse& use = m_ResPerms[static_cast<size_t>(at)];
+  if (use.count < 2 || removeOutright)
+    m_ResPerms.erase(m_ResPerms.begin() + at);
+  else
+    --use.count;
+  return 0;
+}
+
+void KXAppLinks::LoadResPermRefs() {
+  m_ResPerms.clear();
+  flow::Program* program = m_App.GetProgram();
+  if (!program) return;
+  program->Activate();
+  const int n = qrbGetTreeSize(kResPermKind);
+  if (n <= 0) return;
+  std::vector<qrbHandleType> symbols(static_cast<size_t>(n));
+  const int got = std::min(n, qrbGetATypeOfSymbols(symbols.data(), kResPermKind, n));
+  for (int i = 0; i < got; ++i) {
+    const auto* s = static_cast<const Symbol*>(symbols[static_cast<size_t>(i)]);
+    if (!s || !s->Variable) break;
+    if (s->Deleted || s->NotInCode) continue;
+    // The value is the list's 8-byte record {list id, count}; the symbol's
+    // use count is the list's.
+    std::int32_t id = 0;
+    std::memcpy(&id, s->Variable, sizeof id);
+    m_ResPerms.push_back(KXResPermUse{id, s->RefCnt, false});
+  }
+}
+
+void KXAppLinks::CheckResPermRefs() {
+  const KXServerLists server = FetchServerLists();
+  const flow::Program* program = m_App.GetProgram();
+  // Lists the server could not be asked about are kept as they are.
+  if (program && server.loaded) {
+    const std::string text = ListBlocks(
+        ThruDialLists(*program),
+        [](const KXServerLists& s, int id) { return id != 0 && !s.HasResPerm(id); }, server);
+    if (!text.empty()) kxsession::Tell(8102, KXSEV_WARNING, text);
+  }
+  if (server.loaded)
+    m_ResPerms.erase(std::remove_if(m_ResPerms.begin(), m_ResPerms.end(),
+                                    [&](const KXResPermUse& u) { return !server.HasResPerm(u.listId); }),
+                     m_ResPerms.end());
+  const KXAppRecord& profile = m_App.Profile();
+  m_ResPermLinks.clear();
+  for (const KXResPermUse& u : m_ResPerms)
+    m_ResPermLinks.push_back(Link{profile.customerid, m_App.Id(), profile.appvernum, u.listId, u.count});
+  m_ResPermLinks.push_back(Link{0, 0, 0, 0, 0});
+}
+
+int KXAppLinks::SendResPermUsage(int mode) {
+  CheckResPermRefs();
+  std::vector<KXResPermLink> links;
+  for (const Link& l : m_ResPermLinks) links.push_back(KXResPermLink{l.customer, l.application, l.version, l.listId, l.count});
+  int status;
+  {
+    kxsession::WaitCursor wait;
+    if (mode == 1) {
+      status = KXGetResPermDataFromCV(kCustomer, m_App.Id(), links.data());
+    } else {
+      KXImportLinks request{kCustomer, m_App.Id(), nullptr, links.data()};
+      status = KXResPermUsed(kCustomer, m_App.Id(), &request);
+    }
+  }
+  if (status != 0) kxsession::Tell(FailureMessage(status, 8062), KXSEV_WARNING);
+  m_ResPermLinks.clear();
+  return status;
+}
+
+void KXAppLinks::VerifyLanguages() {
+  const flow::Program* program = m_App.GetProgram();
+  if (!program) return;
+  const KXServerLists server = FetchServerLists();
+  if (!server.loaded) return;
+  const std::string text = ListBlocks(
+      LanguageSelections(*program), [](const KXServerLists& s, int id) { return id != -1 && !s.HasLanguage(id); },
+      server);
+  if (!text.empty()) kxsession::Tell(8103, KXSEV_WARNING, text);
+}
+
+void KXLinksClipboard::Clear() {
+  m_bImports = m_bResPerms = false;
+  m_nSourceId = 0;
+  m_Imports.clear();
+  m_ResPerms.clear();
+}
+
+int KXLinksClipboard::CopyImport(const KXAppLinks& from, const std::string& libraryName) {
+  KXImportRec import;
+  if (!SplitLibraryName(libraryName, import.name, import.id)) return -1;
+  m_bImports = true;
+  for (const KXImportRec& held : m_Imports)
+    if (held.id == import.id) return -1;
+  m_nSourceId = from.App().Id();
+  m_Imports.push_back(import);
+  return 0;
+}
+
+int KXLinksClipboard::CopyResPermList(const KXAppLinks& from, int listId, bool clear) {
+  const std::vector<KXResPermUse>& used = from.UsedResPerms();
+  auto it = std::find_if(used.begin(), used.end(), [&](const KXResPermUse& u) { return u.listId == listId; });
+  if (it == used.end()) return 0;
+  if (clear) Clear();
+  m_bResPerms = true;
+  m_nSourceId = from.App().Id();
+  KXResPermUse copy = *it;
+  copy.connected = true;
+  m_ResPerms.push_back(copy);
+  return 0;
+}
+
+int KXLinksClipboard::PasteImports(KXAppLinks& into) const {
+  if (!m_bImports) return -1;
+  for (const KXImportRec& import : m_Imports) {
+    if (import.id == into.App().Id() || into.FindImport(import.id) >= 0) continue;
+    into.AddImport(import);
+  }
+  return 0;
+}
+
+int KXLinksClipboard::PasteResPermLists(KXAppLinks& into) const {
+  if (!m_bResPerms) return -1;
+  for (const KXResPermUse& use : m_ResPerms) into.AddResPermRef(use.listId);
+  into.SendResPermUsage(0);
+  return 0;
+}

@@ -1,0 +1,263 @@
+// Imported applications and used restriction/permission lists on a server
+// root of the test's own: an import link on the server that keeps the
+// imported application from being deleted, a library in use that cannot be
+// removed, Thru-Dial blocks naming lists the server lacks, and the clipboard
+// of imports and lists.
+#include "imports_testapps.h"
+#include "sessiontest.h"
+
+#include <session/imports.h>
+#include <session/winapp.h>
+#include <shell/wiring.h>
+#include <softdlg/pbvrec.h>
+#include <softdlg/softrec.h>
+#include <win/testhook.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kxsessiontest::AddBlock;
+
+const char kImportedNoDelete[] = "You cannot delete an application that is imported by another application.";
+
+std::string UnknownListsText(const std::string& blocks) {
+  return "The following blocks reference restriction/permission lists that are not available on this system.\n\n" +
+         blocks + "\nPlease verify the restriction/permission list selected for each ThruDial block.";
+}
+
+// The list a Thru-Dial block names, written through its values record.
+class BlockView : public KXBlockView {
+ public:
+  const char* GetDescription() override { return ""; }
+  void SetDescription(const char*) override {}
+  BOOL IsOutputStubVisible(int) override { return TRUE; }
+};
+
+bool SetThruDialList(KXUserApp& app, const char* block, long list) {
+  void* handle = kxsessiontest::BlockHandle(app, block);
+  if (!handle) return false;
+  try {
+    BlockView view;
+    KXSoftRecPBV rec(23003, &view, static_cast<qrbHandleType*>(handle), 405, &kxshell::ModelSDO());
+    KXFieldValue(28026, &rec).SetInt32(list);
+    return rec.Commit() != 0;
+  } catch (const KXException& e) {
+    CString text;
+    ADD_FAILURE() << static_cast<const char*>(e.GetErrorMessage(text));
+    return false;
+  }
+}
+
+class ImportsTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    if (HasFatalFailure()) return;
+    KXWinApp& a = StartAs("2001", "a pass");
+    KXSoftObj::Initialize(&a);
+  }
+  void TearDown() override {
+    KXSoftObj::Initialize(nullptr);
+    SessionTest::TearDown();
+  }
+};
+
+TEST_F(ImportsTest, AnImportLinksTheApplicationsOnTheServerUntilItIsRemoved) {
+  KXWinApp& a = *app_;
+  KXUserApp* beta = a.NewApplication("Beta", 3001);
+  ASSERT_NE(beta, nullptr);
+  ASSERT_TRUE(kxsessiontest::ExportApplication(*beta, prog()));
+  const int betaModnum = beta->ModificationNumber();
+  KXUserApp* alpha = a.NewApplication("Alpha", 3002);
+  ASSERT_NE(alpha, nullptr);
+  KXAppLinks links(*alpha);
+
+  // The application's own id is refused with its message.
+  wintest::ExpectBox("",
+                     "The import (Imported Application ID = 3002) could not be completed because \nthe ID matches the "
+                     "current application.",
+                     IDOK);
+  EXPECT_EQ(links.AddImport({"Alpha", 3002}), -1);
+  EXPECT_EQ(links.GetImportCount(), 0);
+
+  ASSERT_EQ(links.AddImport({"Beta", 3001}), 0);
+  EXPECT_EQ(links.FindImport(3001), 0);
+  EXPECT_EQ(kxsessiontest::IsImported(3001), 1) << "the server holds the link";
+  EXPECT_TRUE(alpha->IsModified());
+  EXPECT_EQ(links.AddImport({"Beta", 3001}), -1) << "already imported: no message";
+  EXPECT_EQ(links.GetImportCount(), 1);
+
+  // A block calling the library's page keeps the import.
+  ASSERT_TRUE(kxsessiontest::AddPageCall(*alpha, "BETA.3001", "CallBeta"));
+  wintest::ExpectBox("", "The imported application: Beta.3001\ncannot be removed because it is currently in use.", IDOK);
+  EXPECT_EQ(links.RemoveImport(3001), -1);
+  EXPECT_EQ(links.GetImportCount(), 1);
+  EXPECT_EQ(kxsessiontest::IsImported(3001), 1);
+
+  // Beta cannot be deleted while Alpha imports it.
+  ASSERT_EQ(a.CloseApplication(*beta), 0);
+  wintest::ExpectBox("", kImportedNoDelete, IDOK);
+  EXPECT_EQ(a.DeleteApplication("Beta", 3001, betaModnum, false), 1);
+
+  // Without the call the import goes, and with it the link: Beta can go.
+  // Opened again, the links are read back from the program's libraries and
+  // named as the server lists the applications.
+  {
+    KXAppLinks reread(*alpha);
+    reread.LoadImports({{"Gamma", 3003}, {"Beta (renamed)", 3001}});
+    ASSERT_EQ(reread.GetImportCount(), 1);
+    EXPECT_EQ(reread.Imports()[0].name, "Beta (renamed)");
+    EXPECT_EQ(reread.Imports()[0].id, 3001);
+    reread.LoadImports({});
+    ASSERT_EQ(reread.GetImportCount(), 1);
+    EXPECT_EQ(reread.Imports()[0].name, "BETA") << "the library's name before its last dot";
+  }
+
+  ASSERT_TRUE(kxsessiontest::DeleteBlock(*alpha, "CallBeta"));
+  ASSERT_EQ(links.RemoveImport(3001), 0);
+  EXPECT_EQ(links.GetImportCount(), 0);
+  EXPECT_EQ(a.DeleteApplication("Beta", 3001, betaModnum, false), 0);
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+TEST_F(ImportsTest, ThruDialBlocksNamingListsTheServerLacksAreReportedAndTheListsDropped) {
+  ASSERT_TRUE(kxsessiontest::AddServerList(7, "Local calls"));
+  KXWinApp& a = *app_;
+  KXUserApp* alpha = a.NewApplication("Alpha", 3002);
+  ASSERT_NE(alpha, nullptr);
+  KXAppLinks links(*alpha);
+  ASSERT_TRUE(AddBlock(*alpha, 405, "Known", 100, 100));
+  ASSERT_TRUE(AddBlock(*alpha, 405, "Lost", 100, 200));
+  ASSERT_TRUE(AddBlock(*alpha, 405, "NoList", 100, 300));
+  ASSERT_TRUE(SetThruDialList(*alpha, "Known", 7));
+  ASSERT_TRUE(SetThruDialList(*alpha, "Lost", 9));
+
+  // Two uses of 7 and one of 9: 9 is not on the server and leaves the list.
+  EXPECT_EQ(links.AddResPermRef(7), 0);
+  EXPECT_EQ(links.AddResPermRef(7), 0);
+  EXPECT_EQ(links.AddResPermRef(9), 0);
+  EXPECT_EQ(links.AddResPermRef(0), 0);
+  ASSERT_EQ(links.UsedResPerms().size(), 2u);
+  EXPECT_EQ(links.UsedResPerms()[0].Name(), "RP7");
+  EXPECT_EQ(links.UsedResPerms()[0].count, 2);
+  wintest::ExpectBox("", UnknownListsText("Lost\n"), IDOK);
+  ASSERT_EQ(links.SendResPermUsage(0), 0);
+  ASSERT_EQ(links.UsedResPerms().size(), 1u);
+  EXPECT_EQ(links.UsedResPerms()[0].listId, 7);
+  EXPECT_EQ(kxsessiontest::UsedListsOnServer(3002), "7~{value}~2");
+
+  // Counting down: once leaves one use, again removes the list; a list not
+  // used answers 1.
+  EXPECT_EQ(links.ReleaseResPermRef(7, false), 0);
+  EXPECT_EQ(links.UsedResPerms()[0].count, 1);
+  EXPECT_EQ(links.ReleaseResPermRef(7, false), 0);
+  EXPECT_TRUE(links.UsedResPerms().empty());
+  EXPECT_EQ(links.ReleaseResPermRef(7, false), 1);
+
+  // Read from the program: the list symbols with their values and uses.
+  ASSERT_TRUE(kxsessiontest::AddResPermSymbol(*alpha, "RP7", 7, 3));
+  ASSERT_TRUE(kxsessiontest::AddResPermSymbol(*alpha, "RP12", 12, 1));
+  links.LoadResPermRefs();
+  std::vector<std::string> loaded;
+  for (const KXResPermUse& u : links.UsedResPerms()) loaded.push_back(u.Name() + "=" + std::to_string(u.count));
+  std::sort(loaded.begin(), loaded.end());
+  EXPECT_EQ(loaded, (std::vector<std::string>{"RP12=1", "RP7=3"}));
+
+  // Eleven more blocks with unknown lists: ten names, then "<more blocks>".
+  std::vector<std::string> names;
+  for (int i = 1; i <= 11; ++i) {
+    const std::string name = "Far" + std::to_string(i);
+    ASSERT_TRUE(AddBlock(*alpha, 405, name.c_str(), 300, 60 * i));
+    ASSERT_TRUE(SetThruDialList(*alpha, name.c_str(), 20 + i));
+  }
+  // Newest first, as the page lists its blocks; Lost is the twelfth.
+  std::string listed;
+  for (int i = 11; i >= 2; --i) listed += "Far" + std::to_string(i) + "\n";
+  wintest::ExpectBox("", UnknownListsText(listed + "<more blocks>\n"), IDOK);
+  links.CheckResPermRefs();
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+TEST_F(ImportsTest, ClipboardCarriesImportsAndListsBetweenApplications) {
+  ASSERT_TRUE(kxsessiontest::AddServerList(7, "Local calls"));
+  KXWinApp& a = *app_;
+  KXUserApp* beta = a.NewApplication("Beta", 3001);
+  ASSERT_NE(beta, nullptr);
+  ASSERT_TRUE(kxsessiontest::ExportApplication(*beta, prog()));
+  KXUserApp* alpha = a.NewApplication("Alpha", 3002);
+  KXUserApp* gamma = a.NewApplication("Gamma", 3003);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_NE(gamma, nullptr);
+  KXAppLinks alphaLinks(*alpha), gammaLinks(*gamma), betaLinks(*beta);
+  ASSERT_EQ(alphaLinks.AddImport({"Beta", 3001}), 0);
+  ASSERT_EQ(alphaLinks.AddResPermRef(7), 0);
+
+  KXLinksClipboard clip;
+  EXPECT_EQ(clip.PasteImports(gammaLinks), -1) << "nothing copied";
+  EXPECT_EQ(clip.PasteResPermLists(gammaLinks), -1);
+  // The library name is split at its last ".": "Beta.v2" is the name.
+  EXPECT_EQ(clip.CopyImport(alphaLinks, "Beta.v2.3001"), 0);
+  EXPECT_EQ(clip.CopyImport(alphaLinks, "Beta.3001"), -1) << "that id is held already";
+  EXPECT_EQ(clip.CopyImport(alphaLinks, "NoId"), -1);
+  EXPECT_EQ(clip.CopyResPermList(alphaLinks, 7, false), 0);
+  EXPECT_EQ(clip.CopyResPermList(alphaLinks, 8, false), 0) << "a list Alpha does not use copies nothing";
+
+  EXPECT_EQ(clip.PasteImports(gammaLinks), 0);
+  ASSERT_EQ(gammaLinks.GetImportCount(), 1);
+  EXPECT_EQ(gammaLinks.Imports()[0].name, "Beta.v2");
+  EXPECT_EQ(gammaLinks.Imports()[0].id, 3001);
+  EXPECT_EQ(clip.PasteResPermLists(gammaLinks), 0);
+  ASSERT_EQ(gammaLinks.UsedResPerms().size(), 1u);
+  EXPECT_EQ(kxsessiontest::UsedListsOnServer(3003), "7~{value}~1");
+  // Pasting again counts the use again and imports nothing twice.
+  EXPECT_EQ(clip.PasteResPermLists(gammaLinks), 0);
+  EXPECT_EQ(gammaLinks.UsedResPerms()[0].count, 2);
+  EXPECT_EQ(clip.PasteImports(gammaLinks), 0);
+  EXPECT_EQ(gammaLinks.GetImportCount(), 1);
+  // Into the imported application itself: its own id is skipped quietly.
+  EXPECT_EQ(clip.PasteImports(betaLinks), 0);
+  EXPECT_EQ(betaLinks.GetImportCount(), 0);
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+TEST(LibraryNames, MadeShorterThanThirtyTwoAndSplitAtTheLastDot) {
+  struct Case {
+    std::string name;
+    int id;
+    std::string library;
+  };
+  for (const Case& c : std::vector<Case>{{"Beta", 3001, "Beta.3001"},
+                                         {std::string(30, 'n'), 12345, std::string(24, 'n') + ".12345"},
+                                         {std::string(25, 'a'), 12345, std::string(25, 'a') + ".12345"},
+                                         {std::string(25, 'a'), 123456, std::string(23, 'a') + ".123456"}}) {
+    const std::string lib = MakeLibraryName(c.name, c.id);
+    EXPECT_EQ(lib, c.library) << c.name;
+    EXPECT_LT(lib.size(), 32u);
+  }
+  struct Split {
+    std::string library;
+    bool ok;
+    std::string name;
+    int id;
+  };
+  for (const Split& s : std::vector<Split>{{"Beta.3001", true, "Beta", 3001},
+                                           {"Sales.v2.3001", true, "Sales.v2", 3001},
+                                           {"Beta.", false, "", 0},
+                                           {"Beta", false, "", 0},
+                                           {"Beta.30x1", false, "", 0}}) {
+    std::string name;
+    int id = 0;
+    EXPECT_EQ(SplitLibraryName(s.library, name, id), s.ok) << s.library;
+    if (s.ok) {
+      EXPECT_EQ(name, s.name);
+      EXPECT_EQ(id, s.id);
+    }
+  }
+}
+
+}  // namespace
