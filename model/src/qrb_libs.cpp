@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <istream>
+#include <iterator>
 #include <ostream>
 
 #include <win/msgbox.h>
@@ -17,11 +18,10 @@
 
 #include <kxmodel/codes.h>
 #include <kxmodel/messages.h>
+#include <kxmodel/progfile.h>
 #include <kxmodel/types.h>
 
 namespace {
-HeaderReaderFn g_header_reader = nullptr;
-
 // Makes p active for the length of a scope.
 struct ActiveScope {
   TProgram* previous = ActiveProgram();
@@ -168,8 +168,6 @@ std::string FindHeaderFile(const char* name) {
   return {};
 }
 
-void SetHeaderReader(HeaderReaderFn fn) { g_header_reader = fn; }
-
 int ReadHeaderFile(TProgram* program, const char* name, ImportLog* log) {
   const std::string path = FindHeaderFile(name);
   std::ifstream in;
@@ -194,7 +192,13 @@ int ReadHeaderFile(TProgram* program, const char* name, ImportLog* log) {
     }
     return 1;
   }
-  const int rc = g_header_reader ? g_header_reader(in) : -162;
+  // The program text after the comment section, read without questions.
+  const std::string rest{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  int rc = in.bad() ? kProgReadFailure : 0;
+  if (!rc) {
+    StringLineSource src(rest);
+    rc = ReadProgramContents(program, &src, &src, 1);
+  }
   if (rc) {
     ReportError(program, log, ModelErrorText(rc), "Corvala", MB_ICONEXCLAMATION);
     return -10;

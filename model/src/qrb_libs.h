@@ -41,12 +41,9 @@ std::string LibraryImportFailureText(const char* name);
 // when the name is refused or no file is found.
 std::string FindHeaderFile(const char* name);
 
-// Reads the named-field program text after the comment section into the
-// active program; installed by the program-file code. Returns 0 or a code.
-using HeaderReaderFn = int (*)(std::istream& rest);
-void SetHeaderReader(HeaderReaderFn fn);
-
-// Reads a header into the active program (the scratch program): 0 when read,
+// Reads a header into the active program (the scratch program): the text
+// after the comment section is read as a program file's named-field part
+// without questions. 0 when read,
 // 1 when the file is refused or missing or has no "{EndOfCommentSection}"
 // line, -10 when its program text fails to read. Problems are logged or
 // shown as the operation's messages.

@@ -18,6 +18,8 @@
 #include <kxmodel/qrb.h>
 #include <kxmodel/types.h>
 
+#include <kxmodel/progfile.h>
+
 #include "qrb_libs.h"
 #include "test_util.h"
 
@@ -175,7 +177,6 @@ struct Headers : ::testing::Test {
       setenv("QRB", saved_qrb.c_str(), 1);
     else
       unsetenv("QRB");
-    SetHeaderReader(nullptr);
     fs::remove_all(root);
     EXPECT_EQ(wintest::Verify(), "");
   }
@@ -198,21 +199,52 @@ TEST_F(Headers, NamesArePlainFileNamesFoundAsGivenThenUnderUprog) {
   EXPECT_EQ(FindHeaderFile("MISSING.H"), "");
 }
 
-std::string g_rest;
-int RecordingReader(std::istream& in) {
-  std::ostringstream s;
-  s << in.rdbuf();
-  g_rest = s.str();
-  return g_rest.find("corrupt") != std::string::npos ? -158 : 0;
+// A header as the designer writes one: comment lines, then a program file's
+// named-field part.
+std::string HeaderText(const std::string& comment, void (*fill)(TProgram&)) {
+  TProgram* previous = ActiveProgram();
+  std::string out = comment + "{EndOfCommentSection}\r\n";
+  {
+    // Made without the test's QRB, whose long folder the system variables
+    // of a new program could not hold.
+    const std::string qrb = std::getenv("QRB") ? std::getenv("QRB") : "";
+    unsetenv("QRB");
+    ProgramFixture h;  // made active
+    if (!qrb.empty()) setenv("QRB", qrb.c_str(), 1);
+    fill(*h.program);
+    StringLineSink sink(out);
+    EXPECT_EQ(WriteProgramContents(h.program, &sink, &sink, 1), 0);
+  }
+  SetActiveProgram(previous);
+  return out;
+}
+
+void OneConstant(TProgram& p) {
+  Symbol proto;
+  SymbolInit(&proto, "LIMIT", 1, TYPE_INTEGER, 0, 0, 0, 0, 1);
+  p.InsertSymbol(proto, TYPE_INTEGER, 0);
 }
 
 TEST_F(Headers, ReadingNeedsTheCommentSectionAndReportsEachFailure) {
-  Write(root / "UPROG" / "GOOD.H", "comment line\r\n{EndOfCommentSection}\r\nFields\r\n");
+  const std::string good = HeaderText("comment line\r\n", OneConstant);
+  Write(root / "UPROG" / "GOOD.H", good);
   Write(root / "UPROG" / "NOEND.H", "comment line\r\nFields\r\n");
   Write(root / "UPROG" / "BAD.H", "{EndOfCommentSection}\ncorrupt\n");
-  SetHeaderReader(RecordingReader);
-  EXPECT_EQ(ReadHeaderFile(f.program, "GOOD.H", nullptr), 0);
-  EXPECT_EQ(g_rest, "Fields\r\n");
+  // Cut inside its symbols: the reader's own error.
+  Write(root / "UPROG" / "CUT.H", good.substr(0, good.find("LIMIT")));
+  {
+    // The program text after the comment section lands in the active program.
+    TProgram* previous = ActiveProgram();
+    TProgram& scratch = *f.program;
+    SetActiveProgram(&scratch);
+    scratch.ScopedLookup = 0;
+    EXPECT_EQ(ReadHeaderFile(&scratch, "GOOD.H", nullptr), 0);
+    const Symbol* c = scratch.FindSymbol("LIMIT", TYPE_INTEGER);
+    ASSERT_NE(c, nullptr);
+    // Read from a program file: a header's constant, not yet supplied again.
+    EXPECT_EQ(c->IsConst, 2);
+    SetActiveProgram(previous);
+  }
 
   struct Case {
     const char* name;
@@ -225,9 +257,11 @@ TEST_F(Headers, ReadingNeedsTheCommentSectionAndReportsEachFailure) {
        "SERIOUS WARNING: Could not find include file: ..\\GOOD.H. Include file elements will become program "
        "native!!!\n"},
       {"BAD.H", -10, "ERROR: The (.ED) file is corrupt or invalid\n"},
+      {"CUT.H", -10, "ERROR: The (.ED) file is corrupt or invalid\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    f.program->Clear();
     std::ostringstream log;
     ImportLog l{&log, 0, 0};
     EXPECT_EQ(ReadHeaderFile(f.program, c.name, &l), c.result);
@@ -239,44 +273,34 @@ TEST_F(Headers, ReadingNeedsTheCommentSectionAndReportsEachFailure) {
   EXPECT_EQ(ReadHeaderFile(f.program, "NOEND.H", nullptr), 1);
   wintest::ExpectBox("Corvala", "The (.ED) file is corrupt or invalid", IDOK);
   EXPECT_EQ(ReadHeaderFile(f.program, "BAD.H", nullptr), -10);
-  // No program-file reader yet: the header cannot be read.
-  SetHeaderReader(nullptr);
-  std::ostringstream log;
-  ImportLog l{&log, 0, 0};
-  EXPECT_EQ(ReadHeaderFile(f.program, "GOOD.H", &l), -10);
-  EXPECT_EQ(log.str(), "ERROR: Error reading file\n");
 }
 
 }  // namespace
 
-// Header imports through the exports, with a reader that files what the
-// test's header holds into the scratch program.
+// Header imports through the exports, of header files written by the
+// program-file writer from what the test's header holds.
 
 namespace {
 
 struct HeaderContents {
-  bool constant = true;      // MAXLEN, integer 80
+  bool constant = true;      // MAXLEN, integer
   int constant_type = TYPE_INTEGER;
   bool structure = true;     // Rec {Id integer, Name *STRING 20}
   bool extra_member = false; // Rec also has Note
 } g_header;
 
-int FillingReader(std::istream&) {
-  TProgram* s = ActiveProgram();
+void FillHeader(TProgram& s) {
   if (g_header.structure) {
-    StructDef* d = s->CreateStructDef("Rec", 0, 0, 1);
-    s->AppendStructMember(d, "Id", TYPE_INTEGER, 1);
-    s->AppendStructMember(d, "Name", TYPE_STRING, 20);
-    if (g_header.extra_member) s->AppendStructMember(d, "Note", TYPE_STRING, 10);
+    StructDef* d = s.CreateStructDef("Rec", 0, 0, 1);
+    s.AppendStructMember(d, "Id", TYPE_INTEGER, 1);
+    s.AppendStructMember(d, "Name", TYPE_STRING, 20);
+    if (g_header.extra_member) s.AppendStructMember(d, "Note", TYPE_STRING, 10);
   }
   if (g_header.constant) {
     Symbol proto;
     SymbolInit(&proto, "MAXLEN", 1, g_header.constant_type, 0, 0, 0, 0, 1);
-    Symbol* c = s->InsertSymbol(proto, g_header.constant_type, 0);
-    c->Variable = std::calloc(1, 8);
-    *static_cast<std::int32_t*>(c->Variable) = 80;
+    s.InsertSymbol(proto, g_header.constant_type, 0);
   }
-  return 0;
 }
 
 struct HeaderImports : Headers {
@@ -286,8 +310,7 @@ struct HeaderImports : Headers {
   void SetUp() override {
     Headers::SetUp();
     g_header = {};
-    Write(root / "UPROG" / "COMMON.H", "// shared\n{EndOfCommentSection}\n");
-    SetHeaderReader(FillingReader);
+    WriteCommon();
     SetActiveProgram(&prog);
     qrbAppErrorExists = qrbClbFailure = qrbUnconditionalBuild = 0;
   }
@@ -296,6 +319,8 @@ struct HeaderImports : Headers {
     qrbAppErrorExists = qrbClbFailure = qrbUnconditionalBuild = 0;
     Headers::TearDown();
   }
+  // COMMON.H as g_header describes it, written through the program file.
+  void WriteCommon() { Write(root / "UPROG" / "COMMON.H", HeaderText("// shared\r\n", FillHeader)); }
   Symbol* Constant() {
     prog.ScopedLookup = 0;
     Symbol* s = prog.FindSymbol("MAXLEN", TYPE_INTEGER);
@@ -310,7 +335,8 @@ TEST_F(HeaderImports, ImportFilesTheHeadersConstantsAndStructuresMarked) {
   ASSERT_NE(c, nullptr);
   EXPECT_EQ(c->IsConst, 1);
   EXPECT_EQ(c->CanDelete, 0);
-  EXPECT_EQ(*static_cast<std::int32_t*>(c->Variable), 80);
+  // The named-field form carries no value of a constant.
+  EXPECT_EQ(c->Variable, nullptr);
   const StructDef* rec = prog.FindStructDefByName("Rec");
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(rec->FromHeader, 1);
@@ -357,6 +383,7 @@ TEST_F(HeaderImports, UsedStructuresKeepTheirMembersInUse) {
   rec->FstMem->RefCnt = 3;  // Id
   const int id_number = rec->FstMem->ElemNum;
   g_header.extra_member = true;
+  WriteCommon();
   ASSERT_EQ(qrbImportHeader(&prog, &scratch, "COMMON.H", nullptr), 1);
   rec = prog.FindStructDefByName("Rec");
   ASSERT_NE(rec->FstMem->Next->Next, nullptr);
@@ -366,6 +393,7 @@ TEST_F(HeaderImports, UsedStructuresKeepTheirMembersInUse) {
   // A header whose Rec lacks a member in use leaves the definition alone.
   rec->FstMem->Next->Next->RefCnt = 1;  // Note
   g_header.extra_member = false;
+  WriteCommon();
   wintest::ExpectBox("Corvala",
                      "Couldn't import structure definition Rec from header file. New structure does not have "
                      "members in use in existing program.",
@@ -387,16 +415,19 @@ TEST_F(HeaderImports, StaleConstantsDisappearOrBecomeTheProgramsOwn) {
   prog.FindStructDefByName("Rec")->FromHeader = 2;
   g_header.constant = false;
   g_header.structure = false;
+  WriteCommon();
   EXPECT_EQ(qrbImportAllHeaders(&prog, &scratch, nullptr), 1);
   EXPECT_EQ(Constant(), nullptr);
   EXPECT_EQ(prog.FindStructDefByName("Rec"), nullptr);
 
   // Used stale items: shown and kept as the program's own.
   g_header = {};
+  WriteCommon();
   ASSERT_EQ(qrbImportHeader(&prog, &scratch, "COMMON.H", nullptr), 1);
   Constant()->IsConst = 2;
   Constant()->RefCnt = 2;
   g_header.constant = false;
+  WriteCommon();
   wintest::ExpectBox("Corvala",
                      "Constant MAXLEN is being converted to a program native symbol.  A match for it could not be "
                      "found in any include file and it is needed in this program",
