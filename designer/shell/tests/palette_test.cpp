@@ -30,6 +30,9 @@ LRESULT CALLBACK RecordingPageProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     g_received.push_back({m, wp, m == UM_PALETTE_DRAGOVER && lp ? MAKELPARAM(reinterpret_cast<POINT*>(lp)->x,
                                                                              reinterpret_cast<POINT*>(lp)->y)
                                                                 : lp});
+  // The drop's item is a stand-in here: the pane's own handling, which makes
+  // a block of a real icon, is not run.
+  if (m == UM_PALETTE_DROP) return 0;
   return ::CallWindowProcA(g_pageProc, h, m, wp, lp);
 }
 
