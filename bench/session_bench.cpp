@@ -38,7 +38,7 @@ struct Fixture {
       if (!kxsessiontest::AddBlock(*a, i % 2 ? 393 : 394, name.c_str(), 60 * (i % 50), 60 * (i / 50))) return;
     }
     ok = app->SaveApplication(*a, 1) == 0 && app->CloseApplication(*a) == 0;
-    // A complete one: Begin, 1,998 steps and Quit in one chain.
+    // A complete one: Begin -> Quit and 1,998 more ends of the program.
     KXUserApp* c = app->NewApplication("Chain", 0);
     if (!c) return;
     chainId = c->Id();

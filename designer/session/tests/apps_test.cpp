@@ -43,7 +43,7 @@ TEST_F(AppsTest, SaveCompleteSendsTheRunFileTheBuildMade) {
   KXWinApp& a = StartAs("2001", "a pass");
   KXUserApp* alpha = a.NewApplication("Alpha", 0);
   ASSERT_NE(alpha, nullptr);
-  ASSERT_TRUE(MakeComplete(*alpha));
+  ASSERT_TRUE(MakeComplete(*alpha, 2));
   ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
   EXPECT_TRUE(ProfileOf(*alpha).complete);
   const std::string local = ReadAll(alpha->GetRunFilePath());
@@ -59,7 +59,7 @@ TEST_F(AppsTest, SaveCompleteSendsTheRunFileTheBuildMade) {
   KXUserApp* seen = b.OpenApplication("Alpha", id);
   ASSERT_NE(seen, nullptr);
   EXPECT_TRUE(ProfileOf(*seen).complete);
-  EXPECT_EQ(BlockNames(*seen), "Begin,Quit");
+  EXPECT_EQ(BlockNames(*seen), "Begin,End0,End1,Quit");
 
   // Made incomplete again (an unconnected block), the save sends no run file
   // and the server knows it incomplete.

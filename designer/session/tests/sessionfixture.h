@@ -47,8 +47,9 @@ void WriteFile(const std::string& path, const std::string& data);
 
 // Adds a block of the type to the application's main page.
 bool AddBlock(KXUserApp& app, int type, const char* name, int x, int y);
-// Begin -> Quit on the main page (with `between` more blocks in the chain),
-// every block finished; false when the program could not be made complete.
+// Begin -> Quit on the main page and `between` more End Program blocks
+// ("End0", ...), every block finished; false when the program could not be
+// made complete.
 bool MakeComplete(KXUserApp& app, int between = 0);
 // The main page's block of that name: whether there is one, and where.
 bool FindBlock(const KXUserApp& app, const char* name, int* x = nullptr, int* y = nullptr);
