@@ -136,11 +136,8 @@ TEST_F(AppsTest, ExportAndUndoExport) {
 // The Locks list shows an application another user holds, with who holds it.
 TEST_F(AppsTest, TheLocksListShowsWhoHoldsAnApplication) {
   KXWinApp& a = StartAs("2001", "a pass");
-  KXUserApp* alpha = a.NewApplication("Alpha", 0);
-  ASSERT_NE(alpha, nullptr);
-  const int id = alpha->Id();
-  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
-  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  const int id = SavedApplication(a, "Alpha");
+  ASSERT_NE(id, 0);
   std::vector<KXWinApp::LockEntry> locks;
   ASSERT_TRUE(a.GetLockedApplications(locks));
   EXPECT_TRUE(locks.empty());
@@ -232,12 +229,8 @@ TEST_F(AppsTest, PropertiesKeepOnlyThePasswordsCheckValue) {
 // application's blocks.
 TEST_F(AppsTest, SaveAsOverAnExistingApplicationAsksFirst) {
   KXWinApp& a = StartAs("2001", "a pass");
-  KXUserApp* taken = a.NewApplication("Taken", 0);
-  ASSERT_NE(taken, nullptr);
-  const int takenId = taken->Id();
-  ASSERT_TRUE(AddBlock(*taken, 393, "Old", 100, 100));
-  ASSERT_EQ(a.SaveApplication(*taken, 1), 0);
-  ASSERT_EQ(a.CloseApplication(*taken), 0);
+  const int takenId = SavedApplication(a, "Taken", "Old");
+  ASSERT_NE(takenId, 0);
   KXUserApp* alpha = a.NewApplication("Alpha", 0);
   ASSERT_NE(alpha, nullptr);
   const int alphaId = alpha->Id();
