@@ -325,7 +325,6 @@ int KXUserApp::Export() {
   if (status != 0) {
     m_pProfile->importable = exported;
     RemoveContinueBlock();
-    m_pProgram->SetModified();
     if (built == kBuilt || built == kBuildFailed) {
       int severity = KXSEV_STOP;
       UINT msg = 8037;
@@ -335,6 +334,7 @@ int KXUserApp::Export() {
       kxsession::Tell(msg, severity);
     }
     WriteWorkFile();
+    m_pProgram->SetModified();  // after the write, which clears the mark
     return 1;
   }
   kxsession::Tell(8125, KXSEV_INFO);
@@ -352,7 +352,6 @@ int KXUserApp::UndoExport() {
   if (status != 0) {
     m_pProfile->importable = 1;
     AddContinueBlock();
-    m_pProgram->SetModified();
     if (built != kWriteFailed) {
       UINT msg = 8038;
       switch (status) {
@@ -367,6 +366,7 @@ int KXUserApp::UndoExport() {
       if (msg) kxsession::Tell(msg, KXSEV_STOP);
     }
     WriteWorkFile();
+    m_pProgram->SetModified();  // after the write, which clears the mark
     return 1;
   }
   kxsession::Tell(8126, KXSEV_INFO);
@@ -446,8 +446,8 @@ int KXUserApp::UpdateProperties(Properties& p) {
   m_pProfile->updatepsswdneeded = record.updatepsswdneeded;
   std::memcpy(m_pProfile->appdescr, record.appdescr, sizeof record.appdescr);
   sodium_memzero(&record, sizeof record);
-  if (m_pProgram) m_pProgram->SetModified();
   WriteWorkFile();
+  if (m_pProgram) m_pProgram->SetModified();  // the program's copy is saved with the next save
   return 0;
 }
 

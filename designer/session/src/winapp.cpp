@@ -214,6 +214,22 @@ int KXWinApp::UndoExport(KXUserApp& app) {
   return app.UndoExport() == 0 ? 0 : 1;
 }
 
+int KXWinApp::ExportApplication() {
+  if (!m_pCurrent) {
+    kxsession::Tell(8011, KXSEV_WARNING);
+    return -1;
+  }
+  return ExportApplication(*m_pCurrent);
+}
+
+int KXWinApp::UndoExport() {
+  if (!m_pCurrent) {
+    kxsession::Tell(8013, KXSEV_WARNING);
+    return -1;
+  }
+  return UndoExport(*m_pCurrent);
+}
+
 int KXWinApp::EditApplicationProperties(KXUserApp& app, KXUserApp::Properties& properties) {
   Busy busy(*this);
   return app.UpdateProperties(properties);

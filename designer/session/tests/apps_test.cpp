@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -93,6 +94,10 @@ TEST_F(AppsTest, AFailedBuildSavesIncomplete) {
 // anything is sent, and a block of the user's own named "Continue" stays.
 TEST_F(AppsTest, ExportAndUndoExport) {
   KXWinApp& a = StartAs("2001", "a pass");
+  wintest::ExpectBox("", "Select an application window before attempting to export.", IDOK);
+  EXPECT_EQ(a.ExportApplication(), -1);
+  wintest::ExpectBox("", "Select an application window before attempting to undo export.", IDOK);
+  EXPECT_EQ(a.UndoExport(), -1);
   KXUserApp* alpha = a.NewApplication("Alpha", 0);
   ASSERT_NE(alpha, nullptr);
   ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
@@ -106,7 +111,7 @@ TEST_F(AppsTest, ExportAndUndoExport) {
   ASSERT_NE(alpha, nullptr);
   ASSERT_TRUE(MakeComplete(*alpha));
   wintest::ExpectBox("", "The application has been exported and saved successfully.", IDOK);
-  ASSERT_EQ(a.ExportApplication(*alpha), 0);
+  ASSERT_EQ(a.ExportApplication(), 0);  // the current application
   EXPECT_TRUE(alpha->IsExported());
   EXPECT_FALSE(alpha->IsModified());
   int x = -1, y = -1;
@@ -131,6 +136,39 @@ TEST_F(AppsTest, ExportAndUndoExport) {
   ASSERT_NE(again, nullptr);
   EXPECT_FALSE(again->IsExported());
   EXPECT_EQ(a.CloseApplication(*again), 0);
+}
+
+// A failed export puts everything back: no "Continue" block, not exported,
+// still modified. A block of the user's own named "Continue" is never taken
+// by an export or its undo.
+TEST_F(AppsTest, AFailedExportLeavesNoTraceAndTheUsersBlockStays) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  ASSERT_TRUE(MakeComplete(*alpha));
+  ASSERT_EQ(::mkdir(alpha->GetRunFilePath().c_str(), 0700), 0);  // the build cannot write
+  wintest::ExpectBox("", "", IDOK);                                // the build's own report
+  wintest::ExpectBox("",
+                     "The system could not export the application on the server.\nPlease check the connection to the "
+                     "server and try again.",
+                     IDOK);
+  EXPECT_EQ(a.ExportApplication(*alpha), 1);
+  ::rmdir(alpha->GetRunFilePath().c_str());
+  EXPECT_FALSE(alpha->IsExported());
+  EXPECT_FALSE(FindBlock(*alpha, "Continue"));
+  EXPECT_TRUE(alpha->IsModified());
+
+  ASSERT_TRUE(AddBlock(*alpha, 401, "Continue", 500, 500));
+  ASSERT_TRUE(kxsessiontest::FinishAll(*alpha));
+  wintest::ExpectBox("", "The application has been exported and saved successfully.", IDOK);
+  ASSERT_EQ(a.ExportApplication(*alpha), 0);
+  wintest::ExpectBox("", "Undo export completed successfully. The application has been saved.", IDOK);
+  ASSERT_EQ(a.UndoExport(*alpha), 0);
+  int x = 0, y = 0;
+  ASSERT_TRUE(FindBlock(*alpha, "Continue", &x, &y));
+  EXPECT_EQ(x, 500);
+  EXPECT_EQ(y, 500);
+  EXPECT_EQ(a.CloseApplication(*alpha), 0);
 }
 
 // The Locks list shows an application another user holds, with who holds it.

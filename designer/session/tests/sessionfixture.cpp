@@ -128,8 +128,13 @@ bool MakeComplete(KXUserApp& app, int between) {
     const std::string name = "End" + std::to_string(i);
     if (!AddBlock(app, 126, name.c_str(), 100 + 80 * (i % 40), 300 + 80 * (i / 40))) return false;
   }
+  return FinishAll(app);
+}
+
+bool FinishAll(KXUserApp& app) {
   // As the blocks' property sheets leave them once their fields are filled.
-  for (flow::DazozEroru* b : page->Blocks()) qrbSDOSetIconFinished(b->GetModelHandle(), 1);
+  for (flow::Page* page : app.GetProgram()->Pages())
+    for (flow::DazozEroru* b : page->Blocks()) qrbSDOSetIconFinished(b->GetModelHandle(), 1);
   return app.IsComplete();
 }
 

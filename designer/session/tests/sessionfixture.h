@@ -51,6 +51,9 @@ bool AddBlock(KXUserApp& app, int type, const char* name, int x, int y);
 // ("End0", ...), every block finished; false when the program could not be
 // made complete.
 bool MakeComplete(KXUserApp& app, int between = 0);
+// Marks every block finished, as their property sheets would; whether the
+// application is complete then.
+bool FinishAll(KXUserApp& app);
 // The main page's block of that name: whether there is one, and where.
 bool FindBlock(const KXUserApp& app, const char* name, int* x = nullptr, int* y = nullptr);
 
