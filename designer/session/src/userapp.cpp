@@ -124,7 +124,7 @@ bool KXUserApp::WriteWorkFile() {
 }
 
 void KXUserApp::WriteOwner() const {
-  if (m_Session.localMode) return;
+  if (m_Session.localMode || m_bLocalCopy) return;
   kxsession::WorkFileOwner o;
   o.user = m_Session.user;
   o.system = m_Session.system;
@@ -158,6 +158,12 @@ int KXUserApp::Open(int type) {
       kxsession::Tell(8058, KXSEV_WARNING);
       return 1;
     }
+  }
+  if (type == kLocalCopy) {
+    if (OpenWorkFile(true) != 0) return 1;
+    m_bLocalCopy = true;
+    m_pProgram->SetModified();
+    return 0;
   }
   std::unique_ptr<flow::Program> recovered;
   if (type == kRecover) {
@@ -244,12 +250,12 @@ KXUserApp::BuildResult KXUserApp::WriteAndBuild(int build) {
 int KXUserApp::Save(int build) {
   // The application's own program is written, and the write checked, before
   // anything goes to the server.
-  const BuildResult built = WriteAndBuild(build);
+  const BuildResult built = WriteAndBuild(build && !m_bLocalCopy);
   if (built == kWriteFailed) {
     if (m_pProgram) m_pProgram->SetModified();
     return 1;
   }
-  if (!build) return 0;
+  if (!build || m_bLocalCopy) return 0;
   // A program whose build failed goes to the server incomplete: the run file
   // there is never one of an older state.
   const bool complete = built == kBuilt;
@@ -513,6 +519,7 @@ int KXUserApp::SaveAs(const std::string& name, int id, int volumeId) {
 int KXUserApp::AutoSave() { return WriteWorkFile() ? 0 : 1; }
 
 int KXUserApp::Close() {
+  if (m_bLocalCopy) return 0;  // never open on the server; its file stays
   int status = 0;
   if (m_bLockHeld || !m_Session.localMode) {
     kxsession::WaitCursor wait;

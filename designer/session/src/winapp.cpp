@@ -262,8 +262,15 @@ void KXWinApp::RecoverApplications() {
     const std::string name = BaseName(file);
     if (!kxsession::IsFileNameText(name) || FindUserAppByName(name)) continue;
     kxsession::WorkFileOwner owner;
-    // Only work this user left on this system is offered for the server.
-    if (!kxsession::ReadOwner(file, owner) || owner.user != m_Info.user || owner.system != m_Info.system) continue;
+    // Only work this user left on this system is offered for the server;
+    // anyone else's only for this designer.
+    if (!kxsession::ReadOwner(file, owner) || owner.user != m_Info.user || owner.system != m_Info.system) {
+      if (!kxsession::AskYes(8127, name, false)) continue;
+      auto copy = std::make_unique<KXUserApp>(m_Info, name);
+      if (copy->Open(KXUserApp::kLocalCopy) != 0) continue;
+      Adopt(std::move(copy));
+      continue;
+    }
     if (!kxsession::AskYes(8007, name)) continue;
     auto app = std::make_unique<KXUserApp>(m_Info, name, owner.id, owner.volumeId);
     Busy busy(*this);

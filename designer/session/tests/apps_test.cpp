@@ -11,8 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,12 +22,6 @@ using kxsessiontest::FindBlock;
 using kxsessiontest::MakeComplete;
 using kxsessiontest::ProfileOf;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return in ? s.str() : std::string();
-}
 
 class AppsTest : public SessionTest {
  protected:
@@ -47,11 +39,11 @@ TEST_F(AppsTest, SaveCompleteSendsTheRunFileTheBuildMade) {
   ASSERT_TRUE(MakeComplete(*alpha, 2));
   ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
   EXPECT_TRUE(ProfileOf(*alpha).complete);
-  const std::string local = ReadAll(alpha->GetRunFilePath());
+  const std::string local = kxsessiontest::ReadText(alpha->GetRunFilePath());
   ASSERT_FALSE(local.empty()) << alpha->GetRunFilePath();
   const std::string server = OnServer(ProfileOf(*alpha).runFile);
   ASSERT_FALSE(server.empty()) << ProfileOf(*alpha).runFile;
-  EXPECT_EQ(ReadAll(server), local);
+  EXPECT_EQ(kxsessiontest::ReadText(server), local);
   const int id = alpha->Id();
   ASSERT_EQ(a.CloseApplication(*alpha), 0);
 
@@ -121,7 +113,7 @@ TEST_F(AppsTest, ExportAndUndoExport) {
   EXPECT_TRUE(ProfileOf(*alpha).exported);
   const std::string rll = OnServer(ProfileOf(*alpha).rllFile);
   ASSERT_FALSE(rll.empty()) << ProfileOf(*alpha).rllFile;
-  EXPECT_FALSE(ReadAll(rll).empty());
+  EXPECT_FALSE(kxsessiontest::ReadText(rll).empty());
   wintest::ExpectBox("", "The application is already exported.", IDOK);
   EXPECT_EQ(a.ExportApplication(*alpha), -1);
 
@@ -243,7 +235,7 @@ TEST_F(AppsTest, PropertiesKeepOnlyThePasswordsCheckValue) {
   EXPECT_NE(check, zero);
   EXPECT_EQ(ProfileOf(*alpha).check, check);
   ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
-  const std::string work = ReadAll(alpha->GetWorkFilePath());
+  const std::string work = kxsessiontest::ReadText(alpha->GetWorkFilePath());
   EXPECT_EQ(work.find("4711"), std::string::npos) << "the clear text is in no file";
   ASSERT_EQ(a.CloseApplication(*alpha), 0);
 
@@ -302,7 +294,7 @@ TEST_F(AppsTest, SaveAsOverAnExistingApplicationAsksFirst) {
 // entry of the refused application.
 TEST_F(AppsTest, NewAtTheApplicationLimitIsRefused) {
   const std::string conf = root_->path() + "/server.conf";
-  const std::string settings = ReadAll(conf);
+  const std::string settings = kxsessiontest::ReadText(conf);
   ASSERT_FALSE(settings.empty());
   kxsessiontest::WriteFile(conf, settings + "applimit=1\n");
   KXWinApp& a = StartAs("2001", "a pass");

@@ -88,6 +88,10 @@ std::string LineFor(const std::string& user, const std::string& password) {
 
 void SetProgDir(const std::string& dir) { kxtest::SetValue("ProgDir", dir); }
 bool Exists(const std::string& path) { return kxtest::Exists(path); }
+std::string ReadText(const std::string& path) {
+  std::string text;
+  return cvfs::ReadWholeFile(path, text) ? text : std::string();
+}
 void WriteFile(const std::string& path, const std::string& data) { kxtest::WriteFile(path, data); }
 
 bool AddBlock(KXUserApp& app, int type, const char* name, int x, int y) {

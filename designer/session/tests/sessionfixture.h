@@ -43,6 +43,8 @@ void SetProgDir(const std::string& dir);
 // design file removed.
 std::string MakeProgramDir(const std::string& tag);
 bool Exists(const std::string& path);
+// The whole file; empty when it cannot be read.
+std::string ReadText(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 
 // Adds a block of the type to the application's main page.
