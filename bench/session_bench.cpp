@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <memory>
 #include <string>
 
@@ -38,7 +39,7 @@ struct Fixture {
       if (!kxsessiontest::AddBlock(*a, i % 2 ? 393 : 394, name.c_str(), 60 * (i % 50), 60 * (i / 50))) return;
     }
     ok = app->SaveApplication(*a, 1) == 0 && app->CloseApplication(*a) == 0;
-    // A complete one: Begin, 1,998 steps and Quit in one chain.
+    // A complete one: Begin -> Quit and 1,998 more ends of the program.
     KXUserApp* c = app->NewApplication("Chain", 0);
     if (!c) return;
     chainId = c->Id();
@@ -110,11 +111,14 @@ void BM_SaveComplete(benchmark::State& state) {
   }
   for (auto _ : state) {
     a->SetModified();
-    if (f.app->SaveApplication(*a, 1) != 0 || !kxsessiontest::ProfileOf(*a).complete) {
+    if (f.app->SaveApplication(*a, 1) != 0 || !kxsessiontest::ProfileOf(*a).complete ||
+        !kxsessiontest::Exists(a->GetRunFilePath())) {
       state.SkipWithError("save failed");
       break;
     }
   }
+  struct stat st{};
+  if (::stat(a->GetRunFilePath().c_str(), &st) == 0) state.counters["run_bytes"] = double(st.st_size);
   f.app->CloseApplication(*a);
 }
 BENCHMARK(BM_SaveComplete)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -58,7 +58,7 @@ std::string AskImportFile(bool tiff, size_t capacity) {
   if (::GetOpenFileNameA(&ofn)) return std::string(file.data());
   // A path longer than the room is refused whole: a cut one could name
   // another file.
-  if (::CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) kxsession::Tell(8127, KXSEV_WARNING);
+  if (::CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) kxsession::Tell(8128, KXSEV_WARNING);
   return "";
 }
 

@@ -124,7 +124,7 @@ bool KXUserApp::WriteWorkFile() {
 }
 
 void KXUserApp::WriteOwner() const {
-  if (m_Session.localMode) return;
+  if (m_Session.localMode || m_bLocalCopy) return;
   kxsession::WorkFileOwner o;
   o.user = m_Session.user;
   o.system = m_Session.system;
@@ -158,6 +158,12 @@ int KXUserApp::Open(int type) {
       kxsession::Tell(8058, KXSEV_WARNING);
       return 1;
     }
+  }
+  if (type == kLocalCopy) {
+    if (OpenWorkFile(true) != 0) return 1;
+    m_bLocalCopy = true;
+    m_pProgram->SetModified();
+    return 0;
   }
   std::unique_ptr<flow::Program> recovered;
   if (type == kRecover) {
@@ -244,12 +250,12 @@ KXUserApp::BuildResult KXUserApp::WriteAndBuild(int build) {
 int KXUserApp::Save(int build) {
   // The application's own program is written, and the write checked, before
   // anything goes to the server.
-  const BuildResult built = WriteAndBuild(build);
+  const BuildResult built = WriteAndBuild(build && !m_bLocalCopy);
   if (built == kWriteFailed) {
     if (m_pProgram) m_pProgram->SetModified();
     return 1;
   }
-  if (!build) return 0;
+  if (!build || m_bLocalCopy) return 0;
   // A program whose build failed goes to the server incomplete: the run file
   // there is never one of an older state.
   const bool complete = built == kBuilt;
@@ -325,7 +331,6 @@ int KXUserApp::Export() {
   if (status != 0) {
     m_pProfile->importable = exported;
     RemoveContinueBlock();
-    m_pProgram->SetModified();
     if (built == kBuilt || built == kBuildFailed) {
       int severity = KXSEV_STOP;
       UINT msg = 8037;
@@ -335,6 +340,7 @@ int KXUserApp::Export() {
       kxsession::Tell(msg, severity);
     }
     WriteWorkFile();
+    m_pProgram->SetModified();  // after the write, which clears the mark
     return 1;
   }
   kxsession::Tell(8125, KXSEV_INFO);
@@ -352,7 +358,6 @@ int KXUserApp::UndoExport() {
   if (status != 0) {
     m_pProfile->importable = 1;
     AddContinueBlock();
-    m_pProgram->SetModified();
     if (built != kWriteFailed) {
       UINT msg = 8038;
       switch (status) {
@@ -367,6 +372,7 @@ int KXUserApp::UndoExport() {
       if (msg) kxsession::Tell(msg, KXSEV_STOP);
     }
     WriteWorkFile();
+    m_pProgram->SetModified();  // after the write, which clears the mark
     return 1;
   }
   kxsession::Tell(8126, KXSEV_INFO);
@@ -446,8 +452,8 @@ int KXUserApp::UpdateProperties(Properties& p) {
   m_pProfile->updatepsswdneeded = record.updatepsswdneeded;
   std::memcpy(m_pProfile->appdescr, record.appdescr, sizeof record.appdescr);
   sodium_memzero(&record, sizeof record);
-  if (m_pProgram) m_pProgram->SetModified();
   WriteWorkFile();
+  if (m_pProgram) m_pProgram->SetModified();  // the program's copy is saved with the next save
   return 0;
 }
 
@@ -513,6 +519,7 @@ int KXUserApp::SaveAs(const std::string& name, int id, int volumeId) {
 int KXUserApp::AutoSave() { return WriteWorkFile() ? 0 : 1; }
 
 int KXUserApp::Close() {
+  if (m_bLocalCopy) return 0;  // never open on the server; its file stays
   int status = 0;
   if (m_bLockHeld || !m_Session.localMode) {
     kxsession::WaitCursor wait;

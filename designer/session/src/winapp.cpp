@@ -214,6 +214,22 @@ int KXWinApp::UndoExport(KXUserApp& app) {
   return app.UndoExport() == 0 ? 0 : 1;
 }
 
+int KXWinApp::ExportApplication() {
+  if (!m_pCurrent) {
+    kxsession::Tell(8011, KXSEV_WARNING);
+    return -1;
+  }
+  return ExportApplication(*m_pCurrent);
+}
+
+int KXWinApp::UndoExport() {
+  if (!m_pCurrent) {
+    kxsession::Tell(8013, KXSEV_WARNING);
+    return -1;
+  }
+  return UndoExport(*m_pCurrent);
+}
+
 int KXWinApp::EditApplicationProperties(KXUserApp& app, KXUserApp::Properties& properties) {
   Busy busy(*this);
   return app.UpdateProperties(properties);
@@ -246,8 +262,15 @@ void KXWinApp::RecoverApplications() {
     const std::string name = BaseName(file);
     if (!kxsession::IsFileNameText(name) || FindUserAppByName(name)) continue;
     kxsession::WorkFileOwner owner;
-    // Only work this user left on this system is offered for the server.
-    if (!kxsession::ReadOwner(file, owner) || owner.user != m_Info.user || owner.system != m_Info.system) continue;
+    // Only work this user left on this system is offered for the server;
+    // anyone else's only for this designer.
+    if (!kxsession::ReadOwner(file, owner) || owner.user != m_Info.user || owner.system != m_Info.system) {
+      if (!kxsession::AskYes(8127, name, false)) continue;
+      auto copy = std::make_unique<KXUserApp>(m_Info, name);
+      if (copy->Open(KXUserApp::kLocalCopy) != 0) continue;
+      Adopt(std::move(copy));
+      continue;
+    }
     if (!kxsession::AskYes(8007, name)) continue;
     auto app = std::make_unique<KXUserApp>(m_Info, name, owner.id, owner.volumeId);
     Busy busy(*this);

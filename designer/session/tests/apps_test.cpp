@@ -11,9 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,12 +22,6 @@ using kxsessiontest::FindBlock;
 using kxsessiontest::MakeComplete;
 using kxsessiontest::ProfileOf;
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return in ? s.str() : std::string();
-}
 
 class AppsTest : public SessionTest {
  protected:
@@ -43,14 +36,14 @@ TEST_F(AppsTest, SaveCompleteSendsTheRunFileTheBuildMade) {
   KXWinApp& a = StartAs("2001", "a pass");
   KXUserApp* alpha = a.NewApplication("Alpha", 0);
   ASSERT_NE(alpha, nullptr);
-  ASSERT_TRUE(MakeComplete(*alpha));
+  ASSERT_TRUE(MakeComplete(*alpha, 2));
   ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
   EXPECT_TRUE(ProfileOf(*alpha).complete);
-  const std::string local = ReadAll(alpha->GetRunFilePath());
+  const std::string local = kxsessiontest::ReadText(alpha->GetRunFilePath());
   ASSERT_FALSE(local.empty()) << alpha->GetRunFilePath();
   const std::string server = OnServer(ProfileOf(*alpha).runFile);
   ASSERT_FALSE(server.empty()) << ProfileOf(*alpha).runFile;
-  EXPECT_EQ(ReadAll(server), local);
+  EXPECT_EQ(kxsessiontest::ReadText(server), local);
   const int id = alpha->Id();
   ASSERT_EQ(a.CloseApplication(*alpha), 0);
 
@@ -59,7 +52,7 @@ TEST_F(AppsTest, SaveCompleteSendsTheRunFileTheBuildMade) {
   KXUserApp* seen = b.OpenApplication("Alpha", id);
   ASSERT_NE(seen, nullptr);
   EXPECT_TRUE(ProfileOf(*seen).complete);
-  EXPECT_EQ(BlockNames(*seen), "Begin,Quit");
+  EXPECT_EQ(BlockNames(*seen), "Begin,End0,End1,Quit");
 
   // Made incomplete again (an unconnected block), the save sends no run file
   // and the server knows it incomplete.
@@ -93,6 +86,10 @@ TEST_F(AppsTest, AFailedBuildSavesIncomplete) {
 // anything is sent, and a block of the user's own named "Continue" stays.
 TEST_F(AppsTest, ExportAndUndoExport) {
   KXWinApp& a = StartAs("2001", "a pass");
+  wintest::ExpectBox("", "Select an application window before attempting to export.", IDOK);
+  EXPECT_EQ(a.ExportApplication(), -1);
+  wintest::ExpectBox("", "Select an application window before attempting to undo export.", IDOK);
+  EXPECT_EQ(a.UndoExport(), -1);
   KXUserApp* alpha = a.NewApplication("Alpha", 0);
   ASSERT_NE(alpha, nullptr);
   ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
@@ -106,7 +103,7 @@ TEST_F(AppsTest, ExportAndUndoExport) {
   ASSERT_NE(alpha, nullptr);
   ASSERT_TRUE(MakeComplete(*alpha));
   wintest::ExpectBox("", "The application has been exported and saved successfully.", IDOK);
-  ASSERT_EQ(a.ExportApplication(*alpha), 0);
+  ASSERT_EQ(a.ExportApplication(), 0);  // the current application
   EXPECT_TRUE(alpha->IsExported());
   EXPECT_FALSE(alpha->IsModified());
   int x = -1, y = -1;
@@ -116,7 +113,7 @@ TEST_F(AppsTest, ExportAndUndoExport) {
   EXPECT_TRUE(ProfileOf(*alpha).exported);
   const std::string rll = OnServer(ProfileOf(*alpha).rllFile);
   ASSERT_FALSE(rll.empty()) << ProfileOf(*alpha).rllFile;
-  EXPECT_FALSE(ReadAll(rll).empty());
+  EXPECT_FALSE(kxsessiontest::ReadText(rll).empty());
   wintest::ExpectBox("", "The application is already exported.", IDOK);
   EXPECT_EQ(a.ExportApplication(*alpha), -1);
 
@@ -133,14 +130,44 @@ TEST_F(AppsTest, ExportAndUndoExport) {
   EXPECT_EQ(a.CloseApplication(*again), 0);
 }
 
-// The Locks list shows an application another user holds, with who holds it.
-TEST_F(AppsTest, TheLocksListShowsWhoHoldsAnApplication) {
+// A failed export puts everything back: no "Continue" block, not exported,
+// still modified. A block of the user's own named "Continue" is never taken
+// by an export or its undo.
+TEST_F(AppsTest, AFailedExportLeavesNoTraceAndTheUsersBlockStays) {
   KXWinApp& a = StartAs("2001", "a pass");
   KXUserApp* alpha = a.NewApplication("Alpha", 0);
   ASSERT_NE(alpha, nullptr);
-  const int id = alpha->Id();
-  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
-  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  ASSERT_TRUE(MakeComplete(*alpha));
+  ASSERT_EQ(::mkdir(alpha->GetRunFilePath().c_str(), 0700), 0);  // the build cannot write
+  wintest::ExpectBox("", "", IDOK);                                // the build's own report
+  wintest::ExpectBox("",
+                     "The system could not export the application on the server.\nPlease check the connection to the "
+                     "server and try again.",
+                     IDOK);
+  EXPECT_EQ(a.ExportApplication(*alpha), 1);
+  ::rmdir(alpha->GetRunFilePath().c_str());
+  EXPECT_FALSE(alpha->IsExported());
+  EXPECT_FALSE(FindBlock(*alpha, "Continue"));
+  EXPECT_TRUE(alpha->IsModified());
+
+  ASSERT_TRUE(AddBlock(*alpha, 401, "Continue", 500, 500));
+  ASSERT_TRUE(kxsessiontest::FinishAll(*alpha));
+  wintest::ExpectBox("", "The application has been exported and saved successfully.", IDOK);
+  ASSERT_EQ(a.ExportApplication(*alpha), 0);
+  wintest::ExpectBox("", "Undo export completed successfully. The application has been saved.", IDOK);
+  ASSERT_EQ(a.UndoExport(*alpha), 0);
+  int x = 0, y = 0;
+  ASSERT_TRUE(FindBlock(*alpha, "Continue", &x, &y));
+  EXPECT_EQ(x, 500);
+  EXPECT_EQ(y, 500);
+  EXPECT_EQ(a.CloseApplication(*alpha), 0);
+}
+
+// The Locks list shows an application another user holds, with who holds it.
+TEST_F(AppsTest, TheLocksListShowsWhoHoldsAnApplication) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  const int id = SavedApplication(a, "Alpha");
+  ASSERT_NE(id, 0);
   std::vector<KXWinApp::LockEntry> locks;
   ASSERT_TRUE(a.GetLockedApplications(locks));
   EXPECT_TRUE(locks.empty());
@@ -208,7 +235,7 @@ TEST_F(AppsTest, PropertiesKeepOnlyThePasswordsCheckValue) {
   EXPECT_NE(check, zero);
   EXPECT_EQ(ProfileOf(*alpha).check, check);
   ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
-  const std::string work = ReadAll(alpha->GetWorkFilePath());
+  const std::string work = kxsessiontest::ReadText(alpha->GetWorkFilePath());
   EXPECT_EQ(work.find("4711"), std::string::npos) << "the clear text is in no file";
   ASSERT_EQ(a.CloseApplication(*alpha), 0);
 
@@ -232,12 +259,8 @@ TEST_F(AppsTest, PropertiesKeepOnlyThePasswordsCheckValue) {
 // application's blocks.
 TEST_F(AppsTest, SaveAsOverAnExistingApplicationAsksFirst) {
   KXWinApp& a = StartAs("2001", "a pass");
-  KXUserApp* taken = a.NewApplication("Taken", 0);
-  ASSERT_NE(taken, nullptr);
-  const int takenId = taken->Id();
-  ASSERT_TRUE(AddBlock(*taken, 393, "Old", 100, 100));
-  ASSERT_EQ(a.SaveApplication(*taken, 1), 0);
-  ASSERT_EQ(a.CloseApplication(*taken), 0);
+  const int takenId = SavedApplication(a, "Taken", "Old");
+  ASSERT_NE(takenId, 0);
   KXUserApp* alpha = a.NewApplication("Alpha", 0);
   ASSERT_NE(alpha, nullptr);
   const int alphaId = alpha->Id();
@@ -271,7 +294,7 @@ TEST_F(AppsTest, SaveAsOverAnExistingApplicationAsksFirst) {
 // entry of the refused application.
 TEST_F(AppsTest, NewAtTheApplicationLimitIsRefused) {
   const std::string conf = root_->path() + "/server.conf";
-  const std::string settings = ReadAll(conf);
+  const std::string settings = kxsessiontest::ReadText(conf);
   ASSERT_FALSE(settings.empty());
   kxsessiontest::WriteFile(conf, settings + "applimit=1\n");
   KXWinApp& a = StartAs("2001", "a pass");

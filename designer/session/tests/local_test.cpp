@@ -48,12 +48,8 @@ TEST_F(SessionTest, ALocalSessionLeavesTheNextOneOnTheServer) {
   ASSERT_TRUE(StartLocal().IsLocalMode());
   KXWinApp& a = StartAs("2001", "a pass");
   ASSERT_FALSE(a.IsLocalMode());
-  KXUserApp* alpha = a.NewApplication("Alpha", 0);
-  ASSERT_NE(alpha, nullptr);
-  const int id = alpha->Id();
-  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
-  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
-  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  const int id = SavedApplication(a, "Alpha", "Hello");
+  ASSERT_NE(id, 0);
   kxsessiontest::Peer b("2002", "b pass", "Alpha", id);
   ASSERT_EQ(b.result(), 0);
   EXPECT_EQ(b.blocks(), "Hello");

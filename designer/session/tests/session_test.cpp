@@ -300,7 +300,8 @@ TEST_F(SessionTest, ADamagedWorkFileIsRecoveredFromItsBackup) {
 }
 
 // A work file another user or another system left is not offered for the
-// server.
+// server, only for opening in this designer: asked (No keeps it as it is),
+// opened without a server, and closed with its file and owner kept.
 TEST_F(SessionTest, OnlyThisUsersWorkOnThisSystemIsOffered) {
   KXWinApp& a = StartAs("2001", "a pass");
   KXUserApp* alpha = a.NewApplication("Alpha", 0);
@@ -317,9 +318,30 @@ TEST_F(SessionTest, OnlyThisUsersWorkOnThisSystemIsOffered) {
   std::filesystem::copy_file(work, prog() + "Gamma.ed");
   (void)id;
   KXWinApp& b = StartAs("2002", "b pass");
-  b.RecoverApplications();  // nothing asked
+  // A's own Alpha went with A's session; Beta (A's) and Gamma (no owner)
+  // are asked about, in the folder's order.
+  const std::string owner = kxsessiontest::ReadText(prog() + "Beta.own");
+  ASSERT_FALSE(owner.empty());
+  for (int i = 0; i < 2; ++i) wintest::ExpectBox("", "", IDNO);
+  b.RecoverApplications();
   EXPECT_EQ(b.UserAppCount(), 0u);
   EXPECT_TRUE(kxsessiontest::Exists(prog() + "Beta.ed")) << "left alone";
+
+  for (int i = 0; i < 2; ++i) wintest::ExpectBox("", "", IDYES);
+  b.RecoverApplications();
+  ASSERT_EQ(b.UserAppCount(), 2u);
+  KXUserApp* beta = b.FindUserAppByName("Beta");
+  ASSERT_NE(beta, nullptr);
+  EXPECT_TRUE(beta->IsLocalCopy());
+  EXPECT_EQ(BlockNames(*beta), "Hello");
+  EXPECT_TRUE(beta->IsModified());
+  EXPECT_EQ(b.SaveApplication(*beta, 1), 0);  // the work file only
+  EXPECT_EQ(b.CloseApplication(*beta), 0);
+  EXPECT_TRUE(kxsessiontest::Exists(prog() + "Beta.ed"));
+  EXPECT_EQ(kxsessiontest::ReadText(prog() + "Beta.own"), owner) << "still A's";
+  // Nothing of it reached the server.
+  wintest::ExpectBox("", "", IDOK);
+  EXPECT_EQ(b.OpenApplication("Beta", 0), nullptr);
 }
 
 }  // namespace

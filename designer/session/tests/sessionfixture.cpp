@@ -88,6 +88,10 @@ std::string LineFor(const std::string& user, const std::string& password) {
 
 void SetProgDir(const std::string& dir) { kxtest::SetValue("ProgDir", dir); }
 bool Exists(const std::string& path) { return kxtest::Exists(path); }
+std::string ReadText(const std::string& path) {
+  std::string text;
+  return cvfs::ReadWholeFile(path, text) ? text : std::string();
+}
 void WriteFile(const std::string& path, const std::string& data) { kxtest::WriteFile(path, data); }
 
 bool AddBlock(KXUserApp& app, int type, const char* name, int x, int y) {
@@ -118,23 +122,23 @@ bool FindBlock(const KXUserApp& app, const char* name, int* x, int* y) {
 }
 
 bool MakeComplete(KXUserApp& app, int between) {
-  std::vector<std::string> names = {"Begin"};
-  for (int i = 0; i < between; ++i) names.push_back("Step" + std::to_string(i));
-  names.push_back("Quit");
-  for (size_t i = 0; i < names.size(); ++i) {
-    const int type = i == 0 ? 142 : i + 1 == names.size() ? 126 : 394;
-    if (!AddBlock(app, type, names[i].c_str(), 100 + 80 * int(i % 40), 100 + 80 * int(i / 40))) return false;
-  }
+  if (!AddBlock(app, 142, "Begin", 100, 100) || !AddBlock(app, 126, "Quit", 300, 100)) return false;
   flow::Page* page = app.GetProgram()->GetMainPage();
-  std::vector<flow::DazozEroru*> chain;
-  for (const std::string& name : names) {
-    flow::DazozEroru* b = page->FindDazozEroru(name.c_str());
-    if (!b) return false;
-    if (!chain.empty() && qrbCreateGoto(chain.back()->GetModelHandle(), b->GetModelHandle(), 0) != 0) return false;
-    chain.push_back(b);
+  flow::DazozEroru* begin = page->FindDazozEroru("Begin");
+  flow::DazozEroru* quit = page->FindDazozEroru("Quit");
+  if (!begin || !quit || qrbCreateGoto(begin->GetModelHandle(), quit->GetModelHandle(), 0) != 0) return false;
+  // More ends of the program (no fields, no exits), each a block of its own.
+  for (int i = 0; i < between; ++i) {
+    const std::string name = "End" + std::to_string(i);
+    if (!AddBlock(app, 126, name.c_str(), 100 + 80 * (i % 40), 300 + 80 * (i / 40))) return false;
   }
+  return FinishAll(app);
+}
+
+bool FinishAll(KXUserApp& app) {
   // As the blocks' property sheets leave them once their fields are filled.
-  for (flow::DazozEroru* b : chain) qrbSDOSetIconFinished(b->GetModelHandle(), 1);
+  for (flow::Page* page : app.GetProgram()->Pages())
+    for (flow::DazozEroru* b : page->Blocks()) qrbSDOSetIconFinished(b->GetModelHandle(), 1);
   return app.IsComplete();
 }
 

@@ -43,13 +43,19 @@ void SetProgDir(const std::string& dir);
 // design file removed.
 std::string MakeProgramDir(const std::string& tag);
 bool Exists(const std::string& path);
+// The whole file; empty when it cannot be read.
+std::string ReadText(const std::string& path);
 void WriteFile(const std::string& path, const std::string& data);
 
 // Adds a block of the type to the application's main page.
 bool AddBlock(KXUserApp& app, int type, const char* name, int x, int y);
-// Begin -> Quit on the main page (with `between` more blocks in the chain),
-// every block finished; false when the program could not be made complete.
+// Begin -> Quit on the main page and `between` more End Program blocks
+// ("End0", ...), every block finished; false when the program could not be
+// made complete.
 bool MakeComplete(KXUserApp& app, int between = 0);
+// Marks every block finished, as their property sheets would; whether the
+// application is complete then.
+bool FinishAll(KXUserApp& app);
 // The main page's block of that name: whether there is one, and where.
 bool FindBlock(const KXUserApp& app, const char* name, int* x = nullptr, int* y = nullptr);
 

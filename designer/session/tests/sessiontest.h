@@ -44,6 +44,16 @@ class SessionTest : public ::testing::Test {
   }
   const std::string& prog() const { return root_->prog(); }
 
+  // An application made with one block (when named), saved on the server
+  // and closed: its id, or 0 when a step failed.
+  int SavedApplication(KXWinApp& a, const char* name, const char* block = nullptr) {
+    KXUserApp* app = a.NewApplication(name, 0);
+    if (!app) return 0;
+    const int id = app->Id();
+    if (block && !kxsessiontest::AddBlock(*app, 393, block, 100, 100)) return 0;
+    return a.SaveApplication(*app, 1) == 0 && a.CloseApplication(*app) == 0 ? id : 0;
+  }
+
   std::unique_ptr<kxsessiontest::ServerRoot> root_;
   std::unique_ptr<KXWinApp> app_;
 };

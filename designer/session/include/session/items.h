@@ -289,6 +289,6 @@ void WithBlockValues(ItemBlock& block, const std::function<void(KXSoftRecPBV&)>&
 inline constexpr size_t kImportPathCapacity = 4096;
 // The open-file dialog of an import: the chosen path, or "" when cancelled
 // or when the path the dialog returned is longer than the room (reported
-// 8127; a path is never cut).
+// 8128; a path is never cut).
 std::string AskImportFile(bool tiff, size_t capacity = kImportPathCapacity);
 }  // namespace kxitems

@@ -20,7 +20,10 @@ struct KXSessionInfo {
 
 class KXUserApp {
  public:
-  enum OpenType { kOpen = 0, kNew = 1, kRecover = 2 };
+  // kLocalCopy: a work file another user or system left, opened in this
+  // designer only; nothing of it goes to the server and closing it keeps
+  // the file.
+  enum OpenType { kOpen = 0, kNew = 1, kRecover = 2, kLocalCopy = 3 };
 
   KXUserApp(const KXSessionInfo& session, const std::string& name, int id = 0, int volumeId = 1);
   ~KXUserApp();
@@ -77,6 +80,7 @@ class KXUserApp {
   int VolumeId() const { return m_nVolumeId; }
   const KXAppRecord& Profile() const { return *m_pProfile; }
   bool IsExported() const;
+  bool IsLocalCopy() const { return m_bLocalCopy; }
   // The application's run file beside the work file ("<name>.run").
   std::string GetRunFilePath() const;
   int ModificationNumber() const;
@@ -119,6 +123,7 @@ class KXUserApp {
   std::unique_ptr<KXAppRecord> m_pProfile;
   std::unique_ptr<flow::Program> m_pProgram;
   bool m_bLockHeld = false;
+  bool m_bLocalCopy = false;
   // The "Continue" block this designer made for the export, by its model
   // handle: a block of the user's own of that name is never taken.
   void* m_pContinueBlock = nullptr;  // a qrbHandleType

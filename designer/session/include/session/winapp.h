@@ -59,6 +59,10 @@ class KXWinApp : public KXLocalSession {
   // exported, not exported, imported by another application; reported).
   int ExportApplication(KXUserApp& app);
   int UndoExport(KXUserApp& app);
+  // The menu commands on the current application: -1 after 8011 or 8013
+  // when there is none.
+  int ExportApplication();
+  int UndoExport();
   // Properties as the sheet left them: 0 sent, 1 failed, -1 refused by a
   // check (each reported). The password texts are wiped either way.
   int EditApplicationProperties(KXUserApp& app, KXUserApp::Properties& properties);
