@@ -57,7 +57,10 @@ int main() {
   std::vector<double> ms;
   for (int run = 0; run < kRuns; ++run) {
     const auto start = std::chrono::steady_clock::now();
-    KXUserApp* opened = session->OpenApplicationWindow("Bench", 3000);
+    KXUserApp* opened = session->OpenApplication("Bench", 3000);
+    const auto read = std::chrono::steady_clock::now();
+    if (opened) frame->ShowApplication(opened->GetProgram());
+    const auto shown = std::chrono::steady_clock::now();
     EditMDI* w = frame->ActiveEditMDI();
     if (!opened || !w || !w->ActivePageChild()) return 1;
     EditChild* page = w->ActivePageChild();
@@ -67,7 +70,9 @@ int main() {
     while (page->PaintCount() == before) Pump();
     const auto end = std::chrono::steady_clock::now();
     ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-    std::printf("run %d: open to page painted %.1f ms (%d display objects)\n", run + 1, ms.back(),
+    using ms_t = std::chrono::duration<double, std::milli>;
+    std::printf("run %d: open to page painted %.1f ms (read %.1f, window and views %.1f, paint %.1f; %d display objects)\n",
+                run + 1, ms.back(), ms_t(read - start).count(), ms_t(shown - read).count(), ms_t(end - shown).count(),
                 page->ObjectCount());
     if (!session->CloseApplicationWindows(*opened)) return 1;
     Pump();
