@@ -25,12 +25,18 @@ std::unique_ptr<KXSession> MakeLocalSession(UIApp&) {
   });
 }
 
-int Refuse(const char* text) {
-  ::MessageBoxA(nullptr, text, "Corvala", MB_OK | MB_ICONSTOP);
+int Refuse(const char* text, UINT icon = MB_ICONSTOP) {
+  ::MessageBoxA(nullptr, text, "Corvala", MB_OK | icon);
   return 0;
 }
 
 }  // namespace
+
+std::string SessionRefusalText() {
+  char text[256] = {};
+  ::LoadStringA(::GetModuleHandleA(nullptr), 8115, text, sizeof text);
+  return text;
+}
 
 UIApp::Parts DesignerParts() { return UIApp::Parts{MakeLocalSession, DefaultStatusLine()}; }
 
@@ -55,7 +61,8 @@ int DesignerMain(int argc, char** argv, SessionMaker makeSession) {
   }
   CommandLine line = ParseCommandLine(text);
   if (!FillHiddenFields(line, contextId, encodedPassword, channel)) {
-    Refuse("The session was not passed to Corvala. Please log in again.");
+    // Without its values the session cannot start: the session's refusal.
+    Refuse(SessionRefusalText().c_str(), MB_ICONEXCLAMATION);
     ::CloseHandle(startup);
     return kExitChannel;
   }

@@ -76,38 +76,44 @@ LRESULT KXInTabWnd::OnCreate(LPCREATESTRUCT) {
   item.pszText = const_cast<char*>("Loading...");
   m_pTab->InsertItem(0, &item);
   m_bPlaceholder = TRUE;
-  // The list lies over the tab control's display area (a sibling above it,
-  // so that its notifications reach this window).
   const RECT lr = ListRect();
+  PlaceTab(r.right - r.left, r.bottom - r.top);
   m_pList = new KXListCtrl;
   m_pList->CreateEx(WS_EX_CLIENTEDGE, WC_LISTVIEWA, "ListView",
                     WS_CHILD | WS_VISIBLE | LVS_SINGLESEL | LVS_SHAREIMAGELISTS | LVS_AUTOARRANGE | LVS_ICON, lr.left,
                     lr.top, lr.right - lr.left, lr.bottom - lr.top, m_hWnd,
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kListId)), nullptr);
-  if (m_pList->m_hWnd)
-    ::SetWindowPos(m_pList->m_hWnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   KX_ASSERT(PaletteImageList() != nullptr);
   if (m_pList->m_hWnd) m_pList->SetImageList(PaletteImageList(), LVSIL_NORMAL);
   return 0;
 }
 
+// The list lies in the tab control's display area, one pixel wider at the
+// left and one lower at the top; the tab control keeps only its row of
+// tabs, so that the list, its sibling, gets the mouse and its
+// notifications reach this window.
 RECT KXInTabWnd::ListRect() {
   RECT r{0, 0, 0, 0};
   if (!m_pTab || !m_pTab->m_hWnd) return r;
-  ::GetWindowRect(m_pTab->m_hWnd, &r);
-  POINT tl{r.left, r.top}, br{r.right, r.bottom};
-  ::ScreenToClient(m_hWnd, &tl);
-  ::ScreenToClient(m_hWnd, &br);
-  r = RECT{tl.x, tl.y, br.x, br.y};
+  ::GetClientRect(m_hWnd, &r);
+  ::InflateRect(&r, -2, -2);
   m_pTab->AdjustRect(FALSE, &r);
   r.left -= 1;
   r.top += 1;
   return r;
 }
 
+void KXInTabWnd::PlaceTab(int width, int height) {
+  RECT full{2, 2, 2 + std::max(0, width), 2 + std::max(0, height)};
+  RECT display = full;
+  m_pTab->AdjustRect(FALSE, &display);
+  ::MoveWindow(m_pTab->m_hWnd, full.left, full.top, full.right - full.left, std::max(0, int(display.top - full.top)),
+               TRUE);
+}
+
 void KXInTabWnd::OnSize(UINT, int cx, int cy) {
   if (!m_pTab || !m_pTab->m_hWnd) return;
-  ::MoveWindow(m_pTab->m_hWnd, 2, 2, std::max(0, cx - 4), std::max(0, cy - 4), TRUE);
+  PlaceTab(cx - 4, cy - 4);
   if (m_pList && m_pList->m_hWnd) {
     const RECT lr = ListRect();
     ::MoveWindow(m_pList->m_hWnd, lr.left, lr.top, lr.right - lr.left, lr.bottom - lr.top, TRUE);
@@ -301,14 +307,22 @@ BOOL KXDragWnd::Create(const char* title, int x, int y, int width, int height, H
   const DWORD style = floating ? (WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
                                   WS_SYSMENU | WS_THICKFRAME)
                                : (WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
-  return CreateEx(ex, m_pManager->ClassName(), title, style, x, y, width, height, parent, nullptr, nullptr);
+  // Floating, it is a window of its own above the desktop (the window layer
+  // would make a window with a parent a part of that parent).
+  return CreateEx(ex, m_pManager->ClassName(), title, style, x, y, width, height,
+                  floating ? ::GetDesktopWindow() : parent, nullptr, nullptr);
 }
 
 RECT KXDragWnd::InnerRect() {
   RECT r{0, 0, 0, 0};
   if (!m_hWnd) return r;
   ::GetClientRect(m_hWnd, &r);
-  if (m_bFloating) return r;
+  // Floating, a border is left to grab the palette by: the window layer
+  // draws no caption to press on.
+  if (m_bFloating) {
+    ::InflateRect(&r, -kFloatBorder, -kFloatBorder);
+    return r;
+  }
   ::InflateRect(&r, -6, -6);
   r.right -= kGrip;
   ::InflateRect(&r, -::GetSystemMetrics(SM_CXEDGE), -::GetSystemMetrics(SM_CYEDGE));
@@ -468,17 +482,18 @@ void KXPaletteManager::ToggleDocked() {
   RecreatePalette();
 }
 
-void KXPaletteManager::DrawOutline(const RECT& r) {
+void KXPaletteManager::DrawFrames(const RECT& r) {
   if (!m_pDragDC) return;
-  auto draw = [this](const RECT& o) {
-    RECT q = o;
-    for (int i = 0; i < 3; ++i) {
-      ::DrawFocusRect(m_pDragDC->m_hDC, &q);
-      ::InflateRect(&q, -1, -1);
-    }
-  };
-  if (!m_bNoOutline) draw(m_rcOutline);
-  draw(r);
+  RECT q = r;
+  for (int i = 0; i < 3; ++i) {
+    ::DrawFocusRect(m_pDragDC->m_hDC, &q);
+    ::InflateRect(&q, -1, -1);
+  }
+}
+
+void KXPaletteManager::DrawOutline(const RECT& r) {
+  if (!m_bNoOutline) DrawFrames(m_rcOutline);
+  DrawFrames(r);
   m_rcOutline = r;
   m_bNoOutline = false;
 }
@@ -543,7 +558,7 @@ void KXPaletteManager::TrackMove() {
     ::DispatchMessageA(&msg);
   }
   if (!m_bNoOutline) {
-    DrawOutline(m_rcOutline);  // drawn twice: erased
+    DrawFrames(m_rcOutline);  // drawn twice: erased
     m_bNoOutline = true;
   }
   m_bTracking = false;

@@ -1,11 +1,19 @@
 // The application window and its close.
+#include <flow/dazozeroru.h>
+#include <flow/host.h>
 #include <flow/program.h>
+#include <shell/messages.h>
+#include <shell/palette.h>
 #include <kx/uihelp.h>
 #include <shell/editmdi.h>
 #include <shell/frame.h>
 #include <win/files.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 UIMDIFrame* Frame() { return kxshell::DesignerFrame(); }
@@ -92,7 +100,8 @@ bool EditMDI::CanClose() {
 }
 
 LRESULT EditMDI::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_MDIACTIVATE && !m_bApplicationClosed) {
+  // (A window the frame has left behind while going away is not followed.)
+  if (msg == WM_MDIACTIVATE && !m_bApplicationClosed && m_pFrame) {
     HWND deactivated = reinterpret_cast<HWND>(wp);
     HWND activated = reinterpret_cast<HWND>(lp);
     if (activated == HWindow && HWindow) {
@@ -159,4 +168,105 @@ void UIMDIFrame::UpdateWindowTitles() {
     ::GetWindowTextA(w->HWindow, now, sizeof now);
     if (title != now) ::SetWindowTextA(w->HWindow, title.c_str());
   }
+}
+
+std::vector<flow::Program*> UIMDIFrame::ProgramsWithHandle(void* handle) const {
+  // Each program once, at its first window (the newest first).
+  std::vector<flow::Program*> found;
+  for (EditMDI* w : m_Windows) {
+    flow::Program* p = w->GetProgram();
+    if (!p || p->GetModelHandle() != handle) continue;
+    if (std::find(found.begin(), found.end(), p) == found.end()) found.push_back(p);
+  }
+  return found;
+}
+
+LRESULT UIMDIFrame::ProgramNotification(int code, LPARAM lp) {
+  if (!lp) return 0;
+  flow::FlowHost& host = flow::Host();
+  switch (code) {
+    case kNotifyBlockChanged: {
+      const auto* n = reinterpret_cast<const qrbBlockNotice*>(lp);
+      for (flow::Program* p : ProgramsWithHandle(n->Program)) {
+        flow::DazozEroru* b = p->FindDazozEroruByHandle(n->Instance);
+        if (!b) continue;
+        const bool outputs = b->OutputsChanged();
+        if (!outputs && !b->UpdateGotos(true, false, false)) continue;
+        host.NotifyAllWindows(b, 3, 2);
+        if (outputs) {
+          b->CreateGotoBlocks();
+          b->ResetOutputVisibility();
+        }
+        b->UpdateGotos(false, false, false);
+        host.NotifyAllWindows(b, 4, 2);
+      }
+      break;
+    }
+    case kNotifyBlockDataChanged: {
+      const auto* n = reinterpret_cast<const qrbBlockNotice*>(lp);
+      for (flow::Program* p : ProgramsWithHandle(n->Program)) {
+        flow::DazozEroru* b = p->FindDazozEroruByHandle(n->Instance);
+        if (!b) continue;
+        host.NotifyAllWindows(b, 3, 2);
+        b->UpdateInfo(true);
+        if (b->OutputsChanged()) b->CreateGotoBlocks();
+        b->UpdateGotos(false, false, false);
+        host.NotifyAllWindows(b, 4, 2);
+      }
+      break;
+    }
+    case kNotifyPagesChanged: {
+      const auto* n = reinterpret_cast<const qrbPageKindNotice*>(lp);
+      if (!m_pPalette) break;
+      for (flow::Program* p : ProgramsWithHandle(n->Program)) {
+        m_pPalette->SetProgram(nullptr);
+        m_pPalette->SetProgram(p);
+      }
+      break;
+    }
+    case kNotifyShowPage: {
+      const auto* n = reinterpret_cast<const qrbShowPageNotice*>(lp);
+      const std::vector<flow::Program*> found = ProgramsWithHandle(n->Program);
+      if (found.empty()) break;
+      SetCurrentProgram(found.front());
+      char name[sizeof n->PageName + 1] = {};
+      std::memcpy(name, n->PageName, sizeof n->PageName);
+      if (flow::Page* page = found.front()->FindPage(name)) ShowPage(page);
+      break;
+    }
+    case kNotifyPageParameters: {
+      // A program with two windows is rebuilt once per window.
+      const auto* n = reinterpret_cast<const qrbPageKindNotice*>(lp);
+      for (EditMDI* w : std::vector<EditMDI*>(m_Windows))
+        if (w->GetProgram() && w->GetProgram()->GetModelHandle() == n->Program) w->GetProgram()->LoadLibraryGroups();
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}
+
+LRESULT UIMDIFrame::ShowBlockReference(WPARAM wp, LPARAM lp) {
+  if (int(wp) == -1) return 0;  // the sender's block goes away; no block is marked here
+  if (!lp || !m_pCurrentProgram) return 0;
+  // "page$block" in 128 bytes, then the action; without a '$' the page is
+  // Main.
+  char text[129] = {};
+  std::memcpy(text, reinterpret_cast<const char*>(lp), 128);
+  std::int16_t action = 0;
+  std::memcpy(&action, reinterpret_cast<const char*>(lp) + 128, sizeof action);
+  std::vector<std::string> parts{std::string()};
+  for (const char* c = text; *c; ++c) {
+    if (*c == '$') parts.emplace_back();
+    else parts.back() += *c;
+  }
+  const std::string blockName = parts.back();
+  const std::string pageName = parts.size() >= 2 ? parts[parts.size() - 2] : std::string("Main");
+  flow::Page* page = m_pCurrentProgram->FindPage(pageName.c_str());
+  if (!page) return 0;
+  EditMDI* w = ShowPage(page);
+  flow::DazozEroru* block = page->FindDazozEroru(blockName.c_str());
+  if (w && block && action == 1) w->ScrollPanesTo(block, 1);
+  return 0;
 }

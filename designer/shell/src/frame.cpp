@@ -368,17 +368,13 @@ LRESULT UIMDIFrame::EvModelNotification(WPARAM code, LPARAM lp) {
       break;
     default:
       // Block, page-list, show-page and page-parameter notices concern the
-      // programs of application windows; with none open they change nothing.
-      break;
+      // programs of the application windows.
+      return ProgramNotification(int(code), lp);
   }
   return 0;
 }
 
-LRESULT UIMDIFrame::EvShowBlock(WPARAM wp, LPARAM lp) {
-  if (int(wp) == -1) return 0;
-  if (!lp || !m_pCurrentProgram) return 0;
-  return 0;
-}
+LRESULT UIMDIFrame::EvShowBlock(WPARAM wp, LPARAM lp) { return ShowBlockReference(wp, lp); }
 
 LRESULT UIMDIFrame::EvBusyText(WPARAM, LPARAM lp) {
   const char* text = reinterpret_cast<const char*>(lp);

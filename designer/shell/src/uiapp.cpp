@@ -32,6 +32,13 @@ HINSTANCE ResourceModule(const char* name) {
 
 UIApp* UIApp::Current() { return g_app; }
 
+bool UIApp::SameStates(const KXCommandContext& a, const KXCommandContext& b) {
+  return a.paletteShown == b.paletteShown && a.fullScreen == b.fullScreen && a.hasCurrentApp == b.hasCurrentApp &&
+         a.complete == b.complete && a.exported == b.exported && a.importCount == b.importCount &&
+         a.selectionKind == b.selectionKind && a.selectionCount == b.selectionCount &&
+         a.editingTextNote == b.editingTextNote && a.blockClipboardEmpty == b.blockClipboardEmpty;
+}
+
 UIMDIFrame* kxshell::DesignerFrame() { return g_app ? g_app->GetMainFrame() : nullptr; }
 KXAppWindowHost* kxshell::AppWindowHost() {
   return g_app ? dynamic_cast<KXAppWindowHost*>(g_app->Session()) : nullptr;
@@ -196,6 +203,11 @@ void UIApp::RefreshCommands() {
   kxshell::FillSelectionContext(c, frame);
   if (frame && frame->PaletteManager()) c.paletteShown = frame->PaletteManager()->IsOpen();
   if (frame && frame->Companion()) c.fullScreen = frame->Companion()->IsFullScreen();
+  // Unchanged states are not shown again: a program read block by block
+  // asks at every block, and the menu bar is rebuilt each time it is shown.
+  if (m_bStatesShown && SameStates(c, m_ShownStates) && m_pMainMenu) return;
+  m_ShownStates = c;
+  m_bStatesShown = frame && frame->HWindow;
   m_Commands.UpdateCommandStates(c);
   if (!m_pMainMenu && frame && frame->HWindow) {
     m_pMainMenu = std::make_unique<KXMainMenu>();

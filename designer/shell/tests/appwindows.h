@@ -50,6 +50,12 @@ class AppWindows : public ::testing::Test {
   }
   // The user closes the window with its close box.
   static void CloseByUser(EditMDI* w) { SendMessageA(w->HWindow, WM_CLOSE, 0, 0); }
+  // A value of the palette's settings.
+  static std::string Setting(const char* key) {
+    char buf[64] = {};
+    GetPrivateProfileStringA("Palette", key, "<none>", buf, sizeof buf, "QUERBALT.INI");
+    return buf;
+  }
   bool IsOpen(EditMDI* w) const {
     for (EditMDI* e : frame->EditWindows())
       if (e == w) return true;

@@ -47,11 +47,6 @@ class Palette : public AppWindows {
     ScreenToClient(frame->HWindow, &tl);
     return RECT{tl.x, tl.y, tl.x + (r.right - r.left), tl.y + (r.bottom - r.top)};
   }
-  std::string Setting(const char* key) {
-    char buf[64] = {};
-    GetPrivateProfileStringA("Palette", key, "<none>", buf, sizeof buf, "QUERBALT.INI");
-    return buf;
-  }
 };
 
 TEST(PaletteImages, EachBlockTypeHasItsImageAndAnyOtherTheLast) {

@@ -4,6 +4,7 @@
 #include <corvala/paths.h>
 #include <gtest/gtest.h>
 #include <shell/cmdline.h>
+#include <shell/desktop.h>
 #include <shell/startup.h>
 
 #include <cstring>
@@ -60,6 +61,8 @@ TEST(CommandLineTest, HiddenFieldsComeFromTheChannel) {
   EXPECT_EQ(missing.Text(12), "") << "the placeholder is never used as a value";
   CommandLine local = ParseCommandLine("");
   EXPECT_TRUE(kxshell::FillHiddenFields(local, "", "", false));
+  // Refused then with the session's own text, from the program's strings.
+  EXPECT_EQ(kxshell::SessionRefusalText(), "Server not available.Please check connection.");
 }
 
 TEST(CommandLineTest, ArgumentsAreJoinedByBlanks) {

@@ -1,5 +1,6 @@
 #include "windowprobe.h"
 
+#include <flow/dazozeroru.h>
 #include <flow/host.h>
 #include <flow/icons.h>
 #include <flow/program.h>
@@ -31,5 +32,7 @@ std::vector<flow::DazozEroruIcon*> IconsOf(const flow::GroupIcon* group) {
 int TypeOf(const flow::DazozEroruIcon* icon) { return icon ? icon->GetType() : -1; }
 flow::GroupIcon* MakeGroup(const char* name) { return new flow::GroupIcon(name, name, "QEMBA_BLOCKFOLDER", false); }
 void DeleteGroup(flow::GroupIcon* group) { delete group; }
+void* ModelHandle(const flow::Program* program) { return program ? program->GetModelHandle() : nullptr; }
+flow::UIObject* FindBlock(const flow::Page* page, const char* name) { return page ? page->FindDazozEroru(name) : nullptr; }
 int OpenWindows(const flow::Program* program) { return program ? program->open_windows : -1; }
 }  // namespace windowprobe

@@ -32,6 +32,10 @@ int TypeOf(const flow::DazozEroruIcon* icon);
 // application's own groups carry these names); deleted by the caller.
 flow::GroupIcon* MakeGroup(const char* name);
 void DeleteGroup(flow::GroupIcon* group);
+// The model's handle of the program.
+void* ModelHandle(const flow::Program* program);
+// A block of the page by name.
+flow::UIObject* FindBlock(const flow::Page* page, const char* name);
 // The program's count of open windows.
 int OpenWindows(const flow::Program* program);
 }  // namespace windowprobe

@@ -13,7 +13,10 @@
 #include <shell/uiapp.h>
 #include <win/testhook.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <flow/messages.h>
 #include <memory>
 #include <string>
 
@@ -24,6 +27,12 @@
 namespace {
 
 using windowprobe::PageName;
+
+// The model's show-page record: the program's handle and the page's name.
+struct qrbShowPageNoticeProbe {
+  void* program;
+  char page[88];
+};
 
 TEST_F(AppWindows, NewAndOpenShowTheMainPageOfTheApplication) {
   Start();
@@ -157,6 +166,57 @@ TEST_F(AppWindows, ARemovedPageTakesItsWindowAndAChangedOneIsRebuilt) {
   EXPECT_FALSE(IsOpen(second));
   EXPECT_TRUE(IsOpen(main));
   EXPECT_EQ(session->FindUserAppByName("Delta"), delta) << "the application stays open";
+}
+
+// The model asks to show a page, the Find dialog a block ("page$block"):
+// the page's window comes forward (opened when there is none) and the block
+// is selected in it.
+TEST_F(AppWindows, ThePageOrBlockAskedForIsShown) {
+  Start();
+  KXUserApp* eta = session->NewApplicationWindow("Eta", 2000);
+  ASSERT_NE(eta, nullptr);
+  flow::Program* program = eta->GetProgram();
+  flow::Page* sub = windowprobe::AddPage(program, "Sub");
+  ASSERT_TRUE(kxsessiontest::AddBlock(*eta, 393, "Greet", 100, 100));
+  frame->ActiveEditMDI()->RebuildPanes();
+
+  // Code 10 with a page name: a window opens on it; an unknown name does
+  // nothing.
+  qrbShowPageNoticeProbe notice{windowprobe::ModelHandle(program), {}};
+  std::snprintf(notice.page, sizeof notice.page, "%s", "Nowhere");
+  SendMessageA(frame->HWindow, UM_MODELNOTIFICATION, 10, LPARAM(&notice));
+  EXPECT_EQ(frame->OpenWindowCount(program), 1);
+  std::snprintf(notice.page, sizeof notice.page, "%s", "Sub");
+  SendMessageA(frame->HWindow, UM_MODELNOTIFICATION, 10, LPARAM(&notice));
+  ASSERT_NE(frame->ActiveEditMDI(), nullptr);
+  EXPECT_EQ(frame->ActiveEditMDI()->GetPage(), sub);
+  EXPECT_EQ(frame->OpenWindowCount(program), 2);
+
+  const struct {
+    const char* ref;
+    const char* page;  // the window that comes forward; null: none moves
+    bool selected;
+  } cases[] = {
+      {"Main$Greet", "Main", true}, {"Greet", "Main", true}, {"A$Main$Greet", "Main", true},
+      {"Sub$Greet", "Sub", false},  {"Nope$Greet", nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ref);
+    frame->ShowPage(sub);
+    EditChild* mainView = nullptr;
+    for (EditMDI* w : frame->EditWindows())
+      if (PageName(w->GetPage()) == "Main") mainView = w->ActivePageChild();
+    ASSERT_NE(mainView, nullptr);
+    mainView->ClearSelection();
+    char record[130] = {};
+    std::snprintf(record, 128, "%s", c.ref);
+    const std::int16_t action = 1;
+    std::memcpy(record + 128, &action, sizeof action);
+    SendMessageA(frame->HWindow, UM_SHOWBLOCK, 0, LPARAM(record));
+    EXPECT_EQ(PageName(frame->ActiveEditMDI()->GetPage()), c.page ? c.page : "Sub");
+    flow::UIObject* greet = windowprobe::FindBlock(windowprobe::MainPage(program), "Greet");
+    EXPECT_EQ(mainView->IsSelected(greet) != 0, c.selected);
+  }
 }
 
 // The session manager refuses the close (as it does when the server keeps

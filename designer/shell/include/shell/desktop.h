@@ -2,6 +2,7 @@
 // its launch channel, the splash, then the application object's run.
 #pragma once
 #include <memory>
+#include <string>
 
 class KXSession;
 class UIApp;
@@ -17,4 +18,7 @@ int DesignerMain(int argc, char** argv, SessionMaker makeSession);
 // page views' status line (DesignerMain puts its session manager in place of
 // the local session).
 UIApp::Parts DesignerParts();
+// The refusal when the session cannot start: string 8115 of the program
+// (empty when the program holds none).
+std::string SessionRefusalText();
 }  // namespace kxshell

@@ -85,6 +85,7 @@ class KXInTabWnd : public KXInnerWnd, public KXGDIRez {
   // The list view's place: the tab control's display area, one pixel wider
   // at the left and one lower at the top.
   RECT ListRect();
+  void PlaceTab(int width, int height);
 
   KXTabCtrl* m_pTab = nullptr;
   KXListCtrl* m_pList = nullptr;
@@ -112,6 +113,7 @@ class KXDragWnd : public KXWnd {
   void OnSize(UINT type, int cx, int cy) override;
 
   static constexpr int kGrip = 5;
+  static constexpr int kFloatBorder = 4;
 
  private:
   KXPaletteManager* m_pManager;
@@ -165,6 +167,8 @@ class KXPaletteManager {
   void PlaceInner();
   // Moves the outline to the rectangle (the last one erased first).
   void DrawOutline(const RECT& r);
+  // Three nested focus frames: drawn twice, they are gone.
+  void DrawFrames(const RECT& r);
 
   KXMainFrame* m_pMainFrame;
   KXDragWnd* m_pPalette = nullptr;

@@ -118,6 +118,11 @@ class UIMDIFrame : public TMDIFrame {
   // edit ended; null without one.
   EditChild* ActivePageView();
 
+  // The model's notifications about a program (codes 1, 6, 8, 10, 11) and
+  // the show-block request ("page$block" and its action).
+  LRESULT ProgramNotification(int code, LPARAM lp);
+  LRESULT ShowBlockReference(WPARAM wp, LPARAM lp);
+
   // While the frame asks its windows whether it may close.
   bool IsClosing() const { return m_bClosing; }
 
@@ -157,6 +162,7 @@ class UIMDIFrame : public TMDIFrame {
   void CmExit();
   void ToggleOption(DWORD bit, UINT id);
   void WritePlacement();
+  std::vector<flow::Program*> ProgramsWithHandle(void* handle) const;
 
   UIApp& m_App;
   IconBoxChild* m_pIconBox;                     // a child of the frame

@@ -59,6 +59,7 @@ class UIApp : public TApplication {
  private:
   void Progress(int percent);
   void ApplyPlacement();
+  static bool SameStates(const KXCommandContext& a, const KXCommandContext& b);
 
   kxshell::Settings m_Settings;
   kxshell::CommandLine m_Line;
@@ -72,4 +73,6 @@ class UIApp : public TApplication {
   std::unique_ptr<KXMainMenu> m_pMainMenu;
   TMDIClient* m_pClient = nullptr;
   bool m_bStarted = false;
+  KXCommandContext m_ShownStates;
+  bool m_bStatesShown = false;
 };

@@ -1,0 +1,177 @@
+// The designer's application window and block palette on a real X server
+// (Xvfb with the xcb platform, started here with -displayfd) driven by real
+// X input from xdotool: File New shows the application's Main page, the
+// palette shows its groups, a block icon dragged from the palette is
+// dropped on the page, the palette is dragged off to float and back to
+// dock (its state kept in the settings), and closing the window closes the
+// application. Screenshots are kept beside the test's outputs.
+#include <shell/dragwnd.h>
+#include <shell/palette.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "appwindows.h"
+#include "windowprobe.h"
+#include "xserver.h"
+
+namespace {
+
+xtest::XServer* g_server = nullptr;
+
+// Starts Xvfb before anything of Qt exists and stops it at the end.
+class OnXServer : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    g_server = new xtest::XServer;
+    if (!g_server->ok()) return;
+    setenv("DISPLAY", g_server->Display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  }
+  void TearDown() override {
+    delete g_server;
+    g_server = nullptr;
+  }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new OnXServer);
+
+// What the page pane received of the palette's drag.
+std::vector<std::pair<UINT, WPARAM>> g_received;
+WNDPROC g_pageProc = nullptr;
+LRESULT CALLBACK RecordingPageProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == UM_PALETTE_DROP || m == UM_PALETTE_DRAGOVER) g_received.emplace_back(m, wp);
+  return ::CallWindowProcA(g_pageProc, h, m, wp, lp);
+}
+
+class OnX : public AppWindows {
+ protected:
+  void SetUp() override {
+    if (!g_server || !g_server->ok()) GTEST_SKIP() << "Xvfb did not start";
+    AppWindows::SetUp();
+  }
+  // Runs the designer's messages for a while (the X input arrives then).
+  static void Pump(int milliseconds = 300) {
+    const DWORD end = GetTickCount() + DWORD(milliseconds);
+    MSG m;
+    while (GetTickCount() < end) {
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+      Sleep(10);
+    }
+  }
+  // Runs xdotool with the arguments while the designer runs its messages
+  // (a press may start a loop of its own that waits for the release).
+  static void X(const std::string& args) {
+    xtest::Process xdotool({"/bin/sh", "-c", "exec xdotool " + args}, {"DISPLAY=" + g_server->Display()});
+    const DWORD end = GetTickCount() + 15000;
+    while (xdotool.Running() && GetTickCount() < end) Pump(20);
+    Pump(300);
+  }
+  static std::string At(POINT p) { return " mousemove " + std::to_string(p.x) + " " + std::to_string(p.y); }
+  // Presses at one point, moves in steps and lets go at another.
+  static void Drag(POINT from, POINT to) {
+    std::string args = At(from) + " sleep 0.2 mousedown 1 sleep 0.2";
+    for (int i = 1; i <= 8; ++i)
+      args += At(POINT{from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8}) + " sleep 0.1";
+    args += " sleep 0.2 mouseup 1";
+    X(args);
+  }
+  static void Shot(const std::string& name) {
+    Pump(200);
+    const std::string dir = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp");
+    EXPECT_EQ(std::system(("DISPLAY=" + g_server->Display() + " import -window root '" + dir + "/" + name + "'").c_str()), 0);
+  }
+  KXTabPaletteMgr* Manager() { return frame->PaletteManager(); }
+  static POINT Center(HWND h, int dx = 0, int dy = 0) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return POINT{(r.left + r.right) / 2 + dx, (r.top + r.bottom) / 2 + dy};
+  }
+};
+
+TEST_F(OnX, TheRoadFromNewToADroppedBlockAndAFloatedPalette) {
+  Start();
+  Pump(500);
+  // File New through the session manager: the Main page in its window.
+  KXUserApp* road = session->NewApplicationWindow("Road", 2200);
+  ASSERT_NE(road, nullptr);
+  EditMDI* w = frame->ActiveEditMDI();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(windowprobe::PageName(w->GetPage()), "Main");
+  Pump(500);
+  Shot("kxdesk-new-application.png");
+
+  // The palette is docked at the left with the groups as tabs.
+  ASSERT_TRUE(Manager()->IsOpen());
+  ASSERT_FALSE(Manager()->IsFloating());
+  KXInTabWnd* tabs = frame->Companion()->GetInTabWnd();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_GT(tabs->TabCount(), 1);
+  ASSERT_GT(tabs->ItemCount(), 0);
+
+  // A block icon dragged from the palette onto the page.
+  HWND pane = w->ActivePageChild()->HWindow;
+  g_received.clear();
+  g_pageProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(pane, GWLP_WNDPROC, LONG_PTR(&RecordingPageProc)));
+  RECT icon{LVIR_ICON, 0, 0, 0};
+  ASSERT_TRUE(SendMessageA(tabs->ListHandle(), LVM_GETITEMRECT, 0, LPARAM(&icon)));
+  POINT from{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+  ClientToScreen(tabs->ListHandle(), &from);
+  const POINT to = Center(pane);
+  void* dragged = tabs->ItemData(0);
+  Drag(from, to);
+  SetWindowLongPtrA(pane, GWLP_WNDPROC, LONG_PTR(g_pageProc));
+  bool over = false, dropped = false;
+  for (const auto& [m, wp] : g_received) {
+    if (m == UM_PALETTE_DRAGOVER) over = true;
+    if (m == UM_PALETTE_DROP) {
+      dropped = true;
+      EXPECT_EQ(reinterpret_cast<void*>(wp), dragged) << "the dragged block's icon";
+    }
+  }
+  EXPECT_TRUE(over) << "the page was told where the icon is";
+  EXPECT_TRUE(dropped) << "the icon was dropped on the page";
+  EXPECT_FALSE(tabs->IsDragging());
+  Shot("kxdesk-block-dropped.png");
+
+  // The docked palette dragged by its frame into the page area floats.
+  KXDragWnd* strip = Manager()->Palette();
+  RECT sr;
+  GetWindowRect(strip->m_hWnd, &sr);
+  const POINT grip{sr.left + 3, sr.top + 60};
+  Drag(grip, POINT{grip.x + 500, grip.y + 80});
+  EXPECT_TRUE(Manager()->IsFloating()) << "dragged to the right it floats";
+  ASSERT_TRUE(Manager()->IsOpen());
+  RECT fr;
+  GetWindowRect(Manager()->Palette()->m_hWnd, &fr);
+  EXPECT_EQ(fr.right - fr.left, Manager()->FloatingSize().cx);
+  EXPECT_GT(fr.left, sr.left + 300);
+  EXPECT_EQ(Setting("Floating"), "1");
+  Shot("kxdesk-palette-floating.png");
+
+  // Taken by its bottom border near the right end (the right border sizes
+  // it) and dragged to the frame's left edge, a third of it past the MDI
+  // client's left edge: it docks again.
+  const POINT caption{fr.right - 40, fr.bottom - 2};
+  RECT frameRect;
+  GetWindowRect(frame->HWindow, &frameRect);
+  Drag(caption, POINT{frameRect.left + 5, caption.y});
+  EXPECT_FALSE(Manager()->IsFloating()) << "dragged to the left edge it docks";
+  ASSERT_TRUE(Manager()->IsOpen());
+  RECT dr;
+  GetWindowRect(Manager()->Palette()->m_hWnd, &dr);
+  EXPECT_EQ(dr.right - dr.left, Manager()->DockedWidth());
+  EXPECT_EQ(Setting("Floating"), "0");
+  Shot("kxdesk-palette-docked.png");
+
+  // Closing the window closes the application.
+  if (road->IsModified()) wintest::ExpectBox("Corvala", "Save changes to Road?", IDNO);
+  SendMessageA(w->HWindow, WM_CLOSE, 0, 0);
+  Pump(200);
+  EXPECT_EQ(session->FindUserAppByName("Road"), nullptr);
+  EXPECT_TRUE(frame->EditWindows().empty());
+}
+
+}  // namespace
