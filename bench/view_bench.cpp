@@ -259,6 +259,34 @@ void BM_MoveBlock(benchmark::State& st) {
   }
 }
 
+// The same move as the user makes it: press on the block's icon, move past
+// the drag threshold, move on and let go (the outlines follow the mouse; the
+// drop moves the block and reroutes its gotos and repaints).
+void BM_MouseDragBlock(benchmark::State& st) {
+  EditChild* e = W().bigWindow->editor;
+  e->SetZoom(100, 11);
+  Centre(e);
+  flow::DazozEroru* b = W().big.blocks[size_t(20 * 50 + 24)];
+  // The drop goes to the page view under the mouse: the window is shown.
+  ShowWindow(W().frame->HWindow, SW_SHOW);
+  ShowWindow(W().bigWindow->HWindow, SW_SHOW);
+  int k = 0, moves = 0;
+  for (auto _ : st) {
+    const int x0 = b->GetX();
+    auto* v = static_cast<DazozEroruObject*>(ObjectChild::FindView(b, kDazozEroruObjectId, e));
+    POINT p{(v->IconRect().left + v->IconRect().right) / 2, (v->IconRect().top + v->IconRect().bottom) / 2};
+    e->LogicalToDevice(&p, 1);
+    int d = (k++ & 1) ? -30 : 30;
+    SendMessageA(e->HWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    SendMessageA(e->HWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 5, p.y));
+    SendMessageA(e->HWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 5 + d, p.y));
+    SendMessageA(e->HWindow, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 5 + d, p.y));
+    UpdateWindow(e->HWindow);
+    moves += b->GetX() != x0;
+  }
+  st.counters["moved"] = moves;
+}
+
 void BM_RouteSmallPage(benchmark::State& st) {
   for (auto _ : st) {
     if (!W().smallWindow) {
@@ -297,6 +325,7 @@ class Collector : public benchmark::ConsoleReporter {
 BENCHMARK(BM_Layer)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtScene)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MouseDragBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteSmallPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 

@@ -7,10 +7,12 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace winui {
 
@@ -68,10 +70,36 @@ struct Metrics {
 
 }  // namespace
 
+// A label's text as this font lays it out: its advance and its glyphs, made
+// once, so that a page drawn again does not shape every label again.
+struct ShapedText {
+  int advance = 0;
+  QStaticText glyphs;
+  bool drawable = false;  // single-line text the glyph cache can draw
+};
+
 struct RealisedFont {
   QFont font;
   QFontMetrics fm;
   Metrics m;
+  // The shaped texts, dropped all at once when they grow past the bound.
+  static constexpr std::size_t kShapedMax = 8192;
+  mutable std::unordered_map<QString, ShapedText> shaped;
+  const ShapedText& Shape(const QString& s) const {
+    auto it = shaped.find(s);
+    if (it != shaped.end()) return it->second;
+    if (shaped.size() >= kShapedMax) shaped.clear();
+    ShapedText t;
+    t.advance = fm.horizontalAdvance(s);
+    t.drawable = std::none_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x20; });
+    if (t.drawable) {
+      t.glyphs.setText(s);
+      t.glyphs.setTextFormat(Qt::PlainText);
+      t.glyphs.setPerformanceHint(QStaticText::AggressiveCaching);
+      t.glyphs.prepare(QTransform(), font);
+    }
+    return shaped.emplace(s, std::move(t)).first->second;
+  }
   explicit RealisedFont(const QFont& q) : font(q), fm(q) {
     m.ascent = fm.ascent();
     m.descent = fm.descent();
@@ -102,7 +130,7 @@ const RealisedFont& RealisedOn(DC* dc, Font* f, bool mono = false) {
 
 Metrics MetricsOf(DC* dc, Font* f) { return RealisedOn(dc, f).m; }
 
-int TextWidth(DC* dc, Font* f, const QString& s) { return RealisedOn(dc, f).fm.horizontalAdvance(s); }
+int TextWidth(DC* dc, Font* f, const QString& s) { return RealisedOn(dc, f).Shape(s).advance; }
 
 // Draws text with its top-left corner at device (x, y).
 // `width` is the text's advance when the caller measured it already.
@@ -118,7 +146,8 @@ void DrawTextAt(DC* dc, int x, int y, const QString& s, const QRect* clipTo, boo
   // Transparent text clipped to a rectangle changes nothing outside it, so
   // it is not measured just to say where it drew.
   bool unmeasured = width < 0 && !opaque && !mono && clipTo && g_fastDrawing;
-  if (width < 0 && !unmeasured) width = fm.horizontalAdvance(s);
+  const ShapedText& shaped = rf.Shape(s);
+  if (width < 0 && !unmeasured) width = shaped.advance;
   QRect box(x, y, unmeasured ? std::max(0, clipTo->right() + 1 - x) : width, fm.ascent() + fm.descent());
   QRegion clip = dc->clipRegion();
   if (clipTo) clip &= *clipTo;
@@ -152,7 +181,10 @@ void DrawTextAt(DC* dc, int x, int y, const QString& s, const QRect* clipTo, boo
   p->setFont(q);
   QRgb tc = mono ? MonoOf(ToRgb(dc->st.textColor)) : ToRgb(dc->st.textColor);
   p->setPen(QColor(tc));
-  p->drawText(QPoint(x, y + fm.ascent()), s);
+  if (shaped.drawable && g_fastDrawing)
+    p->drawStaticText(QPoint(x, y), shaped.glyphs);  // its top-left corner
+  else
+    p->drawText(QPoint(x, y + fm.ascent()), s);
   if (p == &own) own.end();
   if (mono) {
     for (const QRect& c : clip & box)

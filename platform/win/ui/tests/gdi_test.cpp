@@ -516,7 +516,8 @@ HBITMAP RandomBitmap(std::mt19937& rng, int w, int h, bool mono) {
   return bm;
 }
 
-// Draws a random page of blits, fills, frames, lines and icons into dc.
+// Draws a random page of blits, fills, frames, lines, icons and labels into
+// dc.
 void RandomPage(std::mt19937& rng, HDC dc, HDC src, HDC monoSrc, HIMAGELIST icons) {
   auto r = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
   const DWORD kRops[] = {SRCCOPY, SRCAND, SRCPAINT, SRCINVERT, PATCOPY, PATINVERT, DSTINVERT, BLACKNESS, WHITENESS,
@@ -534,7 +535,7 @@ void RandomPage(std::mt19937& rng, HDC dc, HDC src, HDC monoSrc, HIMAGELIST icon
   if (clipKind == 2) ExcludeClipRect(dc, r(10, 40), r(10, 40), r(40, 70), r(40, 70));
   for (int i = 0; i < 40; ++i) {
     int x = r(-20, 70), y = r(-20, 70), w = r(1, 40), h = r(1, 40);
-    switch (r(0, 7)) {
+    switch (r(0, 8)) {
       case 0:
       case 1: {
         HDC from = r(0, 2) == 0 ? monoSrc : src;
@@ -568,6 +569,19 @@ void RandomPage(std::mt19937& rng, HDC dc, HDC src, HDC monoSrc, HIMAGELIST icon
       }
       case 6: PatBlt(dc, x, y, w, h, kRops[rng() % 11]); break;
       case 7: ImageList_Draw(icons, r(0, 1), dc, x, y, r(0, 1) ? ILD_TRANSPARENT : ILD_NORMAL); break;
+      case 8: {
+        // Labels, most of them again and again (the fast path keeps their
+        // glyphs), plain, clipped or on an opaque background.
+        const char* kLabels[] = {"Welcome", "Done", "Announcement", "Transfer 2", "a\tb"};
+        const char* t = kLabels[rng() % 5];
+        SetBkMode(dc, r(0, 1) ? OPAQUE : TRANSPARENT);
+        RECT rc{x, y, x + w, y + h};
+        if (r(0, 1))
+          TextOutA(dc, x, y, t, int(strlen(t)));
+        else
+          ExtTextOutA(dc, x, y, r(0, 1) ? ETO_CLIPPED : ETO_CLIPPED | ETO_OPAQUE, &rc, t, UINT(strlen(t)), nullptr);
+        break;
+      }
     }
   }
   // The same stretch again after its source changed: a kept copy of the
