@@ -3,6 +3,7 @@
 #include <clip/conflict.h>
 #include <flow/dazozeroru.h>
 #include <flow/program.h>
+#include <kxmodel/progfile.h>
 #include <kxmodel/qrb.h>
 #include <kxmodel/records.h>
 #include <session/items_cliphost.h>
@@ -86,6 +87,15 @@ void EachBlockOf(flow::Program* program, const std::function<void(ItemBlock&)>& 
 }  // namespace
 
 void ForEachBlock(KXUserApp& app, const std::function<void(ItemBlock&)>& f) { EachBlockOf(app.GetProgram(), f); }
+
+void RenumberClipSymbols(clip::ClipboardProgram* program, int media, int oldId, int newId) {
+  if (!program) return;
+  program->Activate();
+  for (Symbol* s : SentenceSymbols()) {
+    const auto* value = s ? static_cast<const SentenceElement*>(s->Variable) : nullptr;
+    if (value && value->Media == media && s->Scope == oldId) s->Scope = std::int16_t(newId);
+  }
+}
 
 void ClearClipProgram(clip::ClipboardProgram* program) {
   if (program) program->Clear();

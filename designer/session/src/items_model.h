@@ -34,6 +34,9 @@ void AddSymbolToClipboard(const char* name);
 
 // Every block of the application's program.
 void ForEachBlock(KXUserApp& app, const std::function<void(ItemBlock&)>& f);
+// The clipboard program's item symbols (voice media 0, fax 3) of the old id
+// take the new one.
+void RenumberClipSymbols(clip::ClipboardProgram* program, int media, int oldId, int newId);
 void ClearClipProgram(clip::ClipboardProgram* program);
 // Every block of the clipboard program, its program active meanwhile.
 void ForEachClipBlock(clip::ClipboardProgram* program, const std::function<void(ItemBlock&)>& f);

@@ -340,8 +340,10 @@ TEST_F(ItemsTest, ItemsCopiedFromOneApplicationArePastedIntoAnotherAsChosen) {
   EXPECT_FALSE(Exists(MmfsFile(beta, "R7.voice"))) << "skipped";
   EXPECT_FALSE(Exists(MmfsFile(beta, "R5.voice"))) << "Beta's own item 5 untouched";
 
-  // The pasted block names the pasted item, which carries the new id; the
-  // source keeps its own.
+  // The clipboard's block names the item whose id is now the new one; the
+  // pasted block names the pasted item, which carries it too; the source
+  // keeps its own.
+  EXPECT_EQ(itemstest::ClipSymbolId(*clipboard_, "Hello"), 12);
   ASSERT_EQ(itemstest::PasteBlocks(*clipboard_, beta), 0);
   EXPECT_EQ(itemstest::Entry(beta, "Custom voice file"), "Hello");
   EXPECT_EQ(itemstest::SymbolId(beta, "Hello"), 12);

@@ -105,10 +105,15 @@ std::string Entry(KXUserApp& app, const char* field) {
   return out;
 }
 
-int SymbolId(KXUserApp& app, const std::string& name) {
-  if (!app.GetProgram()) return -1;
-  app.GetProgram()->Activate();
+namespace {
+int IdIn(flow::Program* program, const std::string& name) {
+  if (!program) return -1;
+  program->Activate();
   auto* s = static_cast<Symbol*>(qrbFindSymbol(name.c_str()));
   return s ? s->Scope : -1;
 }
+}  // namespace
+
+int SymbolId(KXUserApp& app, const std::string& name) { return IdIn(app.GetProgram(), name); }
+int ClipSymbolId(clip::ClipboardProgram& clipboard, const std::string& name) { return IdIn(&clipboard, name); }
 }  // namespace itemstest

@@ -36,4 +36,5 @@ bool SetEntry(KXUserApp& app, const char* field, const char* text);
 std::string Entry(KXUserApp& app, const char* field);
 // The id (scope) of the application's symbol of that name; -1 when none.
 int SymbolId(KXUserApp& app, const std::string& name);
+int ClipSymbolId(clip::ClipboardProgram& clipboard, const std::string& name);
 }  // namespace itemstest
