@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -518,6 +519,53 @@ TEST_F(ItemsTest, ItemsCopiedFromOneApplicationArePastedIntoAnotherAsChosen) {
   EXPECT_EQ(itemstest::SymbolId(beta, "Hello"), 12);
   EXPECT_EQ(itemstest::Entry(alpha, "Custom voice file"), "Hello");
   EXPECT_EQ(itemstest::SymbolId(alpha, "Hello"), 5);
+}
+
+TEST_F(ItemsTest, AnItemPastedUnderANewNameAndANewIdKeepsBothSidesApart) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = New("Alpha");
+  KXItemRec* hello = Voice("Hello", 5, "from Alpha");
+  ASSERT_TRUE(items.ItemsOf(alpha).Insert(hello));
+  Choose(Wav());
+  ASSERT_EQ(items.ImportVoiceItem(hello), 0);
+  ASSERT_TRUE(kxsessiontest::AddBlock(alpha, 393, "Greet", 100, 100));
+  ASSERT_TRUE(itemstest::SetEntry(alpha, "Custom voice file", "Hello"));
+  // Beta has an item of the same name and id of its own.
+  KXUserApp& beta = New("Beta");
+  KXUserAppItems& b = items.ItemsOf(beta);
+  ASSERT_TRUE(b.Insert(Voice("Hello", 5, "from Beta")));
+
+  app_->SetCurrentUserApp(&alpha);
+  clipboard_ = itemstest::MakeClipboard();
+  ASSERT_NE(clipboard_, nullptr);
+  items.SetClipboardProgram(clipboard_);
+  items.SetBlocksOnClipboard();
+  ASSERT_EQ(itemstest::CopyBlock(*clipboard_, alpha, "Greet"), 0);
+  items.CopyVoiceItemIdToClipboard(5, false, true);
+
+  // Into Beta: the clash answered with a new name and a new id.
+  app_->SetCurrentUserApp(&beta);
+  TIListImp<TClipInfo> conflicts;
+  auto* e = new TClipInfo("Hello", 0, 0, "", kxitems::kVoiceMedia, 5, 12);
+  std::snprintf(e->NewName, sizeof e->NewName, "%s", "Greeting");
+  conflicts.Add(e);
+  ASSERT_EQ(items.PasteVoiceItems(conflicts), 0);
+  delete e;
+
+  std::string listed;
+  for (int i = 0; i < b.VoiceItems().GetSize(); ++i) {
+    auto* r = static_cast<KXItemRec*>(b.VoiceItems().GetAt(i));
+    listed += std::string(r->Name()) + ":" + std::to_string(r->Id()) + ":" + std::string(r->Description()) + " ";
+  }
+  EXPECT_EQ(listed, "Hello:5:from Beta Greeting:12:from Alpha ");
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R12.voice")), ReadFile(MmfsFile(alpha, "R5.voice")));
+  EXPECT_FALSE(Exists(MmfsFile(beta, "R5.voice"))) << "Beta's own item untouched";
+  EXPECT_EQ(itemstest::SymbolId(beta, "Greeting"), 12);
+  EXPECT_EQ(itemstest::SymbolId(beta, "Hello"), 5);
+  // The clipboard's blocks name the item by its new id; Alpha keeps its own.
+  EXPECT_EQ(itemstest::ClipSymbolId(*clipboard_, "Hello"), 12);
+  EXPECT_EQ(itemstest::SymbolId(alpha, "Hello"), 5);
+  EXPECT_EQ(itemstest::Entry(alpha, "Custom voice file"), "Hello");
 }
 
 TEST_F(ItemsTest, TheItemClipboardFollowsItsSourceApplication) {
