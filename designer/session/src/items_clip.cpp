@@ -181,6 +181,9 @@ int KXItemSession::ApplyPasteChoice(KXItemRec& copy, TIListImp<TClipInfo>& confl
 }
 
 void KXItemSession::RenumberItemRefs(bool fax, short oldId, short newId) {
+  // The blocks name the item through its symbol on the clipboard, and
+  // through their item fields.
+  RenumberClipSymbols(m_pClipProgram, fax ? kFaxMedia : kVoiceMedia, oldId, newId);
   ForEachClipBlock(m_pClipProgram, [&](ItemBlock& block) {
     WithBlockValues(block, [&](KXSoftRecPBV& rec) {
       if (fax)

@@ -1,9 +1,11 @@
 #include <session/items.h>
 #include <session/items_host.h>
+#include <session/items_records.h>
 
 KXSoftRec* KXItemHost::CreateItemRecord(WORD id) {
   if (id == kxitems::kVoiceRecord) return new KXVoiceItem();
   if (id == kxitems::kFaxRecord) return new KXFaxItem();
+  if (id == kxitems::kResPermRecord) return new KXResPermItem();
   return m_Base.CreateItemRecord(id);
 }
 

@@ -3,6 +3,7 @@
 #include <clip/conflict.h>
 #include <flow/dazozeroru.h>
 #include <flow/program.h>
+#include <kxmodel/progfile.h>
 #include <kxmodel/qrb.h>
 #include <kxmodel/records.h>
 #include <session/items_cliphost.h>
@@ -17,6 +18,7 @@ namespace kxitems {
 
 namespace {
 constexpr int kSentenceKind = 35;
+constexpr int kListKind = 21;
 
 class FlowBlock : public ItemBlock {
  public:
@@ -73,6 +75,24 @@ std::vector<Symbol*> SentenceSymbols() {
 
 void AddSymbolToClipboard(const char* name) { qrbAddSymToClipboard(name); }
 
+bool AddListSymbol(Symbol*& out, const char* name, int scope, void* value) {
+  char buffer[kSymbolNameSize] = {};
+  std::snprintf(buffer, sizeof buffer, "%s", name ? name : "");
+  qrbHandleType symbol = nullptr;
+  if (!qrbAddSymbol(symbol, buffer, kListKind, 1, std::int16_t(scope), 1, 0, value) || !symbol) return false;
+  out = static_cast<Symbol*>(symbol);
+  return true;
+}
+
+void DeleteListSymbol(const char* name) { qrbDeleteSymbol(name, kListKind); }
+
+std::string ReferenceText(SymbolRef* reference) {
+  const qrbVariableInfo* info = reference ? qrbGetVariableInfo(reference) : nullptr;
+  return info && info->Text ? info->Text : "";
+}
+
+std::string PageName(const flow::Page* page) { return page ? page->GetName() : ""; }
+
 namespace {
 void EachBlockOf(flow::Program* program, const std::function<void(ItemBlock&)>& f) {
   if (!program) return;
@@ -86,6 +106,15 @@ void EachBlockOf(flow::Program* program, const std::function<void(ItemBlock&)>& 
 }  // namespace
 
 void ForEachBlock(KXUserApp& app, const std::function<void(ItemBlock&)>& f) { EachBlockOf(app.GetProgram(), f); }
+
+void RenumberClipSymbols(clip::ClipboardProgram* program, int media, int oldId, int newId) {
+  if (!program) return;
+  program->Activate();
+  for (Symbol* s : SentenceSymbols()) {
+    const auto* value = s ? static_cast<const SentenceElement*>(s->Variable) : nullptr;
+    if (value && value->Media == media && s->Scope == oldId) s->Scope = std::int16_t(newId);
+  }
+}
 
 void ClearClipProgram(clip::ClipboardProgram* program) {
   if (program) program->Clear();

@@ -8,12 +8,16 @@
 #include <vector>
 
 struct Symbol;
+struct SymbolRef;
 struct TClipInfo;
 template <class T>
 class TIListImp;
 class KXUserApp;
 namespace clip {
 class ClipboardProgram;
+}
+namespace flow {
+class Page;
 }
 
 namespace kxitems {
@@ -31,9 +35,20 @@ bool IsNameInUse(const char* name);
 // Every voice-sentence symbol of the active program.
 std::vector<Symbol*> SentenceSymbols();
 void AddSymbolToClipboard(const char* name);
+// A restriction/permission list symbol of the active program (at most 31
+// characters of the name are kept): false when the model refused it.
+bool AddListSymbol(Symbol*& out, const char* name, int scope, void* value);
+void DeleteListSymbol(const char* name);
+// The text of a variable reference as the active program formats it; ""
+// when it names nothing.
+std::string ReferenceText(SymbolRef* reference);
+std::string PageName(const flow::Page* page);
 
 // Every block of the application's program.
 void ForEachBlock(KXUserApp& app, const std::function<void(ItemBlock&)>& f);
+// The clipboard program's item symbols (voice media 0, fax 3) of the old id
+// take the new one.
+void RenumberClipSymbols(clip::ClipboardProgram* program, int media, int oldId, int newId);
 void ClearClipProgram(clip::ClipboardProgram* program);
 // Every block of the clipboard program, its program active meanwhile.
 void ForEachClipBlock(clip::ClipboardProgram* program, const std::function<void(ItemBlock&)>& f);

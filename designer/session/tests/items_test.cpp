@@ -13,6 +13,7 @@
 #include <session/items.h>
 #include <session/items_host.h>
 #include <session/items_pump.h>
+#include <session/items_records.h>
 #include <softdlg/pbvrec.h>
 #include <softdlg/softobj.h>
 #include <win/commctrl.h>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -255,6 +257,174 @@ TEST_F(ItemsTest, ItemRecordsCheckTheirIdsAndKeepTheirSymbolsInStep) {
   EXPECT_FALSE(list.HasVoiceItem(8));
 }
 
+TEST_F(ItemsTest, AUsedListRecordMakesReadsWritesAndRemovesItsListSymbol) {
+  Start();
+  KXUserApp& alpha = New("Alpha");
+  kxitems::ActivateProgram(alpha);
+  using kxitems::ListValue;
+  auto value = [](Symbol* s) { return static_cast<ListValue*>(s->Variable); };
+
+  // The factory makes the bound class, unbound and empty.
+  std::unique_ptr<KXSoftRec> made(KXSoftRec::Create(kxitems::kResPermRecord, 1));
+  auto* rp = dynamic_cast<KXResPermItem*>(made.get());
+  ASSERT_NE(rp, nullptr);
+  EXPECT_EQ(rp->GetSymbol(), nullptr);
+  EXPECT_EQ(std::string(KXFieldValue(kxitems::kResPermName, rp).GetText()), "");
+  EXPECT_EQ(KXFieldValue(kxitems::kResPermListId, rp).GetInt32(), 0);
+  EXPECT_EQ(KXFieldValue(kxitems::kResPermCount, rp).GetInt32(), 0);
+
+  // Linked: a list symbol with the id's low 16 bits as its scope and one use.
+  KXFieldValue(kxitems::kResPermName, rp).SetText("RP70000");
+  KXFieldValue(kxitems::kResPermListId, rp).SetInt32(70000);
+  ASSERT_TRUE(rp->Commit());
+  ASSERT_EQ(rp->CreateLinkedObject(), 1);
+  Symbol* s = rp->GetSymbol();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(itemstest::FindSymbol(alpha, "RP70000"), s);
+  EXPECT_EQ(s->Type, kxitems::kListKind);
+  EXPECT_EQ(s->Scope, std::int16_t(70000 & 0xFFFF));
+  EXPECT_EQ(s->RefCnt, 1);
+  ASSERT_NE(value(s), nullptr);
+  EXPECT_EQ(value(s)->listId, 70000);
+  EXPECT_EQ(value(s)->count, 1);
+  EXPECT_EQ(rp->CreateLinkedObject(), 0) << "bound already";
+
+  // Read from the symbol.
+  s->RefCnt = 4;
+  value(s)->count = 4;
+  KXResPermItem read(s);
+  const struct {
+    WORD field;
+    long number;
+    const char* text;
+  } loaded[] = {{kxitems::kResPermName, 0, "RP70000"},
+                {kxitems::kResPermListId, 70000, nullptr},
+                {kxitems::kResPermCount, 4, nullptr},
+                {kxitems::kResPermConnected, 0, nullptr}};
+  for (const auto& c : loaded) {
+    if (c.text)
+      EXPECT_EQ(std::string(KXFieldValue(c.field, &read).GetText()), c.text) << c.field;
+    else
+      EXPECT_EQ(KXFieldValue(c.field, &read).GetInt32(), c.number) << c.field;
+  }
+
+  // Written back, each field where the model keeps it.
+  const std::string longName(40, 'n');
+  const struct {
+    WORD field;
+    long number;
+    const char* text;
+    std::function<void()> check;
+  } stored[] = {
+      {kxitems::kResPermListId, 70005, nullptr,
+       [&] {
+         EXPECT_EQ(value(s)->listId, 70005);
+         EXPECT_EQ(s->Scope, std::int16_t(70005 & 0xFFFF));
+       }},
+      {kxitems::kResPermCount, 2, nullptr,
+       [&] {
+         EXPECT_EQ(s->RefCnt, 2);
+         EXPECT_EQ(value(s)->count, 2);
+       }},
+      {kxitems::kResPermName, 0, "RP70005", [&] { EXPECT_STREQ(s->Name, "RP70005"); }},
+      {kxitems::kResPermName, 0, longName.c_str(),
+       [&] { EXPECT_EQ(std::string(s->Name), std::string(31, 'n')) << "kept within the symbol's room"; }},
+      {kxitems::kResPermName, 0, "RP70005", [&] { EXPECT_STREQ(s->Name, "RP70005"); }},
+  };
+  for (const auto& c : stored) {
+    if (c.text)
+      KXFieldValue(c.field, &read).SetText(c.text);
+    else
+      KXFieldValue(c.field, &read).SetInt32(c.number);
+    ASSERT_TRUE(read.Commit());
+    c.check();
+  }
+
+  // A second record of a list the program has already: refused, unbound,
+  // its value freed.
+  KXResPermItem twin;
+  KXFieldValue(kxitems::kResPermName, &twin).SetText("RP70005");
+  KXFieldValue(kxitems::kResPermListId, &twin).SetInt32(70005);
+  EXPECT_EQ(twin.CreateLinkedObject(), 0);
+  EXPECT_EQ(twin.GetSymbol(), nullptr);
+  EXPECT_EQ(twin.DeleteLinkedObject(), 0) << "nothing to remove";
+
+  // A copy that stands for an existing list makes and removes nothing.
+  KXResPermItem copy;
+  KXFieldValue(kxitems::kResPermName, &copy).SetText("RP9");
+  KXFieldValue(kxitems::kResPermConnected, &copy).SetInt32(1);
+  EXPECT_EQ(copy.CreateLinkedObject(), 1);
+  EXPECT_EQ(itemstest::FindSymbol(alpha, "RP9"), nullptr);
+
+  // Removed: the symbol goes with its value.
+  ASSERT_EQ(read.DeleteLinkedObject(), 1);
+  EXPECT_EQ(itemstest::FindSymbol(alpha, "RP70005"), nullptr);
+}
+
+TEST_F(ItemsTest, FunctionsShowTheirVoiceSentencesAndTheSentencesTheirComponents) {
+  Start();
+  KXUserApp& alpha = New("Alpha");
+  ASSERT_NE(itemstest::AddSentence(alpha, "Welcome", 0), nullptr);
+  ASSERT_NE(itemstest::AddSentence(alpha, "Orders$Total", 1), nullptr);
+  ASSERT_NE(itemstest::AddSentence(alpha, "Orders$Item", 2), nullptr);
+  flow::Page* orders = itemstest::AddFunctionPage(alpha, "Orders");
+  ASSERT_NE(orders, nullptr);
+
+  const struct {
+    const char* sentence;
+    const char* function;
+  } owners[] = {{"Welcome", "Main"}, {"Orders$Total", "Orders"}, {"A$B$C", "A"}, {"$x", ""}, {"", "Main"}};
+  for (const auto& c : owners) EXPECT_EQ(std::string(kxitems::FunctionOf(c.sentence)), c.function) << c.sentence;
+
+  // The sentences of a function by name and scope, in any order.
+  auto sentences = [](KXSoftRec& func) {
+    KXRecArray* list = KXFieldValue(kxitems::kFunctionSentences, &func).GetRecArray();
+    std::vector<std::string> out;
+    for (int i = 0; list && i < list->GetSize(); ++i) {
+      KXSoftRec* r = list->Peek(i);
+      out.push_back(std::string(KXFieldValue(kxitems::kSentenceName, r).GetText()) + ":" +
+                    std::string(KXFieldValue(kxitems::kSentenceScope, r).GetText()));
+    }
+    std::sort(out.begin(), out.end());
+    std::string joined;
+    for (const auto& s : out) joined += s + " ";
+    return joined;
+  };
+  KXUserFunc func(orders);
+  EXPECT_EQ(std::string(KXFieldValue(kxitems::kFunctionName, &func).GetText()), "Orders");
+  EXPECT_EQ(func.GetPage(), orders);
+  EXPECT_EQ(sentences(func), "Item:Parameter Total:Local ");
+  KXUserFunc main(itemstest::MainPage(alpha));
+  EXPECT_EQ(sentences(main), "Welcome:Global ");
+
+  // The components of one sentence, in their order.
+  KXRecArray* list = KXFieldValue(kxitems::kFunctionSentences, &func).GetRecArray();
+  ASSERT_NE(list, nullptr);
+  KXSoftRec* total = nullptr;
+  for (int i = 0; i < list->GetSize(); ++i)
+    if (std::string(KXFieldValue(kxitems::kSentenceName, list->Peek(i)).GetText()) == "Total") total = list->Peek(i);
+  ASSERT_NE(total, nullptr);
+  KXRecArray* segments = KXFieldValue(kxitems::kSentenceSegments, total).GetRecArray();
+  ASSERT_NE(segments, nullptr);
+  const struct {
+    const char *type, *file, *description;
+  } rows[] = {{"Recording", "welcome.vox", "the greeting"}, {"Integer", "Count", "how many"}, {"Text to Speech", "", ""}};
+  ASSERT_EQ(segments->GetSize(), int(std::size(rows)));
+  for (int i = 0; i < segments->GetSize(); ++i) {
+    KXSoftRec* r = segments->Peek(i);
+    EXPECT_EQ(std::string(KXFieldValue(kxitems::kSegmentType, r).GetText()), rows[i].type) << i;
+    EXPECT_EQ(std::string(KXFieldValue(kxitems::kSegmentFile, r).GetText()), rows[i].file) << i;
+    EXPECT_EQ(std::string(KXFieldValue(kxitems::kSegmentDescription, r).GetText()), rows[i].description) << i;
+  }
+
+  // Read-only: linking and unlinking change nothing.
+  auto* sentence = dynamic_cast<KXSentence*>(total);
+  ASSERT_NE(sentence, nullptr);
+  EXPECT_EQ(sentence->DeleteLinkedObject(), 1);
+  EXPECT_EQ(func.DeleteLinkedObject(), 1);
+  EXPECT_NE(itemstest::FindSymbol(alpha, "Orders$Total"), nullptr);
+}
+
 TEST_F(ItemsTest, TheListsAreReadFromTheProgramsSentencesPastOneWithoutAValue) {
   KXItemSession& items = Start();
   KXUserApp& alpha = New("Alpha");
@@ -340,13 +510,62 @@ TEST_F(ItemsTest, ItemsCopiedFromOneApplicationArePastedIntoAnotherAsChosen) {
   EXPECT_FALSE(Exists(MmfsFile(beta, "R7.voice"))) << "skipped";
   EXPECT_FALSE(Exists(MmfsFile(beta, "R5.voice"))) << "Beta's own item 5 untouched";
 
-  // The pasted block names the pasted item, which carries the new id; the
-  // source keeps its own.
+  // The clipboard's block names the item whose id is now the new one; the
+  // pasted block names the pasted item, which carries it too; the source
+  // keeps its own.
+  EXPECT_EQ(itemstest::ClipSymbolId(*clipboard_, "Hello"), 12);
   ASSERT_EQ(itemstest::PasteBlocks(*clipboard_, beta), 0);
   EXPECT_EQ(itemstest::Entry(beta, "Custom voice file"), "Hello");
   EXPECT_EQ(itemstest::SymbolId(beta, "Hello"), 12);
   EXPECT_EQ(itemstest::Entry(alpha, "Custom voice file"), "Hello");
   EXPECT_EQ(itemstest::SymbolId(alpha, "Hello"), 5);
+}
+
+TEST_F(ItemsTest, AnItemPastedUnderANewNameAndANewIdKeepsBothSidesApart) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = New("Alpha");
+  KXItemRec* hello = Voice("Hello", 5, "from Alpha");
+  ASSERT_TRUE(items.ItemsOf(alpha).Insert(hello));
+  Choose(Wav());
+  ASSERT_EQ(items.ImportVoiceItem(hello), 0);
+  ASSERT_TRUE(kxsessiontest::AddBlock(alpha, 393, "Greet", 100, 100));
+  ASSERT_TRUE(itemstest::SetEntry(alpha, "Custom voice file", "Hello"));
+  // Beta has an item of the same name and id of its own.
+  KXUserApp& beta = New("Beta");
+  KXUserAppItems& b = items.ItemsOf(beta);
+  ASSERT_TRUE(b.Insert(Voice("Hello", 5, "from Beta")));
+
+  app_->SetCurrentUserApp(&alpha);
+  clipboard_ = itemstest::MakeClipboard();
+  ASSERT_NE(clipboard_, nullptr);
+  items.SetClipboardProgram(clipboard_);
+  items.SetBlocksOnClipboard();
+  ASSERT_EQ(itemstest::CopyBlock(*clipboard_, alpha, "Greet"), 0);
+  items.CopyVoiceItemIdToClipboard(5, false, true);
+
+  // Into Beta: the clash answered with a new name and a new id.
+  app_->SetCurrentUserApp(&beta);
+  TIListImp<TClipInfo> conflicts;
+  auto* e = new TClipInfo("Hello", 0, 0, "", kxitems::kVoiceMedia, 5, 12);
+  std::snprintf(e->NewName, sizeof e->NewName, "%s", "Greeting");
+  conflicts.Add(e);
+  ASSERT_EQ(items.PasteVoiceItems(conflicts), 0);
+  delete e;
+
+  std::string listed;
+  for (int i = 0; i < b.VoiceItems().GetSize(); ++i) {
+    auto* r = static_cast<KXItemRec*>(b.VoiceItems().GetAt(i));
+    listed += std::string(r->Name()) + ":" + std::to_string(r->Id()) + ":" + std::string(r->Description()) + " ";
+  }
+  EXPECT_EQ(listed, "Hello:5:from Beta Greeting:12:from Alpha ");
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R12.voice")), ReadFile(MmfsFile(alpha, "R5.voice")));
+  EXPECT_FALSE(Exists(MmfsFile(beta, "R5.voice"))) << "Beta's own item untouched";
+  EXPECT_EQ(itemstest::SymbolId(beta, "Greeting"), 12);
+  EXPECT_EQ(itemstest::SymbolId(beta, "Hello"), 5);
+  // The clipboard's blocks name the item by its new id; Alpha keeps its own.
+  EXPECT_EQ(itemstest::ClipSymbolId(*clipboard_, "Hello"), 12);
+  EXPECT_EQ(itemstest::SymbolId(alpha, "Hello"), 5);
+  EXPECT_EQ(itemstest::Entry(alpha, "Custom voice file"), "Hello");
 }
 
 TEST_F(ItemsTest, TheItemClipboardFollowsItsSourceApplication) {

@@ -7,13 +7,18 @@
 #include <clip/clipboard_owner.h>
 #include <flow/dazozeroru.h>
 #include <flow/program.h>
+#include <kxmodel/progfile.h>
 #include <kxmodel/qrb.h>
 #include <kxmodel/records.h>
+#include <kxmodel/types.h>
 #include <server/serverroot.h>
 #include <session/userapp.h>
 
 #include <tiffio.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace itemstest {
@@ -105,10 +110,69 @@ std::string Entry(KXUserApp& app, const char* field) {
   return out;
 }
 
-int SymbolId(KXUserApp& app, const std::string& name) {
-  if (!app.GetProgram()) return -1;
-  app.GetProgram()->Activate();
+namespace {
+int IdIn(flow::Program* program, const std::string& name) {
+  if (!program) return -1;
+  program->Activate();
   auto* s = static_cast<Symbol*>(qrbFindSymbol(name.c_str()));
   return s ? s->Scope : -1;
 }
+}  // namespace
+
+int SymbolId(KXUserApp& app, const std::string& name) { return IdIn(app.GetProgram(), name); }
+int ClipSymbolId(clip::ClipboardProgram& clipboard, const std::string& name) { return IdIn(&clipboard, name); }
+}  // namespace itemstest
+
+namespace itemstest {
+namespace {
+SentenceElement* Component(int type, const char* file, const char* comment) {
+  auto* e = static_cast<SentenceElement*>(std::calloc(1, sizeof(SentenceElement)));
+  if (!e) return nullptr;
+  e->Type = std::int16_t(type);
+  if (file) std::snprintf(e->PathText, sizeof e->PathText, "%s", file);
+  if (comment) e->Comment = strdup(comment);
+  return e;
+}
+}  // namespace
+
+Symbol* AddSentence(KXUserApp& app, const char* name, int scope) {
+  flow::Program* program = app.GetProgram();
+  if (!program) return nullptr;
+  program->Activate();
+  if (!qrbFindSymbol("Count") && qrbAddVariable("Count", TYPE_INTEGER, 4, 0, 1, 0) != 0) return nullptr;
+  SentenceElement* first = Component(0, "welcome.vox", "the greeting");
+  SentenceElement* second = Component(9, nullptr, "how many");
+  SentenceElement* third = Component(33, nullptr, nullptr);
+  if (!first || !second || !third) return nullptr;
+  second->PathVar = 1;
+  second->PathRef.SymbolPtr = static_cast<Symbol*>(qrbFindSymbol("Count"));
+  qrbReferenceVariableRef(&second->PathRef, 1);
+  first->Next = second;
+  second->Next = third;
+  qrbHandleType symbol = nullptr;
+  if (!qrbAddSymbol(symbol, name, 35, 1, scope, 1, 0, first) || !symbol) {
+    ReleaseSentenceValue(nullptr, first);
+    return nullptr;
+  }
+  return static_cast<Symbol*>(symbol);
+}
+
+flow::Page* AddFunctionPage(KXUserApp& app, const char* name) {
+  flow::Program* program = app.GetProgram();
+  if (!program) return nullptr;
+  program->Activate();
+  auto* page = new flow::Page(program, name, flow::Page::kDirezEdevo, false);
+  program->AddPage(page);
+  return page;
+}
+
+Symbol* FindSymbol(KXUserApp& app, const char* name) {
+  if (!app.GetProgram()) return nullptr;
+  app.GetProgram()->Activate();
+  return static_cast<Symbol*>(qrbFindSymbol(name));
+}
+}  // namespace itemstest
+
+namespace itemstest {
+flow::Page* MainPage(KXUserApp& app) { return app.GetProgram() ? app.GetProgram()->GetMainPage() : nullptr; }
 }  // namespace itemstest

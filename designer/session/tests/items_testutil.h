@@ -36,4 +36,23 @@ bool SetEntry(KXUserApp& app, const char* field, const char* text);
 std::string Entry(KXUserApp& app, const char* field);
 // The id (scope) of the application's symbol of that name; -1 when none.
 int SymbolId(KXUserApp& app, const std::string& name);
+int ClipSymbolId(clip::ClipboardProgram& clipboard, const std::string& name);
+}  // namespace itemstest
+
+struct Symbol;
+namespace flow {
+class Page;
+}
+namespace itemstest {
+// A voice sentence of the application's program with three components: a
+// recording of a file, a number whose file a variable (Count) names, and a
+// spoken text with neither file nor description.
+Symbol* AddSentence(KXUserApp& app, const char* name, int scope);
+// A function page of the application's program.
+flow::Page* AddFunctionPage(KXUserApp& app, const char* name);
+// The symbol of that name in the application's program, null when none.
+Symbol* FindSymbol(KXUserApp& app, const char* name);
+}  // namespace itemstest
+namespace itemstest {
+flow::Page* MainPage(KXUserApp& app);
 }  // namespace itemstest
