@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,16 +66,20 @@ class ImportsTest : public SessionTest {
     KXSoftObj::Initialize(nullptr);
     SessionTest::TearDown();
   }
+  // A new application of this session (the test stops when it is refused).
+  KXUserApp& New(const char* name, int id) {
+    KXUserApp* app = app_->NewApplication(name, id);
+    if (!app) throw std::runtime_error(std::string("no application ") + name);
+    return *app;
+  }
 };
 
 TEST_F(ImportsTest, AnImportLinksTheApplicationsOnTheServerUntilItIsRemoved) {
   KXWinApp& a = *app_;
-  KXUserApp* beta = a.NewApplication("Beta", 3001);
-  ASSERT_NE(beta, nullptr);
+  KXUserApp* beta = &New("Beta", 3001);
   ASSERT_TRUE(kxsessiontest::ExportApplication(*beta, prog()));
   const int betaModnum = beta->ModificationNumber();
-  KXUserApp* alpha = a.NewApplication("Alpha", 3002);
-  ASSERT_NE(alpha, nullptr);
+  KXUserApp* alpha = &New("Alpha", 3002);
   KXAppLinks links(*alpha);
 
   // The application's own id is refused with its message.
@@ -127,9 +132,7 @@ TEST_F(ImportsTest, AnImportLinksTheApplicationsOnTheServerUntilItIsRemoved) {
 
 TEST_F(ImportsTest, ThruDialBlocksNamingListsTheServerLacksAreReportedAndTheListsDropped) {
   ASSERT_TRUE(kxsessiontest::AddServerList(7, "Local calls"));
-  KXWinApp& a = *app_;
-  KXUserApp* alpha = a.NewApplication("Alpha", 3002);
-  ASSERT_NE(alpha, nullptr);
+  KXUserApp* alpha = &New("Alpha", 3002);
   KXAppLinks links(*alpha);
   ASSERT_TRUE(AddBlock(*alpha, 405, "Known", 100, 100));
   ASSERT_TRUE(AddBlock(*alpha, 405, "Lost", 100, 200));
@@ -185,14 +188,10 @@ TEST_F(ImportsTest, ThruDialBlocksNamingListsTheServerLacksAreReportedAndTheList
 
 TEST_F(ImportsTest, ClipboardCarriesImportsAndListsBetweenApplications) {
   ASSERT_TRUE(kxsessiontest::AddServerList(7, "Local calls"));
-  KXWinApp& a = *app_;
-  KXUserApp* beta = a.NewApplication("Beta", 3001);
-  ASSERT_NE(beta, nullptr);
+  KXUserApp* beta = &New("Beta", 3001);
   ASSERT_TRUE(kxsessiontest::ExportApplication(*beta, prog()));
-  KXUserApp* alpha = a.NewApplication("Alpha", 3002);
-  KXUserApp* gamma = a.NewApplication("Gamma", 3003);
-  ASSERT_NE(alpha, nullptr);
-  ASSERT_NE(gamma, nullptr);
+  KXUserApp* alpha = &New("Alpha", 3002);
+  KXUserApp* gamma = &New("Gamma", 3003);
   KXAppLinks alphaLinks(*alpha), gammaLinks(*gamma), betaLinks(*beta);
   ASSERT_EQ(alphaLinks.AddImport({"Beta", 3001}), 0);
   ASSERT_EQ(alphaLinks.AddResPermRef(7), 0);
