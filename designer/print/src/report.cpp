@@ -409,7 +409,10 @@ bool PrintDirezEdevoReport(const flow::Program& program, HWND owner) {
   if (!r.Open("Printing DirezEdevos")) return false;
   const int x = r.L().indent, column = r.L().indent + 20 * r.L().charWidth;
   r.Text("Service Creation Environment DirezEdevo Report", x, kTitle);
-  r.Text("\"" + BaseName(program.GetName()) + "\"", x, kTitle);
+  std::string name(1, '"');
+  name += BaseName(program.GetName());
+  name += '"';
+  r.Text(name, x, kTitle);
   r.Lines(2);
   for (const flow::Page* page : program.Pages()) {
     r.Text(page->GetName(), x, kHeading);

@@ -87,7 +87,8 @@ KXServerLists FetchServerLists() {
 }
 
 std::string MakeLibraryName(const std::string& name, int id) {
-  const std::string suffix = "." + std::to_string(id);
+  std::string suffix(1, '.');
+  suffix += std::to_string(id);
   std::string base = name;
   if (base.size() + suffix.size() >= static_cast<size_t>(kLibraryNameSize))
     base.resize(suffix.size() >= 30 ? 0 : 30 - suffix.size());
