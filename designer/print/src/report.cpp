@@ -344,126 +344,155 @@ void ModelItems(const flow::Program& program, std::vector<ReportItem>& voice, st
   }
 }
 
+namespace {
+
+// One report: its job, fonts, layout and text routine, from the first page
+// to the last page's frame.
+class Report {
+ public:
+  explicit Report(HWND owner) : job_(owner) {}
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+  ~Report() {
+    if (dc_) SelectObject(dc_, oldFont_);
+  }
+
+  // The job and its first page, the fonts (fixed or scaled to the page) and
+  // the layout from the body font; false when the job or page was refused.
+  bool Open(const char* job) {
+    if (!job_.Begin(job) || !job_.StartPage()) return false;
+    dc_ = job_.Dc();
+    fonts_ = std::make_unique<Fonts>(HeightsFor(dc_));
+    oldFont_ = SelectObject(dc_, Font(kBody));
+    SetLayout(dc_, l_, Font(kBody));
+    printer_ = std::make_unique<Printer>(job_, dc_, l_);
+    y = l_.top;
+    return true;
+  }
+  // The last page's frame and the end of the job.
+  void Close() {
+    if (!printer_->Stopped()) {
+      PrintPageFrame(dc_, l_);
+      job_.EndPage();
+    }
+    job_.End();
+  }
+  bool Text(const std::string& text, int x, FontRole font, bool advance = true) {
+    return printer_->Text(text, x, &y, Font(font), advance);
+  }
+  bool NextPage() { return printer_->NextPage(); }
+  bool Stopped() const { return printer_->Stopped(); }
+  HFONT Font(FontRole r) const { return (*fonts_)[r]; }
+  const Layout& L() const { return l_; }
+  Layout& L() { return l_; }
+  HDC Dc() const { return dc_; }
+  ReportJob& Job() { return job_; }
+  void Lines(int n) { y += n * l_.lineHeight; }
+
+  int y = 0;
+
+ private:
+  ReportJob job_;
+  HDC dc_ = nullptr;
+  HGDIOBJ oldFont_ = nullptr;
+  std::unique_ptr<Fonts> fonts_;
+  Layout l_;
+  std::unique_ptr<Printer> printer_;
+};
+
+}  // namespace
+
+// The fixed heights fill a page of about 75 body lines only; on other pages
+// the DirezEdevo report scales them as the other two reports do.
 bool PrintDirezEdevoReport(const flow::Program& program, HWND owner) {
-  ReportJob job(owner);
-  if (!job.Begin("Printing DirezEdevos") || !job.StartPage()) return false;
-  HDC dc = job.Dc();
-  // The fixed heights fill a page of about 75 body lines only; on other
-  // pages they are scaled as the other reports' are.
-  Fonts fonts(HeightsFor(dc));
-  HGDIOBJ oldFont = SelectObject(dc, fonts[kBody]);
-  Layout l;
-  SetLayout(dc, l, fonts[kBody]);
-  Printer p(job, dc, l);
-  const int x = l.indent, column = l.indent + 20 * l.charWidth;
-  int y = l.top;
-  p.Text("Service Creation Environment DirezEdevo Report", x, &y, fonts[kTitle], true);
-  p.Text("\"" + BaseName(program.GetName()) + "\"", x, &y, fonts[kTitle], true);
-  y += 2 * l.lineHeight;
+  Report r(owner);
+  if (!r.Open("Printing DirezEdevos")) return false;
+  const int x = r.L().indent, column = r.L().indent + 20 * r.L().charWidth;
+  r.Text("Service Creation Environment DirezEdevo Report", x, kTitle);
+  std::string name(1, '"');
+  name += BaseName(program.GetName());
+  name += '"';
+  r.Text(name, x, kTitle);
+  r.Lines(2);
   for (const flow::Page* page : program.Pages()) {
-    p.Text(page->GetName(), x, &y, fonts[kHeading], true);
-    y += l.lineHeight;
+    r.Text(page->GetName(), x, kHeading);
+    r.Lines(1);
     const std::string comment = page->GetComment();
-    p.Text(comment.empty() ? "No DirezEdevo comments" : comment, x, &y, fonts[kComment], true);
-    y += l.lineHeight;
-    p.Text("Return Vectors", x, &y, fonts[kSubheading], true);
+    r.Text(comment.empty() ? "No DirezEdevo comments" : comment, x, kComment);
+    r.Lines(1);
+    r.Text("Return Vectors", x, kSubheading);
     bool any = false;
     for (const flow::DazozEroru* b : page->Blocks()) {
       if (b->GetType() != kEndBlockType) continue;
       any = true;
-      p.Text(b->GetName(), x, &y, fonts[kBody], false);
-      p.Text(b->GetDescription() ? b->GetDescription() : "", column, &y, fonts[kComment], true);
+      r.Text(b->GetName(), x, kBody, false);
+      r.Text(b->GetDescription() ? b->GetDescription() : "", column, kComment);
     }
-    if (!any) p.Text("None", x, &y, fonts[kBody], true);
-    y += 2 * l.lineHeight;
-    if (p.Stopped()) break;
+    if (!any) r.Text("None", x, kBody);
+    r.Lines(2);
+    if (r.Stopped()) break;
   }
-  if (!p.Stopped()) {
-    PrintPageFrame(dc, l);
-    job.EndPage();
-  }
-  job.End();
-  SelectObject(dc, oldFont);
+  r.Close();
   return true;
 }
 
 bool PrintVoiceFaxItems(const ReportApp& app, const std::vector<ReportItem>& voice,
                         const std::vector<ReportItem>& fax, HWND owner) {
-  ReportJob job(owner);
-  if (!job.Begin("Printing Voice and Fax Script") || !job.StartPage()) return false;
-  HDC dc = job.Dc();
-  Fonts fonts(HeightsFor(dc));
-  HGDIOBJ oldFont = SelectObject(dc, fonts[kBody]);
-  Layout l;
-  SetLayout(dc, l, fonts[kBody]);
-  Printer p(job, dc, l);
-  const int x = l.indent, column = l.indent + 53 * l.charWidth;
-  int y = l.top;
+  Report r(owner);
+  if (!r.Open("Printing Voice and Fax Script")) return false;
+  const int x = r.L().indent, column = r.L().indent + 53 * r.L().charWidth;
+  auto quoted = [](const std::string& s) { return s.empty() ? std::string("<no description>") : "\"" + s + "\""; };
   auto section = [&](const char* title, const std::vector<ReportItem>& items, const char* none,
                      const char* label, bool confirmation) {
-    p.Text(std::string(title) + AppTitle(app), x, &y, fonts[kTitle], true);
-    y += 2 * l.lineHeight;
+    r.Text(std::string(title) + AppTitle(app), x, kTitle);
+    r.Lines(2);
     if (items.empty()) {
-      p.Text(none, x, &y, fonts[kComment], true);
-      y += 2 * l.lineHeight;
+      r.Text(none, x, kComment);
+      r.Lines(2);
     }
     for (const ReportItem& item : items) {
-      if (p.Stopped()) return;
-      p.Text(item.name + "/" + std::to_string(item.id), x, &y, fonts[kHeading], true);
-      p.Text(label, x, &y, fonts[kBody], false);
-      p.Text(item.description.empty() ? "<no description>" : "\"" + item.description + "\"", column, &y,
-             fonts[kComment], true);
+      if (r.Stopped()) return;
+      r.Text(item.name + "/" + std::to_string(item.id), x, kHeading);
+      r.Text(label, x, kBody, false);
+      r.Text(quoted(item.description), column, kComment);
       if (confirmation) {
-        p.Text("Fax Confirmation Description:", x, &y, fonts[kBody], false);
-        p.Text(item.confirmation.empty() ? "<no description>" : "\"" + item.confirmation + "\"", column, &y,
-               fonts[kComment], true);
+        r.Text("Fax Confirmation Description:", x, kBody, false);
+        r.Text(quoted(item.confirmation), column, kComment);
       }
-      y += 2 * l.lineHeight;
+      r.Lines(2);
     }
   };
   section("Corvala Voice Items ", voice, "No voice items", "Voice Item Description:", false);
-  if (!p.Stopped() && p.NextPage()) {
-    y = l.top;
+  // The fax items start a page of their own; the footer goes on counting.
+  if (!r.Stopped() && r.NextPage()) {
+    r.y = r.L().top;
     section("Corvala Fax Items ", fax, "No fax items", "Fax Item Description:", true);
-    if (!p.Stopped()) {
-      PrintPageFrame(dc, l);
-      job.EndPage();
-    }
   }
-  job.End();
-  SelectObject(dc, oldFont);
+  r.Close();
   return true;
 }
 
 bool PrintBlockDetails(const flow::Program& program, const ReportApp& app, const ReportLists& lists, HWND owner) {
-  ReportJob job(owner);
-  if (!job.Begin("Printing Blocks") || !job.StartPage()) return false;
-  HDC dc = job.Dc();
-  Fonts fonts(HeightsFor(dc));
-  HGDIOBJ oldFont = SelectObject(dc, fonts[kBody]);
-  Layout l;
-  SetLayout(dc, l, fonts[kBody]);
-  Printer p(job, dc, l);
-  const int x = l.indent, column = l.indent + 35 * l.charWidth;
-  int y = l.top;
-  p.Text("Corvala Block Report \"" + app.name + " (" + std::to_string(app.id) + ")\"", x, &y, fonts[kTitle],
-         true);
-  y += 2 * l.lineHeight;
+  Report r(owner);
+  if (!r.Open("Printing Blocks")) return false;
+  const int x = r.L().indent, column = r.L().indent + 35 * r.L().charWidth;
+  r.Text("Corvala Block Report \"" + app.name + " (" + std::to_string(app.id) + ")\"", x, kTitle);
+  r.Lines(2);
   const_cast<flow::Program&>(program).Activate();
   for (const flow::Page* page : program.Pages()) {
     ComboTables tables(lists);
     for (const flow::DazozEroru* b : page->Blocks()) {
-      if (p.Stopped()) break;
-      p.Text(b->GetName(), x, &y, fonts[kHeading], true);
-      p.Text("Block Type", x, &y, fonts[kBody], false);
-      p.Text(TypeNameOf(*b), column, &y, fonts[kBody], true);
-      p.Text("Completed?", x, &y, fonts[kBody], false);
-      p.Text(b->IsFinished() ? "Yes" : "No", column, &y, fonts[kBody], true);
-      p.Text("Comments", x, &y, fonts[kBody], false);
+      if (r.Stopped()) break;
+      r.Text(b->GetName(), x, kHeading);
+      r.Text("Block Type", x, kBody, false);
+      r.Text(TypeNameOf(*b), column, kBody);
+      r.Text("Completed?", x, kBody, false);
+      r.Text(b->IsFinished() ? "Yes" : "No", column, kBody);
+      r.Text("Comments", x, kBody, false);
       const char* comment = b->GetDescription();
-      p.Text(comment && *comment ? comment : "None", column, &y, fonts[kComment], true);
-      p.Text("Block Fields", x, &y, fonts[kSubheading], true);
-      if (p.Stopped()) break;
+      r.Text(comment && *comment ? comment : "None", column, kComment);
+      r.Text("Block Fields", x, kSubheading);
+      if (r.Stopped()) break;
       char name[2 * 64 + 2];
       if (page->GetKind() == flow::Page::kMain)
         std::snprintf(name, sizeof name, "%s", b->GetName());
@@ -471,19 +500,14 @@ bool PrintBlockDetails(const flow::Program& program, const ReportApp& app, const
         std::snprintf(name, sizeof name, "%s$%s", page->GetName(), b->GetName());
       qrbSetupComboString(ComboModeOf(TypeNameOf(*b)), tables.Table(0), tables.Table(1), tables.Table(2),
                           tables.Table(3), tables.Table(4));
-      SelectObject(dc, fonts[kBody]);
-      qrbPrintAppPB(name, dc, job.State(), y, l.page);
-      y += l.lineHeight;
+      SelectObject(r.Dc(), r.Font(kBody));
+      qrbPrintAppPB(name, r.Dc(), r.Job().State(), r.y, r.L().page);
+      r.Lines(1);
     }
-    y += l.lineHeight;
-    if (p.Stopped()) break;
+    r.Lines(1);
+    if (r.Stopped()) break;
   }
-  if (!p.Stopped()) {
-    PrintPageFrame(dc, l);
-    job.EndPage();
-  }
-  job.End();
-  SelectObject(dc, oldFont);
+  r.Close();
   return true;
 }
 

@@ -87,7 +87,8 @@ KXServerLists FetchServerLists() {
 }
 
 std::string MakeLibraryName(const std::string& name, int id) {
-  const std::string suffix = "." + std::to_string(id);
+  std::string suffix(1, '.');
+  suffix += std::to_string(id);
   std::string base = name;
   if (base.size() + suffix.size() >= static_cast<size_t>(kLibraryNameSize))
     base.resize(suffix.size() >= 30 ? 0 : 30 - suffix.size());
@@ -290,6 +291,46 @@ void KXAppLinks::VerifyLanguages() {
       server);
   if (!text.empty()) kxsession::Tell(8103, KXSEV_WARNING, text);
 }
+
+namespace kxsession {
+
+namespace {
+// Without a current application: the command's message, -1.
+bool NoApplication(const KXAppLinks* current, UINT message) {
+  if (current) return false;
+  Tell(message, KXSEV_WARNING);
+  return true;
+}
+}  // namespace
+
+int AddResPermRef(KXAppLinks* current, int listId) {
+  if (NoApplication(current, 8010)) return -1;
+  WaitCursor wait;
+  current->AddResPermRef(listId);
+  return 0;
+}
+
+int ReleaseResPermRef(KXAppLinks* current, int listId) {
+  if (NoApplication(current, 8012)) return -1;
+  WaitCursor wait;
+  current->ReleaseResPermRef(listId, false);
+  return 0;
+}
+
+int UpdateResPermUsage(KXAppLinks* current) {
+  if (NoApplication(current, 8010)) return -1;
+  current->SendResPermUsage(0);
+  return 0;
+}
+
+int VerifyLanguages(KXAppLinks* current) {
+  if (NoApplication(current, 8010)) return -1;
+  WaitCursor wait;
+  current->VerifyLanguages();
+  return 0;
+}
+
+}  // namespace kxsession
 
 void KXLinksClipboard::Clear() {
   m_bImports = m_bResPerms = false;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,19 +39,27 @@ class BlockView : public KXBlockView {
   BOOL IsOutputStubVisible(int) override { return TRUE; }
 };
 
-bool SetThruDialList(KXUserApp& app, const char* block, long list) {
+// Writes a list field of a block through its values record.
+bool SetListField(KXUserApp& app, const char* block, int type, WORD record, WORD field, long value) {
   void* handle = kxsessiontest::BlockHandle(app, block);
   if (!handle) return false;
   try {
     BlockView view;
-    KXSoftRecPBV rec(23003, &view, static_cast<qrbHandleType*>(handle), 405, &kxshell::ModelSDO());
-    KXFieldValue(28026, &rec).SetInt32(list);
+    KXSoftRecPBV rec(record, &view, static_cast<qrbHandleType*>(handle), type, &kxshell::ModelSDO());
+    if (record == 23005)
+      KXFieldValue(field, &rec).SetInt16(static_cast<short>(value));
+    else
+      KXFieldValue(field, &rec).SetInt32(value);
     return rec.Commit() != 0;
   } catch (const KXException& e) {
     CString text;
     ADD_FAILURE() << static_cast<const char*>(e.GetErrorMessage(text));
     return false;
   }
+}
+
+bool SetThruDialList(KXUserApp& app, const char* block, long list) {
+  return SetListField(app, block, 405, 23003, 28026, list);
 }
 
 class ImportsTest : public SessionTest {
@@ -65,16 +74,20 @@ class ImportsTest : public SessionTest {
     KXSoftObj::Initialize(nullptr);
     SessionTest::TearDown();
   }
+  // A new application of this session (the test stops when it is refused).
+  KXUserApp& New(const char* name, int id) {
+    KXUserApp* app = app_->NewApplication(name, id);
+    if (!app) throw std::runtime_error(std::string("no application ") + name);
+    return *app;
+  }
 };
 
 TEST_F(ImportsTest, AnImportLinksTheApplicationsOnTheServerUntilItIsRemoved) {
   KXWinApp& a = *app_;
-  KXUserApp* beta = a.NewApplication("Beta", 3001);
-  ASSERT_NE(beta, nullptr);
+  KXUserApp* beta = &New("Beta", 3001);
   ASSERT_TRUE(kxsessiontest::ExportApplication(*beta, prog()));
   const int betaModnum = beta->ModificationNumber();
-  KXUserApp* alpha = a.NewApplication("Alpha", 3002);
-  ASSERT_NE(alpha, nullptr);
+  KXUserApp* alpha = &New("Alpha", 3002);
   KXAppLinks links(*alpha);
 
   // The application's own id is refused with its message.
@@ -127,9 +140,7 @@ TEST_F(ImportsTest, AnImportLinksTheApplicationsOnTheServerUntilItIsRemoved) {
 
 TEST_F(ImportsTest, ThruDialBlocksNamingListsTheServerLacksAreReportedAndTheListsDropped) {
   ASSERT_TRUE(kxsessiontest::AddServerList(7, "Local calls"));
-  KXWinApp& a = *app_;
-  KXUserApp* alpha = a.NewApplication("Alpha", 3002);
-  ASSERT_NE(alpha, nullptr);
+  KXUserApp* alpha = &New("Alpha", 3002);
   KXAppLinks links(*alpha);
   ASSERT_TRUE(AddBlock(*alpha, 405, "Known", 100, 100));
   ASSERT_TRUE(AddBlock(*alpha, 405, "Lost", 100, 200));
@@ -159,6 +170,35 @@ TEST_F(ImportsTest, ThruDialBlocksNamingListsTheServerLacksAreReportedAndTheList
   EXPECT_TRUE(links.UsedResPerms().empty());
   EXPECT_EQ(links.ReleaseResPermRef(7, false), 1);
 
+  // The block records' services: on the current application's links, and
+  // refused with their messages when no application window is current.
+  EXPECT_EQ(kxsession::AddResPermRef(&links, 7), 0);
+  EXPECT_EQ(links.UsedResPerms().size(), 1u);
+  EXPECT_EQ(kxsession::ReleaseResPermRef(&links, 7), 0);
+  EXPECT_TRUE(links.UsedResPerms().empty());
+  wintest::ExpectBox("", "Select an application window before attempting to import.", IDOK);
+  EXPECT_EQ(kxsession::AddResPermRef(nullptr, 7), -1);
+  wintest::ExpectBox("", "Select an application window before attempting to remove an import.", IDOK);
+  EXPECT_EQ(kxsession::ReleaseResPermRef(nullptr, 7), -1);
+  wintest::ExpectBox("", "Select an application window before attempting to import.", IDOK);
+  EXPECT_EQ(kxsession::UpdateResPermUsage(nullptr), -1);
+  wintest::ExpectBox("", "Select an application window before attempting to import.", IDOK);
+  EXPECT_EQ(kxsession::VerifyLanguages(nullptr), -1);
+  EXPECT_EQ(kxsession::VerifyLanguages(&links), 0) << "no Language Select blocks: nothing to say";
+  EXPECT_EQ(wintest::Verify(), "");
+
+  // Language Select blocks naming languages the server lacks, newest first.
+  ASSERT_TRUE(AddBlock(*alpha, 403, "Lang", 500, 100));
+  // A new block's language is 0, which is no language of the server either.
+  ASSERT_TRUE(AddBlock(*alpha, 403, "NoLang", 500, 200));
+  ASSERT_TRUE(SetListField(*alpha, "Lang", 403, 23005, 28121, 999));
+  wintest::ExpectBox("",
+                     "The following blocks reference a language that is not available on this system.\n\nNoLang\nLang\n"
+                     "\nPlease verify the language selected for each SetLanguage block. ",
+                     IDOK);
+  EXPECT_EQ(kxsession::VerifyLanguages(&links), 0);
+  EXPECT_EQ(wintest::Verify(), "");
+
   // Read from the program: the list symbols with their values and uses.
   ASSERT_TRUE(kxsessiontest::AddResPermSymbol(*alpha, "RP7", 7, 3));
   ASSERT_TRUE(kxsessiontest::AddResPermSymbol(*alpha, "RP12", 12, 1));
@@ -185,14 +225,10 @@ TEST_F(ImportsTest, ThruDialBlocksNamingListsTheServerLacksAreReportedAndTheList
 
 TEST_F(ImportsTest, ClipboardCarriesImportsAndListsBetweenApplications) {
   ASSERT_TRUE(kxsessiontest::AddServerList(7, "Local calls"));
-  KXWinApp& a = *app_;
-  KXUserApp* beta = a.NewApplication("Beta", 3001);
-  ASSERT_NE(beta, nullptr);
+  KXUserApp* beta = &New("Beta", 3001);
   ASSERT_TRUE(kxsessiontest::ExportApplication(*beta, prog()));
-  KXUserApp* alpha = a.NewApplication("Alpha", 3002);
-  KXUserApp* gamma = a.NewApplication("Gamma", 3003);
-  ASSERT_NE(alpha, nullptr);
-  ASSERT_NE(gamma, nullptr);
+  KXUserApp* alpha = &New("Alpha", 3002);
+  KXUserApp* gamma = &New("Gamma", 3003);
   KXAppLinks alphaLinks(*alpha), gammaLinks(*gamma), betaLinks(*beta);
   ASSERT_EQ(alphaLinks.AddImport({"Beta", 3001}), 0);
   ASSERT_EQ(alphaLinks.AddResPermRef(7), 0);

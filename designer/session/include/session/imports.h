@@ -111,6 +111,18 @@ class KXAppLinks {
   std::vector<Link> m_ResPermLinks;
 };
 
+// The session manager's services for the block records, on the current
+// application's links (null: no application window is current, which is
+// reported: 8010, or 8012 for a release). -1 then, else 0.
+namespace kxsession {
+int AddResPermRef(KXAppLinks* current, int listId);
+int ReleaseResPermRef(KXAppLinks* current, int listId);
+// Checks the used lists (8102) and sends them.
+int UpdateResPermUsage(KXAppLinks* current);
+// Checks the Language Select blocks' languages (8103).
+int VerifyLanguages(KXAppLinks* current);
+}  // namespace kxsession
+
 // The designer clipboard's imports and used lists, copied with the blocks
 // that use them and pasted with them.
 class KXLinksClipboard {
