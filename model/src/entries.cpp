@@ -600,6 +600,17 @@ int IsDazozEroruUnfinished(PBInstance* instance, TProgram*) {
       if (!s || (!s->SymbolPtr && !s->ConstPtr)) instance->JustGotosLeft = 0;
     }
   }
+  if (instance->FuncType == kPageCallType && table) {
+    // A page call's rows are the page's parameters and exits: it is left
+    // with only its exits to set once every parameter row holds a value.
+    instance->JustGotosLeft = 1;
+    for (int i = 0; table[i].Name[0]; ++i) {
+      const PBV& r = table[i];
+      if (r.UIElement != PBV_EDIT || r.GotoStrs || r.CanFieldBeBlank) continue;
+      const SymbolRef* s = FindInstanceSlot(instance, r.FieldOffset);
+      if (!s || (!s->SymbolPtr && !s->ConstPtr)) instance->JustGotosLeft = 0;
+    }
+  }
   int result = 0;
   if (!instance->JustGotosLeft || !table) {
     result = 1;

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <kxmodel/catalogue.h>
 #include <kxmodel/messages.h>
@@ -334,6 +336,71 @@ const std::int16_t* BuildPageExitMap(const char* page_name) {
   for (int shared : {-1, -3, -2, -10, -30, -31, -278}) put(shared, 0);
   put(0, -101);
   return g_exit_map;
+}
+
+namespace {
+
+struct RestoredRow {
+  std::string name;  // the row's name: a parameter's local name, an exit's
+  const Symbol* parameter = nullptr;
+};
+
+bool ByRowName(const RestoredRow& a, const RestoredRow& b) {
+  return NameCompare(a.name.c_str(), b.name.c_str()) < 0;
+}
+
+// The rows of one page, parameters then exits, each part in name order.
+std::vector<RestoredRow> RowsOfPage(TProgram* p, const Symbol* page) {
+  const std::string prefix = std::string(page->Name) + "$";
+  std::vector<RestoredRow> parameters, exits;
+  auto of_page = [&](const char* name) { return std::strncmp(name, prefix.c_str(), prefix.size()) == 0; };
+  auto visit_parameters = [&](Symbol* tree) {
+    VisitPostOrder(tree, [&](Symbol* s) {
+      if (!s->Deleted && s->Scope == 2 && of_page(s->Name)) parameters.push_back({PageLocalName(s->Name), s});
+    });
+  };
+  for (int t = 0; t < kBuiltinTypeCount; ++t)
+    if (t != TYPE_DAZOZERORU && t != TYPE_DIREZEDEVO && t != TYPE_VERIFICATIONBLOCK) visit_parameters(p->Trees[t]);
+  for (StructDef* d = p->Structures ? p->Structures->First : nullptr; d; d = d->NextDef) visit_parameters(d->VarTree);
+  VisitPostOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
+    const auto* inst = static_cast<const PBInstance*>(s->Variable);
+    if (s->Deleted || !inst || inst->FuncType != kEndBlockType || !of_page(inst->Name)) return;
+    exits.push_back({inst->Comment && inst->Comment[0] ? inst->Comment : PageLocalName(inst->Name), nullptr});
+  });
+  std::stable_sort(parameters.begin(), parameters.end(), ByRowName);
+  std::stable_sort(exits.begin(), exits.end(), ByRowName);
+  parameters.insert(parameters.end(), exits.begin(), exits.end());
+  return parameters;
+}
+
+}  // namespace
+
+int RestorePageInterfaces(TProgram* p) {
+  if (!p) return 0;
+  int rc = 0;
+  for (const int kind : {TYPE_DIREZEDEVO, TYPE_VERIFICATIONBLOCK}) {
+    VisitPostOrder(p->Trees[kind], [&](Symbol* page) {
+      auto* rec = static_cast<PageRecord*>(page->Variable);
+      if (rc || page->Deleted || !rec || (rec->Interface && rec->Interface != EmptyInterfaceTable())) return;
+      std::vector<RestoredRow> rows = RowsOfPage(p, page);
+      if (rows.empty()) return;
+      if (rows.size() > static_cast<std::size_t>(kPageSlotCount)) rows.resize(kPageSlotCount);
+      auto* t = static_cast<PBV*>(std::calloc(rows.size() + 1, sizeof(PBV)));
+      if (!t) {
+        rc = kErrOutOfMemory;
+        return;
+      }
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (const Symbol* s = rows[i].parameter)
+          FillParameterRow(t[i], s->Name, s->Type, s->Size);
+        else
+          FillExitRow(t[i], rows[i].name.c_str());
+      }
+      Renumber(t);
+      rec->Interface = t;
+    });
+  }
+  return rc;
 }
 
 void ReleasePageInterface(Symbol* page) {

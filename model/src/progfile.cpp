@@ -19,6 +19,7 @@
 #include <kxmodel/convert.h>
 #include <kxmodel/entries.h>
 #include <kxmodel/program.h>
+#include <kxmodel/pageiface.h>
 #include <kxmodel/progfile.h>
 #include <kxmodel/symtree.h>
 #include <kxmodel/types.h>
@@ -1514,6 +1515,9 @@ int ReadProgramContents(TProgram* p, const void* file, ProgLineSource* in, WORD 
   }
   if (!rc) rc = ReadBlocks(c);
   DropBlocklessSymbols(p);
+  // The form keeps no page values: the pages' parameter and exit rows come
+  // back from their variables and End Blocks.
+  if (!rc) rc = RestorePageInterfaces(p);
   return rc;
 }
 
@@ -1522,18 +1526,19 @@ int ReadProgramContents(TProgram* p, const void* file, ProgLineSource* in, WORD 
 int ProgramFileReadHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode) {
   const WORD warn = static_cast<WORD>(mode);
   if (stream) {
+    // The named-field form goes wholly through the record stream.
     RecordStreamLineSource src(*stream);
-    return ReadProgramContents(p, file, &src, warn);
+    return ReadProgramContents(p, stream, &src, warn);
   }
   if (!file) return kProgReadFailure;
   FileByteSource src(file);
   return ReadRawProgramContents(p, &src);
 }
 
-int ProgramFileWriteHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode) {
-  if (!file || !stream) return kProgWriteFailure;
+int ProgramFileWriteHook(TProgram* p, FILE*, KXRecordStream* stream, short mode) {
+  if (!stream) return kProgWriteFailure;
   RecordStreamLineSink sink(*stream);
-  return WriteProgramContents(p, file, &sink, static_cast<WORD>(mode));
+  return WriteProgramContents(p, stream, &sink, static_cast<WORD>(mode));
 }
 
 namespace {

@@ -109,6 +109,8 @@ PaletteGroup* CachedGroup(void*& slot, std::int32_t& capacity, const StaticGroup
   return g;
 }
 
+// A page as a callable block: its outputs are the page's exit rows, as a
+// call of it shows them.
 void AddPageItem(PaletteGroup* g, int& n, const Symbol* s) {
   if (n >= kUsableItems) return;
   DazozEroruInfo& item = g->Items[n++];
@@ -116,6 +118,8 @@ void AddPageItem(PaletteGroup* g, int& n, const Symbol* s) {
   item.Name2 = s->Name;
   item.Bitmap = g->Bitmap;
   item.Type = kPageCallType;
+  const auto* rec = static_cast<const PageRecord*>(s->Variable);
+  FillOutputs(rec ? static_cast<const PBV*>(rec->Interface) : nullptr, kPageCallType, item);
 }
 
 }  // namespace

@@ -236,6 +236,22 @@ TEST(ProgFileNamed, RoundTripGivesIdenticalBytesAndTheSameModel) {
   EXPECT_TRUE(TreeIsValid(p.Trees[TYPE_INTEGER]));
 }
 
+// Written for an older target, a program reads back as it was written: the
+// reader of that version takes every line the writer of it wrote.
+TEST(ProgFileNamed, OlderTargetsReadBackTheSame) {
+  for (const float target : {6.07f, 8.03f}) {
+    SCOPED_TRACE(target);
+    SetWriterTarget(target, 1);
+    Prog a;
+    BuildRich(*a.p);
+    const std::string first = Write(*a.p);
+    Prog b;
+    ASSERT_EQ(Read(*b.p, first), 0);
+    EXPECT_EQ(Write(*b.p), first);
+  }
+  SetWriterTarget(0, 1);
+}
+
 TEST(ProgFileNamed, SecondSaveOfAReadProgramWritesTheSamePart) {
   // Read as the library reads, into a cleared program: the system variables
   // that carry values and the pages' records come back with a value, so the
@@ -791,8 +807,9 @@ TEST(ProgFileNamed, HooksOverTheDesignersOpenFile) {
     KXRecordStream out;
     ASSERT_TRUE(out.Open(2, path.c_str()));
     ASSERT_TRUE(out.WriteLine("{FileHeader}"));
-    ASSERT_EQ(ProgramFileWriteHook(a.p, handle, &out, 1), 0);
-    EXPECT_EQ(ProgramFileWriteHook(a.p, nullptr, &out, 1), kProgWriteFailure);
+    // The named-field form needs the stream alone.
+    ASSERT_EQ(ProgramFileWriteHook(a.p, nullptr, &out, 1), 0);
+    EXPECT_EQ(ProgramFileWriteHook(a.p, handle, nullptr, 1), kProgWriteFailure);
     ASSERT_TRUE(out.IsOpen());
     ASSERT_TRUE(out.WriteLine("{After}"));
     ASSERT_TRUE(out.Close());
@@ -806,7 +823,7 @@ TEST(ProgFileNamed, HooksOverTheDesignersOpenFile) {
     std::string line;
     ASSERT_TRUE(in.ReadLine(line));
     Prog b;
-    ASSERT_EQ(ProgramFileReadHook(b.p, handle, &in, 1), 0);
+    ASSERT_EQ(ProgramFileReadHook(b.p, nullptr, &in, 1), 0);
     EXPECT_EQ(b.p->DazozEroruCount, 3);
     ASSERT_TRUE(in.IsOpen());
     ASSERT_TRUE(in.ReadLine(line));

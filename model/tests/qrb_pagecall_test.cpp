@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <kx/records.h>
 #include <win/dlgtesthook.h>
 
 #include "qrb_fixture.h"
@@ -127,6 +128,70 @@ TEST_F(PageCallTest, CallOfAPageWithOneParameterAndOneExitBuilds) {
   // Deleting the call gives the use back.
   qrbDeleteDazozEroru(call, 0);
   EXPECT_EQ(qrbPageInUse(sales), 0);
+}
+
+// The model part through the record stream alone, as the designer writes it.
+std::string WriteModelPart(const std::string& path) {
+  KXRecordStream out;
+  EXPECT_TRUE(out.Open(2, path.c_str()));
+  EXPECT_EQ(qrbWriteProgram(nullptr, &out, 1), 0);
+  EXPECT_TRUE(out.Close());
+  return ReadText(path);
+}
+
+TEST_F(PageCallTest, ACallReadBackKeepsItsRowsAndExitAndIsFinished) {
+  qrbHandleType main = qrbCreatePage("Main", 1, 0);
+  ASSERT_EQ(qrbAddVariable("Total", 3, 1, 0, 1, 0), 0);
+  qrbHandleType sales = qrbCreatePage("Sales", 1, 0);
+  AddParameter("Amount");
+  Block(181, "Finished");
+  qrbActivatePage(main);
+  qrbHandleType begin = Block(142, "Begin");
+  qrbHandleType call = Block(-101, "CallSales", "Sales");
+  qrbHandleType quit = Block(126, "Quit");
+  ASSERT_TRUE(sales && begin && call && quit);
+  ASSERT_EQ(qrbSetDazozEroruEntry(call, "Amount", const_cast<char*>("Total")), 0);
+  ASSERT_EQ(qrbCreateGoto(begin, call, 0), 0);
+  ASSERT_EQ(qrbCreateGoto(call, quit, 0), 0);
+  // Every row and the exit set: the call is finished.
+  EXPECT_EQ(qrbIsDazozEroruFinished(call), 1);
+  const std::string first = WriteModelPart(dir_ + "/first.txt");
+
+  // Read into a fresh program.
+  qrbHandleType again = qrbAddProgram(nullptr, 0);
+  ASSERT_NE(again, nullptr);
+  qrbActivateProgram(again);
+  {
+    KXRecordStream in;
+    ASSERT_TRUE(in.Open(1, (dir_ + "/first.txt").c_str()));
+    ASSERT_EQ(qrbReadProgram(nullptr, &in, 1, nullptr), 0);
+  }
+  qrbHandleType read_call = qrbFindDazozEroru("CallSales", 1, 0);
+  qrbHandleType read_quit = qrbFindDazozEroru("Quit", 1, 0);
+  ASSERT_TRUE(read_call && read_quit);
+  char shown[64] = "";
+  ASSERT_NE(qrbGetDazozEroruEntry(read_call, "Amount", shown, sizeof shown), nullptr);
+  EXPECT_STREQ(shown, "Total");
+  DazozEroruInfo info{};
+  ASSERT_NE(qrbGetDazozEroruInfoOfInstance(read_call, &info), nullptr);
+  ASSERT_EQ(info.OutputCount, 1);
+  EXPECT_STREQ(info.Outputs[0].Label, "Finished");
+  EXPECT_EQ(qrbGetGotoConnection(read_call, 0), read_quit);
+  EXPECT_EQ(qrbIsDazozEroruFinished(read_call), 1);
+  EXPECT_EQ(qrbPageInUse(qrbFindPage("Sales")), 1);
+  // The page offered as a block has the exit as its output.
+  const PaletteGroup* pages = qrbGetPageDazozErorus(again, 1);
+  ASSERT_NE(pages, nullptr);
+  ASSERT_NE(pages->Items[0].Name, nullptr);
+  EXPECT_STREQ(pages->Items[0].Name, "Sales");
+  EXPECT_EQ(pages->Items[0].Type, -101);
+  ASSERT_EQ(pages->Items[0].OutputCount, 1);
+  EXPECT_STREQ(pages->Items[0].Outputs[0].Label, "Finished");
+  EXPECT_EQ(pages->Items[0].Outputs[0].Ordinal, 5);
+  // Saved again: the same model part.
+  EXPECT_EQ(WriteModelPart(dir_ + "/second.txt"), first);
+  qrbRemoveProgram(again);
+  qrbActivateProgram(program_);
 }
 
 TEST_F(PageCallTest, CallOfAMissingPageIsRefused) {

@@ -313,8 +313,17 @@ void DazozEroru::UpdateInfo(bool reset) {
   if (type_ == kPageCallType || type_ == kCustomType) {
     DazozEroruIcon* found = nullptr;
     if (program && type_ == kPageCallType) {
-      found = SearchGroup(program->DirezEdevoGroup(), tname);
-      if (!found) found = SearchGroup(program->VerificationGroup(), tname);
+      auto search = [&] {
+        DazozEroruIcon* icon = SearchGroup(program->DirezEdevoGroup(), tname);
+        if (!icon) icon = SearchGroup(program->VerificationGroup(), tname);
+        return icon;
+      };
+      found = search();
+      // A page made since the groups were last filled.
+      if (!found && tname && *tname) {
+        program->LoadPageGroups();
+        found = search();
+      }
       if (!found)
         for (GroupIcon* g : program->LibraryGroups())
           if ((found = SearchGroup(g, tname))) break;

@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+#include <flow/host.h>
 #include <flow/program.h>
 
 namespace flow {
 
-UIObject::~UIObject() = default;
+// An object that goes while views still show it has the windows drop those
+// views first (the windows' "remove" notice), so that no view is left
+// pointing at it; the views leave the list themselves as they go.
+UIObject::~UIObject() {
+  if (!views_.empty()) Host().NotifyAllWindows(this, kNoticeRemoveViews, 0);
+}
 
 void UIObject::AddDisplayObject(DisplayObject* d) {
   if (d && std::find(views_.begin(), views_.end(), d) == views_.end()) views_.push_back(d);

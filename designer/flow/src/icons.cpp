@@ -94,10 +94,17 @@ DazozEroruIcon* GroupIcon::FindIcon(int type) const {
 
 DazozEroruIcon* GroupIcon::AddOwnIcon(const DazozEroruInfo& info, const char* name) {
   try {
-    own_infos_.emplace_back(info, name ? name : "");
-    auto& [copy, text] = own_infos_.back();
-    copy.Name = text.c_str();
-    copy.Name2 = text.c_str();
+    OwnInfo& own = own_infos_.emplace_back(OwnInfo{info, name ? name : "", {}});
+    DazozEroruInfo& copy = own.info;
+    copy.Name = own.name.c_str();
+    copy.Name2 = own.name.c_str();
+    const int outputs = copy.OutputCount < qrbMaxOutputs ? copy.OutputCount : qrbMaxOutputs;
+    own.labels.resize(static_cast<std::size_t>(outputs));
+    for (int i = 0; i < outputs; ++i)
+      if (copy.Outputs[i].Label) {
+        own.labels[static_cast<std::size_t>(i)] = copy.Outputs[i].Label;
+        copy.Outputs[i].Label = own.labels[static_cast<std::size_t>(i)].c_str();
+      }
     auto* icon = new DazozEroruIcon(&copy);
     icons_.add(icon);
     return icon;

@@ -536,12 +536,9 @@ int WriteProgramFile(const char* path, Program* program) {
   }
   const std::string local = winpath::ToLocal(path);
   const std::string temp = TempPathFor(local);
-  // The text form goes wholly through the record stream; the model's writer
-  // wants an open C stream beside it, which is given nothing.
-  FILE* beside = std::fopen("/dev/null", "wb");
-  KXRecordStream* rs = beside ? OpenRecordStream(2, temp.c_str()) : nullptr;
+  // The text form goes wholly through the record stream.
+  KXRecordStream* rs = OpenRecordStream(2, temp.c_str());
   if (!rs) {
-    if (beside) std::fclose(beside);
     Error("Error opening selected file.", MB_ICONEXCLAMATION);
     return 0;
   }
@@ -558,7 +555,7 @@ int WriteProgramFile(const char* path, Program* program) {
     header.Add(new STRING_Field("Version", 16, version));
     ok = header.Write(kHeader) && WriteSectionTag(kHeader, 1);
   }
-  ok = ok && qrbWriteProgram(beside, rs, static_cast<short>(st.warn_mode)) == 0;
+  ok = ok && qrbWriteProgram(nullptr, rs, static_cast<short>(st.warn_mode)) == 0;
   st.warn_mode = 0;
   ok = ok && WriteSectionTag(kProgram, 0) && program->SaveRecord() && WriteSectionTag(kProgram, 1);
   ok = ok && WritePages(*program) && WriteDazozErorus(*program) && WriteGotoBlocks(*program) &&
@@ -569,7 +566,6 @@ int WriteProgramFile(const char* path, Program* program) {
   // file in place.
   const bool closed = CloseRecordStream(rs) != 0;
   SetRecordStream(nullptr);
-  std::fclose(beside);
   st.program = nullptr;
   if (ok && !closed) ok = false;
   if (ok) {

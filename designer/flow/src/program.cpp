@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include <flow/dazozeroru.h>
 #include <flow/gotoline.h>
@@ -142,6 +143,43 @@ void FillGroup(Program& program, GroupIcon& group) {
     }
 }
 }  // namespace
+
+void Program::LoadPageGroups() {
+  if (!model_) return;
+  for (const int which : {1, 2}) {
+    const PaletteGroup* from = qrbGetPageDazozErorus(model_, which);
+    if (!from) continue;
+    GroupIcon*& slot = which == 1 ? direzedevo_ : verification_;
+    if (!slot) {
+      slot = new (std::nothrow) GroupIcon(from->Name, from->Caption, from->Bitmap, false);
+      if (!slot) {
+        ShowFlowMessage(kMsgGroupIconMemory, MB_OK);
+        continue;
+      }
+    }
+    // Unchanged pages keep their icons.
+    const std::vector<DazozEroruIcon*> icons = slot->IconsInGroup();
+    int count = 0;
+    while (count < qrbGroupItems && from->Items[count].Name) ++count;
+    bool same = static_cast<int>(icons.size()) == count;
+    for (int i = 0; same && i < count; ++i) {
+      const DazozEroruInfo* had = icons[static_cast<std::size_t>(i)]->GetInfo();
+      const DazozEroruInfo& now = from->Items[i];
+      same = had && std::strcmp(had->Name, now.Name) == 0 && had->OutputCount == now.OutputCount;
+      for (int o = 0; same && o < now.OutputCount && o < qrbMaxOutputs; ++o)
+        same = had->Outputs[o].Label && now.Outputs[o].Label && std::strcmp(had->Outputs[o].Label, now.Outputs[o].Label) == 0;
+    }
+    if (same) continue;
+    slot->ClearIcons();
+    // The list adds at its head: the last page first, so that the icons
+    // come in the pages' order.
+    for (int i = count - 1; i >= 0; --i)
+      if (!slot->AddOwnIcon(from->Items[i], from->Items[i].Name)) {
+        ShowFlowMessage(kMsgIconMemory, MB_ICONEXCLAMATION);
+        break;
+      }
+  }
+}
 
 void Program::FillLibraryGroup(const char* library) {
   if (!library) return;

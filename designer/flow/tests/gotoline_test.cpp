@@ -114,3 +114,56 @@ TEST_F(GotoLineTest, SplitAndJoin) {
 }
 
 }  // namespace
+
+namespace {
+
+// The windows' part of the remove notice: every view of the object goes,
+// leaving the object's list as a view does.
+class RemovingHost : public flow::FlowHost {
+ public:
+  explicit RemovingHost(flow::FlowHost& base) : base_(base) {}
+  HWND MainWindow() override { return base_.MainWindow(); }
+  void ModifiedChanged(flow::Program& p) override { base_.ModifiedChanged(p); }
+  void NotifyAllWindows(flow::UIObject* object, int action, int) override {
+    if (action != flow::UIObject::kNoticeRemoveViews) return;
+    removed.push_back(object);
+    while (!object->DisplayObjects().empty()) object->RemoveDisplayObject(object->DisplayObjects().front());
+  }
+  bool IsOptionOn(unsigned bit) override { return base_.IsOptionOn(bit); }
+  const char* ServerVersionText() override { return base_.ServerVersionText(); }
+  flow::Icons* CurrentIcons() override { return base_.CurrentIcons(); }
+  flow::Icons* ObsoleteIcons() override { return base_.ObsoleteIcons(); }
+  BitmapObject* GetBitmap(const char* name) override { return base_.GetBitmap(name); }
+  void UpdateFinishedState(flow::DazozEroru& b) override { base_.UpdateFinishedState(b); }
+  void ReleaseReferences(flow::DazozEroru& b) override { base_.ReleaseReferences(b); }
+  bool EditProperties(flow::DazozEroru& b) override { return base_.EditProperties(b); }
+  std::vector<flow::UIObject*> removed;
+
+ private:
+  flow::FlowHost& base_;
+};
+
+// Rerouting replaces a goto's segments; a segment a view still shows has
+// its views removed before it goes, one without views goes quietly.
+TEST_F(GotoLineTest, SegmentsThatGoHaveTheirViewsRemovedFirst) {
+  RemovingHost host(flow::Host());
+  flow::FlowHost* previous = flow::SetFlowHost(&host);
+  flow::Goto* g = Connect();
+  g->Route(view_);
+  ASSERT_GE(g->SegmentCount(), 2);
+  flow::Segment* shown = g->SegmentAt(0);
+  // Views are the window's objects; the list only holds their addresses.
+  int view_a = 0, view_b = 0;
+  shown->AddDisplayObject(reinterpret_cast<DisplayObject*>(&view_a));
+  shown->AddDisplayObject(reinterpret_cast<DisplayObject*>(&view_b));
+  to_->MoveTo(20, 300);
+  g->Route(view_);
+  ASSERT_EQ(host.removed.size(), 1u);
+  EXPECT_EQ(host.removed[0], shown);
+  // Deleting the block takes its gotos: none has views left, nothing more.
+  main_->DeleteDazozEroru(from_);
+  EXPECT_EQ(host.removed.size(), 1u);
+  flow::SetFlowHost(previous);
+}
+
+}  // namespace

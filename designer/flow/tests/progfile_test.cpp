@@ -408,6 +408,64 @@ TEST_F(ProgFileTest, ABareModelFileGetsAMainPage) {
   EXPECT_EQ(Read(f), nullptr);
 }
 
+// A call of a page, placed from the program's page group as the palette
+// offers it, reads back as the same call: its type, the page's icon, its
+// exit's goto, finished.
+TEST_F(ProgFileTest, APageCallReadsBackWithItsIconAndExit) {
+  auto* sales = new flow::Page(program_.get(), "Sales", flow::Page::kDirezEdevo, false);
+  program_->AddPage(sales);
+  // The page's one exit: an End Block, which no palette offers.
+  sales->Activate();
+  DazozEroruInfo end{};
+  end.Name = "End";
+  end.Type = 181;
+  int end_refused = -1;
+  auto* finished = new flow::DazozEroru(sales, "Finished", &end, nullptr, 10, 10, end_refused);
+  ASSERT_NE(finished->GetModelHandle(), nullptr);
+  sales->AddDazozEroru(finished);
+  flow::DazozEroru* quit = AddBlock(main_, 126, "Quit", 300, 10);
+  program_->OnContentsChanged();
+  ASSERT_NE(program_->DirezEdevoGroup(), nullptr);
+  flow::DazozEroruIcon* icon = nullptr;
+  for (flow::DazozEroruIcon* i : program_->DirezEdevoGroup()->IconsInGroup())
+    if (std::string(i->GetInfo()->Name) == "Sales") icon = i;
+  ASSERT_NE(icon, nullptr);
+  ASSERT_EQ(icon->GetInfo()->OutputCount, 1);
+  EXPECT_STREQ(icon->GetInfo()->Outputs[0].Label, "Finished");
+  main_->Activate();
+  int refused = -1;
+  auto* call = new flow::DazozEroru(main_, "CallSales", icon->GetInfo(), icon, 10, 10, refused);
+  ASSERT_NE(call->GetModelHandle(), nullptr);
+  main_->AddDazozEroru(call);
+  ASSERT_NE(call->CreateGoto(quit, "Finished", false), nullptr);
+  EXPECT_TRUE(call->IsFinished());
+
+  const std::string f = Path("call.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  std::unique_ptr<flow::Program> p = Read(f);
+  ASSERT_NE(p, nullptr);
+  flow::DazozEroru* again = p->GetMainPage()->FindDazozEroru("CallSales");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->GetType(), -101);
+  EXPECT_NE(again->GetIcon(), flow::ObsoletedIcon());
+  EXPECT_STREQ(again->GetTypeName(), "Sales");
+  ASSERT_NE(again->FindGoto("Finished"), nullptr);
+  EXPECT_EQ(again->FindGoto("Finished")->GetTarget(), p->GetMainPage()->FindDazozEroru("Quit"));
+  EXPECT_EQ(qrbGetGotoConnection(again->GetModelHandle(), 0), p->GetMainPage()->FindDazozEroru("Quit")->GetModelHandle());
+  EXPECT_TRUE(again->IsFinished());
+  // Saved again: the call's lines are as they were.
+  const std::string g = Path("call2.ed");
+  ASSERT_EQ(flow::WriteProgramFile(g.c_str(), p.get()), 1);
+  auto call_lines = [](const std::string& text) {
+    std::vector<std::string> out;
+    for (const std::string& l : Lines(text))
+      if (l.find("CallSales") != std::string::npos) out.push_back(l);
+    return out;
+  };
+  EXPECT_FALSE(call_lines(Slurp(f)).empty());
+  EXPECT_EQ(call_lines(Slurp(g)), call_lines(Slurp(f)));
+}
+
 }  // namespace
 
 namespace {

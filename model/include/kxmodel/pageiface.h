@@ -62,6 +62,14 @@ void RedrawDirezEdevoCalls(PageInterfaceCursor* c, Symbol* tree);
 const std::int16_t* BuildPageExitMap(const char* page_name);
 inline constexpr int kExitMapPairs = 84;
 
+// After a read of the named-field form, which keeps no page values: every
+// DirezEdevo and Verification Block page without a table of its own gets
+// its rows back from what the program holds, the page's parameter
+// variables (scope 2) and its End Blocks, in the order the adding rule
+// gives them. The calls' slots stay as they were read; nothing is notified.
+// 0, or -102 when memory ran out.
+int RestorePageInterfaces(TProgram* p);
+
 // The page's table released (the shared empty table never is).
 void ReleasePageInterface(Symbol* page);
 

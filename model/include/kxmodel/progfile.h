@@ -146,8 +146,8 @@ int ReadProgramContents(TProgram* p, const void* file, ProgLineSource* in, WORD 
 int ReadRawProgramContents(TProgram* p, ProgByteSource* in);
 
 // The model part over the designer's open file, as qrbReadProgram and
-// qrbWriteProgram use it: a stream means the named-field form, none the raw
-// form.
+// qrbWriteProgram use it: a stream means the named-field form, wholly on
+// the stream (file is not used), none the raw form from file.
 int ProgramFileReadHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode);
 int ProgramFileWriteHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode);
 

@@ -152,8 +152,8 @@ int qrbRemoveProgram(qrbHandleType program);
 int qrbActivateProgram(qrbHandleType program);
 // The named-field form goes through the record stream the designer's own
 // sections share (neither opened nor closed here; a read leaves it right
-// after the model part's last line); without one, the raw form of the C
-// stream is read.
+// after the model part's last line; file may then be null); without one,
+// the raw form of the C stream is read.
 int qrbReadProgram(FILE* file, KXRecordStream* stream, short mode, std::ofstream* log);
 int qrbWriteProgram(FILE* file, KXRecordStream* stream, short mode);
 qrbHandleType qrbCreatePage(const char* name, int type, int clipboard);

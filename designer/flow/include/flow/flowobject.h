@@ -34,6 +34,11 @@ enum ClassId : bids::classType {
 
 class UIObject : public bids::Object {
  public:
+  // The notice the windows get to drop every view of an object
+  // (FlowHost::NotifyAllWindows): sent by an object that goes while views
+  // still show it.
+  static constexpr int kNoticeRemoveViews = 3;
+
   UIObject() = default;
   UIObject(const UIObject&) = delete;
   UIObject& operator=(const UIObject&) = delete;
@@ -50,7 +55,8 @@ class UIObject : public bids::Object {
   virtual bool IsProgramObject() const { return false; }
 
   // The display objects that show this object; they add and remove
-  // themselves, the list does not own them.
+  // themselves, the list does not own them. An object deleted while it has
+  // views has the windows remove them first.
   void AddDisplayObject(DisplayObject* d);
   void RemoveDisplayObject(DisplayObject* d);
   const std::vector<DisplayObject*>& DisplayObjects() const { return views_; }

@@ -58,8 +58,8 @@ class GroupIcon : public Icon {
   // The icons in the record's order.
   std::vector<DazozEroruIcon*> IconsInGroup() const { return icons_.itemsAs<DazozEroruIcon>(); }
   void AddIcon(DazozEroruIcon* icon) { icons_.add(icon); }
-  // An icon over a copy of the info named name (library groups); null when
-  // memory ran out.
+  // An icon over a copy of the info named name (library and page groups),
+  // its name and output labels copied too; null when memory ran out.
   DazozEroruIcon* AddOwnIcon(const DazozEroruInfo& info, const char* name);
   // Empties the icon list; the icons stay alive with the group, since blocks
   // may still show them.
@@ -72,7 +72,12 @@ class GroupIcon : public Icon {
   bool system_ = false;
   bids::List icons_;
   std::vector<std::unique_ptr<DazozEroruIcon>> retired_;
-  std::deque<std::pair<DazozEroruInfo, std::string>> own_infos_;
+  struct OwnInfo {
+    DazozEroruInfo info;
+    std::string name;
+    std::vector<std::string> labels;
+  };
+  std::deque<OwnInfo> own_infos_;
 };
 
 // One icon set: the groups of a palette table, in table order.

@@ -53,7 +53,9 @@ class Program : public ProgramObject {
 
   bool AreBlocksFinished() const;
   void RefreshBlocksOfType(int type);
-  void OnContentsChanged() {}
+  // After the program was created, read or pasted into: the page groups
+  // follow the model's pages.
+  void OnContentsChanged() { LoadPageGroups(); }
   void OnModelNotice() {}
 
   // The palette group of imported libraries.
@@ -62,7 +64,11 @@ class Program : public ProgramObject {
   void RefillLibraryGroup();
   GroupIcon* FindLibraryGroup(const char* name) const;
   std::vector<GroupIcon*> LibraryGroups() const;
-  // The three slots no code fills: custom blocks, DirezEdevo pages and
+  // The program's DirezEdevo and Verification Block pages as callable
+  // blocks, from the model (a call of a page finds its icon there); icons
+  // replaced stay alive with their group while blocks may show them.
+  void LoadPageGroups();
+  // The three slots: custom blocks (filled by no code), DirezEdevo pages and
   // Verification Block pages (null: an empty group).
   GroupIcon* CustomGroup() const { return custom_; }
   GroupIcon* DirezEdevoGroup() const { return direzedevo_; }
