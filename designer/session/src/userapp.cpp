@@ -278,10 +278,7 @@ int KXUserApp::SaveOnServer(int saveType, int complete) {
     kxsession::WaitCursor wait;
     status = KXFileSave(1, m_nId, complete, saveType, &record);
   }
-  if (status == 0 && !m_Session.localMode) {
-    TakeProfile(record);
-    WriteWorkFile();  // the program keeps the profile the server gave
-  }
+  if (status == 0 && !m_Session.localMode) TakeProfile(record);
   return status;
 }
 
