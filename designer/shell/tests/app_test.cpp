@@ -397,3 +397,23 @@ void WithStartedDesigner(const std::function<void()>& body) {
   ASSERT_EQ(app.InitInstance(), 0);
   body();
 }
+
+namespace {
+
+// The designer's own icons come from its module: the frame's class carries
+// QRBICON; each name gives one handle, a missing name none.
+TEST_F(Designer, ItsIconsComeFromTheProgramsModule) {
+  Start();
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  HICON frameIcon = LoadIconA(module, "QRBICON");
+  HICON pageIcon = LoadIconA(module, "QRBPAGEICON");
+  ASSERT_NE(frameIcon, nullptr);
+  ASSERT_NE(pageIcon, nullptr);
+  EXPECT_NE(frameIcon, pageIcon);
+  EXPECT_EQ(LoadIconA(module, "QRBICON"), frameIcon) << "loaded once";
+  EXPECT_EQ(LoadIconA(module, "NOSUCHICON"), nullptr);
+  EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr) << "the stock icons stay";
+  EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(frame->HWindow, GCL_HICON)), frameIcon);
+}
+
+}  // namespace

@@ -43,6 +43,14 @@ class AppWindows : public ::testing::Test {
     ASSERT_NE(session, nullptr) << "kxdesk's session manager hosts the application windows";
     ASSERT_EQ(kxshell::AppWindowHost(), session);
   }
+  // File New with its window: the application and its active window.
+  KXUserApp* NewShown(const std::string& name, int id, EditMDI*& window) {
+    KXUserApp* made = session->NewApplicationWindow(name, id);
+    window = frame->ActiveEditMDI();
+    EXPECT_NE(made, nullptr) << name;
+    EXPECT_NE(window, nullptr) << name;
+    return made && window ? made : nullptr;
+  }
   static std::string Title(TWindow* w) {
     char text[256] = {};
     GetWindowTextA(w->HWindow, text, sizeof text);

@@ -95,10 +95,9 @@ TEST_F(OnX, TheRoadFromNewToADroppedBlockAndAFloatedPalette) {
   Start();
   Pump(500);
   // File New through the session manager: the Main page in its window.
-  KXUserApp* road = session->NewApplicationWindow("Road", 2200);
+  EditMDI* w = nullptr;
+  KXUserApp* road = NewShown("Road", 2200, w);
   ASSERT_NE(road, nullptr);
-  EditMDI* w = frame->ActiveEditMDI();
-  ASSERT_NE(w, nullptr);
   EXPECT_EQ(windowprobe::PageName(w->GetPage()), "Main");
   Pump(500);
   Shot("kxdesk-new-application.png");

@@ -196,10 +196,8 @@ TEST_F(Palette, TheApplicationsGroupsWithoutAnApplicationShowNoBlocks) {
 // anything else it is refused.
 TEST_F(Palette, ADroppedIconReachesThePagePaneUnderIt) {
   Start();
-  KXUserApp* zeta = session->NewApplicationWindow("Zeta", 2100);
-  ASSERT_NE(zeta, nullptr);
-  EditMDI* w = frame->ActiveEditMDI();
-  ASSERT_NE(w, nullptr);
+  EditMDI* w = nullptr;
+  ASSERT_NE(NewShown("Zeta", 2100, w), nullptr);
   HWND pane = w->ActivePageChild()->HWindow;
   g_received.clear();
   g_pageProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(pane, GWLP_WNDPROC, LONG_PTR(&RecordingPageProc)));

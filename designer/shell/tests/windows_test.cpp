@@ -90,10 +90,9 @@ TEST_F(AppWindows, ClosingAModifiedApplicationAsksToSaveIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     const std::string name = "Beta" + std::to_string(id);
-    KXUserApp* beta = session->NewApplicationWindow(name, id++);
+    EditMDI* w = nullptr;
+    KXUserApp* beta = NewShown(name, id++, w);
     ASSERT_NE(beta, nullptr);
-    EditMDI* w = frame->ActiveEditMDI();
-    ASSERT_NE(w, nullptr);
     ASSERT_TRUE(kxsessiontest::AddBlock(*beta, 393, "Added", 100, 100));
     ASSERT_TRUE(beta->IsModified());
     wintest::ExpectBox("Corvala", "Save changes to " + name + "?", c.answer);
@@ -248,10 +247,9 @@ TEST_F(AppWindows, AWindowWhoseCloseWasRefusedStaysOpen) {
   ASSERT_EQ(app->InitInstance(), 0);
   frame = app->GetMainFrame();
   session = refusing;
-  KXUserApp* eps = session->NewApplicationWindow("Epsilon", 1900);
+  EditMDI* w = nullptr;
+  KXUserApp* eps = NewShown("Epsilon", 1900, w);
   ASSERT_NE(eps, nullptr);
-  EditMDI* w = frame->ActiveEditMDI();
-  ASSERT_NE(w, nullptr);
   ASSERT_TRUE(kxsessiontest::AddBlock(*eps, 393, "Unsaved", 100, 100));
   w->RebuildPanes();
   ASSERT_GT(w->ActivePageChild()->ObjectCount(), 0);

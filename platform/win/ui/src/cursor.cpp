@@ -5,11 +5,16 @@
 #include <win/qtext.h>
 
 #include <QCursor>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace winui {
 
@@ -186,9 +191,52 @@ HCURSOR LoadCursorA(HINSTANCE inst, LPCSTR name) {
   return nullptr;
 }
 
-HICON LoadIconA(HINSTANCE, LPCSTR name) {
-  if (!IS_INTRESOURCE(name)) return nullptr;
-  return reinterpret_cast<HICON>(reinterpret_cast<uintptr_t>(name) - 32000 + 0x400);
+namespace {
+// Icons loaded from a module's resources: one handle per module and name.
+struct LoadedIcon {
+  HINSTANCE module;
+  std::string name;
+  QIcon icon;
+};
+std::vector<LoadedIcon>& LoadedIcons() {
+  static std::vector<LoadedIcon> v;
+  return v;
+}
+constexpr uintptr_t kFirstLoadedIcon = 0x20000;
+std::string IconKey(LPCSTR name) {
+  return IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
+}
+}  // namespace
+
+HICON LoadIconA(HINSTANCE inst, LPCSTR name) {
+  if (!name) return nullptr;
+  // The stock icons.
+  if (IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) >= 32000 &&
+      reinterpret_cast<uintptr_t>(name) < 33000)
+    return reinterpret_cast<HICON>(reinterpret_cast<uintptr_t>(name) - 32000 + 0x400);
+  // An icon of the module: its resource holds the icon file.
+  const std::string key = IconKey(name);
+  auto& loaded = LoadedIcons();
+  for (size_t i = 0; i < loaded.size(); ++i)
+    if (loaded[i].module == inst && loaded[i].name == key) return reinterpret_cast<HICON>(kFirstLoadedIcon + i);
+  HRSRC r = FindResourceA(inst, name, MAKEINTRESOURCEA(3));
+  if (!r) return nullptr;
+  const void* data = LockResource(LoadResource(inst, r));
+  const DWORD size = SizeofResource(inst, r);
+  if (!data || size == 0 || !QCoreApplication::instance()) return nullptr;
+  QImage image;
+  if (!image.loadFromData(static_cast<const uchar*>(data), int(size), "ICO") &&
+      !image.loadFromData(static_cast<const uchar*>(data), int(size)))
+    return nullptr;
+  loaded.push_back({inst, key, QIcon(QPixmap::fromImage(image))});
+  return reinterpret_cast<HICON>(kFirstLoadedIcon + loaded.size() - 1);
+}
+
+QIcon IconOfHandle(HICON icon) {
+  const uintptr_t h = reinterpret_cast<uintptr_t>(icon);
+  const auto& loaded = LoadedIcons();
+  if (h < kFirstLoadedIcon || h - kFirstLoadedIcon >= loaded.size()) return QIcon();
+  return loaded[h - kFirstLoadedIcon].icon;
 }
 
 HCURSOR SetCursor(HCURSOR c) {

@@ -101,6 +101,10 @@ LRESULT DefWindowProcA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (w->widget && !w->parent) w->widget->setWindowTitle(wintext::ToQt(w->text));
       return TRUE;
     }
+    case WM_SETICON:
+      // A window of its own shows the icon (a child window's is not shown).
+      if (w->widget && !w->parent) w->widget->setWindowIcon(IconOfHandle(reinterpret_cast<HICON>(lp)));
+      return 0;
     case WM_SETFONT:
       w->font = reinterpret_cast<HFONT>(wp);
       if (LOWORD(lp)) InvalidateRect(h, nullptr, TRUE);

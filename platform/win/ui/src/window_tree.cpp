@@ -414,6 +414,7 @@ HWND CreateWindowExA(DWORD ex, LPCSTR className, LPCSTR name, DWORD style, int x
   w->widget = new HostWidget(h, host);
   if (!pw) {
     w->widget->setWindowTitle(wintext::ToQt(w->text));
+    if (cls->wc.hIcon) w->widget->setWindowIcon(IconOfHandle(cls->wc.hIcon));
     if (style & WS_POPUP) w->widget->setWindowFlag(Qt::FramelessWindowHint, true);
   }
   SyncWidget(w.get());

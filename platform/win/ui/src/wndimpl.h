@@ -4,6 +4,7 @@
 #include "uiimpl.h"
 
 #include <QBrush>
+#include <QIcon>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -141,3 +142,7 @@ HCURSOR SizingCursor(int hit);
 bool SizingLoop(HWND h, LRESULT hit, POINT start);
 
 }  // namespace winui
+
+// The icon of a handle LoadIconA gave for a module's icon (empty for any
+// other handle).
+QIcon IconOfHandle(HICON icon);
