@@ -445,8 +445,12 @@ TEST_F(ItemsTest, FunctionsShowTheirVoiceSentencesAndTheSentencesTheirComponents
     const char *type, *file, *description;
   } rows[] = {{"Recording", "welcome.vox", "the greeting"}, {"Integer", "Count", "how many"}, {"Text to Speech", "", ""}};
   ASSERT_EQ(segments->GetSize(), int(std::size(rows)));
-  for (int i = 0; i < segments->GetSize(); ++i) {
+  const auto* component = static_cast<const SentenceElement*>(itemstest::FindSymbol(alpha, "Orders$Total")->Variable);
+  for (int i = 0; i < segments->GetSize(); ++i, component = component ? component->Next : nullptr) {
     KXSoftRec* r = segments->Peek(i);
+    auto* segment = dynamic_cast<KXSegment*>(r);
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->GetComponent(), component) << i;
     EXPECT_EQ(std::string(KXFieldValue(kxitems::kSegmentType, r).GetText()), rows[i].type) << i;
     EXPECT_EQ(std::string(KXFieldValue(kxitems::kSegmentFile, r).GetText()), rows[i].file) << i;
     EXPECT_EQ(std::string(KXFieldValue(kxitems::kSegmentDescription, r).GetText()), rows[i].description) << i;
