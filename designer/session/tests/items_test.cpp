@@ -31,7 +31,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -101,6 +103,39 @@ class ItemsTest : public SessionTest {
     return wav;
   }
   static std::string Header(const std::string& path) { return ReadFile(path).substr(0, 4); }
+  // A list as "name:id:description " for each item in order.
+  static std::string Listed(KXObArray& list) {
+    std::string out;
+    for (int i = 0; i < list.GetSize(); ++i) {
+      auto* r = static_cast<KXItemRec*>(list.GetAt(i));
+      out += std::string(r->Name()) + ":" + std::to_string(r->Id()) + ":" + std::string(r->Description()) + " ";
+    }
+    return out;
+  }
+  // Alpha with those voice items recorded from a WAV file and a Greet block
+  // that names Hello.
+  KXUserApp& AlphaWithGreet(KXItemSession& items, std::initializer_list<std::pair<const char*, int>> voice) {
+    KXUserApp& alpha = New("Alpha");
+    for (auto [name, id] : voice) {
+      KXItemRec* item = Voice(name, id, std::string("from Alpha ") + name);
+      EXPECT_TRUE(items.ItemsOf(alpha).Insert(item));
+      Choose(Wav());
+      EXPECT_EQ(items.ImportVoiceItem(item), 0);
+    }
+    EXPECT_TRUE(kxsessiontest::AddBlock(alpha, 393, "Greet", 100, 100));
+    EXPECT_TRUE(itemstest::SetEntry(alpha, "Custom voice file", "Hello"));
+    return alpha;
+  }
+  // The Greet block copied from the application with the items of those ids.
+  void CopyGreet(KXItemSession& items, KXUserApp& from, std::initializer_list<int> ids) {
+    app_->SetCurrentUserApp(&from);
+    clipboard_ = itemstest::MakeClipboard();
+    ASSERT_NE(clipboard_, nullptr);
+    items.SetClipboardProgram(clipboard_);
+    items.SetBlocksOnClipboard();
+    ASSERT_EQ(itemstest::CopyBlock(*clipboard_, from, "Greet"), 0);
+    for (int id : ids) items.CopyVoiceItemIdToClipboard(id, false, true);
+  }
 
   std::unique_ptr<KXItemSession> items_;
   std::unique_ptr<KXItemHost> host_;
@@ -410,8 +445,12 @@ TEST_F(ItemsTest, FunctionsShowTheirVoiceSentencesAndTheSentencesTheirComponents
     const char *type, *file, *description;
   } rows[] = {{"Recording", "welcome.vox", "the greeting"}, {"Integer", "Count", "how many"}, {"Text to Speech", "", ""}};
   ASSERT_EQ(segments->GetSize(), int(std::size(rows)));
-  for (int i = 0; i < segments->GetSize(); ++i) {
+  const auto* component = static_cast<const SentenceElement*>(itemstest::FindSymbol(alpha, "Orders$Total")->Variable);
+  for (int i = 0; i < segments->GetSize(); ++i, component = component ? component->Next : nullptr) {
     KXSoftRec* r = segments->Peek(i);
+    auto* segment = dynamic_cast<KXSegment*>(r);
+    ASSERT_NE(segment, nullptr);
+    EXPECT_EQ(segment->GetComponent(), component) << i;
     EXPECT_EQ(std::string(KXFieldValue(kxitems::kSegmentType, r).GetText()), rows[i].type) << i;
     EXPECT_EQ(std::string(KXFieldValue(kxitems::kSegmentFile, r).GetText()), rows[i].file) << i;
     EXPECT_EQ(std::string(KXFieldValue(kxitems::kSegmentDescription, r).GetText()), rows[i].description) << i;
@@ -456,16 +495,7 @@ TEST_F(ItemsTest, TheListsAreReadFromTheProgramsSentencesPastOneWithoutAValue) {
 
 TEST_F(ItemsTest, ItemsCopiedFromOneApplicationArePastedIntoAnotherAsChosen) {
   KXItemSession& items = Start();
-  KXUserApp& alpha = New("Alpha");
-  KXUserAppItems& a = items.ItemsOf(alpha);
-  for (auto [name, id] : {std::pair{"Hello", 5}, {"Menu", 6}, {"Bye", 7}}) {
-    KXItemRec* item = Voice(name, id, std::string("from Alpha ") + name);
-    ASSERT_TRUE(a.Insert(item));
-    Choose(Wav());
-    ASSERT_EQ(items.ImportVoiceItem(item), 0);
-  }
-  ASSERT_TRUE(kxsessiontest::AddBlock(alpha, 393, "Greet", 100, 100));
-  ASSERT_TRUE(itemstest::SetEntry(alpha, "Custom voice file", "Hello"));
+  KXUserApp& alpha = AlphaWithGreet(items, {{"Hello", 5}, {"Menu", 6}, {"Bye", 7}});
 
   KXUserApp& beta = New("Beta");
   KXUserAppItems& b = items.ItemsOf(beta);
@@ -473,13 +503,7 @@ TEST_F(ItemsTest, ItemsCopiedFromOneApplicationArePastedIntoAnotherAsChosen) {
     ASSERT_TRUE(b.Insert(Voice(name, id, std::string("from Beta ") + name)));
 
   // The copy: the block and, with it, the item it names; then two more.
-  app_->SetCurrentUserApp(&alpha);
-  clipboard_ = itemstest::MakeClipboard();
-  ASSERT_NE(clipboard_, nullptr);
-  items.SetClipboardProgram(clipboard_);
-  items.SetBlocksOnClipboard();
-  ASSERT_EQ(itemstest::CopyBlock(*clipboard_, alpha, "Greet"), 0);
-  for (int id : {5, 6, 7}) items.CopyVoiceItemIdToClipboard(id, false, true);
+  CopyGreet(items, alpha, {5, 6, 7});
   EXPECT_TRUE(items.FindClipboardItem(kxitems::kVoiceMedia, 5, ""));
   EXPECT_EQ(items.ClipItemCount(false), 3);
 
@@ -499,12 +523,7 @@ TEST_F(ItemsTest, ItemsCopiedFromOneApplicationArePastedIntoAnotherAsChosen) {
   ASSERT_EQ(items.PasteVoiceItems(conflicts), 0);
   for (TIListIteratorImp<TClipInfo> it(conflicts); it; it++) delete it.Current();
 
-  std::string listed;
-  for (int i = 0; i < b.VoiceItems().GetSize(); ++i) {
-    auto* r = static_cast<KXItemRec*>(b.VoiceItems().GetAt(i));
-    listed += std::string(r->Name()) + ":" + std::to_string(r->Id()) + ":" + std::string(r->Description()) + " ";
-  }
-  EXPECT_EQ(listed, "Other:5:from Beta Other Menu:6:from Alpha Menu Bye:7:from Beta Bye Hello:12:from Alpha Hello ");
+  EXPECT_EQ(Listed(b.VoiceItems()), "Other:5:from Beta Other Menu:6:from Alpha Menu Bye:7:from Beta Bye Hello:12:from Alpha Hello ");
   EXPECT_EQ(ReadFile(MmfsFile(beta, "R12.voice")), ReadFile(MmfsFile(alpha, "R5.voice")));
   EXPECT_EQ(ReadFile(MmfsFile(beta, "R6.voice")), ReadFile(MmfsFile(alpha, "R6.voice")));
   EXPECT_FALSE(Exists(MmfsFile(beta, "R7.voice"))) << "skipped";
@@ -523,25 +542,12 @@ TEST_F(ItemsTest, ItemsCopiedFromOneApplicationArePastedIntoAnotherAsChosen) {
 
 TEST_F(ItemsTest, AnItemPastedUnderANewNameAndANewIdKeepsBothSidesApart) {
   KXItemSession& items = Start();
-  KXUserApp& alpha = New("Alpha");
-  KXItemRec* hello = Voice("Hello", 5, "from Alpha");
-  ASSERT_TRUE(items.ItemsOf(alpha).Insert(hello));
-  Choose(Wav());
-  ASSERT_EQ(items.ImportVoiceItem(hello), 0);
-  ASSERT_TRUE(kxsessiontest::AddBlock(alpha, 393, "Greet", 100, 100));
-  ASSERT_TRUE(itemstest::SetEntry(alpha, "Custom voice file", "Hello"));
+  KXUserApp& alpha = AlphaWithGreet(items, {{"Hello", 5}});
   // Beta has an item of the same name and id of its own.
   KXUserApp& beta = New("Beta");
   KXUserAppItems& b = items.ItemsOf(beta);
   ASSERT_TRUE(b.Insert(Voice("Hello", 5, "from Beta")));
-
-  app_->SetCurrentUserApp(&alpha);
-  clipboard_ = itemstest::MakeClipboard();
-  ASSERT_NE(clipboard_, nullptr);
-  items.SetClipboardProgram(clipboard_);
-  items.SetBlocksOnClipboard();
-  ASSERT_EQ(itemstest::CopyBlock(*clipboard_, alpha, "Greet"), 0);
-  items.CopyVoiceItemIdToClipboard(5, false, true);
+  CopyGreet(items, alpha, {5});
 
   // Into Beta: the clash answered with a new name and a new id.
   app_->SetCurrentUserApp(&beta);
@@ -552,12 +558,7 @@ TEST_F(ItemsTest, AnItemPastedUnderANewNameAndANewIdKeepsBothSidesApart) {
   ASSERT_EQ(items.PasteVoiceItems(conflicts), 0);
   delete e;
 
-  std::string listed;
-  for (int i = 0; i < b.VoiceItems().GetSize(); ++i) {
-    auto* r = static_cast<KXItemRec*>(b.VoiceItems().GetAt(i));
-    listed += std::string(r->Name()) + ":" + std::to_string(r->Id()) + ":" + std::string(r->Description()) + " ";
-  }
-  EXPECT_EQ(listed, "Hello:5:from Beta Greeting:12:from Alpha ");
+  EXPECT_EQ(Listed(b.VoiceItems()), "Hello:5:from Beta Greeting:12:from Alpha Hello ");
   EXPECT_EQ(ReadFile(MmfsFile(beta, "R12.voice")), ReadFile(MmfsFile(alpha, "R5.voice")));
   EXPECT_FALSE(Exists(MmfsFile(beta, "R5.voice"))) << "Beta's own item untouched";
   EXPECT_EQ(itemstest::SymbolId(beta, "Greeting"), 12);

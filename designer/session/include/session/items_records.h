@@ -66,6 +66,8 @@ class KXSegment : public KXSoftRecDataLink {
   int CreateLinkedObject() override { return 1; }
   int DeleteLinkedObject() override { return 1; }
 
+  const SentenceElement* GetComponent() const { return m_pComponent; }
+
  private:
   const SentenceElement* m_pComponent;
 };
