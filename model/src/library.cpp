@@ -15,6 +15,9 @@
 
 #include <kxmodel/clipboard_dialogs.h>
 #include <kxmodel/library.h>
+#include <modeldlg/genform.h>
+#include <modeldlg/vardlg.h>
+#include <modeldlg/varpick.h>
 
 namespace {
 
@@ -49,6 +52,10 @@ struct Library {
     SetModelNotifySender(SendToWindow);
     winctl::RegisterControlClasses();
     SetDialogModuleHooks(MakeDialogModule, FreeDialogModule);
+    // The library's dialogs, wired to each other here and nowhere else.
+    InstallVariablePicker();
+    InstallVariableCommands();
+    InstallBlockFormHooks();
     // What the library reaches up for: the editor library's windows and the
     // client library's encoder until a program passes its own host.
     qrbSetModelHost(&StandardModelHost());

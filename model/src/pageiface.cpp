@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -349,14 +350,30 @@ bool ByRowName(const RestoredRow& a, const RestoredRow& b) {
   return NameCompare(a.name.c_str(), b.name.c_str()) < 0;
 }
 
-// The rows of one page, parameters then exits, each part in name order.
-std::vector<RestoredRow> RowsOfPage(TProgram* p, const Symbol* page) {
-  const std::string prefix = std::string(page->Name) + "$";
+// Where a page is to get its rows back: its page record, without a table.
+bool NeedsRows(const Symbol* page) {
+  const auto* rec = static_cast<const PageRecord*>(page->Variable);
+  return !page->Deleted && rec && (!rec->Interface || rec->Interface == EmptyInterfaceTable());
+}
+
+struct PageRows {
   std::vector<RestoredRow> parameters, exits;
-  auto of_page = [&](const char* name) { return std::strncmp(name, prefix.c_str(), prefix.size()) == 0; };
+};
+
+// The rows of every page that needs them, by page name, in one pass over
+// the program's symbols: parameters then exits, each part in name order.
+std::map<std::string, PageRows> RowsOfPages(TProgram* p, const std::map<std::string, Symbol*>& pages) {
+  std::map<std::string, PageRows> out;
+  auto page_of = [&](const char* name) -> PageRows* {
+    const char* d = std::strchr(name, '$');
+    if (!d) return nullptr;
+    const std::string page(name, d);
+    return pages.count(page) ? &out[page] : nullptr;
+  };
   auto visit_parameters = [&](Symbol* tree) {
     VisitPostOrder(tree, [&](Symbol* s) {
-      if (!s->Deleted && s->Scope == 2 && of_page(s->Name)) parameters.push_back({PageLocalName(s->Name), s});
+      if (s->Deleted || s->Scope != 2) return;
+      if (PageRows* rows = page_of(s->Name)) rows->parameters.push_back({PageLocalName(s->Name), s});
     });
   };
   for (int t = 0; t < kBuiltinTypeCount; ++t)
@@ -364,43 +381,44 @@ std::vector<RestoredRow> RowsOfPage(TProgram* p, const Symbol* page) {
   for (StructDef* d = p->Structures ? p->Structures->First : nullptr; d; d = d->NextDef) visit_parameters(d->VarTree);
   VisitPostOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
     const auto* inst = static_cast<const PBInstance*>(s->Variable);
-    if (s->Deleted || !inst || inst->FuncType != kEndBlockType || !of_page(inst->Name)) return;
-    exits.push_back({inst->Comment && inst->Comment[0] ? inst->Comment : PageLocalName(inst->Name), nullptr});
+    if (s->Deleted || !inst || inst->FuncType != kEndBlockType) return;
+    if (PageRows* rows = page_of(inst->Name))
+      rows->exits.push_back({inst->Comment && inst->Comment[0] ? inst->Comment : PageLocalName(inst->Name), nullptr});
   });
-  std::stable_sort(parameters.begin(), parameters.end(), ByRowName);
-  std::stable_sort(exits.begin(), exits.end(), ByRowName);
-  parameters.insert(parameters.end(), exits.begin(), exits.end());
-  return parameters;
+  for (auto& [name, rows] : out) {
+    std::stable_sort(rows.parameters.begin(), rows.parameters.end(), ByRowName);
+    std::stable_sort(rows.exits.begin(), rows.exits.end(), ByRowName);
+  }
+  return out;
 }
 
 }  // namespace
 
 int RestorePageInterfaces(TProgram* p) {
   if (!p) return 0;
-  int rc = 0;
-  for (const int kind : {TYPE_DIREZEDEVO, TYPE_VERIFICATIONBLOCK}) {
+  std::map<std::string, Symbol*> pages;
+  for (const int kind : {TYPE_DIREZEDEVO, TYPE_VERIFICATIONBLOCK})
     VisitPostOrder(p->Trees[kind], [&](Symbol* page) {
-      auto* rec = static_cast<PageRecord*>(page->Variable);
-      if (rc || page->Deleted || !rec || (rec->Interface && rec->Interface != EmptyInterfaceTable())) return;
-      std::vector<RestoredRow> rows = RowsOfPage(p, page);
-      if (rows.empty()) return;
-      if (rows.size() > static_cast<std::size_t>(kPageSlotCount)) rows.resize(kPageSlotCount);
-      auto* t = static_cast<PBV*>(std::calloc(rows.size() + 1, sizeof(PBV)));
-      if (!t) {
-        rc = kErrOutOfMemory;
-        return;
-      }
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (const Symbol* s = rows[i].parameter)
-          FillParameterRow(t[i], s->Name, s->Type, s->Size);
-        else
-          FillExitRow(t[i], rows[i].name.c_str());
-      }
-      Renumber(t);
-      rec->Interface = t;
+      if (NeedsRows(page)) pages.emplace(page->Name, page);
     });
+  if (pages.empty()) return 0;
+  for (auto& [name, found] : RowsOfPages(p, pages)) {
+    std::vector<RestoredRow> rows = std::move(found.parameters);
+    rows.insert(rows.end(), found.exits.begin(), found.exits.end());
+    if (rows.empty()) continue;
+    if (rows.size() > static_cast<std::size_t>(kPageSlotCount)) rows.resize(kPageSlotCount);
+    auto* t = static_cast<PBV*>(std::calloc(rows.size() + 1, sizeof(PBV)));
+    if (!t) return kErrOutOfMemory;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (const Symbol* s = rows[i].parameter)
+        FillParameterRow(t[i], s->Name, s->Type, s->Size);
+      else
+        FillExitRow(t[i], rows[i].name.c_str());
+    }
+    Renumber(t);
+    static_cast<PageRecord*>(pages.at(name)->Variable)->Interface = t;
   }
-  return rc;
+  return 0;
 }
 
 void ReleasePageInterface(Symbol* page) {

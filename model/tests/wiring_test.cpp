@@ -7,6 +7,10 @@
 #include <win/testhook.h>
 
 #include <kxmodel/host.h>
+#include <modeldlg/basedlg.h>
+#include <modeldlg/promptdlg.h>
+#include <modeldlg/varpick.h>
+#include <modeldlg/vcrform.h>
 
 TEST(ModelWiring, NothingIsLeftUnset) {
   wintest::Reset();
@@ -14,6 +18,11 @@ TEST(ModelWiring, NothingIsLeftUnset) {
   EXPECT_STREQ(qrbMissingModelSeams(), "");
   EXPECT_EQ(qrbCheckModelHost(nullptr), 0);
   EXPECT_EQ(wintest::Verify(), "");
+  // The library's dialogs are wired to each other by its start.
+  EXPECT_NE(TGenericForm::GetPickerMaker(), nullptr);
+  EXPECT_NE(TVarPick::GetCommandHandler(), nullptr);
+  EXPECT_NE(TPromptDialog::GetPathBrowser(), nullptr);
+  EXPECT_NE(TVCRForm::GetPlayKeysRunner(), nullptr);
 }
 
 TEST(ModelWiring, AnUnsetHostIsRefusedOnceWithItsName) {

@@ -159,8 +159,3 @@ void InstallBlockFormHooks() {
   TVCRForm::SetPlayKeysRunner(RunPlayKeyDefinitions);
 }
 
-namespace {
-struct InstallForms {
-  InstallForms() { InstallBlockFormHooks(); }
-} g_install;
-}  // namespace

@@ -21,6 +21,7 @@ namespace {
 struct FormBases : ::testing::Test {
   ProgramFixture fixture;
   TProgram& program = *fixture.program;
+  TGenericForm::PickerMaker wired = TGenericForm::GetPickerMaker();  // the library's own
   void SetUp() override {
     wintest::Reset();
     wintest::ResetDialogs();
@@ -28,7 +29,7 @@ struct FormBases : ::testing::Test {
     SetActiveProgram(&program);
   }
   void TearDown() override {
-    TGenericForm::SetPickerMaker(nullptr);
+    TGenericForm::SetPickerMaker(wired);
     SetActiveProgram(nullptr);
     EXPECT_EQ(wintest::Verify(), "");
     EXPECT_EQ(wintest::VerifyDialogs(), "");

@@ -85,7 +85,7 @@ class TGenericForm : public TBaseDialog {
   // The variable picker of a form: made on "DIALOG_VAR" with the form as
   // parent and owner and the row's value kind; on OK it has stored the
   // choice in the owner's PickedRef and may end itself early by posting
-  // UM_CLOSEPICKER. Installed by the picker's own unit; null when none.
+  // UM_CLOSEPICKER. Installed by the library's start; null when none.
   using PickerMaker = TDialog* (*)(TGenericForm* owner, int value_kind);
   static void SetPickerMaker(PickerMaker maker);
   static PickerMaker GetPickerMaker();

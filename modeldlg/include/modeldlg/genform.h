@@ -242,6 +242,9 @@ class TMultiForm : public TGenForm {
 // The caption is "<type name> / <block name>", the help key the type's
 // display name.
 int RunBlockForm(TProgram* program, PBInstance* instance, const PBType* type, HWND owner);
+// Gives the prompt dialog its folder browser and the VCR form its play-key
+// editor; called by the library's start.
+void InstallBlockFormHooks();
 // The template a type's form opens on: its own, or for a type without one
 // "FORM_" and its internal name.
 std::string BlockFormTemplate(const PBType* type);

@@ -28,9 +28,10 @@ class TPromptDialog : public TGenericForm {
 
   // The directory browser (the path dialog on "DIALOG_PATH"): gets the
   // pattern in path (kBrowsePathSize bytes), writes the chosen directory
-  // there; 1 on OK. Installed by the unit that carries it.
+  // there; 1 on OK. Installed by the library's start.
   using PathBrowser = int (*)(TWindow* parent, char* path);
   static void SetPathBrowser(PathBrowser browser);
+  static PathBrowser GetPathBrowser();
 
   void SetupWindow() override;
   bool CanClose() override;

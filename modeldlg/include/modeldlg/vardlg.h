@@ -32,6 +32,8 @@ bool GiveStructuredDefaults(TProgram* p, Symbol* s, HWND owner);
 
 // The command handler TVarPick and TStructMem call (installed at load).
 void RunVariableCommand(TBaseDialog* dialog, int command);
+// Makes RunVariableCommand the variable picker's command handler.
+void InstallVariableCommands();
 
 class TSymName : public TStructName {
  public:

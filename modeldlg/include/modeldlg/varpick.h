@@ -126,7 +126,7 @@ class TStructMem : public TBaseDialog {
 };
 
 // Installs the picker as the forms' picker and as the library's variable
-// picker export (called at load).
+// picker export (called by the library's start).
 void InstallVariablePicker();
 // The library's picker over a kind filter, for a window of the designer: 1
 // when it ended with OK, the choice stored in ref.

@@ -15,9 +15,10 @@ class TVCRForm : public TParamForm {
   TVCRForm(TWindow* parent, const char* name, void* value, int read_only);
 
   // The play-key form ("DIALOG_PARM2" on a 48-byte record); installed by
-  // the unit that carries it. 1 when it ended with OK.
+  // the library's start. 1 when it ended with OK.
   using PlayKeysRunner = int (*)(TWindow* parent, unsigned char* record);
   static void SetPlayKeysRunner(PlayKeysRunner runner);
+  static PlayKeysRunner GetPlayKeysRunner();
 
   // The working copies that Done writes back.
   std::uint32_t MenuKeys[9] = {};

@@ -52,6 +52,7 @@ void JoinDirectoryPattern(const char* dir, const char* pattern, char* out, std::
 const char* TPromptDialog::VariableOf(int i) { return i >= 0 && i < kPromptDatabaseCount ? kVariables[i] : ""; }
 
 void TPromptDialog::SetPathBrowser(PathBrowser browser) { g_browser = browser; }
+TPromptDialog::PathBrowser TPromptDialog::GetPathBrowser() { return g_browser; }
 
 TPromptDialog::TPromptDialog(TWindow* parent, const char* name) : TGenericForm(parent, name) {
   SetHelpID("Setup Prompt Databases");

@@ -646,14 +646,6 @@ int RunVariablePicker(TProgram* p, HWND window, const SymbolKindMask& kinds, Sym
   return 1;
 }
 
-namespace {
-
-struct InstallPicker {
-  InstallPicker() { InstallVariablePicker(); }
-} g_install_picker;
-
-}  // namespace
-
 void InstallVariablePicker() {
   TGenericForm::SetPickerMaker(MakePicker);
 }

@@ -53,6 +53,7 @@ bool HasKey(std::uint32_t mask, int k) { return (mask & GridKeyDigitValue(k) & ~
 }  // namespace
 
 void TVCRForm::SetPlayKeysRunner(PlayKeysRunner runner) { g_play_keys = runner; }
+TVCRForm::PlayKeysRunner TVCRForm::GetPlayKeysRunner() { return g_play_keys; }
 
 TVCRForm::TVCRForm(TWindow* parent, const char* name, void* value, int read_only)
     : TParamForm(parent, name, value, kValueSize, read_only, kVcrRows, 9) {

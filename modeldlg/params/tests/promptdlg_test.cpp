@@ -33,12 +33,13 @@ struct PromptTest : paramstest::DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     ResetPromptDirectoryBuffer();
+    wired_ = TPromptDialog::GetPathBrowser();
     TPromptDialog::SetPathBrowser(BrowseStub);
     g_offered.clear();
     g_answer.clear();
   }
   void TearDown() override {
-    TPromptDialog::SetPathBrowser(nullptr);
+    TPromptDialog::SetPathBrowser(wired_);
     ResetPromptDirectoryBuffer();
     DialogTest::TearDown();
   }
@@ -56,6 +57,7 @@ struct PromptTest : paramstest::DialogTest {
     wintest::ExpectDialog("DIALOG_PRDBS", [&](HWND dlg) { fill(dlg); });
     return dialog.Execute();
   }
+  TPromptDialog::PathBrowser wired_ = nullptr;  // the library's own, given back after
 };
 
 TEST_F(PromptTest, MissingVariableUsesTheSharedBuffer) {

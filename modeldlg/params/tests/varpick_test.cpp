@@ -450,6 +450,7 @@ TEST_F(VarPickTest, ManagingSettingSetsUpOnDoubleClickAndRefusesStructuredArrays
   TWindow parent(window);
   TGenericForm owner(&parent, "FAKE");
   owner.PickFilter = PickFilterRecord{kInts, 0, -1, 0, 0, 0};
+  const TVarPick::CommandHandler wired = TVarPick::GetCommandHandler();
   TVarPick::SetCommandHandler(RecordCommand);
   g_commands.clear();
   {
@@ -468,7 +469,7 @@ TEST_F(VarPickTest, ManagingSettingSetsUpOnDoubleClickAndRefusesStructuredArrays
     picker.Execute();
   }
   EXPECT_EQ(g_commands, (std::vector<int>{kVarPickSetup, kVarPickRename}));
-  TVarPick::SetCommandHandler(nullptr);
+  TVarPick::SetCommandHandler(wired);
   program.Window = nullptr;
   DestroyWindow(window);
 }

@@ -21,8 +21,9 @@ namespace {
 
 struct VcrTest : paramstest::DialogTest {
   unsigned char value[146] = {};
+  TVCRForm::PlayKeysRunner wired = TVCRForm::GetPlayKeysRunner();  // the library's own
   void TearDown() override {
-    TVCRForm::SetPlayKeysRunner(nullptr);
+    TVCRForm::SetPlayKeysRunner(wired);
     DialogTest::TearDown();
   }
   std::uint32_t D(int off) const { return le::Get32(value + off); }

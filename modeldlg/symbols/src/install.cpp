@@ -1,11 +1,6 @@
-// Plugs the variable commands into the variable picker at load.
+// Plugs the variable commands into the variable picker; called by the
+// library's start.
 #include <modeldlg/vardlg.h>
 #include <modeldlg/varpick.h>
 
-namespace {
-
-struct InstallVariableCommands {
-  InstallVariableCommands() { TVarPick::SetCommandHandler(RunVariableCommand); }
-} g_install;
-
-}  // namespace
+void InstallVariableCommands() { TVarPick::SetCommandHandler(RunVariableCommand); }
