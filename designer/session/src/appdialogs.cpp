@@ -68,6 +68,11 @@ void KXWinApp::ServerRecDeleter::operator()(KXServerRec* rec) const { delete rec
 
 // ---- the server's lists for the soft dialogs ---------------------------------
 
+KXSoftRec* KXWinApp::CreateItemRecord(WORD wRecordID) {
+  if (wRecordID == 22004) return new KXAppEntryRec;
+  return KXLocalSession::CreateItemRecord(wRecordID);
+}
+
 KXServerRec* KXWinApp::GetServerRec(int fileListMode) {
   if (!m_pServerRec) m_pServerRec.reset(new KXServerRec(fileListMode, IsLocalMode()));
   return m_pServerRec.get();
@@ -132,7 +137,7 @@ void KXWinApp::PrepareNewApplicationRecord(KXServerRec& rec) {
   KXFieldValue field(KXServerRec::kApplications, &rec);
   KXRecArray list(*field.GetRecArray());
   if (list.GetSize() != 0) return;
-  KXSoftRecMem entry(22004);
+  KXAppEntryRec entry;
   SetIdentity(&entry, "", id, 1);
   list.Add(entry);
   field.SetRecArray(list);
@@ -162,7 +167,7 @@ int KXWinApp::SplitApplicationNames(const std::string& text, KXRecArray& list) {
   std::string name;
   auto add = [&] {
     if (name.find_first_not_of(' ') != std::string::npos) {
-      KXSoftRecMem entry(22004);
+      KXAppEntryRec entry;
       KXFieldValue(kName, &entry).SetText(CString(name.c_str()));
       list.Add(entry);
       ++made;
@@ -223,7 +228,7 @@ int KXWinApp::RunApplicationDialog(WORD dialogId, WORD helpId, bool prepareNew, 
         KXFieldValue(kVolume, c).SetInt32(volume);
       }
     } else {
-      KXSoftRecMem entry(22004);
+      KXAppEntryRec entry;
       SetIdentity(&entry, Trimmed(first.name), first.id, first.volume);
       KXFieldValue(kModification, &entry).SetInt32(first.modification);
       list.Add(entry);
@@ -260,7 +265,7 @@ namespace {
 
 // An application identity a dialog chose into a plain application record.
 struct Target {
-  KXSoftRecMem rec{22004};
+  KXAppEntryRec rec;
   std::string Name() { return NameOf(&rec); }
   int Id() { return IdOf(&rec); }
   int Volume() { return VolumeOf(&rec); }

@@ -32,7 +32,30 @@ const char* const kStandardPrompts[] = {
     "Goodbye",
 };
 
-KXSoftRec* NewRecord(WORD type) { return new KXSoftRecMem(type); }
+KXSoftRec* NewRecord(WORD type) { return type == 22004 ? new KXAppEntryRec : new KXSoftRecMem(type); }
+
+// Commits the view of a record-set field into the record's own list; the
+// records the list no longer holds go to `removed` (a view may still show
+// them until the record goes).
+void CommitList(KXSoftRec& rec, WORD field, std::vector<KXObject*>& removed) {
+  KXRecArray* view = KXFieldValue(field, &rec).GetRecArray();
+  SOFT_CHECK(view != nullptr, "field %u has no records", field);
+  auto* cell = static_cast<KXObArray*>(rec.GetFieldMem(field));
+  if (view->GetInitialArray() != cell) return;
+  std::vector<KXObject*> before;
+  for (int i = 0; i < cell->GetSize(); ++i) before.push_back(cell->GetAt(i));
+  SOFT_CHECK(view->CommitChanges(), "the records of field %u were not kept", field);
+  for (KXObject* r : before) {
+    bool kept = false;
+    for (int i = 0; i < cell->GetSize() && !kept; ++i) kept = cell->GetAt(i) == r;
+    if (!kept) removed.push_back(r);
+  }
+}
+
+void DeleteList(KXObArray& list) {
+  for (int i = 0; i < list.GetSize(); ++i) delete list.GetAt(i);
+  list.RemoveAll();
+}
 
 void SetText(KXSoftRec* r, WORD field, const std::string& text) { KXFieldValue(field, r).SetText(CString(text.c_str())); }
 void SetInt(KXSoftRec* r, WORD field, long v) { KXFieldValue(field, r).SetInt32(v); }
@@ -121,11 +144,7 @@ KXServerRec::KXServerRec(int fileListMode, bool localMode)
 }
 
 KXServerRec::~KXServerRec() {
-  for (WORD f : {kApplications, kPrompts, kResPerms, kLanguages, kVolumes, kVoiceForms}) {
-    KXObArray& list = List(f);
-    for (int i = 0; i < list.GetSize(); ++i) delete list.GetAt(i);
-    list.RemoveAll();
-  }
+  for (WORD f : {kApplications, kPrompts, kResPerms, kLanguages, kVolumes, kVoiceForms}) DeleteList(List(f));
   for (KXObject* r : m_Removed) delete r;
 }
 
@@ -155,18 +174,24 @@ void KXServerRec::StoreField(WORD wFieldID) {
     case kVoiceForms: return;  // read from the server only
     default: SOFT_FAIL("the server record has no field %u", wFieldID);
   }
-  KXRecArray* view = KXFieldValue(wFieldID, this).GetRecArray();
-  SOFT_CHECK(view != nullptr, "field %u has no records", wFieldID);
-  KXObArray& cell = List(wFieldID);
-  if (view->GetInitialArray() != &cell) return;
-  std::vector<KXObject*> before;
-  for (int i = 0; i < cell.GetSize(); ++i) before.push_back(cell.GetAt(i));
-  SOFT_CHECK(view->CommitChanges(), "the applications of the server record were not kept");
-  for (KXObject* r : before) {
-    bool kept = false;
-    for (int i = 0; i < cell.GetSize() && !kept; ++i) kept = cell.GetAt(i) == r;
-    if (!kept) m_Removed.push_back(r);
+  CommitList(*this, wFieldID, m_Removed);
+}
+
+KXAppEntryRec::~KXAppEntryRec() {
+  KXMultiLineStatement* d = GetDef()->GetDataSection();
+  for (int i = 0; d && i < d->GetNbStatements(LIST_CORE); ++i) {
+    const WORD f = d->GetStatement(LIST_CORE, i)->GetFixedParam(0);
+    if (GetFieldMemRep(f) == MR_OBARRAY) DeleteList(*static_cast<KXObArray*>(KXSoftRecMem::GetFieldMem(f)));
   }
+  for (KXObject* r : m_Removed) delete r;
+}
+
+void KXAppEntryRec::StoreField(WORD wFieldID) {
+  if (GetFieldMemRep(wFieldID) != MR_OBARRAY) {
+    KXSoftRecMem::StoreField(wFieldID);
+    return;
+  }
+  CommitList(*this, wFieldID, m_Removed);
 }
 
 void KXServerRec::LoadFilesToDisplay(int currentAppId) {

@@ -8,6 +8,18 @@
 
 #include <vector>
 
+// A plain application record (22004) as the lists hold it: its own record
+// lists are its own too.
+class KXAppEntryRec : public KXSoftRecMem {
+ public:
+  KXAppEntryRec() : KXSoftRecMem(22004) {}
+  ~KXAppEntryRec() override;
+  void StoreField(WORD wFieldID) override;
+
+ private:
+  std::vector<KXObject*> m_Removed;
+};
+
 class KXServerRec : public KXSoftRecDataLink {
  public:
   // Reads the lists (not the applications); the file-list mode is the mode

@@ -30,7 +30,9 @@ class KXWinApp : public KXLocalSession {
 
   // KXSoftHost
   bool GetMinPasswordLength(int& nLength) override;
-  // The server's lists for the soft dialogs (appdialogs.cpp).
+  // The server's lists for the soft dialogs (appdialogs.cpp); application
+  // records (22004) that keep their own lists.
+  KXSoftRec* CreateItemRecord(WORD wRecordID) override;
   void GetRecordSet(WORD wListSourceID, KXFieldValue& out) override;
   void ReloadRecordSet(WORD wListSourceID) override;
   void LoadFilesToPump(WORD wListSourceID, int nStart) override;
