@@ -5,6 +5,7 @@
 #include <kxdesk_ids.h>
 #include <shell/frame.h>
 #include <shell/recent.h>
+#include <shell/uiapp.h>
 
 namespace {
 
@@ -17,12 +18,30 @@ void Tell(UINT msgId) {
 
 }  // namespace
 
+void KXDeskSession::AddRecentEntry(const std::string& entry) {
+  if (UIMDIFrame* frame = kxshell::DesignerFrame())
+    if (!entry.empty()) frame->AddRecentProgram(entry.c_str());
+}
+
+void KXDeskSession::RefreshCommands() {
+  if (UIApp* app = UIApp::Current()) app->RefreshCommands();
+}
+
+bool KXDeskSession::ConfirmDeletes() const {
+  UIApp* app = UIApp::Current();
+  return !app || app->IsOptionOn(0x80);  // "Confirm PB Deletes"
+}
+
 int KXDeskSession::RunFileCommand(UINT id, const char* entry) {
   switch (id) {
+    case CM_NEWPROGRAM: return KXWinApp::NewApplication();
+    case CM_SAVEPROGRAMAS: return KXWinApp::SaveApplicationAs();
+    case CM_DELETEAPP: return DeleteApplications();
+    case CM_LOCKS: return ShowLocks();
     case CM_OPENPROGRAM: {
       // A recent-list text names the application; without one the choice
       // is the Open dialog's.
-      if (!entry) return -1;
+      if (!entry) return KXWinApp::OpenApplication(nullptr);
       std::string name;
       int appId = 0, volume = 0;
       if (!kxshell::RecentList::ParseEntry(entry, name, appId, volume)) return 1;

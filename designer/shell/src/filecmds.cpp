@@ -131,6 +131,7 @@ bool RunCommand(CommandTarget& t, UINT id) {
     case CM_SAVEPROGRAM:
     case CM_SAVEPROGRAMAS:
     case CM_DELETEAPP:
+    case CM_LOCKS:
       SessionFileCommand(t.session, id, nullptr);
       return true;
     default: return false;

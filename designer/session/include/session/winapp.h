@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+class KXServerRec;
+class KXSoftRec;
+class KXRecArray;
+
 class KXWinApp : public KXLocalSession {
  public:
   KXWinApp(HINSTANCE module, HWND (*mainWindow)());
@@ -26,6 +30,49 @@ class KXWinApp : public KXLocalSession {
 
   // KXSoftHost
   bool GetMinPasswordLength(int& nLength) override;
+  // The server's lists for the soft dialogs (appdialogs.cpp); application
+  // records (22004) that keep their own lists.
+  KXSoftRec* CreateItemRecord(WORD wRecordID) override;
+  void GetRecordSet(WORD wListSourceID, KXFieldValue& out) override;
+  void ReloadRecordSet(WORD wListSourceID) override;
+  void LoadFilesToPump(WORD wListSourceID, int nStart) override;
+  void ReleaseServerRec() override;
+  KXListLookup FindResPermList(long nListID) override;
+  KXListLookup FindLanguage(int nLanguageID) override;
+  void AttachView(HWND hWnd) override { m_hAttachedView = hWnd; }
+  void DetachView(HWND hWnd) override {
+    if (m_hAttachedView == hWnd) m_hAttachedView = nullptr;
+  }
+  BOOL HasAttachedView() override { return m_hAttachedView != nullptr; }
+  // The cached server record, made with that file-list mode when there is
+  // none.
+  KXServerRec* GetServerRec(int fileListMode);
+
+  // The File menu's application commands through their dialogs
+  // (appdialogs.cpp): 0 done, 1 the server refused or an application could
+  // not be opened or made (reported), -1 nothing done (cancelled, refused by
+  // a check, or no current application).
+  int NewApplication();
+  // With a recent-list text ("name|id|volume") that application, else the
+  // ones chosen in the Open dialog.
+  int OpenApplication(const char* recentText);
+  int SaveApplicationAs();
+  // 0 all deleted, 1 stopped (answered No or refused), -1 cancelled.
+  int DeleteApplications();
+  int ShowLocks();
+  // Runs one application dialog until its choice passes the checks (1) or
+  // it is cancelled (0). The choice goes to the target application record
+  // (22004: ID, Name, Volume ID) or to the target server record's
+  // application list.
+  int RunApplicationDialog(WORD dialogId, WORD helpId, bool prepareNew, bool checkId, bool checkName,
+                           KXSoftRec* targetApp, KXServerRec* targetRec);
+  // One entry with a free id on volume 1 in the record's (empty) list.
+  void PrepareNewApplicationRecord(KXServerRec& rec);
+  // 1 valid, 0 refused (told).
+  int ValidateApplicationChoice(bool checkId, bool checkName, KXSoftRec& entry);
+  // Typed text as application entries: each double-quoted name, or the
+  // whole text; the number of entries made.
+  static int SplitApplicationNames(const std::string& text, KXRecArray& list);
 
   // The open applications.
   KXUserApp* FindUserAppByName(const std::string& name) const;
@@ -104,8 +151,23 @@ class KXWinApp : public KXLocalSession {
   // Who and where this session is: the owner written beside a work file.
   const KXSessionInfo& Info() const { return m_Info; }
 
+ protected:
+  // What the windows around the session do for the commands through the
+  // dialogs: show an application a command opened or made (false: it could
+  // not be shown and is closed again), put a recent-list text on the File
+  // menu, refresh the commands' states, and whether deletes are confirmed.
+  virtual bool ShowOpenedApplication(KXUserApp&) { return true; }
+  virtual void AddRecentEntry(const std::string&) {}
+  virtual void RefreshCommands() {}
+  virtual bool ConfirmDeletes() const { return true; }
+
  private:
   KXUserApp* Adopt(std::unique_ptr<KXUserApp> app);
+  struct ServerRecDeleter {
+    void operator()(KXServerRec* rec) const;
+  };
+  std::unique_ptr<KXServerRec, ServerRecDeleter> m_pServerRec;
+  HWND m_hAttachedView = nullptr;
 
   std::vector<std::unique_ptr<KXUserApp>> m_UserApps;
   KXUserApp* m_pCurrent = nullptr;

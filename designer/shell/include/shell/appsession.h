@@ -37,6 +37,14 @@ class KXDeskSession : public KXWinApp, public KXAppWindowHost {
   // closes it: false when it stays open.
   bool CloseApplicationWindows(KXUserApp& app);
 
+ protected:
+  // The commands through the application dialogs: the window, the recent
+  // list, the command states and the delete confirmation of the frame.
+  bool ShowOpenedApplication(KXUserApp& app) override { return Show(&app) != nullptr; }
+  void AddRecentEntry(const std::string& entry) override;
+  void RefreshCommands() override;
+  bool ConfirmDeletes() const override;
+
  private:
   KXUserApp* Show(KXUserApp* app);
 };

@@ -1,0 +1,322 @@
+// The File menu's application commands through their dialogs on a server
+// root of the test's own: New and Open from what the user types or picks,
+// the checks that send the dialog back, Delete and Locks.
+#include "sessiontest.h"
+
+#include <session/serverrec.h>
+#include <softdlg/softobj.h>
+#include <win/controls.h>
+#include <win/dlgtesthook.h>
+
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Template 10001 (10003 for the locks): list 2008, name edit 102, id edit
+// 2009.
+constexpr int kList = 2008, kName = 102, kId = 2009;
+
+std::string ItemText(HWND dlg, int id) {
+  char buf[256] = {};
+  ::GetDlgItemTextA(dlg, id, buf, sizeof buf);
+  return buf;
+}
+
+std::vector<std::string> Names(HWND list) {
+  std::vector<std::string> out;
+  const int n = int(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < n; ++i) {
+    char buf[256] = {};
+    LVITEMA item{};
+    item.iSubItem = 0;
+    item.pszText = buf;
+    item.cchTextMax = sizeof buf;
+    ::SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(i), LPARAM(&item));
+    out.push_back(buf);
+  }
+  return out;
+}
+
+void SelectRow(HWND list, int row) {
+  LVITEMA on{};
+  on.state = LVIS_SELECTED | LVIS_FOCUSED;
+  on.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  ::SendMessageA(list, LVM_SETITEMSTATE, WPARAM(row), LPARAM(&on));
+}
+
+int RowOf(HWND list, const std::string& name) {
+  const std::vector<std::string> names = Names(list);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return int(i);
+  return -1;
+}
+
+// The user types into the dialog's edits (null: left as shown) and presses
+// the button.
+void Answer(const char* tpl, const char* nameText, const char* idText, int button = IDOK,
+            std::function<void(HWND)> look = nullptr) {
+  const bool hasName = nameText != nullptr, hasId = idText != nullptr;
+  const std::string name = hasName ? nameText : "", id = hasId ? idText : "";
+  wintest::ExpectDialog(tpl, [=](HWND dlg) {
+    if (look) look(dlg);
+    if (hasName) {
+      wintest::TypeText(dlg, kName, name.c_str());
+      ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(kName, EN_KILLFOCUS), LPARAM(::GetDlgItem(dlg, kName)));
+    }
+    if (hasId) {
+      wintest::TypeText(dlg, kId, id.c_str());
+      ::SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(kId, EN_KILLFOCUS), LPARAM(::GetDlgItem(dlg, kId)));
+    }
+    wintest::PressButton(dlg, button);
+  });
+}
+
+class AppDialogs : public SessionTest {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(wintest::VerifyDialogs(), "");
+    KXSoftObj::Initialize(nullptr);
+    SessionTest::TearDown();
+  }
+  KXWinApp& As(const std::string& user, const std::string& password) {
+    KXWinApp& a = user.empty() ? StartLocal() : StartAs(user, password);
+    KXSoftObj::Initialize(&a);
+    return a;
+  }
+  // Applications made on the server and closed again; their ids.
+  std::vector<int> MakeClosed(KXWinApp& a, const std::vector<std::string>& names) {
+    std::vector<int> ids;
+    for (const std::string& n : names) {
+      KXUserApp* app = a.NewApplication(n, 0);
+      EXPECT_NE(app, nullptr) << n;
+      if (!app) continue;
+      ids.push_back(app->Id());
+      EXPECT_EQ(a.CloseApplication(*app), 0) << n;
+    }
+    return ids;
+  }
+  // The server's applications as the Open dialog lists them.
+  std::vector<std::string> Listed(KXWinApp& a) {
+    std::vector<std::string> names;
+    Answer("#10001", nullptr, nullptr, IDCANCEL, [&](HWND dlg) { names = Names(::GetDlgItem(dlg, kList)); });
+    EXPECT_EQ(a.OpenApplication(nullptr), -1);
+    return names;
+  }
+};
+
+// New asks name and id (a free id of the server shown first), makes the
+// application on the server and opens it; the other users see it.
+TEST_F(AppDialogs, NewMakesTheApplicationOnTheServerAndOpensIt) {
+  KXWinApp& a = As("2001", "a pass");
+  std::string shownId;
+  Answer("#10001", "Alpha", nullptr, IDOK, [&](HWND dlg) {
+    EXPECT_EQ(::GetWindowTextLengthA(dlg) > 0, true);
+    shownId = ItemText(dlg, kId);
+  });
+  ASSERT_EQ(a.NewApplication(), 0);
+  ASSERT_NE(a.CurrentUserApp(), nullptr);
+  EXPECT_EQ(a.CurrentUserApp()->Name(), "Alpha");
+  EXPECT_EQ(std::to_string(a.CurrentUserApp()->Id()), shownId);
+  EXPECT_GE(a.CurrentUserApp()->Id(), 1000);
+  ASSERT_EQ(a.CloseApplication(*a.CurrentUserApp()), 0);
+
+  KXWinApp& b = As("2002", "b pass");
+  const std::vector<std::string> seen = Listed(b);
+  EXPECT_NE(std::find(seen.begin(), seen.end(), "Alpha"), seen.end());
+}
+
+// What the New dialog refuses sends it back with the message; Cancel then
+// leaves nothing open and nothing new on the server.
+TEST_F(AppDialogs, NewRefusesABadIdOrNameAndAsksAgain) {
+  KXWinApp& a = As("2001", "a pass");
+  const std::vector<int> taken = MakeClosed(a, {"Taken"});
+  ASSERT_EQ(taken.size(), 1u);
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string id;
+    std::string message;
+  } cases[] = {
+      {"id below the range", "Sales", "999", "The application ID must be in the range 1000-49999 (inclusive)."},
+      {"id above the range", "Sales", "50000", "The application ID must be in the range 1000-49999 (inclusive)."},
+      {"no id", "Sales", "", "The application ID must be in the range 1000-49999 (inclusive)."},
+      {"no name", "", "2000", "Please enter the application name or select an application from the list."},
+      {"a slash", "Sa/les", "2000", "A filename cannot contain any of the following characters:\n  \\ / : * ? \" < > |"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Answer("#10001", c.name, c.id.c_str());
+    wintest::ExpectBox("", c.message, IDOK);
+    Answer("#10001", nullptr, nullptr, IDCANCEL);
+    EXPECT_EQ(a.NewApplication(), -1);
+    EXPECT_EQ(a.UserAppCount(), 0u);
+    EXPECT_EQ(wintest::Verify(), "");
+    EXPECT_EQ(wintest::VerifyDialogs(), "");
+  }
+  // The edges of the range pass.
+  for (const char* id : {"1000", "49999"}) {
+    Answer("#10001", (std::string("Edge") + id).c_str(), id);
+    ASSERT_EQ(a.NewApplication(), 0) << id;
+    EXPECT_EQ(std::to_string(a.CurrentUserApp()->Id()), id);
+    ASSERT_EQ(a.CloseApplication(*a.CurrentUserApp()), 0);
+  }
+  const std::vector<std::string> listed = Listed(a);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "Sales"), 0);
+}
+
+// The server refuses an id or a name it already has: reported, nothing
+// opened, and the application that holds it unchanged.
+TEST_F(AppDialogs, NewWithATakenIdOrNameIsRefused) {
+  KXWinApp& a = As("2001", "a pass");
+  const std::vector<int> taken = MakeClosed(a, {"Taken"});
+  ASSERT_EQ(taken.size(), 1u);
+  struct Case {
+    const char* what;
+    std::string name, id;
+  } cases[] = {
+      {"taken id", "Other", std::to_string(taken[0])},
+      {"taken name", "Taken", std::to_string(taken[0] + 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Answer("#10001", c.name.c_str(), c.id.c_str());
+    wintest::ExpectBox("", "", IDOK);
+    EXPECT_EQ(a.NewApplication(), 1);
+    EXPECT_EQ(a.UserAppCount(), 0u);
+    EXPECT_EQ(wintest::Verify(), "");
+  }
+  const std::vector<std::string> listed = Listed(a);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "Taken"), 1);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "Other"), 0);
+}
+
+// Open lists the server's applications and opens the one picked; a name
+// typed (with any case) is looked up, one the server does not have is told
+// and the dialog comes back with nothing opened.
+TEST_F(AppDialogs, OpenListsTheServersApplicationsAndOpensTheChosenOne) {
+  KXWinApp& a = As("2001", "a pass");
+  const std::vector<int> ids = MakeClosed(a, {"Alpha", "Beta"});
+  ASSERT_EQ(ids.size(), 2u);
+
+  wintest::ExpectDialog("#10001", [](HWND dlg) {
+    HWND list = ::GetDlgItem(dlg, kList);
+    const int row = RowOf(list, "Beta");
+    ASSERT_GE(row, 0);
+    EXPECT_GE(RowOf(list, "Alpha"), 0);
+    SelectRow(list, row);
+    wintest::PressButton(dlg, IDOK);
+  });
+  ASSERT_EQ(a.OpenApplication(nullptr), 0);
+  ASSERT_NE(a.CurrentUserApp(), nullptr);
+  EXPECT_EQ(a.CurrentUserApp()->Name(), "Beta");
+  EXPECT_EQ(a.CurrentUserApp()->Id(), ids[1]);
+  ASSERT_EQ(a.CloseApplication(*a.CurrentUserApp()), 0);
+
+  // Typed: the first name matches but for case, the second matches none.
+  Answer("#10001", "\"alpha\" \"Nowhere\"", nullptr);
+  wintest::ExpectBox("",
+                     "The application with the name 'Nowhere' could not be found.\nPlease enter a different name or "
+                     "select an application from the list.",
+                     IDOK);
+  Answer("#10001", nullptr, nullptr, IDCANCEL);
+  EXPECT_EQ(a.OpenApplication(nullptr), -1);
+  EXPECT_EQ(a.UserAppCount(), 0u);
+
+  // Typed alone, with another case: opened under the server's name.
+  Answer("#10001", "aLPHA", nullptr);
+  ASSERT_EQ(a.OpenApplication(nullptr), 0);
+  ASSERT_NE(a.CurrentUserApp(), nullptr);
+  EXPECT_EQ(a.CurrentUserApp()->Id(), ids[0]);
+}
+
+// A recent-list text opens its application; without "|" the whole text is
+// the name.
+TEST_F(AppDialogs, ARecentTextOpensItsApplication) {
+  KXWinApp& a = As("2001", "a pass");
+  const std::vector<int> ids = MakeClosed(a, {"Alpha"});
+  ASSERT_EQ(ids.size(), 1u);
+  const std::string text = "Alpha|" + std::to_string(ids[0]) + "|1";
+  ASSERT_EQ(a.OpenApplication(text.c_str()), 0);
+  ASSERT_NE(a.CurrentUserApp(), nullptr);
+  EXPECT_EQ(a.CurrentUserApp()->Id(), ids[0]);
+  EXPECT_EQ(a.OpenApplication(text.c_str()), 0) << "already open: it is made current";
+  EXPECT_EQ(a.UserAppCount(), 1u);
+}
+
+// Delete asks first (default No) and deletes the chosen application on the
+// server; answered No, it stops with nothing deleted.
+TEST_F(AppDialogs, DeleteThroughTheDialog) {
+  KXWinApp& a = As("2001", "a pass");
+  ASSERT_EQ(MakeClosed(a, {"Gone", "Kept"}).size(), 2u);
+  struct Case {
+    const char* name;
+    int answer, result;
+    bool listedAfter;
+  } cases[] = {{"Kept", IDNO, 1, true}, {"Gone", IDYES, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer("#10001", c.name, nullptr);
+    wintest::ExpectBox("", "Are you sure you want to delete the application '" + std::string(c.name) + "'?", c.answer);
+    EXPECT_EQ(a.DeleteApplications(), c.result);
+    const std::vector<std::string> listed = Listed(a);
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), c.name), c.listedAfter ? 1 : 0);
+  }
+  Answer("#10001", nullptr, nullptr, IDCANCEL);
+  EXPECT_EQ(a.DeleteApplications(), -1);
+}
+
+// Locks lists the applications held on the server, and nothing else.
+TEST_F(AppDialogs, LocksListsTheHeldApplications) {
+  KXWinApp& a = As("2001", "a pass");
+  ASSERT_EQ(MakeClosed(a, {"Free"}).size(), 1u);
+  KXUserApp* held = a.NewApplication("Held", 0);
+  ASSERT_NE(held, nullptr);
+  std::vector<std::string> names;
+  wintest::ExpectDialog("#10003", [&](HWND dlg) {
+    names = Names(::GetDlgItem(dlg, kList));
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(a.ShowLocks(), 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"Held"}));
+}
+
+// Without a server New asks name and id (1000 shown first) and the work
+// file is local.
+TEST_F(AppDialogs, NewWithoutAServer) {
+  KXWinApp& a = As("", "");
+  std::string shownId;
+  Answer("#10001", "Local", nullptr, IDOK, [&](HWND dlg) { shownId = ItemText(dlg, kId); });
+  ASSERT_EQ(a.NewApplication(), 0);
+  EXPECT_EQ(shownId, "1000");
+  ASSERT_NE(a.CurrentUserApp(), nullptr);
+  EXPECT_EQ(a.CurrentUserApp()->Name(), "Local");
+  EXPECT_TRUE(kxsessiontest::Exists(a.CurrentUserApp()->GetWorkFilePath()));
+}
+
+// Typed text as entries: quoted names, or the whole text.
+TEST_F(AppDialogs, TypedTextGivesQuotedNamesOrTheWholeText) {
+  As("", "");
+  struct Case {
+    const char* text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"\"Alpha\" \"Beta\" ", {"Alpha", "Beta"}},
+      {"Alpha", {"Alpha"}},
+      {" Two words ", {" Two words "}},
+      {"\" \" \"\"", {}},
+      {"", {}},
+      {"\"Alpha\"Tail", {"Alpha", "Tail"}},
+      {"   ", {}},
+  };
+  for (const Case& c : cases) {
+    KXServerRec rec(-1, true);
+    KXRecArray list(*KXFieldValue(KXServerRec::kApplications, &rec).GetRecArray());
+    EXPECT_EQ(KXWinApp::SplitApplicationNames(c.text, list), int(c.names.size())) << c.text;
+    std::vector<std::string> got;
+    for (int i = 0; i < list.GetSize(); ++i) got.push_back(static_cast<const char*>(KXFieldValue(25256, list.GetAt(i)).GetText()));
+    EXPECT_EQ(got, c.names) << c.text;
+  }
+}
+
+}  // namespace
