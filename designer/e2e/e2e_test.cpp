@@ -6,6 +6,9 @@
 #include <corvala/atomicfile.h>
 #include <corvala/paths.h>
 #include <gtest/gtest.h>
+#include <kx/fault.h>
+#include <session/winapp.h>
+#include <shell/cmdline.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,6 +19,8 @@
 #include <thread>
 
 #include "loginfixture.h"
+#include "sessionfixture.h"
+#include "sessiontest.h"
 #include "xserver.h"
 
 namespace {
@@ -24,6 +29,10 @@ std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
   return s;
 }
+
+struct Pt {
+  int x, y;
+};
 
 // One user at the machine: a home of their own (settings, the systems the
 // login offers, the run-time tree), the launcher started there, and the
@@ -92,6 +101,48 @@ class Desk {
     return frame_;
   }
   const std::string& frame() const { return frame_; }
+  // The window's place on the screen.
+  Pt Origin(const std::string& window) const {
+    std::istringstream in(X("xdotool getwindowgeometry --shell " + window));
+    Pt p{0, 0};
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("X=", 0) == 0) p.x = std::atoi(line.c_str() + 2);
+      if (line.rfind("Y=", 0) == 0) p.y = std::atoi(line.c_str() + 2);
+    }
+    return p;
+  }
+  // A click at a point of the window.
+  void Click(const std::string& window, int x, int y, int button = 1, int times = 1) const {
+    const Pt o = Origin(window);
+    X("xdotool mousemove --sync " + std::to_string(o.x + x) + " " + std::to_string(o.y + y) + " click --repeat " +
+      std::to_string(times) + " --delay 120 " + std::to_string(button));
+    X("sleep 0.4");
+  }
+  // Presses at one point of the frame, moves there in steps and lets go.
+  void Drag(int x0, int y0, int x1, int y1) const {
+    const Pt o = Origin(frame_);
+    std::string args = "mousemove --sync " + std::to_string(o.x + x0) + " " + std::to_string(o.y + y0) +
+                       " sleep 0.2 mousedown 1 sleep 0.2";
+    for (int i = 1; i <= 8; ++i)
+      args += " mousemove " + std::to_string(o.x + x0 + (x1 - x0) * i / 8) + " " +
+              std::to_string(o.y + y0 + (y1 - y0) * i / 8) + " sleep 0.1";
+    X("xdotool " + args + " sleep 0.2 mouseup 1");
+    X("sleep 0.5");
+  }
+  void Focus(const std::string& window) const {
+    X("xdotool windowfocus --sync " + window);
+    X("sleep 0.2");
+  }
+  // A menu item through the menu bar's mnemonics.
+  void Menu(const std::string& menu, const std::string& item) const {
+    Focus(frame_);
+    X("xdotool key alt+" + menu);
+    X("sleep 0.4");
+    X("xdotool key " + item);
+    X("sleep 0.6");
+  }
+  void Type(const std::string& text) const { X("xdotool type --delay 40 '" + text + "'"); }
+  void Key(const std::string& keys) const { X("xdotool key --delay 80 " + keys); }
   // Keys typed into the frame (focused first).
   void Keys(const std::string& keys) const {
     X("xdotool windowfocus --sync " + frame_);
@@ -103,6 +154,36 @@ class Desk {
   std::vector<std::string> env_;
   std::unique_ptr<xtest::Process> launcher_;
 };
+
+
+// What the server holds of an application, seen by a session of this
+// process once no designer holds it: its blocks, and whether it is complete
+// with its run file.
+struct OnServer {
+  std::string blocks;
+  bool complete = false;
+  std::string runFile;
+  int opened = -1;
+};
+
+OnServer Look(const std::string& user, const std::string& password, const std::string& name) {
+  OnServer seen;
+  KXWinApp app(::GetModuleHandleA(nullptr), [] { return HWND(nullptr); });
+  SetFaultHandler(&app);
+  if (app.InitSession(kxshell::ParseCommandLine(kxsessiontest::LineFor(user, password)), 3, 0) == 0) {
+    if (KXUserApp* road = app.OpenApplication(name, 0)) {
+      seen.opened = 0;
+      seen.blocks = kxsessiontest::BlockNames(*road);
+      const kxsessiontest::ProfileView profile = kxsessiontest::ProfileOf(*road);
+      seen.complete = profile.complete;
+      seen.runFile = profile.runFile;
+      app.CloseApplication(*road);
+    }
+  }
+  app.TermSession();
+  SetFaultHandler(nullptr);
+  return seen;
+}
 
 class WholeRoad : public logintest::LoginServer {
  protected:
@@ -128,6 +209,34 @@ TEST_F(WholeRoad, LoginShowsTheDesignerForEachUser) {
   const std::string other = second.LogIn("4712", "second-pass");
   ASSERT_FALSE(other.empty()) << "a second user's designer did not start beside the first";
   EXPECT_NE(other, frame);
+}
+
+TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
+  Desk first(x, "first");
+  const std::string frame = first.LogIn("4711", "first-pass");
+  ASSERT_FALSE(frame.empty()) << "the designer's frame did not appear after the login";
+  first.X("xdotool windowsize --sync " + frame + " 1200 850");
+  first.X("sleep 0.5");
+
+  // File New: the application dialog, a name, New.
+  first.Menu("f", "n");
+  const std::string dialog = first.WaitWindow("^New$", 30);
+  first.Shot("e2e-2-new.png");
+  ASSERT_FALSE(dialog.empty()) << "File New showed no dialog";
+  first.Focus(dialog);
+  first.Click(dialog, 290, 184);
+  first.Type("Road");
+  first.Key("Return");
+  first.X("sleep 1.5");
+  first.Shot("e2e-2-window.png");
+  EXPECT_TRUE(first.Windows("^New$").empty()) << "the New dialog stayed open";
+  EXPECT_NE(first.Name(frame).find("Road"), std::string::npos) << first.Name(frame);
+
+  // Three blocks from the palette onto the page: an announcement, a menu
+  // and an end.
+  first.Drag(56, 104, 520, 160);
+  first.Drag(139, 353, 520, 360);
+  first.Shot("e2e-3-blocks.png");
 }
 
 }  // namespace
