@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 namespace kxshell {
 
@@ -42,19 +41,6 @@ std::string ItemText(HWND dlg, int id, int maxChars) {
 }
 
 bool IsBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
-
-// The names the platform gives its devices: a file of such a name is the
-// device, whatever its extension.
-bool IsDeviceName(const std::string& name) {
-  std::string base = name.substr(0, name.find('.'));
-  static const char* const fixed[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
-  for (const char* d : fixed)
-    if (::strcasecmp(base.c_str(), d) == 0) return true;
-  if (base.size() == 4 && base[3] >= '1' && base[3] <= '9')
-    for (const char* d : {"COM", "LPT"})
-      if (::strncasecmp(base.c_str(), d, 3) == 0) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -217,7 +203,7 @@ void TScaleDialog::CmOk() {
 
 bool TSaveProgramDialog::IsAllowedName(const std::string& name) {
   if (name.empty() || name.find_first_of("\"*+,./:;<=>?\\|") != std::string::npos) return false;
-  return winpath::IsSafeName(name.c_str()) && !IsDeviceName(name);
+  return winpath::IsSafeName(name.c_str());
 }
 
 TSaveProgramDialog::TSaveProgramDialog(TWindow* parent, char* name)

@@ -195,6 +195,20 @@ bool IsSafeName(const char* name, std::string* error) {
       return fail("The name \"" + n + "\" must not contain a folder separator ('/', '\\' or ':').");
     if (c == '*' || c == '?') return fail("The name \"" + n + "\" must not contain a wildcard ('*' or '?').");
   }
+  // A device's name names the device whatever the folder or extension
+  // ("NUL" is the null device here too).
+  {
+    std::string base = n.substr(0, n.find('.'));
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+    bool device = false;
+    for (const char* d : kDevices) device = device || base == d;
+    if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) && base[3] >= '1' &&
+        base[3] <= '9')
+      device = true;
+    if (device) return fail("The name \"" + n + "\" is the name of a device.");
+  }
   if (error) error->clear();
   return true;
 }

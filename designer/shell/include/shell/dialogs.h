@@ -83,7 +83,7 @@ class TSaveProgramDialog : public TBaseDialog {
   static constexpr int kDescriptionChars = 79;
   // Whether the name may become a work file's name: not empty, none of
   // " * + , . / : ; < = > ? \ |, and accepted by the platform's name check
-  // (no control characters, no separators), no device name.
+  // (no control characters, no separators, no device name).
   static bool IsAllowedName(const std::string& name);
 
   TSaveProgramDialog(TWindow* parent, char* name);

@@ -35,7 +35,9 @@ std::string IncludeDir();
 // Checks a name that comes from a file, a server, or a user before it is
 // joined into a path. Refused, with a message in *error: an empty name,
 // '/', '\\', ':', "..", '*', '?', control characters (below 32 and 127), a
-// name longer than 255 characters and the names "." and "..".
+// name longer than 255 characters, the names "." and "..", and the names
+// of devices (CON, PRN, AUX, NUL, CLOCK$, COM1-9, LPT1-9, with any
+// extension, in any case).
 bool IsSafeName(const char* name, std::string* error = nullptr);
 // Joins a checked name to a Windows folder ("dir\\name"); false and an error
 // when the name is refused.

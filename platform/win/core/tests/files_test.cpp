@@ -45,13 +45,16 @@ TEST_F(Files, PathMapping) {
 
 TEST_F(Files, UnsafeNamesAreRefused) {
   const char* refused[] = {"", "a/b", "a\\b", "C:x", "..", "a..b", "../x", "*.ed", "wh?t", "tab\there",
-                           "bell\x07", "del\x7F", "."};
+                           "bell\x07", "del\x7F", ".",
+                           // device names, whatever the case or extension
+                           "NUL", "nul.ed", "Con", "prn.dsc", "AUX", "LPT1.txt", "com9", "CLOCK$"};
   for (const char* name : refused) {
     std::string why;
     EXPECT_FALSE(winpath::IsSafeName(name, &why)) << name;
     EXPECT_FALSE(why.empty());
   }
-  const char* accepted[] = {"App1", "voice item.dsc", "v\xE9rit\xE9", "a.b.c", "name-with_marks~"};
+  const char* accepted[] = {"App1", "voice item.dsc", "v\xE9rit\xE9", "a.b.c", "name-with_marks~",
+                            "CONSOLE", "COM10", "LPT", "NULL", "my.nul"};
   for (const char* name : accepted) EXPECT_TRUE(winpath::IsSafeName(name)) << name;
   std::string joined;
   EXPECT_TRUE(winpath::JoinChecked("C:\\dir", "f.ed", joined));
