@@ -5,6 +5,7 @@
 #include <owl/propsht.h>
 
 #include <algorithm>
+#include <strings.h>
 #include <win/commctrl.h>
 
 #include "itemflows.h"
@@ -457,6 +458,14 @@ void KXSoftDlg::WriteRecordSetCell(WORD wCtrlID, int nType, short* pValue) {
 int KXSoftDlg::Close(int nButtonID) {
   int r = 1;
   if (nButtonID == IDOK) {
+    // Return in an edit ends the dialog while the focus stays in it: what
+    // was typed there is taken as when the focus leaves it.
+    HWND focus = HasWindow() ? ::GetFocus() : nullptr;
+    char cls[16] = {};
+    if (focus && ::IsChild(GetHWND(), focus) && ::GetClassNameA(focus, cls, sizeof cls) > 0 && ::strcasecmp(cls, "Edit") == 0) {
+      ::SendMessageA(GetHWND(), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(focus), EN_KILLFOCUS), reinterpret_cast<LPARAM>(focus));
+      ProcessNotifications();
+    }
     r = Validate(FALSE) ? (m_pRec->Commit() ? 1 : 0) : 0;
   } else if (nButtonID == IDCANCEL) {
     m_pRec->DiscardFieldValues();

@@ -244,6 +244,34 @@ TEST_F(AppDialogs, ARecentTextOpensItsApplication) {
   EXPECT_EQ(a.UserAppCount(), 1u);
 }
 
+// Save As refuses the identity of another open application (8024: OK asks
+// again, Cancel ends) and a name with a forbidden character; an accepted
+// identity stores the current application under it on the server.
+TEST_F(AppDialogs, SaveAsThroughTheDialog) {
+  KXWinApp& a = As("2001", "a pass");
+  wintest::ExpectBox("", "Select an application window before attempting to save.", IDOK);
+  EXPECT_EQ(a.SaveApplicationAs(), -1) << "no current application";
+  KXUserApp* other = a.NewApplication("Other", 0);
+  ASSERT_NE(other, nullptr);
+  const std::string otherId = std::to_string(other->Id());
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const std::string open = "This file is open for editing and cannot be overwritten.\nPlease use a different name and id.";
+  Answer("#10001", "Copy", otherId.c_str());
+  wintest::ExpectBox("", open, IDOK);
+  Answer("#10001", "Co*py", "2345");
+  wintest::ExpectBox("", "A filename cannot contain any of the following characters:\n  \\ / : * ? \" < > |", IDOK);
+  Answer("#10001", "Copy", otherId.c_str());
+  wintest::ExpectBox("", open, IDCANCEL);
+  EXPECT_EQ(a.SaveApplicationAs(), -1);
+  EXPECT_EQ(alpha->Name(), "Alpha");
+
+  Answer("#10001", "Copy", "2345");
+  EXPECT_EQ(a.SaveApplicationAs(), 0);
+  EXPECT_EQ(alpha->Name(), "Copy");
+  EXPECT_EQ(alpha->Id(), 2345);
+}
+
 // Delete asks first (default No) and deletes the chosen application on the
 // server; answered No, it stops with nothing deleted.
 TEST_F(AppDialogs, DeleteThroughTheDialog) {
