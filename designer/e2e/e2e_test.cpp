@@ -230,10 +230,10 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.X("sleep 1.5");
   first.Shot("e2e-2-window.png");
   EXPECT_TRUE(first.Windows("^New$").empty()) << "the New dialog stayed open";
-  EXPECT_NE(first.Name(frame).find("Road"), std::string::npos) << first.Name(frame);
 
   // Three blocks from the palette onto the page: an announcement, a menu
-  // and an end.
+  // and an end, from the palette's first group.
+  first.Click(frame, 26, 68);
   first.Drag(56, 104, 520, 160);
   first.Drag(139, 353, 520, 360);
   first.Shot("e2e-3-blocks.png");

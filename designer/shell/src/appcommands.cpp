@@ -38,6 +38,8 @@ int KXDeskSession::RunFileCommand(UINT id, const char* entry) {
     case CM_SAVEPROGRAMAS: return KXWinApp::SaveApplicationAs();
     case CM_DELETEAPP: return DeleteApplications();
     case CM_LOCKS: return ShowLocks();
+    case CM_EXPORT: return ExportApplication();
+    case CM_UNDOEXPORT: return KXWinApp::UndoExport();
     case CM_OPENPROGRAM: {
       // A recent-list text names the application; without one the choice
       // is the Open dialog's.

@@ -4,6 +4,7 @@
 #include <flow/program.h>
 #include <shell/commands.h>
 #include <kx/uihelp.h>
+#include <print/flowprint.h>
 #include <kxdesk_ids.h>
 #include <shell/dialogs.h>
 #include <shell/frame.h>
@@ -38,6 +39,16 @@ void CmRecent(CommandTarget& t, UINT id) {
     return;
   }
   list.Add(entry.c_str());
+}
+
+// Print Flow: the active page's flow on the printer (the print code says
+// itself what went wrong).
+void CmPrintFlow(CommandTarget& t) {
+  if (!t.frame || !t.view) {
+    ::MessageBeep(0);
+    return;
+  }
+  print::PrintFlowCommand(t.frame->HWindow, *t.view);
 }
 
 }  // namespace
@@ -132,7 +143,13 @@ bool RunCommand(CommandTarget& t, UINT id) {
     case CM_SAVEPROGRAMAS:
     case CM_DELETEAPP:
     case CM_LOCKS:
+    case CM_EXPORT:
+    case CM_UNDOEXPORT:
       SessionFileCommand(t.session, id, nullptr);
+      return true;
+    case CM_PRINTFLOW: CmPrintFlow(t); return true;
+    case CM_PRINTSETUP:
+      if (t.frame) print::ShowPrintSetup(t.frame->HWindow);
       return true;
     default: return false;
   }
