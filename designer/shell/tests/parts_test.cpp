@@ -5,6 +5,7 @@
 // and an application's imports come back with it when it is opened.
 #include <clip/cliphost.h>
 #include <kxdesk_ids.h>
+#include <shell/settings.h>
 #include <session/items.h>
 #include <session/items_host.h>
 #include <softdlg/softobj.h>
@@ -163,6 +164,40 @@ TEST_F(Parts, AnApplicationIsOpenedWithTheApplicationsItImports) {
   EXPECT_EQ(again->Links().Imports()[0].name, "Beta");
   EXPECT_EQ(again->Links().Imports()[0].id, 3001);
   EXPECT_EQ(kxsessiontest::IsImported(3001), 1);
+}
+
+// A complete save builds the application after the diagnostics at the
+// level of the Options menu: a block no goto reaches is listed from Medium
+// on, nothing is looked at with None.
+TEST_F(Parts, ACompleteSaveRunsTheDiagnosticsAtTheDesignersLevel) {
+  StartOnServer();
+  const struct {
+    DWORD level;
+    bool shown;
+  } cases[] = {{kxshell::kDiagNone, false}, {kxshell::kDiagLow, false}, {kxshell::kDiagMedium, true},
+               {kxshell::kDiagHigh, true}};
+  int id = 1800;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    app->SetDiagLevel(c.level);
+    KXUserApp* alpha = session->NewApplicationWindow("Diag" + std::to_string(id), id);
+    ++id;
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_TRUE(kxsessiontest::MakeComplete(*alpha));  // "Quit" left without a goto to it
+    ASSERT_TRUE(alpha->IsComplete());
+    wintest::Reset();
+    if (c.shown) wintest::ExpectBox("Corvala Program Diagnostics", "", IDOK);
+    ASSERT_EQ(session->SaveApplication(*alpha, 1), 0);
+    const std::vector<wintest::BoxSeen> seen = wintest::BoxesSeen();
+    EXPECT_EQ(wintest::Verify(), "");
+    if (c.shown) {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_NE(seen[0].text.find("The following blocks are unreachable in this application:"), std::string::npos);
+      EXPECT_NE(seen[0].text.find("\"Quit\""), std::string::npos) << seen[0].text;
+    }
+    EXPECT_TRUE(kxsessiontest::ProfileOf(*alpha).complete) << "the diagnostics never stop the build";
+    ASSERT_TRUE(session->CloseApplicationWindows(*alpha));
+  }
 }
 
 }  // namespace
