@@ -492,6 +492,7 @@ int PasteFromClipboard(ClipboardProgram& clipboard, flow::Page* page, PasteView*
     TConflictResolveObj resolver(conflicts, clipboard.source_id, *page->GetProgram());
     if (resolver.ResolveAll() != 1) return 2;
   }
+  if (Services().PasteItems(conflicts) == 1) return 2;
   const int rc = clipboard.Paste(page, view);
   if (rc == 0) clipboard.PasteTextNotes(page, view);
   return rc;

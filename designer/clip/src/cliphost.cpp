@@ -21,6 +21,8 @@ class LocalClipHost : public ClipHost {
   void CopyImportToClipboard(const char*) override {}
   void AddItemRefs(flow::DazozEroru&) override {}
   int ApplicationId(const flow::Program& program) override { return program.app.appprofid; }
+  int PasteItems(TIListImp<TClipInfo>&) override { return 0; }
+  void SetBlocksOnClipboard() override {}
 };
 
 LocalClipHost& Local() {

@@ -101,6 +101,8 @@ struct ItemHost : clip::ClipHost {
   void CopyImportToClipboard(const char*) override {}
   void AddItemRefs(flow::DazozEroru&) override {}
   int ApplicationId(const flow::Program&) override { return 0; }
+  int PasteItems(TIListImp<TClipInfo>&) override { return 0; }
+  void SetBlocksOnClipboard() override {}
 };
 
 class ItemClash : public ClipTest {

@@ -12,9 +12,12 @@ namespace kxsession {
 void RunDiagnostics(const KXUserApp& app) {
   const flow::Program* program = app.GetProgram();
   if (!program) return;
+  // Without the designer's windows there is no level: nothing is shown, as
+  // for the build's incomplete notice.
   const UIApp* ui = UIApp::Current();
+  if (!ui) return;
   const DWORD all = kxshell::kDiagNone | kxshell::kDiagLow | kxshell::kDiagMedium | kxshell::kDiagHigh;
-  RunDiagnostics(*program, ui ? ui->TestDiagLevel(all) : kxshell::kDiagMedium);
+  RunDiagnostics(*program, ui->TestDiagLevel(all));
 }
 
 }  // namespace kxsession

@@ -252,6 +252,12 @@ int KXItemSession::Paste(bool fax, TIListImp<TClipInfo>& conflicts) {
 int KXItemSession::PasteVoiceItems(TIListImp<TClipInfo>& conflicts) { return Paste(false, conflicts); }
 int KXItemSession::PasteFaxItems(TIListImp<TClipInfo>& conflicts) { return Paste(true, conflicts); }
 
+int KXItemSession::PasteItems(TIListImp<TClipInfo>& conflicts) {
+  // Voice items first, then fax items; either list may be empty (-1).
+  if (PasteVoiceItems(conflicts) == 1) return 1;
+  return PasteFaxItems(conflicts) == 1 ? 1 : 0;
+}
+
 // ---- what the clipboard asks ----------------------------------------------------
 
 bool KXItemSession::IsItemIdUsed(int media, int id) {

@@ -12,6 +12,7 @@
 #include <view/units.h>
 #include <kx/paths.h>
 #include <kxclient/kxclient.h>
+#include <session/diagnostics.h>
 #include <session/userapp.h>
 
 #include "owner.h"
@@ -194,6 +195,7 @@ int KXUserApp::Open(int type) {
       Close();
       return 1;
     }
+    OpenLinks();
     m_pProgram->SetModified();
     return 0;
   }
@@ -207,6 +209,7 @@ int KXUserApp::Open(int type) {
     if (type == kNew && !local) KXFileDelete(1, m_nId, m_Name.c_str(), 0);
     return 1;
   }
+  OpenLinks();
   m_pProgram->ClearModified();
   return 0;
 }
@@ -232,6 +235,7 @@ std::string KXUserApp::GetRunFilePath() const {
 KXUserApp::BuildResult KXUserApp::WriteAndBuild(int build) {
   if (!WriteWorkFile()) return kWriteFailed;
   if (!build || !IsComplete()) return kWritten;
+  kxsession::RunDiagnostics(*this);
   m_pProgram->Activate();
   const std::string work = GetWorkFilePath();
   // An old run file never stands in for the one this build makes.

@@ -28,6 +28,7 @@ KXWinApp::KXWinApp(HINSTANCE module, HWND (*mainWindow)()) : KXLocalSession(modu
 }
 
 KXWinApp::~KXWinApp() {
+  UnwireParts();
   m_pCurrent = nullptr;
   m_UserApps.clear();
   if (g_instance == this) g_instance = nullptr;
@@ -41,6 +42,7 @@ int KXWinApp::InitSession(const kxshell::CommandLine& line, int logLevel, int lo
   const int status = KXLocalSession::InitSession(line, logLevel, logInterval);
   m_Info.localMode = KXLocalSession::IsLocalMode();
   if (status == 0) KXUserApp::EnsureDefaultDesign();
+  if (status == 0) WireParts();
   return status;
 }
 
@@ -79,6 +81,7 @@ void KXWinApp::RemoveUserApp(KXUserApp* app) {
   auto it = std::find_if(m_UserApps.begin(), m_UserApps.end(), [app](const auto& a) { return a.get() == app; });
   if (it == m_UserApps.end()) return;
   if (m_pCurrent == app) m_pCurrent = nullptr;
+  m_Items.Forget(app);
   m_UserApps.erase(it);
   if (!m_pCurrent && !m_UserApps.empty()) m_pCurrent = m_UserApps.back().get();
 }

@@ -1,5 +1,6 @@
 // The Edit commands on the selection of the active page view.
 #include <clip/clipboard.h>
+#include <clip/cliphost.h>
 #include <flow/dazozeroru.h>
 #include <flow/gotoline.h>
 #include <flow/host.h>
@@ -214,6 +215,7 @@ void CmCut(CommandTarget& t) {
   }
   if (!t.clipboard) return;
   t.clipboard->Clear();
+  clip::Services().SetBlocksOnClipboard();
   int failed = 0;
   if (!g.blocks.empty()) failed = t.clipboard->CopyBlocks(g.blocks, t.page);
   if (!g.notes.empty() && !failed) failed = t.clipboard->CopyTextNotes(g.notes, t.page, int(g.blocks.size()));
@@ -234,6 +236,7 @@ void CmCopy(CommandTarget& t) {
   }
   if (!t.clipboard) return;
   t.clipboard->Clear();
+  clip::Services().SetBlocksOnClipboard();
   if (!g.blocks.empty()) t.clipboard->CopyBlocks(g.blocks, t.page);
   if (!g.notes.empty()) t.clipboard->CopyTextNotes(g.notes, t.page, int(g.blocks.size()));
 }

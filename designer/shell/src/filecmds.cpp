@@ -151,6 +151,12 @@ bool RunCommand(CommandTarget& t, UINT id) {
     case CM_PRINTSETUP:
       if (t.frame) print::ShowPrintSetup(t.frame->HWindow);
       return true;
+    case CM_VOICEITEMS:
+    case CM_FAXITEMS:
+    case CM_PRINTBLOCKDETAILS:
+    case CM_PRINTVOICEFAX:
+      // A session without applications leaves them to the frame's guard.
+      return SessionItemCommand(t.session, id);
     default: return false;
   }
 }

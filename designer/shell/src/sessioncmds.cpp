@@ -15,4 +15,8 @@ int SessionFileCommand(KXSession* session, UINT id, const char* entry) {
   return session ? session->RunFileCommand(id, entry) : -1;
 }
 
+bool SessionItemCommand(KXSession* session, UINT id) {
+  return session && session->RunSessionCommand(id) != -2;
+}
+
 }  // namespace kxshell

@@ -6,6 +6,7 @@
 #include <view/viewhost.h>
 
 #include <clip/clipboard.h>
+#include <clip/cliphost.h>
 #include <clip/conflict.h>
 
 #include <flow/dazozeroru.h>
@@ -1014,6 +1015,11 @@ int ObjectChild::PasteAt(int x, int y, int answer) {
       SetArrow();
       return 1;
     }
+  }
+  // The items the blocks name go first, with the answers to their clashes.
+  if (clip::Services().PasteItems(conflicts) == 1) {
+    SetArrow();
+    return 1;
   }
   f->PasteClipboardItems();
   clipboard->paste_x = px;

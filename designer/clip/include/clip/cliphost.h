@@ -10,6 +10,9 @@ namespace flow {
 class DazozEroru;
 class Program;
 }  // namespace flow
+template <class T>
+class TIListImp;
+struct TClipInfo;
 
 namespace clip {
 
@@ -37,6 +40,13 @@ class ClipHost {
   virtual void AddItemRefs(flow::DazozEroru& block) = 0;
   // The application id of a program (0 without an application).
   virtual int ApplicationId(const flow::Program& program) = 0;
+  // Pastes the clipboard's voice and fax items into the current application
+  // with the choices made for the clashes, before the blocks that name them:
+  // 1 when that failed (reported; the blocks are not pasted), else 0.
+  virtual int PasteItems(TIListImp<TClipInfo>& conflicts) = 0;
+  // Cut and Copy empty the session's clipboard application before the
+  // blocks are copied, and mark that blocks are on the clipboard.
+  virtual void SetBlocksOnClipboard() = 0;
 };
 
 // The installed host (never null).

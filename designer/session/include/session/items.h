@@ -223,7 +223,7 @@ class KXItemSession : public kxitems::ItemClipServices {
   int CopyFaxItemIdToClipboard(int id, bool clearFirst, bool resetInUse);
   int PasteVoiceItems(TIListImp<TClipInfo>& conflicts);
   int PasteFaxItems(TIListImp<TClipInfo>& conflicts);
-  int SetBlocksOnClipboard();
+  int SetBlocksOnClipboard() override;
   int ClearClipboard();
   bool IsBlockClipboardEmpty() const { return !m_bBlocks; }
   bool IsVoiceClipboardEmpty() const { return !m_bVoice; }
@@ -243,6 +243,7 @@ class KXItemSession : public kxitems::ItemClipServices {
   void AddBlockItemRefs(kxitems::ItemBlock& block) override;
   const void* CurrentProgram() override;
   int CurrentAppId() override;
+  int PasteItems(TIListImp<TClipInfo>& conflicts) override;
 
  private:
   struct ClipApp {

@@ -31,6 +31,10 @@ class ItemClipServices {
   // The current application's program (null without one) and id.
   virtual const void* CurrentProgram() = 0;
   virtual int CurrentAppId() = 0;
+  // The items of the clipboard pasted into the current application: 1 when
+  // that failed (reported), else 0.
+  virtual int PasteItems(TIListImp<TClipInfo>& conflicts) = 0;
+  virtual int SetBlocksOnClipboard() = 0;
 };
 
 // The clipboard's host over the item session.
@@ -45,6 +49,8 @@ class ItemClipHost : public clip::ClipHost {
   void CopyImportToClipboard(const char* import) override;
   void AddItemRefs(flow::DazozEroru& block) override;
   int ApplicationId(const flow::Program& program) override;
+  int PasteItems(TIListImp<TClipInfo>& conflicts) override { return m_Items.PasteItems(conflicts); }
+  void SetBlocksOnClipboard() override { m_Items.SetBlocksOnClipboard(); }
 
  private:
   ItemClipServices& m_Items;

@@ -3,6 +3,8 @@
 // it. Opening takes the application's lock on the server; closing gives it
 // back.
 #pragma once
+#include <session/imports.h>
+
 #include <memory>
 #include <string>
 
@@ -90,6 +92,10 @@ class KXUserApp {
   // Whether every block of the program is finished.
   bool IsComplete() const;
 
+  // The imported applications and the restriction/permission lists in use.
+  KXAppLinks& Links() { return *m_pLinks; }
+  const KXAppLinks& Links() const { return *m_pLinks; }
+
   // The work folder followed by the name and ".ed"; empty when the name is
   // not one a file may carry.
   std::string GetWorkFilePath() const;
@@ -127,4 +133,8 @@ class KXUserApp {
   // The "Continue" block this designer made for the export, by its model
   // handle: a block of the user's own of that name is never taken.
   void* m_pContinueBlock = nullptr;  // a qrbHandleType
+  // The links read from the program once it is open, and sent to the
+  // server (userapp_links.cpp).
+  void OpenLinks();
+  std::unique_ptr<KXAppLinks> m_pLinks = std::make_unique<KXAppLinks>(*this);
 };

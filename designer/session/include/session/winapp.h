@@ -4,6 +4,9 @@
 // session knows (the local mode, the password minimum). One exists for the
 // life of the designer process.
 #pragma once
+#include <session/imports.h>
+#include <session/items.h>
+#include <session/items_host.h>
 #include <session/userapp.h>
 #include <shell/session.h>
 
@@ -73,6 +76,13 @@ class KXWinApp : public KXLocalSession {
   // Typed text as application entries: each double-quoted name, or the
   // whole text; the number of entries made.
   static int SplitApplicationNames(const std::string& text, KXRecArray& list);
+
+  // The soft objects' host: the item services over this session's own
+  // (winapp_parts.cpp).
+  KXSoftHost* GetSoftHost() override { return &m_ItemHost; }
+  int RunSessionCommand(UINT id) override;
+  KXItemSession& Items() { return m_Items; }
+  KXLinksClipboard& LinksClipboard() { return m_LinksClipboard; }
 
   // The open applications.
   KXUserApp* FindUserAppByName(const std::string& name) const;
@@ -173,4 +183,12 @@ class KXWinApp : public KXLocalSession {
   KXUserApp* m_pCurrent = nullptr;
   KXSessionInfo m_Info;
   int m_nBusy = 0;
+
+  // The item session and the clipboard's host over it, installed by
+  // InitSession and taken back with the session (winapp_parts.cpp).
+  void WireParts();
+  void UnwireParts();
+  KXItemSession m_Items{*this};
+  KXItemHost m_ItemHost{*this, m_Items};
+  KXLinksClipboard m_LinksClipboard;
 };

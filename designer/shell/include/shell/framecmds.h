@@ -120,6 +120,9 @@ int SaveProgramFile(CommandTarget& t);
 // session).
 KXSession* CurrentSession();
 int SessionFileCommand(KXSession* session, UINT id, const char* entry);
+// The session's command on the current application's items and reports;
+// false when the session has none (the frame's guard answers then).
+bool SessionItemCommand(KXSession* session, UINT id);
 
 // The active application window of the frame as the commands see it.
 CommandTarget FrameTarget(UIMDIFrame& frame);

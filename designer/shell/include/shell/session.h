@@ -35,6 +35,10 @@ class KXSession {
   // text, or asking), Save, Save As, Delete. 0 done, 1 failed (reported),
   // -1 nothing done; a session without applications does nothing.
   virtual int RunFileCommand(UINT /*id*/, const char* /*entry*/) { return -1; }
+  // The commands on the current application's items and reports (Define
+  // Voice/Fax Items, Print Block Details, Print Voice/Fax Items): 0 done, 1
+  // failed, -1 nothing done; -2 when the session has no such command.
+  virtual int RunSessionCommand(UINT /*id*/) { return -2; }
 };
 
 // The session without a session manager of applications: it starts and ends

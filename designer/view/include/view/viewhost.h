@@ -65,8 +65,9 @@ class FrameHost {
   virtual int AskBlockName(const char* caption, std::string& name) = 0;
   // The designer's clipboard program (null when none was made).
   virtual clip::ClipboardProgram* Clipboard() = 0;
-  // KXWinApp::PasteVoiceItems, PasteFaxItems, PasteImports and
-  // PasteResPermLists, before the blocks are pasted.
+  // KXWinApp::PasteImports and PasteResPermLists, before the blocks are
+  // pasted (the voice and fax items go just before, through the
+  // clipboard's host with the answers to their clashes).
   virtual void PasteClipboardItems() = 0;
   // The palette window's application (null: none).
   virtual void SetPaletteProgram(flow::Program* program) = 0;

@@ -1,0 +1,59 @@
+// The session manager's parts around the applications: the item session
+// and the clipboard's host over it, and the commands on the current
+// application's items and reports.
+#include <session/winapp.h>
+
+#include <clip/cliphost.h>
+#include <kxdesk_ids.h>
+#include <print/report.h>
+#include <shell/editmdi.h>
+#include <shell/frame.h>
+
+void KXWinApp::WireParts() {
+  clip::SetClipHost(&m_Items.ClipHost());
+  // The blocks a paste of items renumbers are those of the frame's clipboard.
+  if (UIMDIFrame* frame = kxshell::DesignerFrame()) m_Items.SetClipboardProgram(frame->Clipboard());
+}
+
+void KXWinApp::UnwireParts() {
+  // The item lists go before the applications they were read from.
+  for (const auto& app : m_UserApps) m_Items.Forget(app.get());
+  if (clip::IsClipHostWired() && &clip::Services() == &m_Items.ClipHost()) clip::SetClipHost(nullptr);
+  m_Items.SetClipboardProgram(nullptr);
+}
+
+namespace {
+
+bool PrintReport(KXUserApp& app, UINT id) {
+  const flow::Program* program = app.GetProgram();
+  if (!program) return false;
+  const print::ReportApp which{app.Name(), app.Id()};
+  std::vector<print::ReportItem> voice, fax;
+  print::ModelItems(*program, voice, fax);
+  UIMDIFrame* frame = kxshell::DesignerFrame();
+  const HWND owner = frame ? frame->HWindow : nullptr;
+  if (id == CM_PRINTVOICEFAX) return print::PrintVoiceFaxItems(which, voice, fax, owner);
+  print::ReportLists lists;
+  for (const print::ReportItem& item : voice) lists.voice.push_back({item.id, item.name});
+  for (const print::ReportItem& item : fax) lists.fax.push_back({item.id, item.name});
+  for (const KXResPermUse& list : app.Links().UsedResPerms()) lists.resperms.push_back({list.listId, list.Name()});
+  return print::PrintBlockDetails(*program, which, lists, owner);
+}
+
+}  // namespace
+
+int KXWinApp::RunSessionCommand(UINT id) {
+  if (id != CM_VOICEITEMS && id != CM_FAXITEMS && id != CM_PRINTBLOCKDETAILS && id != CM_PRINTVOICEFAX) return -2;
+  // Without an application the frame's page-command guard answers.
+  KXUserApp* app = CurrentUserApp();
+  if (!app) return -2;
+  Busy busy(*this);
+  int result;
+  switch (id) {
+    case CM_VOICEITEMS: result = m_Items.DefineVoiceItems(); break;
+    case CM_FAXITEMS: result = m_Items.DefineFaxItems(); break;
+    default: result = PrintReport(*app, id) ? 0 : 1; break;
+  }
+  kxshell::RefreshDesignerCommands();
+  return result;
+}
