@@ -111,6 +111,13 @@ struct World {
     bigWindow = Open(big);
     smallWindow = nullptr;
   }
+  ~World() {
+    // The windows' views leave the flow objects they show: windows first.
+    for (PageWindow* w : {bigWindow, smallWindow})
+      if (w && w->IsWindow()) w->Destroy();
+    program.reset();
+    frame.reset();
+  }
   PageWindow* Open(Page& p) {
     auto* w = new PageWindow(*client, program.get(), p.page);
     w->Create();
@@ -128,9 +135,14 @@ struct World {
   }
 };
 
-World& W() {
-  static World w;
+// The world lives while the application does: main ends it before Qt goes.
+std::unique_ptr<World>& WorldSlot() {
+  static std::unique_ptr<World> w;
   return w;
+}
+World& W() {
+  if (!WorldSlot()) WorldSlot() = std::make_unique<World>();
+  return *WorldSlot();
 }
 
 void Repaint(EditChild* e) {
@@ -218,8 +230,14 @@ struct QtScene {
   }
 };
 
+std::unique_ptr<QtScene>& SceneSlot() {
+  static std::unique_ptr<QtScene> q;
+  return q;
+}
+
 void BM_QtScene(benchmark::State& st) {
-  static QtScene q;
+  if (!SceneSlot()) SceneSlot() = std::make_unique<QtScene>();
+  QtScene& q = *SceneSlot();
   int zoom = int(st.range(0));
   EditChild* e = W().bigWindow->editor;
   QRectF source;
@@ -346,6 +364,8 @@ int main(int argc, char** argv) {
       std::printf("full repaint at %s%%: page editor %.2f ms, scene framework %.2f ms, ratio %.2f\n", z, a->second,
                   b->second, a->second / b->second);
   }
+  SceneSlot().reset();
+  WorldSlot().reset();
   benchmark::Shutdown();
   return 0;
 }

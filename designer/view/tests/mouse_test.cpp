@@ -444,6 +444,27 @@ TEST_F(MouseTest, PastePlacementRefusesWhatThePageCannotTake) {
     EXPECT_EQ(frameHost_.itemPastes, 0);
     EXPECT_EQ(wintest::Verify(), "");
   }
+  // On a verification block page of its own window the text names those.
+  {
+    window_->Destroy();
+    window_ = nullptr;
+    Drain();
+    auto* vw = new viewtest::PageWindow(*client_, program_.get(), verify);
+    ASSERT_TRUE(vw->Create());
+    vw->RebuildPanes();
+    ShowWindow(vw->HWindow, SW_SHOW);
+    Drain();
+    EditChild* ve = vw->editor;
+    wintest::ExpectBox("", "The clipboard contains an End Block, which cannot be added to verification blocks.", IDOK);
+    ve->BeginPastePlacement();
+    Press(ve, Dev(ve, POINT{300, 300}));
+    EXPECT_EQ(ve->GetMouseMode(), kMouseIdle);
+    EXPECT_EQ(wintest::Verify(), "");
+    EXPECT_EQ(frameHost_.itemPastes, 0);
+    vw->Destroy();
+    Drain();
+  }
+  e = OpenShown();
   // A right click cancels the placement; so does an answer other than 1.
   e->BeginPastePlacement();
   Send(e, WM_RBUTTONDOWN, MK_RBUTTON, Dev(e, POINT{300, 300}));
