@@ -1015,7 +1015,7 @@ int ObjectChild::PasteAt(int x, int y, int answer) {
       return 1;
     }
   }
-  f->PasteClipboardItems();
+  f->PasteClipboardItems(conflicts);
   clipboard->paste_x = px;
   clipboard->paste_y = py;
   PasteSelect select(pane);

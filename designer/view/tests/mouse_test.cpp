@@ -48,7 +48,7 @@ class TestFrame : public kxview::FrameHost {
     return 1;
   }
   clip::ClipboardProgram* Clipboard() override { return clipboard; }
-  void PasteClipboardItems() override { ++itemPastes; }
+  void PasteClipboardItems(TIListImp<TClipInfo>&) override { ++itemPastes; }
   void SetPaletteProgram(flow::Program* p) override { palette.push_back(p); }
 
   bool imageDrag = true;

@@ -19,6 +19,9 @@ namespace clip {
 class ClipboardProgram;
 }
 class ObjectChild;
+struct TClipInfo;
+template <class T>
+class TIListImp;
 
 namespace kxview {
 
@@ -66,8 +69,9 @@ class FrameHost {
   // The designer's clipboard program (null when none was made).
   virtual clip::ClipboardProgram* Clipboard() = 0;
   // KXWinApp::PasteVoiceItems, PasteFaxItems, PasteImports and
-  // PasteResPermLists, before the blocks are pasted.
-  virtual void PasteClipboardItems() = 0;
+  // PasteResPermLists, before the blocks are pasted, with the name
+  // conflicts as the user resolved them.
+  virtual void PasteClipboardItems(TIListImp<TClipInfo>& resolved) = 0;
   // The palette window's application (null: none).
   virtual void SetPaletteProgram(flow::Program* program) = 0;
 };
