@@ -38,6 +38,16 @@ KXBlockOutputs OutputsOf(flow::DazozEroru& block) {
   return out;
 }
 
+// Opens the menu with its commands' states at the point; its choice goes to
+// the owner as a command.
+template <class Menu>
+void Track(Menu& menu, POINT screen, HWND owner) {
+  menu.CreatePopup();
+  menu.Build();
+  menu.UpdateCommands();
+  menu.TrackPopup(TPM_RIGHTBUTTON, screen.x, screen.y, owner);
+}
+
 class ShellFrameHost : public kxview::FrameHost {
  public:
   explicit ShellFrameHost(const Parts& parts) : parts_(parts) {}
@@ -77,16 +87,10 @@ class ShellFrameHost : public kxview::FrameHost {
     if (block) {
       const KXBlockOutputs outputs = OutputsOf(*block);
       KXPBCtxtMenu menu(&outputs);
-      menu.CreatePopup();
-      menu.Build();
-      menu.UpdateCommands();
-      menu.TrackPopup(TPM_RIGHTBUTTON, screen.x, screen.y, frame->HWindow);
+      Track(menu, screen, frame->HWindow);
     } else {
       KXUserAppCtxtMenu menu;
-      menu.CreatePopup();
-      menu.Build();
-      menu.UpdateCommands();
-      menu.TrackPopup(TPM_RIGHTBUTTON, screen.x, screen.y, frame->HWindow);
+      Track(menu, screen, frame->HWindow);
     }
   }
   int AskBlockName(const char* caption, std::string& name) override {
