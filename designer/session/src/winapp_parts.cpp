@@ -42,6 +42,13 @@ bool PrintReport(KXUserApp& app, UINT id) {
 
 }  // namespace
 
+void KXWinApp::PasteClipboardLinks() {
+  KXUserApp* app = CurrentUserApp();
+  if (!app) return;
+  m_LinksClipboard.PasteImports(app->Links());
+  m_LinksClipboard.PasteResPermLists(app->Links());
+}
+
 int KXWinApp::RunSessionCommand(UINT id) {
   if (id != CM_VOICEITEMS && id != CM_FAXITEMS && id != CM_PRINTBLOCKDETAILS && id != CM_PRINTVOICEFAX) return -2;
   // Without an application the frame's page-command guard answers.

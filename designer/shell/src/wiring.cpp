@@ -7,8 +7,11 @@
 #include <kx/uihost.h>
 #include <kxdesk_ids.h>
 #include <shell/uiapp.h>
+#include <shell/session.h>
 #include <shell/wiring.h>
+#include <view/viewhost.h>
 
+#include "framehost.h"
 #include "modelcalls.h"
 
 namespace kxshell {
@@ -138,6 +141,20 @@ bool WireLibraries(UIApp& app) {
   KXImageList::m_hResourceInstance = app.BitmapModule();
   KXSetActiveWindowSource(ActiveWindow);
   SetLoadSavePrompt(&LoadSavePrompt());
+  framehost::Parts frame;
+  frame.frame = [&app] { return app.GetMainFrame(); };
+  // The voice and fax items go through the clipboard's host with the
+  // answers to their clashes; the imports and used lists through the
+  // session manager.
+  frame.pasteLinks = [&app] {
+    if (app.Session()) app.Session()->PasteClipboardLinks();
+  };
+  framehost::Install(frame);
+  if (!kxview::IsFrameHostWired()) {
+    ::MessageBoxA(nullptr, "The page views have no frame to drag, paste and open menus through.", "Error",
+                  MB_OK | MB_ICONSTOP);
+    return false;
+  }
   return modelWired;
 }
 
@@ -148,6 +165,7 @@ void UnwireLibraries() {
   KXImageList::m_hResourceInstance = nullptr;
   KXSetActiveWindowSource(nullptr);
   SetLoadSavePrompt(nullptr);
+  framehost::Remove();
 }
 
 }  // namespace kxshell

@@ -5,6 +5,7 @@
 #include <corvala/atomicfile.h>
 #include <corvala/paths.h>
 #include <gtest/gtest.h>
+#include <view/viewhost.h>
 #include <kx/bitmap.h>
 #include <kx/fault.h>
 #include <kx/imagelist.h>
@@ -350,6 +351,8 @@ TEST_F(Designer, StartUpWiresEveryServiceTheLibrariesLeaveToIt) {
   // The flow document's and the page views' hosts (checked where their
   // headers are).
   ExpectFlowHostWired(frame->HWindow);
+  ASSERT_NE(kxview::Frame(), nullptr);
+  EXPECT_EQ(kxview::Frame()->Clipboard(), frame->Clipboard()) << "a paste takes the frame's own clipboard";
   app.reset();
   ExpectFlowHostRemoved();
   EXPECT_EQ(KXSoftObj::GetWinApp(), nullptr);

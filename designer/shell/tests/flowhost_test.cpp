@@ -17,6 +17,7 @@ void ExpectFlowHostWired(HWND mainWindow) {
   EXPECT_NE(flow::Host().GetBitmap("OBSOLETED"), nullptr);
   EXPECT_TRUE(flow::Host().IsOptionOn(1)) << "Smart Routing is on by default";
   EXPECT_TRUE(kxview::IsViewHostWired());
+  EXPECT_TRUE(kxview::IsFrameHostWired()) << "the page views drag, paste and open menus through the frame";
   kxview::Host().SetStatusText("Drawing...", false);
   ExpectStatusLineText("Drawing...");
 }
@@ -29,4 +30,5 @@ void ExpectStatusLineText(const char* text) {
 void ExpectFlowHostRemoved() {
   EXPECT_FALSE(flow::IsFlowHostWired()) << "shutdown takes the host away again";
   EXPECT_FALSE(kxview::IsViewHostWired());
+  EXPECT_FALSE(kxview::IsFrameHostWired());
 }

@@ -7,11 +7,14 @@
 // application. Screenshots are kept beside the test's outputs.
 #include <shell/dragwnd.h>
 #include <shell/palette.h>
+#include <shell/settings.h>
+#include <view/editchild.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "appwindows.h"
+#include "pageprobe.h"
 #include "windowprobe.h"
 #include "xserver.h"
 
@@ -55,6 +58,8 @@ class OnX : public AppWindows {
     MSG m;
     while (GetTickCount() < end) {
       while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        // As the program's own loop: the frame's accelerators first.
+        if (TApplication::ProcessAppMsg(m)) continue;
         TranslateMessage(&m);
         DispatchMessageA(&m);
       }
@@ -171,6 +176,73 @@ TEST_F(OnX, TheRoadFromNewToADroppedBlockAndAFloatedPalette) {
   Pump(200);
   EXPECT_EQ(session->FindUserAppByName("Road"), nullptr);
   EXPECT_TRUE(frame->EditWindows().empty());
+}
+
+// On the page with the real mouse and keys: two blocks dragged from the
+// palette, one dragged elsewhere, an output clicked and then the other block
+// (a goto joins them), both taken in a rubber band and deleted with the
+// Delete key, and the page zoomed with the keypad's - and + keys.
+TEST_F(OnX, OnThePageBlocksAreDraggedConnectedBandedDeletedAndZoomed) {
+  Start();
+  app->SetOption(kxshell::kOptAutoName, true);
+  app->SetOption(kxshell::kOptSnapToGrid, false);
+  app->SetOption(kxshell::kOptConfirmDeletes, false);
+  Pump(500);
+  ASSERT_NE(session->NewApplicationWindow("Walk", 2300), nullptr);
+  EditMDI* w = frame->ActiveEditMDI();
+  ASSERT_NE(w, nullptr);
+  EditChild* pane = w->ActivePageChild();
+  flow::Page* page = w->GetPage();
+  Pump(500);
+  KXInTabWnd* tabs = frame->Companion()->GetInTabWnd();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_GT(tabs->ItemCount(), 0);
+  RECT icon{LVIR_ICON, 0, 0, 0};
+  ASSERT_TRUE(SendMessageA(tabs->ListHandle(), LVM_GETITEMRECT, 0, LPARAM(&icon)));
+  POINT from{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+  ClientToScreen(tabs->ListHandle(), &from);
+  auto screen = [&](POINT client) {
+    ClientToScreen(pane->HWindow, &client);
+    return client;
+  };
+
+  Drag(from, screen(POINT{120, 100}));
+  Drag(from, screen(POINT{120, 300}));
+  std::vector<std::string> names = pageprobe::BlockNames(page);
+  ASSERT_EQ(names.size(), 2u) << "each icon let go over the page made a block";
+  const std::string a = names[0], b = names[1];
+  Shot("kxdesk-page-two-blocks.png");
+
+  POINT before{}, after{};
+  ASSERT_TRUE(pageprobe::BlockPlace(page, a.c_str(), before));
+  const POINT grab = pageprobe::IconCentre(pane, a.c_str());
+  Drag(screen(grab), screen(POINT{grab.x + 220, grab.y + 20}));
+  ASSERT_TRUE(pageprobe::BlockPlace(page, a.c_str(), after));
+  EXPECT_GT(after.x, before.x + 100) << "the block went where it was dragged";
+  EXPECT_EQ(pageprobe::BlockNames(page), names);
+  Shot("kxdesk-page-block-moved.png");
+
+  const POINT stub = pageprobe::StubCentre(pane, a.c_str(), 0);
+  ASSERT_GE(stub.x, 0) << "the block shows its first output";
+  X(At(screen(stub)) + " sleep 0.2 click 1 sleep 0.3" + At(screen(pageprobe::IconCentre(pane, b.c_str()))) +
+    " sleep 0.2 click 1");
+  EXPECT_GT(pageprobe::GotoCount(page, a.c_str()), 0) << "the output clicked, then the block: a goto";
+  Shot("kxdesk-page-goto.png");
+
+  RECT client;
+  GetClientRect(pane->HWindow, &client);
+  Drag(screen(POINT{4, 4}), screen(POINT{client.right - 8, client.bottom - 8}));
+  X("key Delete");
+  EXPECT_TRUE(pageprobe::BlockNames(page).empty()) << "both banded blocks deleted";
+  Shot("kxdesk-page-deleted.png");
+
+  const int zoom = pageprobe::Zoom(pane);
+  X("key KP_Subtract");
+  const int smaller = pageprobe::Zoom(pane);
+  EXPECT_LT(smaller, zoom) << "keypad - zooms out";
+  X("key KP_Add");
+  EXPECT_GT(pageprobe::Zoom(pane), smaller) << "keypad + zooms in";
+  Shot("kxdesk-page-zoomed.png");
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ class KXWinApp : public KXLocalSession {
   // (winapp_parts.cpp).
   KXSoftHost* GetSoftHost() override { return &m_ItemHost; }
   int RunSessionCommand(UINT id) override;
+  void PasteClipboardLinks() override;
   KXItemSession& Items() { return m_Items; }
   KXLinksClipboard& LinksClipboard() { return m_LinksClipboard; }
 

@@ -39,6 +39,9 @@ class KXSession {
   // Voice/Fax Items, Print Block Details, Print Voice/Fax Items): 0 done, 1
   // failed, -1 nothing done; -2 when the session has no such command.
   virtual int RunSessionCommand(UINT /*id*/) { return -2; }
+  // Pastes the clipboard's imported applications and used lists into the
+  // current application, before the blocks that use them are pasted.
+  virtual void PasteClipboardLinks() {}
 };
 
 // The session without a session manager of applications: it starts and ends

@@ -19,6 +19,9 @@ namespace clip {
 class ClipboardProgram;
 }
 class ObjectChild;
+struct TClipInfo;
+template <class T>
+class TIListImp;
 
 namespace kxview {
 

@@ -1,0 +1,25 @@
+// The main frame as the page views' mouse sees it: the image drag of a block
+// (the palette's drag service), the context menus, the name of a new block,
+// the designer's clipboard and the palette's application.
+#pragma once
+#include <functional>
+
+class UIMDIFrame;
+struct TClipInfo;
+template <class T>
+class TIListImp;
+
+namespace kxshell::framehost {
+
+struct Parts {
+  // The designer's main frame (null before it is made and after it went).
+  std::function<UIMDIFrame*()> frame;
+  // Pastes the clipboard's imported applications and used lists into the
+  // current application.
+  std::function<void()> pasteLinks;
+};
+
+void Install(const Parts& parts);
+void Remove();
+
+}  // namespace kxshell::framehost
