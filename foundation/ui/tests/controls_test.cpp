@@ -154,8 +154,8 @@ TEST_F(ButtonTest, ToggleDisabledAndSetState) {
 }
 
 TEST_F(ButtonTest, DisabledImageIsEmbossed) {
-  // Image 8 of the strip (a red cross) in the middle of the button.
-  HWND b = Make(9, 0, 8);
+  // Image 10 of the strip (Delete, a red cross) in the middle of the button.
+  HWND b = Make(9, 0, 10);
   ::InvalidateRect(b, nullptr, TRUE);
   const QImage* img = winui::ClientImage(b);
   auto count = [&](QRgb c) {
