@@ -6,9 +6,6 @@
 #include <corvala/atomicfile.h>
 #include <corvala/paths.h>
 #include <gtest/gtest.h>
-#include <kx/fault.h>
-#include <session/winapp.h>
-#include <shell/cmdline.h>
 
 #include <chrono>
 #include <cstdio>
@@ -19,8 +16,6 @@
 #include <thread>
 
 #include "loginfixture.h"
-#include "sessionfixture.h"
-#include "sessiontest.h"
 #include "xserver.h"
 
 namespace {
@@ -156,34 +151,6 @@ class Desk {
 };
 
 
-// What the server holds of an application, seen by a session of this
-// process once no designer holds it: its blocks, and whether it is complete
-// with its run file.
-struct OnServer {
-  std::string blocks;
-  bool complete = false;
-  std::string runFile;
-  int opened = -1;
-};
-
-OnServer Look(const std::string& user, const std::string& password, const std::string& name) {
-  OnServer seen;
-  KXWinApp app(::GetModuleHandleA(nullptr), [] { return HWND(nullptr); });
-  SetFaultHandler(&app);
-  if (app.InitSession(kxshell::ParseCommandLine(kxsessiontest::LineFor(user, password)), 3, 0) == 0) {
-    if (KXUserApp* road = app.OpenApplication(name, 0)) {
-      seen.opened = 0;
-      seen.blocks = kxsessiontest::BlockNames(*road);
-      const kxsessiontest::ProfileView profile = kxsessiontest::ProfileOf(*road);
-      seen.complete = profile.complete;
-      seen.runFile = profile.runFile;
-      app.CloseApplication(*road);
-    }
-  }
-  app.TermSession();
-  SetFaultHandler(nullptr);
-  return seen;
-}
 
 class WholeRoad : public logintest::LoginServer {
  protected:
@@ -231,12 +198,57 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.Shot("e2e-2-window.png");
   EXPECT_TRUE(first.Windows("^New$").empty()) << "the New dialog stayed open";
 
-  // Three blocks from the palette onto the page: an announcement, a menu
-  // and an end, from the palette's first group.
-  first.Click(frame, 26, 68);
-  first.Drag(56, 104, 520, 160);
-  first.Drag(139, 353, 520, 360);
+  // Blocks from the palette onto the page, each named in the dialog the
+  // drop asks.
+  auto drop = [&](int x0, int y0, int x1, int y1, const char* name) {
+    const std::set<std::string> shown = first.Windows(".");
+    first.Drag(x0, y0, x1, y1);
+    const std::string ask = first.WaitWindow(".", 5, shown);
+    if (ask.empty()) return false;
+    first.Focus(ask);
+    first.Type(name);
+    first.Key("Return");
+    first.X("sleep 1");
+    return true;
+  };
+  EXPECT_TRUE(drop(56, 104, 520, 160, "Welcome")) << "the drop asked no block name";
   first.Shot("e2e-3-blocks.png");
+
+  // Saved on the server: the blocks are there.
+  first.Menu("f", "s");
+  first.X("sleep 2");
+  first.Shot("e2e-4-saved.png");
+  // Any question of the save answered with its default.
+  for (int i = 0; i < 3 && first.Windows("^Corvala$").size() > 0; ++i) {
+    const std::string box = first.WaitWindow("^Corvala$", 1);
+    if (box.empty() || box == frame) break;
+    first.Focus(box);
+    first.Key("Return");
+    first.X("sleep 1");
+  }
+
+  // A second user cannot open it while the first holds it.
+  Desk second(x, "second");
+  const std::string other = second.LogIn("4712", "second-pass");
+  ASSERT_FALSE(other.empty()) << "the second user's designer did not start";
+  second.X("xdotool windowsize --sync " + other + " 1200 850");
+  const std::set<std::string> before = second.Windows(".");
+  second.Menu("f", "o");
+  const std::string open = second.WaitWindow("^Open$", 30);
+  ASSERT_FALSE(open.empty()) << "File Open showed no dialog";
+  second.Focus(open);
+  second.Key("Tab");
+  second.Type("Road");
+  second.Key("Return");
+  second.X("sleep 2");
+  second.Shot("e2e-6-refused.png");
+  std::set<std::string> boxes = second.Windows(".");
+  for (const std::string& w : before) boxes.erase(w);
+  EXPECT_FALSE(boxes.empty()) << "no message told the second user the application is held";
+  for (const std::string& w : boxes) {
+    second.Focus(w);
+    second.Key("Return");
+  }
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ bool KXBlockGraph::NameLess::operator()(const std::string& a, const std::string&
   return lstrcmpA(a.c_str(), b.c_str()) < 0;
 }
 
-KXBlockGraph::KXBlockGraph(int n) : m_iNumberOfBlocks(n) {
+KXBlockGraph::KXBlockGraph(int n) {
   m_vectNames.reserve(static_cast<size_t>(std::max(n, 0)));
   m_vectEdges.reserve(static_cast<size_t>(std::max(n, 0)));
   m_vectIncoming.reserve(static_cast<size_t>(std::max(n, 0)));

@@ -55,7 +55,6 @@ class KXBlockGraph {
   bool IsMenuNode(int node) const;
   void SortEdges();
 
-  int m_iNumberOfBlocks = 0;
   std::map<std::string, int, NameLess> m_mapDictionaryOfIndexies;
   std::vector<std::string> m_vectNames;
   // The targets of each node's gotos, ascending and without repeats once
