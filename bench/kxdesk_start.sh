@@ -14,12 +14,7 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb and 
 
 WORK=$(mktemp -d)
 trap 'kill $XPID 2>/dev/null; rm -rf "$WORK"' EXIT
-exec 3> "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-XPID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$WORK/display")
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data HOME=$WORK QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/xvfb.sh"
 
 cc -O2 -o "$WORK/mapwait" "$(dirname "$0")/kxdesk_mapwait.c" -lX11 || { echo "cannot build the waiter" >&2; exit 2; }
 

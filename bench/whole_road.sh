@@ -26,12 +26,7 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
-exec 3> "$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
-XPID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-export DISPLAY=:$(head -1 "$WORK/display")
-export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data HOME=$WORK QT_QPA_PLATFORM=xcb
+. "$(dirname "$0")/xvfb.sh"
 
 PASSWORD=bench-pass-1
 printf '%s\n' "$PASSWORD" | "$BIN/corvala-server" init "$ROOT" --password-stdin >/dev/null
