@@ -5,6 +5,7 @@
 // dropped line or a lost system fails. All in memory: no file, no sync.
 #include <corvala/cp1252.h>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -63,6 +64,14 @@ bool ModelName(const std::string& n) {
   if (n.empty() || n.size() > 255 || n == "." || n.find("..") != std::string::npos) return false;
   for (unsigned char c : n)
     if (c < 32 || c == 127 || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?') return false;
+  // The names of devices, whatever the case, trailing blanks or extension.
+  std::string base = n.substr(0, n.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const char* d : {"CON", "PRN", "AUX", "NUL", "CLOCK$"})
+    if (base == d) return false;
+  if (base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1' && base[3] <= '9')
+    return false;
   return true;
 }
 
