@@ -95,7 +95,11 @@ void KXVirtualField::SetRecArray(const KXRecArray& records) {
 void KXVirtualField::Assign(const KXVirtualField& source) {
   MarkChanged();
   std::unique_ptr<KXValue> temp;
-  KXValue* src = source.FirstValue();
+  // The value of the field's own type is the one it holds; a view of
+  // another type may have lost what a text held (a text that is no number).
+  KXValue* src = source.m_wType > NT_NONE && source.m_wType < 8 && source.m_pByType[source.m_wType]
+                     ? source.m_pByType[source.m_wType]
+                     : source.FirstValue();
   if (src == nullptr) {
     WORD t = source.m_wType;
     SOFT_CHECK(t == NT_INT16 || t == NT_INT32 || t == NT_TEXT || t == NT_BOOL || t == NT_RECORDSET,
