@@ -115,12 +115,8 @@ TEST_F(SessionTest, AFailedWriteStopsTheSave) {
 // the next start: asked for, restored modified, and saved on the server.
 TEST_F(SessionTest, WorkLeftByAKilledDesignerIsRecoveredAndSaved) {
   KXWinApp& a = StartAs("2001", "a pass");
-  KXUserApp* alpha = a.NewApplication("Alpha", 0);
-  ASSERT_NE(alpha, nullptr);
-  const int id = alpha->Id();
-  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
-  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
-  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  const int id = SavedApplication(a, "Alpha", "Hello");
+  ASSERT_NE(id, 0);
   {
     kxsessiontest::Peer crashed("2001", "a pass", "Alpha", id, /*edit=*/true);
     ASSERT_EQ(crashed.result(), 0);
@@ -260,12 +256,8 @@ TEST_F(SessionTest, AutoSaveSettingsAndBusyTicks) {
 // write.
 TEST_F(SessionTest, ADamagedWorkFileIsRecoveredFromItsBackup) {
   KXWinApp& a = StartAs("2001", "a pass");
-  KXUserApp* alpha = a.NewApplication("Alpha", 0);
-  ASSERT_NE(alpha, nullptr);
-  const int id = alpha->Id();
-  ASSERT_TRUE(AddBlock(*alpha, 393, "Hello", 100, 100));
-  ASSERT_EQ(a.SaveApplication(*alpha, 1), 0);
-  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  const int id = SavedApplication(a, "Alpha", "Hello");
+  ASSERT_NE(id, 0);
   std::string work;
   {
     kxsessiontest::Peer crashed("2001", "a pass", "Alpha", id, /*edit=*/true);
