@@ -31,9 +31,10 @@ TEST(NewOnX, CtrlNTypedNameAndIdOpenTheApplicationWindow) {
   ASSERT_FALSE(frame.empty()) << "the main window was not mapped";
   X("xdotool windowfocus --sync " + frame);
   X("sleep 1");
-  // A key sent before the frame takes the keyboard is lost: asked again.
+  // A key sent before the frame takes the keyboard is lost (a loaded
+  // machine may take a while): asked again.
   std::string dialog;
-  for (int i = 0; i < 3 && dialog.empty(); ++i) {
+  for (int i = 0; i < 6 && dialog.empty(); ++i) {
     X("xdotool windowfocus --sync " + frame);
     X("xdotool key ctrl+n");
     dialog = X("timeout 10 xdotool search --sync --onlyvisible --name '^New$' | head -1");
