@@ -58,6 +58,12 @@ extern const DoneCodeSource kExitDoneCodes[];
 extern const ExitPairSource kExitEnds[];   // pairs appended to a type's exits
 extern const ExitPairSource kExitLists[];  // a type's whole exit list
 extern const CatalogueSource kCatalogueSource[417];
+
+// Sizes of the built-in types 0..63: of the data-type record (kNoTypeRecord
+// for a type without one) and of a value.
+inline constexpr std::int16_t kNoTypeRecord = -32768;
+extern const std::int16_t kTypeStoredSize[64];
+extern const std::int16_t kTypeValueSize[64];
 extern const char* const kBuiltinReservedWords[];
 extern const int kBuiltinReservedWordCount;
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns the model's data files into static C++ tables.
 
-usage: gen_model_data.py <data folder> <output .cpp>
+usage: gen_model_data.py <data folder> <output .cpp> [<block types .h> <argument codes .h> <data types .h>]
 """
 import os
 import sys
@@ -105,12 +105,10 @@ def row_offsets(types, rows):
         offs.append(int(a['off']) if 'off' in a else off)
     return offs
 
-CONTROL = {'edit': 3, 'exit': 3, 'check': 1, 'radio': 2}
-
 def pbv_values(label, kind, a, off):
     i = lambda k, d='0': int(a.get(k, d), 0)
     return dict(
-        Name=label, UIElement=CONTROL[kind], FieldRepresentation=i('rep', '3'),
+        Name=label, UIElement=pbvrow.ROW_KINDS[kind], FieldRepresentation=i('rep', '3'),
         ScalarType=i('type', '3'), NumRadioInArray=i('nradio'), RadioCheckBase=i('base'),
         FieldOffset=off, Allowed1=i('a1'), Allowed2=i('a2'), AddStructs=i('adds'),
         StructNum=i('snum'), WholeArray=i('whole'), StrSize=i('str'),
@@ -128,15 +126,9 @@ def model_table_lines(symbol, rows, offs):
         values.append(pbv_values(label[:pbvrow.NAME_WIDTH - 1], kind, a, off))
     return pbvrow.table(symbol, values, indent='  ')
 
-def write_block_types(cat, path):
-    """The block types of the catalogue by name: kBlock and the internal name."""
-    lines = ['// Generated from the model catalogue (model/data/catalogue.tsv); do not edit.',
-             '// The block (DazozEroru) types by their internal names.',
-             '#pragma once', '', 'enum BlockType : int {']
-    for f in cat:
-        lines.append('  kBlock%s = %d,  // %s' % (f[1], int(f[0]), f[2]))
-    lines += ['};', '']
-    text = '\n'.join(lines)
+def write_if_changed(path, text):
+    """Writes the text unless the file already holds it, so that users of a
+    generated header are not rebuilt for nothing."""
     try:
         with open(path, encoding='cp1252') as i:
             if i.read() == text:
@@ -145,6 +137,93 @@ def write_block_types(cat, path):
         pass
     with open(path, 'w', encoding='cp1252') as o:
         o.write(text)
+
+
+def write_block_types(cat, path):
+    """The block types of the catalogue by name: kBlock and the internal name."""
+    lines = ['// Generated from the model catalogue (model/data/catalogue.tsv); do not edit.',
+             '// The block (DazozEroru) types by their internal names.',
+             '#pragma once', '', 'enum BlockType : int {']
+    for f in cat:
+        lines.append('  kBlock%s = %d,  // %s' % (f[1], int(f[0]), f[2]))
+    lines += ['};', '']
+    write_if_changed(path, '\n'.join(lines))
+
+
+def read_argument_codes(data):
+    """(code, name, meaning) of every argument-layout code, in file order."""
+    codes, names, seen = [], set(), set()
+    for n, f in read_lines(data + '/arguments.tsv'):
+        if len(f) != 3:
+            raise DataError('arguments.tsv:%d: expected 3 columns' % n)
+        code, name = int(f[0]), f[1]
+        if not name.isidentifier():
+            raise DataError('arguments.tsv:%d: "%s" is no name' % (n, name))
+        if code in seen or name in names:
+            raise DataError('arguments.tsv:%d: code %d or name %s given twice' % (n, code, name))
+        seen.add(code)
+        names.add(name)
+        codes.append((code, name, f[2]))
+    return codes
+
+
+def write_argument_codes(codes, path):
+    """The codes of the argument layouts by name: kArg and the name."""
+    lines = ['// Generated from the model data (model/data/arguments.tsv); do not edit.',
+             '// The codes of an argument layout\'s (code, row) pairs.',
+             '#pragma once', '', 'enum ArgumentCode : int {']
+    for code, name, meaning in codes:
+        lines.append('  kArg%s = %d,  // %s' % (name, code, meaning))
+    lines += ['};', '']
+    write_if_changed(path, '\n'.join(lines))
+
+
+def read_builtin_types(data):
+    """(number, name, type name, stored size or None, value size, structure flag) of types 0..63."""
+    types = []
+    for n, f in read_lines(data + '/types.tsv'):
+        if len(f) != 6:
+            raise DataError('types.tsv:%d: expected 6 columns' % n)
+        if int(f[0]) != len(types):
+            raise DataError('types.tsv:%d: type %s out of order' % (n, f[0]))
+        if not f[1].isidentifier():
+            raise DataError('types.tsv:%d: "%s" is no name' % (n, f[1]))
+        stored = None if f[3] == '-' else int(f[3])
+        if f[5] not in ('0', '1'):
+            raise DataError('types.tsv:%d: the structure flag is 0 or 1' % n)
+        types.append((int(f[0]), f[1], f[2], stored, int(f[4]), int(f[5])))
+    if len(types) != 64:
+        raise DataError('expected 64 built-in types, found %d' % len(types))
+    if len({t[1] for t in types}) != len(types):
+        raise DataError('types.tsv: a name is given twice')
+    return types
+
+
+def builtin_type_tables(types):
+    """The tables of kxmodel/types.h, and the sizes types.cpp reads."""
+    out = ['}  // namespace modeldata', '',
+           'const char* const TypeNames[kBuiltinTypeCount] = {']
+    out += ['    %s,' % cstr(t[2]) for t in types]
+    out += ['};', '', 'const std::uint8_t StructureFlags[kBuiltinTypeCount] = {']
+    out += ['    %d,  // %d' % (t[5], t[0]) for t in types]
+    out += ['};', '', 'namespace modeldata {', '',
+            'const std::int16_t kTypeStoredSize[kBuiltinTypeCount] = {']
+    out += ['    %s,  // %d' % ('kNoTypeRecord' if t[3] is None else t[3], t[0]) for t in types]
+    out += ['};', '', 'const std::int16_t kTypeValueSize[kBuiltinTypeCount] = {']
+    out += ['    %d,  // %d' % (t[4], t[0]) for t in types]
+    out += ['};']
+    return out
+
+
+def write_builtin_types(types, path):
+    """The built-in data types by name: TYPE_ and the name."""
+    lines = ['// Generated from the model data (model/data/types.tsv); do not edit.',
+             '// The built-in data types 0..63 by name.',
+             '#pragma once', '', 'enum BuiltinType : int {']
+    for no, name, text, stored, value, struct in types:
+        lines.append('  TYPE_%s = %d,  // "%s"' % (name, no, text))
+    lines += ['};', '']
+    write_if_changed(path, '\n'.join(lines))
 
 
 def main():
@@ -236,9 +315,16 @@ def main():
     body.append('const int kBuiltinReservedWordCount = %d;' % len(words))
     if len(sys.argv) > 3:
         write_block_types(cat, sys.argv[3])
+    if len(sys.argv) > 4:
+        write_argument_codes(read_argument_codes(data), sys.argv[4])
+    types = read_builtin_types(data)
+    if len(sys.argv) > 5:
+        write_builtin_types(types, sys.argv[5])
+    body.append('')
+    body += builtin_type_tables(types)
     with open(target, 'w', encoding='cp1252') as o:
         o.write('// Generated from the model data files; do not edit.\n')
-        o.write('#include "model_data.h"\n\n#include <kxedit/param_layout.h>\n\n#include <cstdint>\n#include <limits>\n\nnamespace modeldata {\n\n')
+        o.write('#include "model_data.h"\n\n#include <kxedit/param_layout.h>\n#include <kxmodel/types.h>\n\n#include <cstdint>\n#include <limits>\n\nnamespace modeldata {\n\n')
         o.write('\n'.join(pre) + '\n\n' + '\n'.join(body) + '\n\n}  // namespace modeldata\n')
 
 if __name__ == '__main__':

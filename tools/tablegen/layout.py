@@ -73,6 +73,10 @@ def header():
         'inline constexpr int kSmallSlotStart = %d;' % SMALL_SLOTS,
         'inline constexpr int kSmallRadioStart = %d;' % SMALL_RADIO,
         '',
+        '// The control kinds the row kinds of the table data are made of.',
+    ] + ['static_assert(%s == %d);' % (pbvrow.CONTROL_KIND_NAMES[k], pbvrow.ROW_KINDS[k])
+         for k in sorted(pbvrow.CONTROL_KIND_NAMES)] + [
+        '',
         '// The row that ends every verify table.',
         'inline constexpr PBV %s = %s;' % (pbvrow.END_ROW_SYMBOL.split('::')[-1],
                                            pbvrow.row(pbvrow.END_ROW)),

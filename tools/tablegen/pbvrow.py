@@ -17,6 +17,13 @@ UNSIGNED_FIELDS = {'Allowed1', 'Allowed2'}
 DOUBLE_FIELDS = {'MinValRange', 'MaxValRange'}
 NAME_WIDTH = 32  # 31 characters and the terminator
 
+# The row kinds of the table data files and the control kind (UIElement) each
+# is made of; an exit is an edit row with an exit label. The names are the
+# members of PBVControlKind (kxedit/pbv.h), which the layout header checks.
+ROW_KINDS = {'check': 1, 'radio': 2, 'edit': 3, 'exit': 3, 'combo': 5}
+CONTROL_KIND_NAMES = {'check': 'PBV_CHECKBOX', 'radio': 'PBV_RADIO', 'edit': 'PBV_EDIT',
+                      'combo': 'PBV_COMBO'}
+
 # The row that ends every table: an empty name over these members.
 END_ROW = dict(Name='', UIElement=3, FieldRepresentation=2, ScalarType=3, Allowed2=4,
                CanFieldBeWrong=1)

@@ -4,19 +4,14 @@
 
 #include <cstdint>
 
+// The built-in types by name (TYPE_STRING and so on), generated from the
+// model's data with the tables below.
+#include <kxmodel/builtintypes.h>
+
 inline constexpr int kBuiltinTypeCount = 64;
 inline constexpr int kFirstUserStructType = 100;
 inline constexpr int kLibraryKind = 65;  // symbol kind of imported block libraries
 inline constexpr int kHeaderKind = 66;   // symbol kind of imported header files
-
-// Type numbers with a fixed role.
-enum BuiltinType : int {
-  TYPE_STRUCT = 0, TYPE_CHARACTER = 1, TYPE_SMALLINTEGER = 2, TYPE_INTEGER = 3,
-  TYPE_SMALLNUMBER = 4, TYPE_NUMBER = 5, TYPE_STRING = 6, TYPE_DBINFO = 7,
-  TYPE_DATENUMBER = 19, TYPE_DATESTRING = 20, TYPE_MAILBOX = 21, TYPE_FAXDOCUMENT = 30,
-  TYPE_LABEL = 33, TYPE_DAZOZERORU = 34, TYPE_VOICESENTENCE = 35, TYPE_DIREZEDEVO = 41,
-  TYPE_VERIFICATIONBLOCK = 43, TYPE_VSENTENCEVAR = 46, TYPE_BOOLEAN = 53,
-};
 
 extern const char* const TypeNames[kBuiltinTypeCount];
 extern const std::uint8_t StructureFlags[kBuiltinTypeCount];
