@@ -115,22 +115,24 @@ const OutputLabels kOutputLabels[] = {
 
 int TableKindOf(int type, const modeldata::CatalogueSource& src) {
   switch (type) {
-    case 1: return 2;
-    case 2: return 3;
-    case 181: return 0;
-    case 273: return 11;
-    case 283: case 298: case 300: case 337: case 338: return 10;
-    default: return src.TableId ? 11 : 10;
+    case kBlockVMessage: return kTableKindMessage;
+    case kBlockbVEntry: return kTableKindEntry;
+    case kBlockPEndBlock: return kTableKindEndBlock;
+    case kBlockTEventContinue: return kTableKindStandard;
+    case kBlockPTestBoolean: case kBlockTUnregisterClientHandler: case kBlockOSetApplicationStatus:
+    case kBlockOLECreate: case kBlockOLEDestory:
+      return kTableKindModelHeld;
+    default: return src.TableId ? kTableKindStandard : kTableKindModelHeld;
   }
 }
 
 const std::int16_t* LayoutOf(int type, int table_kind) {
   switch (type) {
-    case 1: return kMessageLayout;
-    case 2: return kEntryLayout;
-    case 181: return kEmptyLayout;
-    case 152: return kFaxCoverLayout;
-    default: return table_kind == 10 ? kModelHeldLayout : kStandardLayout;
+    case kBlockVMessage: return kMessageLayout;
+    case kBlockbVEntry: return kEntryLayout;
+    case kBlockPEndBlock: return kEmptyLayout;
+    case kBlockXFaxAddCover: return kFaxCoverLayout;
+    default: return table_kind == kTableKindModelHeld ? kModelHeldLayout : kStandardLayout;
   }
 }
 
@@ -155,11 +157,11 @@ std::vector<std::int16_t> DeriveArguments(int type, const PBV* rows) {
       ++exits;
       continue;
     }
-    out.push_back(0);
+    out.push_back(kArgValue);
     out.push_back(static_cast<std::int16_t>(r));
   }
-  out.push_back(0);
-  out.push_back(-101);
+  out.push_back(kArgValue);
+  out.push_back(kArgListEnd);
   bool listed = false;
   for (const modeldata::ExitPairSource* e = modeldata::kExitLists; e->Type >= 0; ++e)
     if (e->Type == type) {
@@ -175,12 +177,12 @@ std::vector<std::int16_t> DeriveArguments(int type, const PBV* rows) {
       plain = r;
       continue;
     }
-    if (code < 0) code = exits == 1 ? -100 : ExitDoneCode(rows[r].GotoStrs);
+    if (code < 0) code = exits == 1 ? kArgJump : ExitDoneCode(rows[r].GotoStrs);
     out.push_back(static_cast<std::int16_t>(code));
     out.push_back(static_cast<std::int16_t>(r));
   }
   if (plain >= 0) {
-    out.push_back(-100);
+    out.push_back(kArgJump);
     out.push_back(static_cast<std::int16_t>(plain));
   }
   for (const modeldata::ExitPairSource* e = modeldata::kExitEnds; e->Type >= 0; ++e)
@@ -188,8 +190,8 @@ std::vector<std::int16_t> DeriveArguments(int type, const PBV* rows) {
       out.push_back(static_cast<std::int16_t>(e->Code));
       out.push_back(static_cast<std::int16_t>(e->Row));
     }
-  out.push_back(0);
-  out.push_back(-101);
+  out.push_back(kArgValue);
+  out.push_back(kArgListEnd);
   return out;
 }
 
@@ -303,7 +305,9 @@ void DefineAll() {
   DefineRange(341, 361);
   DefineRange(368, 392);
   DefineRange(393, 416);
-  for (int t : {163, 164, 175, 176, 177, 286}) SetDefinitionHooks(t, nullptr, nullptr, nullptr, nullptr);
+  for (int t : {kBlockSQLConnect, kBlockSQLDefineQuery, kBlockSQLDefineUpdate, kBlockSQLInsert,
+                kBlockSQLDefineDelete, kBlockSQLDefineStatement})
+    SetDefinitionHooks(t, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

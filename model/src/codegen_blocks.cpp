@@ -1,5 +1,6 @@
 // Page functions and the code of each block: the call of its run-time
 // routine, the event check, the exits, the code hooks and the special writers.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <set>
+#include <span>
 #include <vector>
 
 #include <corvala/cnum.h>
@@ -17,6 +19,7 @@
 #include <kxmodel/catalogue.h>
 #include <kxmodel/constants.h>
 #include <kxmodel/host.h>
+#include <kxmodel/pageiface.h>
 #include <kxmodel/program.h>
 #include <kxmodel/symtree.h>
 #include <kxmodel/types.h>
@@ -70,7 +73,9 @@ std::string Fmt(const char* f, long v) {
 
 bool IsNumericType(int t) {
   switch (t) {
-    case 1: case 2: case 3: case 4: case 5: case 11: case 19: case 21: case 23: case 25: case 53:
+    case TYPE_CHARACTER: case TYPE_SMALLINTEGER: case TYPE_INTEGER: case TYPE_SMALLNUMBER:
+    case TYPE_NUMBER: case TYPE_ENTRYPARM: case TYPE_DATENUMBER: case TYPE_MAILBOX:
+    case TYPE_MENUKPARM: case TYPE_MENUPARM: case TYPE_BOOLEAN:
       return true;
     default:
       return false;
@@ -96,11 +101,11 @@ std::string ConstantText(const SymbolRef* slot, int type, bool quote_numbers) {
                       *c == '[' || *c == ']');
     return name ? t : "!VALUE!";
   }
-  const bool text_stored = stored == TYPE_STRING || stored == TYPE_DATESTRING || stored == 35;
+  const bool text_stored = stored == TYPE_STRING || stored == TYPE_DATESTRING || stored == TYPE_VOICESENTENCE;
   if (IsNumericType(type) && text_stored) {
     const char* t = static_cast<const char*>(v);
     if (*t == '\'') ++t;
-    if (type == 4 || type == 5) {
+    if (type == TYPE_SMALLNUMBER || type == TYPE_NUMBER) {
       double d = 0;
       cnum::ParseDouble(t, d);
       return q + cnum::FormatFixed(d, 6);
@@ -116,21 +121,22 @@ std::string ConstantText(const SymbolRef* slot, int type, bool quote_numbers) {
     return r;
   };
   switch (type) {
-    case 1: return q + std::to_string(bytes(1));
-    case 2: case 23: case 53: return q + std::to_string(bytes(2));
-    case 3: case 11: case 19: case 21: case 25: return q + std::to_string(bytes(4));
-    case 4: {
+    case TYPE_CHARACTER: return q + std::to_string(bytes(1));
+    case TYPE_SMALLINTEGER: case TYPE_MENUKPARM: case TYPE_BOOLEAN: return q + std::to_string(bytes(2));
+    case TYPE_INTEGER: case TYPE_ENTRYPARM: case TYPE_DATENUMBER: case TYPE_MAILBOX: case TYPE_MENUPARM:
+      return q + std::to_string(bytes(4));
+    case TYPE_SMALLNUMBER: {
       float f;
       std::memcpy(&f, v, 4);
       return q + cnum::FormatFixed(f, 6);
     }
-    case 5: {
+    case TYPE_NUMBER: {
       double d;
       std::memcpy(&d, v, 8);
       return q + cnum::FormatFixed(d, 6);
     }
-    case 6: case 20: return QuoteString(static_cast<const char*>(v));
-    case 35: return static_cast<const char*>(v);
+    case TYPE_STRING: case TYPE_DATESTRING: return QuoteString(static_cast<const char*>(v));
+    case TYPE_VOICESENTENCE: return static_cast<const char*>(v);
     default: return "";
   }
 }
@@ -153,18 +159,10 @@ struct BlockContext {
   const PBV* Table() const { return rows.empty() ? nullptr : rows.data(); }
   int RowCount() const { return rows.empty() ? 0 : static_cast<int>(rows.size()) - 1; }
   bool Valid(int r) const { return r >= 0 && r < RowCount(); }
-  const SymbolRef* Slot(int r) const {
-    return Valid(r) ? FindInstanceSlot(b, rows[static_cast<std::size_t>(r)].FieldOffset) : nullptr;
-  }
-  bool HasConst(int r) const {
-    const SymbolRef* s = Slot(r);
-    return s && s->ConstPtr && !s->SymbolPtr;
-  }
-  bool HasRef(int r) const {
-    const SymbolRef* s = Slot(r);
-    return s && s->SymbolPtr;
-  }
-  int Word(int r) const { return Valid(r) ? ReadInstanceWord(b, rows[static_cast<std::size_t>(r)].FieldOffset) : 0; }
+  const SymbolRef* Slot(int r) const { return Valid(r) ? RowSlot(b, rows[static_cast<std::size_t>(r)]) : nullptr; }
+  bool HasConst(int r) const { return SlotHoldsConstant(Slot(r)); }
+  bool HasRef(int r) const { return SlotHoldsReference(Slot(r)); }
+  int Word(int r) const { return Valid(r) ? RowWord(b, rows[static_cast<std::size_t>(r)]) : 0; }
   std::string RefText(int r) const {
     char buf[256] = "";
     p->FormatSymbolRef(buf, sizeof buf, const_cast<SymbolRef*>(Slot(r)));
@@ -235,8 +233,8 @@ void MakeWorkingCopy(BlockContext& c, const PBV* table) {
 
 std::string ComboValue(BlockContext& c, int r, int* position);
 
-// Code of the catalogue's hooks: flags 8 nothing more, 1 no call, 2 no event
-// check, 4 no exits.
+// Code of the catalogue's hooks, with the CodeHookFlag parts the block's
+// code then leaves out.
 int CodeHook(BlockContext& c, std::string& code, int pass, bool& has_hook) {
   has_hook = true;
   const int t = c.b->FuncType;
@@ -244,14 +242,14 @@ int CodeHook(BlockContext& c, std::string& code, int pass, bool& has_hook) {
     has_hook = false;
     return 0;
   }
-  if (pass == 1) return 8;
+  if (pass == 1) return kHookNothingMore;
   switch (t) {
-    case kBlockUEndErrProcess: code += "    HandleErr := 1\n"; return 3;
-    case kBlockUBeginErrProcess: code += "    HandleErr := 0\n"; return 3;
+    case kBlockUEndErrProcess: code += "    HandleErr := 1\n"; return kHookNoCall | kHookNoEventCheck;
+    case kBlockUBeginErrProcess: code += "    HandleErr := 0\n"; return kHookNoCall | kHookNoEventCheck;
     case kBlockPReturnEvent:
       code += "    Error := SaveErr\n    LastEvent := SaveEvent\n    __PBNAME__ := __LASTPBNAME__\n"
               "    TSuspendEventPollingOnce()\n    return SaveDone\n\n";
-      return 3;
+      return kHookNoCall | kHookNoEventCheck;
     case kBlockPOnEvent: {
       // The handler block is passed as its label.
       std::string v1 = c.Value(1);
@@ -265,7 +263,7 @@ int CodeHook(BlockContext& c, std::string& code, int pass, bool& has_hook) {
       const std::string event = c.Valid(4) ? ComboValue(c, 4, &position) : "!VALUE!";
       code += "    Error := TOnEvent(SysInfo, " + event + "," + c.Value(0) + "," +
               (c.Word(3) ? "1," : "0,") + v1 + ")\n";
-      return 1;
+      return kHookNoCall;
     }
     case kBlockPMultiCompare: {
       code.clear();
@@ -276,7 +274,7 @@ int CodeHook(BlockContext& c, std::string& code, int pass, bool& has_hook) {
           if (ri != "!VALUE!" && rj != "!VALUE!") code += "    if(" + r0 + " = " + ri + ") goto " + c.Label(rj) + "\n";
         }
       if (c.Value(1) != "!VALUE!") code += "    goto " + c.Label(c.Value(1)) + "\n\n";
-      return 3;
+      return kHookNoCall | kHookNoEventCheck;
     }
     default: return 0;
   }
@@ -333,100 +331,152 @@ bool IsSecretRow(int type, const PBV& row) {
   return std::strcmp(row.Name, "Password") == 0 || std::strcmp(row.Name, "Password (Optional)") == 0;
 }
 
+// The row's own value as an argument (codes of 0 and more).
+std::string RowArgument(BlockContext& c, int r) {
+  const PBV* row = c.Valid(r) ? &c.rows[static_cast<std::size_t>(r)] : nullptr;
+  // A check box or radio group holds a word, not a reference slot.
+  if (row && (row->UIElement == PBV_CHECKBOX || row->UIElement == PBV_RADIO)) return std::to_string(c.Word(r));
+  if (c.HasConst(r)) {
+    if (row->ScalarType == TYPE_STRING && row->GotoStrs) return static_cast<const char*>(c.Slot(r)->ConstPtr);
+    return ConstantText(c.Slot(r), row->ScalarType, false);
+  }
+  if (c.HasRef(r)) return c.RefText(r);
+  if (row && row->CanFieldBeBlank) return row->ScalarType == TYPE_STRING ? "\"\"" : "no_value";
+  return "!VALUE!";
+}
+
+// The six masks of the key rows 13 to 28: each key's bit goes to the mask
+// its word (plus the row's radio base) numbers from 1.
+std::string KeyMasks(BlockContext& c) {
+  unsigned long masks[6] = {};
+  for (int i = 0; i < 16; ++i) {
+    const int row = 13 + i;
+    if (!c.Valid(row)) continue;
+    const int n = c.Word(row) + c.rows[static_cast<std::size_t>(row)].RadioCheckBase;
+    if (n >= 1 && n <= 6) masks[n - 1] |= BitTable(i);
+  }
+  std::string out;
+  for (int i = 0; i < 6; ++i) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, i < 5 ? "%#lx," : "%#lx", masks[i]);
+    out += buf;
+  }
+  return out;
+}
+
+// An item number typed or quoted, plus the base of its code.
+std::string ItemNumber(int code, const std::string& value) {
+  if (value == "!VALUE!") return "\"\"";
+  long long n = 0;
+  const char* t = value.c_str();
+  if (*t == '"' || *t == '\'') ++t;
+  cnum::ScanInt(t, n);
+  return std::to_string(n + (code == kArgItem ? 0 : code == kArgItem10000 ? 10000 : 20000));
+}
+
+// The hours or minutes of a quoted time, the month or day of a quoted date.
+std::string TimeOrDatePart(int code, const std::string& value) {
+  if (value == "!VALUE!") return "0";
+  const std::string inner = Unquote(value);
+  const char sep = code <= kArgDateBefore ? '/' : ':';
+  const std::size_t at = inner.find(sep);
+  const std::string part = (code == kArgTimeBefore || code == kArgDateBefore) ? inner.substr(0, at)
+                           : at == std::string::npos                          ? ""
+                                                                              : inner.substr(at + 1);
+  long long n = 0;
+  cnum::ScanInt(part, n);
+  return std::to_string(n);
+}
+
+// A password through the host's encoder, written as the double its eight
+// bytes make; false when it could not be encoded.
+bool PasswordArgument(BlockContext& c, int r, const std::string& value, std::string& out) {
+  if (value == "!VALUE!") {
+    out = "0";
+    return true;
+  }
+  unsigned char field[8] = {};
+  const std::string clear = c.HasConst(r) ? std::string(static_cast<const char*>(c.Slot(r)->ConstPtr))
+                                          : Unquote(value);
+  KXModelHost* host = qrbModelHost();
+  if (!host || !host->EncryptPassword(clear.c_str(), field)) {
+    EncodeFailedBlock() = c.b->Name;
+    return false;
+  }
+  double d;
+  std::memcpy(&d, field, 8);
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::scientific, 18);
+  *res.ptr = 0;
+  out = buf;
+  return true;
+}
+
 // The text of one argument; false when a password could not be encoded.
 bool ArgumentText(BlockContext& c, int code, int r, std::string& out) {
   GeneratorState& g = Generator();
   const std::string value = c.Valid(r) ? c.Value(r) : "!VALUE!";
   const int word = c.Word(r);
   if (code >= 0) {
-    const PBV* row = c.Valid(r) ? &c.rows[static_cast<std::size_t>(r)] : nullptr;
-    if (row && c.HasConst(r) && IsSecretRow(c.b->FuncType, *row)) {
-      // A password typed as a constant goes through the encoding, never in
-      // the clear.
-      return ArgumentText(c, -315, r, out);
-    }
-    if (row && (row->UIElement == PBV_CHECKBOX || row->UIElement == PBV_RADIO)) {
-      // A check box or radio group holds a word, not a reference slot.
-      out = std::to_string(word);
-    } else if (c.HasConst(r)) {
-      if (row->ScalarType == TYPE_STRING && row->GotoStrs) out = static_cast<const char*>(c.Slot(r)->ConstPtr);
-      else out = ConstantText(c.Slot(r), row->ScalarType, false);
-    } else if (c.HasRef(r)) {
-      out = c.RefText(r);
-    } else if (row && row->CanFieldBeBlank) {
-      out = row->ScalarType == TYPE_STRING ? "\"\"" : "no_value";
-    } else {
-      out = "!VALUE!";
-    }
+    // A password typed as a constant goes through the encoding, never in
+    // the clear.
+    if (c.Valid(r) && c.HasConst(r) && IsSecretRow(c.b->FuncType, c.rows[static_cast<std::size_t>(r)]))
+      return PasswordArgument(c, r, value, out);
+    out = RowArgument(c, r);
     return true;
   }
   switch (code) {
-    case -270: out = word ? "1" : "0"; break;
-    case -271: out = "__ScrapMail" + std::to_string(++g.MailCount) + "__"; break;
-    case -272: out = word ? "R_APPEND" : "R_CREATE"; break;
-    case -273: out = word == 1 ? "V_RANGE" : word == 2 ? "V_DB" : word == 3 ? "V_ROUTINE" : "V_NONE"; break;
-    case -275: out = "__MenuResult__"; break;
-    case -276:
+    case kArgFlag: out = word ? "1" : "0"; break;
+    case kArgNextScrapMail: out = "__ScrapMail" + std::to_string(++g.MailCount) + "__"; break;
+    case kArgRecordMode: out = word ? "R_APPEND" : "R_CREATE"; break;
+    case kArgVerifyMode: out = word == 1 ? "V_RANGE" : word == 2 ? "V_DB" : word == 3 ? "V_ROUTINE" : "V_NONE"; break;
+    case kArgMenuResult: out = "__MenuResult__"; break;
+    case kArgKeyFlags:
       out.clear();
       for (int i = 0; i < 12; ++i) out += std::string(c.Value(i) != "!VALUE!" ? "1" : "0") + (i < 11 ? "," : "");
       break;
-    case -279: out = "__ScrapMail" + std::to_string(g.MailCount) + "__"; break;
-    case -280: out = "__ScrapMBMin" + std::to_string(g.MBMinCount) + "__"; break;
-    case -281: out = "__ScrapMBMax" + std::to_string(g.MBMaxCount) + "__"; break;
-    case -282: out = std::to_string(word * 100 + 100); break;
-    case -283: {
+    case kArgScrapMail: out = "__ScrapMail" + std::to_string(g.MailCount) + "__"; break;
+    case kArgScrapMBMin: out = "__ScrapMBMin" + std::to_string(g.MBMinCount) + "__"; break;
+    case kArgScrapMBMax: out = "__ScrapMBMax" + std::to_string(g.MBMaxCount) + "__"; break;
+    case kArgHundreds: out = std::to_string(word * 100 + 100); break;
+    case kArgFourBitMask: {
       unsigned m = 0;
       for (int i = 0; i < 4; ++i)
         if (c.Word(r + i)) m |= 1u << i;
       out = Fmt("0x%lX", static_cast<long>(m));
       break;
     }
-    case -284: out = std::to_string(word); break;
-    case -285: out = word == 1 ? "FILEMODE_W" : word == 2 ? "FILEMODE_A" : "FILEMODE_R"; break;
-    case -286: {
-      unsigned long masks[6] = {};
-      for (int i = 0; i < 16; ++i) {
-        const int row = 13 + i;
-        if (!c.Valid(row)) continue;
-        const int n = c.Word(row) + c.rows[static_cast<std::size_t>(row)].RadioCheckBase;
-        if (n >= 1 && n <= 6) masks[n - 1] |= BitTable(i);
-      }
-      out.clear();
-      for (int i = 0; i < 6; ++i) {
-        char buf[24];
-        std::snprintf(buf, sizeof buf, i < 5 ? "%#lx," : "%#lx", masks[i]);
-        out += buf;
-      }
-      break;
-    }
-    case -287: {
+    case kArgWord: out = std::to_string(word); break;
+    case kArgFileMode: out = word == 1 ? "FILEMODE_W" : word == 2 ? "FILEMODE_A" : "FILEMODE_R"; break;
+    case kArgKeyMasks: out = KeyMasks(c); break;
+    case kArgKeyMask: {
       unsigned long m = 0;
       for (int i = 0; i < 12; ++i)
         if (c.Word(r + i)) m |= BitTable(i);
       out = Fmt("0x%lX", static_cast<long>(m));
       break;
     }
-    case -289: out = value + ", datadef " + value; break;
-    case -290: out = "_SysFaxHandle"; break;
-    case -291:
+    case kArgDataDef: out = value + ", datadef " + value; break;
+    case kArgFaxHandle: out = "_SysFaxHandle"; break;
+    case kArgOptionalDataDef:
       if ((c.Valid(r) && c.rows[static_cast<std::size_t>(r)].CanFieldBeBlank) ||
-          (c.Valid(r) && c.rows[static_cast<std::size_t>(r)].ScalarType == 43))
+          (c.Valid(r) && c.rows[static_cast<std::size_t>(r)].ScalarType == TYPE_VERIFICATIONBLOCK))
         out = "no_value,no_value";
       else
         out = value + ", datadef " + value;
       break;
-    case -292: out = std::to_string(word + (c.Valid(r) ? c.rows[static_cast<std::size_t>(r)].RadioCheckBase : 0)); break;
-    case -293: {
+    case kArgRadioValue: out = std::to_string(word + (c.Valid(r) ? c.rows[static_cast<std::size_t>(r)].RadioCheckBase : 0)); break;
+    case kArgComboValue: {
       std::string v = c.Valid(r) ? ComboValue(c, r, nullptr) : value;
       const int t = c.b->FuncType;
       if (t == kBlockKXGAM_VCEPLAY || t == kBlockVRecordEdit || t == kBlockKXGAM_VCERECORD) v = "\"" + v + "^\"";
       out = v;
       break;
     }
-    case -294:
-      out = c.Valid(r) && c.rows[static_cast<std::size_t>(r)].ScalarType == 43 ? value : "no_value";
+    case kArgVerificationValue:
+      out = c.Valid(r) && c.rows[static_cast<std::size_t>(r)].ScalarType == TYPE_VERIFICATIONBLOCK ? value : "no_value";
       break;
-    case -295: {
+    case kArgTypeText: {
       SymbolRef ref{};
       c.p->ParseSymbolRef(value.c_str(), &ref, &kAllKinds, nullptr);
       if (!ref.SymbolPtr) out = "no_value";
@@ -434,7 +484,7 @@ bool ArgumentText(BlockContext& c, int code, int r, std::string& out) {
       ReleaseSymbolRefData(ref);
       break;
     }
-    case -296: {
+    case kArgCustomFile: {
       if (value == "!VALUE!") {
         out = "\"\"";
         break;
@@ -444,63 +494,20 @@ bool ArgumentText(BlockContext& c, int code, int r, std::string& out) {
       out = QuoteString(("_F1\\cust\\cust1\\corvala\\" + file + "\\_R" + value).c_str());
       break;
     }
-    case -297: out = value == "!VALUE!" ? "_NULLTEMPSTRUCT" : "_T_" + value; break;
-    case -298: out = ProfileArgument(c); break;
-    case -299: out = "__MISAFID__"; break;
-    case -300: case -301: case -302: {
-      if (value == "!VALUE!") {
-        out = "\"\"";
-        break;
-      }
-      long long n = 0;
-      const char* t = value.c_str();
-      if (*t == '"' || *t == '\'') ++t;
-      cnum::ScanInt(t, n);
-      out = std::to_string(n + (code == -300 ? 0 : code == -301 ? 10000 : 20000));
+    case kArgTempStruct: out = value == "!VALUE!" ? "_NULLTEMPSTRUCT" : "_T_" + value; break;
+    case kArgProfile: out = ProfileArgument(c); break;
+    case kArgAppId: out = "__MISAFID__"; break;
+    case kArgItem: case kArgItem10000: case kArgItem20000: out = ItemNumber(code, value); break;
+    case kArgWord5100: out = std::to_string(word + 5100); break;
+    case kArgCurAddress: out = "CurAddress"; break;
+    case kArgCurMailbox: out = "CurMailbox"; break;
+    case kArgCurMessage: out = "CurMessage"; break;
+    case kArgCurBody: out = "CurBody"; break;
+    case kArgDateSet: case kArgTimeSet: out = value == "!VALUE!" || value == "\"\"" ? "0" : "1"; break;
+    case kArgTimeBefore: case kArgTimeAfter: case kArgDateBefore: case kArgDateAfter:
+      out = TimeOrDatePart(code, value);
       break;
-    }
-    case -303: out = std::to_string(word + 5100); break;
-    case -304: out = "CurAddress"; break;
-    case -305: out = "CurMailbox"; break;
-    case -306: out = "CurMessage"; break;
-    case -307: out = "CurBody"; break;
-    case -309: case -310: out = value == "!VALUE!" || value == "\"\"" ? "0" : "1"; break;
-    case -311: case -312: case -313: case -314: {
-      if (value == "!VALUE!") {
-        out = "0";
-        break;
-      }
-      const std::string inner = Unquote(value);
-      const char sep = code <= -313 ? '/' : ':';
-      const std::size_t at = inner.find(sep);
-      const std::string part =
-          (code == -311 || code == -313) ? inner.substr(0, at) : at == std::string::npos ? "" : inner.substr(at + 1);
-      long long n = 0;
-      cnum::ScanInt(part, n);
-      out = std::to_string(n);
-      break;
-    }
-    case -315: {
-      if (value == "!VALUE!") {
-        out = "0";
-        break;
-      }
-      unsigned char field[8] = {};
-      const std::string clear = c.HasConst(r) ? std::string(static_cast<const char*>(c.Slot(r)->ConstPtr))
-                                              : Unquote(value);
-      KXModelHost* host = qrbModelHost();
-      if (!host || !host->EncryptPassword(clear.c_str(), field)) {
-        EncodeFailedBlock() = c.b->Name;
-        return false;
-      }
-      double d;
-      std::memcpy(&d, field, 8);
-      char buf[64];
-      auto res = std::to_chars(buf, buf + sizeof buf - 1, d, std::chars_format::scientific, 18);
-      *res.ptr = 0;
-      out = buf;
-      break;
-    }
+    case kArgPassword: return PasswordArgument(c, r, value, out);
     default:
       out = "";
       break;
@@ -528,34 +535,36 @@ void MenuChoices(BlockContext& c, std::string& code) {
   code += "    if(Done = D_MENUEND) goto " + c.PageLabel("End") + "\n";
 }
 
-bool IsEndCode(int c) {
-  for (int e : {105, 108, 111, 118, 124, 127, 136, 138, 140, 142, 144, 154, 157, 159, 162, 164, 166, 168})
-    if (c == e) return true;
-  return false;
-}
+// The Done codes of the block sets' End returns, and of their rotary exits,
+// which targets below 6.07 send to the page's Rotary label.
+constexpr int kEndDoneCodes[] = {105, 108, 111, 118, 124, 127, 136, 138, 140,
+                                 142, 144, 154, 157, 159, 162, 164, 166, 168};
+constexpr int kRotaryDoneCodes[] = {103, 114, 155};
+
+bool IsOneOf(int c, std::span<const int> codes) { return std::find(codes.begin(), codes.end(), c) != codes.end(); }
 
 void Exits(BlockContext& c, const std::int16_t* exits, std::string& code) {
-  bool skip_first = c.b->FuncType == 0;
-  for (const std::int16_t* e = exits; e[1] != -101; e += 2) {
+  bool skip_first = c.b->FuncType == kBlockVMenu;
+  for (const std::int16_t* e = exits; e[1] != kArgListEnd; e += 2) {
     if (skip_first) {
       skip_first = false;
       continue;
     }
     const int cd = e[0], r = e[1];
-    if (cd == -100) {
+    if (cd == kArgJump) {
       code += "    goto " + c.Label(c.Target(r)) + "\n";
-    } else if (cd == -288) {
+    } else if (cd == kArgAssignRow4) {
       if (c.Value(r) != "!VALUE!") code += "    " + c.Value(r) + " := " + c.Value(4) + "\n";
-    } else if (cd == -278) {
+    } else if (cd == kArgErrorEvent) {
       code += "    if (HandleErr = 0) goto " + c.prefix + "ERROR$$\n    goto " + c.prefix + "EVENT$$\n";
-    } else if (cd == -277) {
+    } else if (cd == kArgMenuChoices) {
       MenuChoices(c, code);
     } else if (cd < 0) {
       // Nothing for the other negative codes.
-    } else if ((cd == 103 || cd == 114 || cd == 155) && Generator().TargetVersion != 0 &&
+    } else if (IsOneOf(cd, kRotaryDoneCodes) && Generator().TargetVersion != 0 &&
                Generator().TargetVersion < 6.07f) {
       code += std::string("    if(Done = ") + DoneName(cd) + ") goto " + c.PageLabel("Rotary") + "\n";
-    } else if (IsEndCode(cd)) {
+    } else if (IsOneOf(cd, kEndDoneCodes)) {
       code += std::string("    if(Done = ") + DoneName(cd) + ") goto " + c.PageLabel("End") + "\n";
     } else {
       if (c.Valid(r) && c.rows[static_cast<std::size_t>(r)].CanFieldBeBlank) continue;
@@ -574,11 +583,87 @@ std::string PageCallArgs(BlockContext& c) {
     list += " " + v + ",";
     if (c.HasRef(r)) {
       const int t = c.Slot(r)->SymbolPtr->Type;
-      if (t == 35 || t == 46) list += " _T_" + v + ",";
+      if (t == TYPE_VOICESENTENCE || t == TYPE_VSENTENCEVAR) list += " _T_" + v + ",";
     }
   }
   list.back() = ' ';
   return list;
+}
+
+// Channel parameters: the scratch record's fields from rows 0 to 20, each a
+// constant of its field's width or a reference, then the call.
+void ChannelParameters(BlockContext& c, std::string& code) {
+  static const char* const kFields[21] = {
+      "DtmfDetect", "DtmfDelay", "SilenceDly", "NoAnswerRings", "CallProgDly", "AbTimeout", "LcValid",
+      "LcWait", "CabTimeout", "BusyCycles", "Glitch", "Spike", "NumRings", "Silence", "LoopFlag",
+      "RecordBeep", "DtmfStart", "DtmfTimeout", "Sound", "Gain", "Rate"};
+  code += "    UClearVariable(__ScrapCP__)\n";
+  for (int i = 0; i < 21; ++i) {
+    if (!c.HasConst(i) && !c.HasRef(i)) continue;
+    std::string v;
+    if (c.HasRef(i)) {
+      v = c.RefText(i);
+    } else {
+      const int width = (i == 0 || i == 3 || i == 9) ? 1 : (i == 11 || i == 16) ? 4 : 2;
+      std::int64_t n = 0;
+      std::memcpy(&n, c.Slot(i)->ConstPtr, static_cast<std::size_t>(width));
+      if ((n >> (8 * width - 1)) & 1) n |= ~std::int64_t{0} << (8 * width);
+      v = std::to_string(n);
+    }
+    code += std::string("    __ScrapCP__.") + kFields[i] + " := " + v + "\n";
+  }
+  code += "\n    VChannelParms(__ScrapCP__)\n    if((Error != 0) & (HandleErr != 0)) goto " + c.prefix + "ERROR$$\n";
+  code += "    goto " + c.Label(c.Target(21)) + "\n\n";
+}
+
+// Add, Subtract, Multiply and Divide; a date calculation replaces the
+// arithmetic, which would not compile for date texts.
+void Arithmetic(BlockContext& c, std::string& code) {
+  const int t = c.b->FuncType;
+  auto r = [&](int i) { return c.Value(i); };
+  const std::string go = "    goto " + c.Label(c.Target(3)) + "\n\n";
+  const char op = t == kBlockPAdd ? '+' : t == kBlockPSubtract ? '-' : t == kBlockPMultiply ? '*' : '/';
+  const int t0 = c.Type(0), t1 = c.Type(1), t2 = c.Type(2);
+  std::string dated;
+  if (t2 == TYPE_DATESTRING) {
+    const char* fn = op == '+' ? "UAddDate" : "USubDate";
+    if (t0 == TYPE_DATESTRING && t1 != TYPE_DATESTRING)
+      dated = std::string("    ") + fn + "(" + r(2) + "," + r(0) + "," + r(1) + ")\n" + go;
+    else if (t0 != TYPE_DATESTRING && t1 == TYPE_DATESTRING)
+      dated = std::string("    ") + fn + "(" + r(2) + "," + r(1) + "," + r(0) + ")\n" + go;
+  } else if (t0 == TYPE_DATESTRING && t1 == TYPE_DATESTRING && op == '-') {
+    dated = "    USubDate2(" + r(2) + "," + r(0) + "," + r(1) + ")\n" + go;
+  }
+  if (dated.empty()) code += "    " + r(2) + " := " + r(0) + " " + op + " (" + r(1) + ")\n" + go;
+  else code += dated;
+}
+
+// The End Block's return: on a Verification Block page by its name, else the
+// number of the page's exit row that the block names; 0, or kGenNoExit when
+// no exit row has that name.
+int EndBlockReturn(BlockContext& c, std::string& code) {
+  const int kind = c.page ? c.page->Type : static_cast<int>(TYPE_DIREZEDEVO);
+  if (kind == TYPE_VERIFICATIONBLOCK) {
+    const char* d = std::strchr(c.b->Name, '$');
+    const std::string n = d ? d + 1 : c.b->Name;
+    code += "    Error := 0\n    return " + std::to_string(n == "Success" ? 100 : n == "Failure" ? 101 : 102) + "\n\n";
+    return 0;
+  }
+  const std::string name = c.b->Comment && c.b->Comment[0] ? c.b->Comment : c.b->Name;
+  const PageRecord* page = c.page ? static_cast<const PageRecord*>(c.page->Variable) : nullptr;
+  const PBV* iface = page ? static_cast<const PBV*>(page->Interface) : nullptr;
+  int n = 0;
+  bool exits = false;
+  for (int i = 0; iface && iface[i].Name[0]; ++i) {
+    if (iface[i].GotoStrs) exits = true;
+    if (!exits) continue;
+    if (name == iface[i].Name) {
+      code += "    Error := 0\n    return " + std::to_string(100 + n) + "\n\n";
+      return 0;
+    }
+    ++n;
+  }
+  return kGenNoExit;
 }
 
 bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
@@ -589,7 +674,8 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
   switch (t) {
     case kBlockPCompare: {
       const int t0 = c.Type(0), t1 = c.Type(1);
-      if ((t0 == 6 || t0 == 20) && (t1 == 6 || t1 == 20) && (t0 == 20 || t1 == 20)) {
+      if ((t0 == TYPE_STRING || t0 == TYPE_DATESTRING) && (t1 == TYPE_STRING || t1 == TYPE_DATESTRING) &&
+          (t0 == TYPE_DATESTRING || t1 == TYPE_DATESTRING)) {
         code += "    SStringNumComp(" + r(0) + ", " + r(1) + ")\n    if(Done = D_GREATER) goto " + L(2) + "\n";
         code += "    if(Done = D_LESS) goto " + L(3) + "\n" + go(4);
       } else {
@@ -601,13 +687,14 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
     }
     case kBlockPAssign: {
       const int t0 = c.Type(0), t1 = c.Type(1);
-      if ((t0 >= 1 && t0 <= 6) || t0 == 11 || t0 == 21 || t0 == 23 || t0 == 25 || t0 == 53)
+      if ((t0 >= TYPE_CHARACTER && t0 <= TYPE_STRING) || t0 == TYPE_ENTRYPARM || t0 == TYPE_MAILBOX ||
+          t0 == TYPE_MENUKPARM || t0 == TYPE_MENUPARM || t0 == TYPE_BOOLEAN)
         code += "    " + r(0) + " := " + r(1) + "\n" + go(2);
-      else if (t0 == 19 && t1 == 20)
+      else if (t0 == TYPE_DATENUMBER && t1 == TYPE_DATESTRING)
         code += "    UDateStrToNum(" + r(1) + ", " + r(0) + ")\n" + go(2);
-      else if (t0 == 20 && t1 == 19)
+      else if (t0 == TYPE_DATESTRING && t1 == TYPE_DATENUMBER)
         code += "    UDateNumToStr(" + r(1) + ", " + r(0) + ")\n" + go(2);
-      else if (t0 == 19 || t0 == 20)
+      else if (t0 == TYPE_DATENUMBER || t0 == TYPE_DATESTRING)
         code += "    " + r(0) + " := " + r(1) + "\n" + go(2);
       else
         code += "    UVarCopy(" + r(1) + ", " + r(0) + ")\n" + go(2);
@@ -616,47 +703,8 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
     case kBlockbPCallPB: code += "    gosub  " + L(0) + "\n" + go(1); return true;
     case kBlockbPReturn: code += "    return " + (r(0) == "!VALUE!" ? std::string() : r(0)) + "\n\n"; return true;
     case kBlockPEndProgram: code += "    exit_program\n\n"; return true;
-    case kBlockVChannelParms: {
-      static const char* const kFields[21] = {
-          "DtmfDetect", "DtmfDelay", "SilenceDly", "NoAnswerRings", "CallProgDly", "AbTimeout", "LcValid",
-          "LcWait", "CabTimeout", "BusyCycles", "Glitch", "Spike", "NumRings", "Silence", "LoopFlag",
-          "RecordBeep", "DtmfStart", "DtmfTimeout", "Sound", "Gain", "Rate"};
-      code += "    UClearVariable(__ScrapCP__)\n";
-      for (int i = 0; i < 21; ++i) {
-        if (!c.HasConst(i) && !c.HasRef(i)) continue;
-        std::string v;
-        if (c.HasRef(i)) {
-          v = c.RefText(i);
-        } else {
-          const int width = (i == 0 || i == 3 || i == 9) ? 1 : (i == 11 || i == 16) ? 4 : 2;
-          std::int64_t n = 0;
-          std::memcpy(&n, c.Slot(i)->ConstPtr, static_cast<std::size_t>(width));
-          if ((n >> (8 * width - 1)) & 1) n |= ~std::int64_t{0} << (8 * width);
-          v = std::to_string(n);
-        }
-        code += std::string("    __ScrapCP__.") + kFields[i] + " := " + v + "\n";
-      }
-      code += "\n    VChannelParms(__ScrapCP__)\n    if((Error != 0) & (HandleErr != 0)) goto " + c.prefix + "ERROR$$\n";
-      code += go(21);
-      return true;
-    }
-    case kBlockPAdd: case kBlockPSubtract: case kBlockPMultiply: case kBlockPDivide: {
-      const char op = t == kBlockPAdd ? '+' : t == kBlockPSubtract ? '-' : t == kBlockPMultiply ? '*' : '/';
-      const int t0 = c.Type(0), t1 = c.Type(1), t2 = c.Type(2);
-      std::string dated;
-      if (t2 == 20) {
-        const char* fn = op == '+' ? "UAddDate" : "USubDate";
-        if (t0 == 20 && t1 != 20) dated = std::string("    ") + fn + "(" + r(2) + "," + r(0) + "," + r(1) + ")\n" + go(3);
-        else if (t0 != 20 && t1 == 20) dated = std::string("    ") + fn + "(" + r(2) + "," + r(1) + "," + r(0) + ")\n" + go(3);
-      } else if (t0 == 20 && t1 == 20 && op == '-') {
-        dated = "    USubDate2(" + r(2) + "," + r(0) + "," + r(1) + ")\n" + go(3);
-      }
-      // A date calculation replaces the arithmetic, which would not compile
-      // for date texts.
-      if (dated.empty()) code += "    " + r(2) + " := " + r(0) + " " + op + " (" + r(1) + ")\n" + go(3);
-      else code += dated;
-      return true;
-    }
+    case kBlockVChannelParms: ChannelParameters(c, code); return true;
+    case kBlockPAdd: case kBlockPSubtract: case kBlockPMultiply: case kBlockPDivide: Arithmetic(c, code); return true;
     case kBlockPIncrementAndCmp:
       code += "    " + r(0) + " := " + r(0) + " + 1\n    if(" + r(0) + " < " + r(1) + ") goto " + L(3) + "\n    " +
               r(0) + " := 0\n" + go(2);
@@ -672,33 +720,7 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
           code += std::string("    ") + DazozEroruInternalName(t) + "(" + Unquote(r(i + 9)) + ", " + r(i) + ")\n";
       code += go(8);
       return true;
-    case kBlockPEndBlock: {
-      const int kind = c.page ? c.page->Type : static_cast<int>(TYPE_DIREZEDEVO);
-      if (kind == TYPE_VERIFICATIONBLOCK) {
-        const char* d = std::strchr(c.b->Name, '$');
-        const std::string n = d ? d + 1 : c.b->Name;
-        code += "    Error := 0\n    return " + std::to_string(n == "Success" ? 100 : n == "Failure" ? 101 : 102) + "\n\n";
-        return true;
-      }
-      const std::string name = c.b->Comment && c.b->Comment[0] ? c.b->Comment : c.b->Name;
-      const PBV* iface = c.page ? static_cast<const PBV*>(static_cast<PageRecord*>(c.page->Variable)
-                                                              ? static_cast<PageRecord*>(c.page->Variable)->Interface
-                                                              : nullptr)
-                                : nullptr;
-      int n = 0;
-      bool exits = false;
-      for (int i = 0; iface && iface[i].Name[0]; ++i) {
-        if (iface[i].GotoStrs) exits = true;
-        if (!exits) continue;
-        if (name == iface[i].Name) {
-          code += "    Error := 0\n    return " + std::to_string(100 + n) + "\n\n";
-          return true;
-        }
-        ++n;
-      }
-      rc = kGenNoExit;
-      return true;
-    }
+    case kBlockPEndBlock: rc = EndBlockReturn(c, code); return true;
     case kBlockPSetBoolean: {
       const int sel = c.Word(2);
       if (sel == 1) code += "    " + r(0) + " := 0\n" + go(1);
@@ -708,13 +730,13 @@ bool SpecialWriter(BlockContext& c, std::string& code, int& rc) {
     }
     case kBlockPTestBoolean: code += "    if (" + r(0) + " != 0)  goto " + L(1) + "\n" + go(2); return true;
     case kBlockUMakeDate:
-      if (c.Type(0) == 20)
+      if (c.Type(0) == TYPE_DATESTRING)
         code += "    UMakeDate(" + r(0) + "," + r(1) + "," + r(2) + "," + r(3) + "," + r(4) + "," + r(5) + "," + r(6) + ")\n" + go(7);
       else
         code += "    UMakeDateDelta(" + r(0) + "," + r(3) + "," + r(4) + "," + r(5) + "," + r(6) + ")\n" + go(7);
       return true;
     case kBlockUSplitDate:
-      if (c.Type(0) == 20)
+      if (c.Type(0) == TYPE_DATESTRING)
         code += "    USplitDate(" + r(0) + "," + r(1) + "," + r(2) + "," + r(3) + "," + r(4) + "," + r(5) + "," + r(6) + "," + r(7) + ")\n" + go(8);
       else
         code += "    USplitDateDelta(" + r(0) + "," + r(3) + "," + r(5) + "," + r(6) + "," + r(7) + ")\n" + go(8);
@@ -755,17 +777,17 @@ int WriteBlockCall(BlockContext& c, std::string& code, int pass) {
   code.clear();
   bool has_hook = false;
   const int flags = CodeHook(c, code, pass, has_hook);
-  if (flags & 8) return 1;
+  if (flags & kHookNothingMore) return 1;
   std::vector<std::int16_t> second;  // pass 1 layouts of the assignment types
   const std::int16_t* args = c.layout;
   const std::string return_label = "UserApp$" + std::string(c.b->Name) + "_$:\n";
   bool call_written = false;
-  if (!(flags & 1)) {
+  if (!(flags & kHookNoCall)) {
     std::size_t call_start = code.size();
     int rc = 0;
     if (pass == 0 && SpecialWriter(c, code, rc)) return rc ? rc : 0;
     if (pass == 1 && t != kBlockbMMailForward && t != kBlockbMMailAdd && t != kBlockbMMailUpdate && t != kBlockbMMBAdd && t != kBlockbMMBUpdate && t != kBlockbMDLUpdate && t != kBlockbMDLAdd) return 1;
-    if (t == -101) {
+    if (t == kPageCallType) {
       code += std::string("    Done := ") + (c.b->Comment ? c.b->Comment : "") + "(" + PageCallArgs(c) + ")\n";
     } else {
       const char* name = DazozEroruInternalName(t);
@@ -776,15 +798,16 @@ int WriteBlockCall(BlockContext& c, std::string& code, int pass) {
         else if (t == kBlockbMDLUpdate || t == kBlockbMDLAdd) name = "bMDLAssign";
       } else {
         const int exit_row = (t == kBlockbMMailForward || t == kBlockbMMailAdd || t == kBlockbMMailUpdate) ? 7 : (t == kBlockbMMBAdd || t == kBlockbMMBUpdate) ? 20 : 4;
-        if (t == kBlockbMMailForward) second = {0, 0, 0, 2, 0, 4, -279, 0, 0, -101, -100, static_cast<std::int16_t>(exit_row), 0, -101};
-        else second = {0, 0, 0, -101, -100, static_cast<std::int16_t>(exit_row), 0, -101};
+        if (t == kBlockbMMailForward) second = {kArgValue, 0, kArgValue, 2, kArgValue, 4, kArgScrapMail, 0, kArgValue, kArgListEnd,
+                                                   kArgJump, static_cast<std::int16_t>(exit_row), kArgValue, kArgListEnd};
+        else second = {kArgValue, 0, kArgValue, kArgListEnd, kArgJump, static_cast<std::int16_t>(exit_row), kArgValue, kArgListEnd};
         args = second.data();
       }
       code += std::string("    ") + (name ? name : "") + "(";
       call_start = code.size() - std::strlen("    (") - (name ? std::strlen(name) : 0);
       std::size_t line_start = call_start;
       int n = 0;
-      for (const std::int16_t* a = args; a && a[1] != -101; a += 2, ++n) {
+      for (const std::int16_t* a = args; a && a[1] != kArgListEnd; a += 2, ++n) {
         if (n > 0) code += ",";
         if (code.size() - line_start > 67) {
           code += "\n        ";
@@ -798,15 +821,15 @@ int WriteBlockCall(BlockContext& c, std::string& code, int pass) {
     }
     call_written = true;
   }
-  if (!(flags & 2)) {
+  if (!(flags & kHookNoEventCheck)) {
     if (pass == 0) code += return_label;
     code += "    if((LastEvent != 0) | ((Error != 0) & (HandleErr != 0))) goto " + c.prefix + "EVENT$$\n";
   }
   (void)call_written;
   const std::int16_t* layout = args ? args : c.layout;
-  if (!(flags & 4) && layout) {
+  if (!(flags & kHookNoExits) && layout) {
     const std::int16_t* e = layout;
-    while (e[1] != -101) e += 2;
+    while (e[1] != kArgListEnd) e += 2;
     Exits(c, e + 2, code);
   }
   code += "\n";
@@ -983,10 +1006,9 @@ void StartGenerationReports() { TruncatedReported().clear(); }
 
 int RowValueType(TProgram* p, const PBInstance* block, const PBV* table, int row) {
   if (!table || row < 0 || static_cast<std::size_t>(row) >= VerifyTableRowCount(table)) return 0;
-  const SymbolRef* s = FindInstanceSlot(block, table[row].FieldOffset);
-  if (!s) return 0;
-  if (s->ConstPtr && !s->SymbolPtr) return table[row].ScalarType;
-  if (!s->SymbolPtr) return 0;
+  const SymbolRef* s = RowSlot(block, table[row]);
+  if (SlotHoldsConstant(s)) return table[row].ScalarType;
+  if (!SlotHoldsReference(s)) return 0;
   const Symbol* sym = s->SymbolPtr;
   if (!s->StructMemNum) return sym->Type;
   const StructDef* def = p->FindStructDef(sym->Type);
@@ -1018,7 +1040,7 @@ int WriteBlockCode(TProgram* p, PBInstance* b, Symbol* page, std::string& out) {
     out += "\n    goto " + c.Label(c.Target(0)) + "\n\n";
     return 0;
   }
-  if (t >= 49 && t <= 51) {
+  if (t >= kBlockbMMBGetFstRnge && t <= kBlockbMMBGetRndRnge) {
     const PBV* table = DazozEroruVerifyTable(t, b);
     if (table) {
       for (int i = 0; table[i].Name[0]; ++i) c.rows.push_back(table[i]);
@@ -1033,7 +1055,7 @@ int WriteBlockCode(TProgram* p, PBInstance* b, Symbol* page, std::string& out) {
     // for this block; a layout without the code that numbers it still
     // counts it here.
     bool numbered = false;
-    for (const std::int16_t* a = PageExitMap(t, b); a && a[1] != -101; a += 2) numbered = numbered || a[0] == -271;
+    for (const std::int16_t* a = PageExitMap(t, b); a && a[1] != kArgListEnd; a += 2) numbered = numbered || a[0] == kArgNextScrapMail;
     if (!numbered) ++g.MailCount;
   }
   std::string code;
@@ -1075,7 +1097,7 @@ const std::int16_t* PageCallExitMap(TProgram* p, const PBInstance* call) {
   // The map of calls to the page: no arguments of its own, one exit per
   // exit row of the interface, then the shared exits.
   static std::vector<std::int16_t> map;
-  map.assign({0, -101});
+  map.assign({kArgValue, kArgListEnd});
   const Symbol* page = call ? FindPage(p, call->Comment) : nullptr;
   const PBV* rows = PageInterfaceOf(page);
   const bool verify = page && page->Type == TYPE_VERIFICATIONBLOCK;
@@ -1093,12 +1115,12 @@ const std::int16_t* PageCallExitMap(TProgram* p, const PBInstance* call) {
     map.push_back(static_cast<std::int16_t>(code));
     map.push_back(static_cast<std::int16_t>(r));
   }
-  for (std::int16_t c : {-1, -3, -2, -10, -30, -31, -278}) {
+  for (std::int16_t c : kPageCallSharedExits) {
     map.push_back(c);
     map.push_back(0);
   }
-  map.push_back(0);
-  map.push_back(-101);
+  map.push_back(kArgValue);
+  map.push_back(kArgListEnd);
   return map.data();
 }
 

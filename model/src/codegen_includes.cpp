@@ -21,9 +21,9 @@ namespace {
 // Arguments a code of an argument layout writes.
 int ArgumentWidth(int code) {
   switch (code) {
-    case -276: return 12;
-    case -286: case -298: return 6;
-    case -289: case -291: return 2;
+    case kArgKeyFlags: return 12;
+    case kArgKeyMasks: case kArgProfile: return 6;
+    case kArgDataDef: case kArgOptionalDataDef: return 2;
     default: return 1;
   }
 }
@@ -56,7 +56,7 @@ std::map<std::string, int> GeneratedRoutines() {
       continue;
     }
     int n = 0;
-    for (const std::int16_t* a = pt->ArgumentLayout; a && a[1] != -101; a += 2) n += ArgumentWidth(a[0]);
+    for (const std::int16_t* a = pt->ArgumentLayout; a && a[1] != kArgListEnd; a += 2) n += ArgumentWidth(a[0]);
     const char* name = pt->InternalName;
     if (t == kBlockbMMailForward) name = "bMMailFwdAssign";
     else if (t == kBlockbMMailAdd || t == kBlockbMMailUpdate) name = "bMMailAssign";
@@ -106,7 +106,7 @@ std::string SystemIncludeText(int library) {
     const StructDef* d = BuiltinStructAt(i);
     std::string name;
     if (d->TypeNum == 0 && std::strcmp(d->Name, "bMailBoxDef") == 0) name = "bMailBoxKey0";
-    else if (d->TypeNum > 0 && d->TypeNum < kBuiltinTypeCount && d->TypeNum != 17) name = TypeNames[d->TypeNum];
+    else if (d->TypeNum > 0 && d->TypeNum < kBuiltinTypeCount && d->TypeNum != TYPE_PROGRAMRECORD) name = TypeNames[d->TypeNum];
     if (name.empty() || !structs.insert(name).second) continue;
     o += name + "\n{\n";
     for (const StructMember* m = d->FstMem; m; m = m->Next) o += member_decl(m) + " " + m->Name + "\n";
@@ -114,7 +114,7 @@ std::string SystemIncludeText(int library) {
   }
   // Structure types the run time keeps to itself: an opaque handle.
   for (int t = 1; t < kBuiltinTypeCount; ++t) {
-    if (!IsStructureType(t) || t == 17 || t == TYPE_FAXDOCUMENT || t == TYPE_VOICESENTENCE ||
+    if (!IsStructureType(t) || t == TYPE_PROGRAMRECORD || t == TYPE_FAXDOCUMENT || t == TYPE_VOICESENTENCE ||
         t == TYPE_VSENTENCEVAR || t == TYPE_DIREZEDEVO || t == TYPE_VERIFICATIONBLOCK || t == TYPE_DAZOZERORU)
       continue;
     const char* n = TypeNames[t];

@@ -51,7 +51,7 @@ std::string TypeDeclText(TProgram* program, int type, int size, bool member) {
   switch (type) {
     case TYPE_NUMBER: return "number";
     case TYPE_STRING: return "string(" + std::to_string(member ? size : size + 1) + ")";
-    case 11: case 21: case 23: case 25: return "integer ";
+    case TYPE_ENTRYPARM: case TYPE_MAILBOX: case TYPE_MENUKPARM: case TYPE_MENUPARM: return "integer ";
     case TYPE_DATENUMBER: return "datenumber";
     case TYPE_DATESTRING: return "datestring";
     case TYPE_BOOLEAN: return "boolean";
@@ -156,13 +156,15 @@ void LayoutItems(ValueCursor& c, const char* layout, std::string& out, bool& fir
 
 void ScalarItem(ValueCursor& c, int type, int size, std::string& out) {
   switch (type) {
-    case 1: out += std::to_string(c.Int(1)); break;
-    case 2: case 23: case 53: out += std::to_string(c.Int(2)); break;
-    case 3: case 11: case 19: case 21: case 25: out += std::to_string(c.Int(4)); break;
-    case 4: out += cnum::FormatFixed(c.Real(4), 6); break;
-    case 5: out += cnum::FormatFixed(c.Real(8), 6); break;
-    case 6: out += QuoteString(c.Text(size).c_str()); break;
-    case 20: out += QuoteString(c.Text(15).c_str()); break;
+    case TYPE_CHARACTER: out += std::to_string(c.Int(1)); break;
+    case TYPE_SMALLINTEGER: case TYPE_MENUKPARM: case TYPE_BOOLEAN: out += std::to_string(c.Int(2)); break;
+    case TYPE_INTEGER: case TYPE_ENTRYPARM: case TYPE_DATENUMBER: case TYPE_MAILBOX: case TYPE_MENUPARM:
+      out += std::to_string(c.Int(4));
+      break;
+    case TYPE_SMALLNUMBER: out += cnum::FormatFixed(c.Real(4), 6); break;
+    case TYPE_NUMBER: out += cnum::FormatFixed(c.Real(8), 6); break;
+    case TYPE_STRING: out += QuoteString(c.Text(size).c_str()); break;
+    case TYPE_DATESTRING: out += QuoteString(c.Text(15).c_str()); break;
     default: break;
   }
 }
@@ -257,7 +259,7 @@ class SourceWriter {
   void Declaration(Symbol* s) {
     if (s->RefCnt == 0 && (s->IsConst || std::strncmp(s->Name, "Def", 3) == 0)) return;
     const std::string type = TypeDeclText(p_, s->Type, s->Size, false);
-    if (s->Type == 22 && s->Variable) {
+    if (s->Type == TYPE_FILEHANDLE && s->Variable) {
       std::free(s->Variable);
       s->Variable = nullptr;
     }
@@ -295,7 +297,9 @@ class SourceWriter {
       Declaration(s);
     };
     for (int t = 0; t < kBuiltinTypeCount; ++t) {
-      if (t == 21 || t == 30 || t == 34 || t == 35 || t == 41 || t == 43) continue;
+      if (t == TYPE_MAILBOX || t == TYPE_FAXDOCUMENT || t == TYPE_DAZOZERORU || t == TYPE_VOICESENTENCE ||
+          t == TYPE_DIREZEDEVO || t == TYPE_VERIFICATIONBLOCK)
+        continue;
       VisitInOrder(p_->Trees[t], visit);
     }
     for (StructDef* d = p_->Structures ? p_->Structures->First : nullptr; d; d = d->NextDef)
@@ -328,19 +332,12 @@ std::string& FixedTimeForTests() {
   return t;
 }
 
-int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int application_id,
-                           int library, std::ostream*) {
-  GeneratorState& g = Generator();
-  if (!p) return kGenWriteFailed;
-  StartGenerationReports();
-  const std::string source = path ? path : "";
-  std::string out;
-  const std::size_t dot = source.rfind('.');
-  g.SourceNoExt = dot == std::string::npos ? source : source.substr(0, dot);
+namespace {
 
-  // Header.
+// The three comment lines that open the source.
+void WriteHeader(const std::string& source, std::time_t now, std::string& out) {
+  const GeneratorState& g = Generator();
   char date[256] = "";
-  const std::time_t now = std::time(nullptr);
   if (!FixedTimeForTests().empty()) {
     std::snprintf(date, sizeof date, "%s", FixedTimeForTests().c_str());
   } else {
@@ -351,8 +348,10 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   out += "#\tFile: " + source + "\n";
   out += std::string("#\tDate: ") + date + "\n";
   out += "#\t" + VersionText(g.TargetVersion) + " - " + (g.Stub ? "(STUB) - " : "") + BuildDateText() + "\n";
+}
 
-  // Structures.
+// The program's own structure definitions.
+void WriteStructures(TProgram* p, std::string& out) {
   out += "\n\n\nstructdefs:\n";
   for (StructDef* d = p->Structures ? p->Structures->First : nullptr; d && d->TypeNum >= kFirstUserStructType;
        d = d->NextDef) {
@@ -361,32 +360,12 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
       out += "\t" + TypeDeclText(p, m->Type, m->Size, true) + " " + m->Name + "\n";
     out += "}\n";
   }
+}
 
-  auto finish = [&](int rc) {
-    std::string crlf;
-    crlf.reserve(out.size() + out.size() / 16);
-    for (char c : out) {
-      if (c == '\n') crlf += '\r';
-      crlf += c;
-    }
-    if (!cvfs::WriteFileAtomic(winpath::ToLocal(source.c_str()), crlf)) return kGenWriteFailed;
-    return rc;
-  };
-  if (source.empty() || dot == std::string::npos) return finish(1);
-
-  // Segment base name.
-  {
-    std::string base = source.substr(0, dot);
-    const std::size_t slash = base.find_last_of("\\/");
-    if (slash != std::string::npos) base = base.substr(slash + 1);
-    const long secs = FixedTimeForTests().empty() ? static_cast<long>(now) : 0L;
-    g.SegmentBase = "L" + base + std::to_string(secs);
-    g.SegmentBytes = 0;
-  }
-  SourceWriter sw(p, out);
-  sw.Variables();
-
-  // Fixed and scratch variables.
+// The variables every source has, and the scratch structures of the mail
+// forward and mailbox-range blocks.
+void WriteFixedVariables(TProgram* p, int customer_id, int application_id, std::string& out) {
+  GeneratorState& g = Generator();
   std::string file_name = g.SourceNoExt;
   if (const std::size_t s = file_name.find_last_of("\\/"); s != std::string::npos) file_name = file_name.substr(s + 1);
   out += "\n\nvariables:\n";
@@ -400,33 +379,37 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
     if (!b || s->Deleted) return;
     if (b->FuncType == kBlockbMMailForward) {
       out += "\tstructure bMail __ScrapMail" + std::to_string(++g.MailCount) + "__\n";
-    } else if (b->FuncType >= 49 && b->FuncType <= 51) {
+    } else if (b->FuncType >= kBlockbMMBGetFstRnge && b->FuncType <= kBlockbMMBGetRndRnge) {
       ++g.MBMinCount;
       ++g.MBMaxCount;
       out += "\tstructure bMailBoxKey0 __ScrapMBMin" + std::to_string(g.MBMinCount) + "__\n";
       out += "\tstructure bMailBoxKey0 __ScrapMBMax" + std::to_string(g.MBMaxCount) + "__\n";
     }
   });
+}
 
-  // A voice sentence passed to a called page goes with its template
-  // structure, which nothing else declares.
-  {
-    std::set<std::string> templates;
-    VisitInOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
-      const PBInstance* b = static_cast<const PBInstance*>(s->Variable);
-      if (!b || s->Deleted || b->FuncType != kPageCallType) return;
-      const PBV* rows = PageCallTable(p, b);
-      for (int r = 0; rows && rows[r].Name[0] && !rows[r].GotoStrs; ++r) {
-        const SymbolRef* slot = FindInstanceSlot(b, rows[r].FieldOffset);
-        if (slot && slot->SymbolPtr && slot->SymbolPtr->Type == TYPE_VOICESENTENCE &&
-            !IsPageParameter(p, slot->SymbolPtr))
-          templates.insert(slot->SymbolPtr->Name);
-      }
-    });
-    for (const std::string& t : templates) out += "\tstructure _TemplateStruct _T_" + t + "\n";
-  }
+// A voice sentence passed to a called page goes with its template
+// structure, which nothing else declares.
+void WriteSentenceTemplates(TProgram* p, std::string& out) {
+  std::set<std::string> templates;
+  VisitInOrder(p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
+    const PBInstance* b = static_cast<const PBInstance*>(s->Variable);
+    if (!b || s->Deleted || b->FuncType != kPageCallType) return;
+    const PBV* rows = PageCallTable(p, b);
+    for (int r = 0; rows && rows[r].Name[0] && !rows[r].GotoStrs; ++r) {
+      const SymbolRef* slot = RowSlot(b, rows[r]);
+      if (SlotHoldsReference(slot) && slot->SymbolPtr->Type == TYPE_VOICESENTENCE &&
+          !IsPageParameter(p, slot->SymbolPtr))
+        templates.insert(slot->SymbolPtr->Name);
+    }
+  });
+  for (const std::string& t : templates) out += "\tstructure _TemplateStruct _T_" + t + "\n";
+}
 
-  // Function declarations.
+// The declarations of the page functions, of the imported applications and
+// the program's own DLL prototypes.
+void WriteFunctionDeclarations(TProgram* p, int library, std::string& out) {
+  GeneratorState& g = Generator();
   g.MailCount = g.MBMinCount = g.MBMaxCount = 0;
   out += "\n\nfuncdefs:\n";
   auto declare = [&](int tree, int value) {
@@ -455,9 +438,12 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   declare(TYPE_DIREZEDEVO, library);
   declare(TYPE_VERIFICATIONBLOCK, 0);
   if (p->DllText) out += p->DllText;
+}
 
-  // Fax documents: an empty document file beside the source for each; a file
-  // that is already there is left as it is.
+// Fax documents: an empty document file beside the source for each; a file
+// that is already there is left as it is.
+void WriteFaxDocuments(TProgram* p, std::string& out) {
+  GeneratorState& g = Generator();
   g.MailCount = g.MBMinCount = g.MBMaxCount = 0;
   out += "\n\nfaxdocumentdefs:\n";
   VisitInOrder(p->Trees[TYPE_FAXDOCUMENT], [&](Symbol* s) {
@@ -472,18 +458,23 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
     }
     out += std::string("\t") + s->Name + " := " + QuoteString(fax.c_str()) + "\n";
   });
+}
+
+// A voice sentence that a block refers to is declared so that the reference
+// compiles; so is a voice-sentence variable, beside its template structure.
+void WriteSentenceDeclarations(TProgram* p, std::string& out) {
   out += "\n\nvsentencedefs:\n";
-  // A voice sentence that a block refers to is declared here so that the
-  // reference compiles.
-  // So is a voice-sentence variable, beside its template structure.
   VisitInOrder(p->Trees[TYPE_VOICESENTENCE], [&](Symbol* s) {
     if (Live(s) && s->RefCnt > 0 && !IsPageParameter(p, s)) out += std::string("\t") + s->Name + "\n";
   });
   VisitInOrder(p->Trees[TYPE_VSENTENCEVAR], [&](Symbol* s) {
     if (Live(s) && (s->Scope == 3 || s->RefCnt > 0) && !IsPageParameter(p, s)) out += std::string("\t") + s->Name + "\n";
   });
+}
 
-  // Page functions.
+// The functions of the pages; the first failure stops them.
+int WritePageFunctions(TProgram* p, int library, std::string& out) {
+  GeneratorState& g = Generator();
   g.MailCount = g.MBMinCount = g.MBMaxCount = 0;
   out += "\n\nfunctions:\n\n";
   int rc = 0;
@@ -496,6 +487,53 @@ int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int a
   };
   functions(TYPE_DIREZEDEVO, library);
   if (!rc) functions(TYPE_VERIFICATIONBLOCK, 0);
+  return rc;
+}
+
+}  // namespace
+
+int WriteBlockScriptSource(TProgram* p, const char* path, int customer_id, int application_id,
+                           int library, std::ostream*) {
+  GeneratorState& g = Generator();
+  if (!p) return kGenWriteFailed;
+  StartGenerationReports();
+  const std::string source = path ? path : "";
+  std::string out;
+  const std::size_t dot = source.rfind('.');
+  g.SourceNoExt = dot == std::string::npos ? source : source.substr(0, dot);
+  const std::time_t now = std::time(nullptr);
+  WriteHeader(source, now, out);
+  WriteStructures(p, out);
+
+  auto finish = [&](int rc) {
+    std::string crlf;
+    crlf.reserve(out.size() + out.size() / 16);
+    for (char c : out) {
+      if (c == '\n') crlf += '\r';
+      crlf += c;
+    }
+    if (!cvfs::WriteFileAtomic(winpath::ToLocal(source.c_str()), crlf)) return kGenWriteFailed;
+    return rc;
+  };
+  if (source.empty() || dot == std::string::npos) return finish(1);
+
+  // Segment base name.
+  {
+    std::string base = source.substr(0, dot);
+    const std::size_t slash = base.find_last_of("\\/");
+    if (slash != std::string::npos) base = base.substr(slash + 1);
+    const long secs = FixedTimeForTests().empty() ? static_cast<long>(now) : 0L;
+    g.SegmentBase = "L" + base + std::to_string(secs);
+    g.SegmentBytes = 0;
+  }
+  SourceWriter sw(p, out);
+  sw.Variables();
+  WriteFixedVariables(p, customer_id, application_id, out);
+  WriteSentenceTemplates(p, out);
+  WriteFunctionDeclarations(p, library, out);
+  WriteFaxDocuments(p, out);
+  WriteSentenceDeclarations(p, out);
+  const int rc = WritePageFunctions(p, library, out);
   if (rc == kGenEncodeFailed || rc == kGenNoCalledPage) return rc;  // nothing is written
   if (rc) {
     finish(rc);

@@ -12,6 +12,7 @@
 #include <corvala/cnum.h>
 #include <win/text.h>
 #include <kxmodel/codes.h>
+#include <kxmodel/types.h>
 
 namespace {
 
@@ -62,32 +63,32 @@ int ConvertNumber(const char* text, void* value, int type) {
     return 0;
   };
   switch (type) {
-    case 1: {
+    case TYPE_CHARACTER: {
       if (int rc = whole(-128, 127)) return rc;
       const std::int8_t v = static_cast<std::int8_t>(d);
       Store(value, &v, 1);
       return 0;
     }
-    case 2: case 53: {
+    case TYPE_SMALLINTEGER: case TYPE_BOOLEAN: {
       if (int rc = whole(-32768, 32767)) return rc;
       const std::int16_t v = static_cast<std::int16_t>(d);
       Store(value, &v, 2);
       return 0;
     }
-    case 3: case 21: {
+    case TYPE_INTEGER: case TYPE_MAILBOX: {
       if (int rc = whole(-2147483648.0, 2147483647.0)) return rc;
       const std::int32_t v = static_cast<std::int32_t>(d);
       Store(value, &v, 4);
       return 0;
     }
-    case 4: {
+    case TYPE_SMALLNUMBER: {
       if (!std::isfinite(d) || std::fabs(d) > 3.4028234663852886e38) return kErrNumberRange;
       const float f = static_cast<float>(d);
       if (static_cast<double>(f) != d) return kErrNumberRange;
       Store(value, &f, 4);
       return 0;
     }
-    case 5:
+    case TYPE_NUMBER:
       Store(value, &d, 8);
       return 0;
     default:
@@ -98,7 +99,7 @@ int ConvertNumber(const char* text, void* value, int type) {
 int ParseConstant(const char* text, void* value, int type, int size, int store) {
   if (!text) return kErrNumberFormat;
   void* out = store ? value : nullptr;
-  if (type == 1) {
+  if (type == TYPE_CHARACTER) {
     if (int rc = CheckCharacterConstant(text)) return rc;
     if (text[0] == '"') {
       if (out) *static_cast<char*>(out) = text[1];
@@ -108,20 +109,20 @@ int ParseConstant(const char* text, void* value, int type, int size, int store) 
   }
   text = SkipQuote(text);
   switch (type) {
-    case 6: {
+    case TYPE_STRING: {
       const std::size_t n = std::strlen(text);
       if (size < 1 || n > static_cast<std::size_t>(size - 1)) return kErrStringTooLong;
       if (out) std::memcpy(out, text, n + 1);
       return 0;
     }
-    case 19: {
+    case TYPE_DATENUMBER: {
       std::time_t t = 0;
       if (int rc = DateTimeTextToTime(text, &t)) return rc;
       const std::int32_t v = static_cast<std::int32_t>(t);
       Store(out, &v, 4);
       return 0;
     }
-    case 20: {
+    case TYPE_DATESTRING: {
       if (int rc = CheckDateTime(text, 0)) return rc;
       if (out) std::memcpy(out, text, 15);
       return 0;
@@ -150,40 +151,40 @@ int ClassifyNumber(const char* text, void* value) {
 int FormatConstant(char* out, std::size_t out_size, const void* value, int type) {
   if (!out || !value || out_size == 0) return -1;
   switch (type) {
-    case 1: {
+    case TYPE_CHARACTER: {
       std::int8_t v;
       std::memcpy(&v, value, 1);
       PutConstant(out, out_size, cnum::FormatInt(v));
       return 0;
     }
-    case 2: case 53: {
+    case TYPE_SMALLINTEGER: case TYPE_BOOLEAN: {
       std::int16_t v;
       std::memcpy(&v, value, 2);
       PutConstant(out, out_size, cnum::FormatInt(v));
       return 0;
     }
-    case 3: case 21: {
+    case TYPE_INTEGER: case TYPE_MAILBOX: {
       std::int32_t v;
       std::memcpy(&v, value, 4);
       PutConstant(out, out_size, cnum::FormatInt(v));
       return 0;
     }
-    case 4: {
+    case TYPE_SMALLNUMBER: {
       float v;
       std::memcpy(&v, value, 4);
       PutConstant(out, out_size, cnum::FormatFixed(static_cast<double>(v), 6));
       return 0;
     }
-    case 5: {
+    case TYPE_NUMBER: {
       double v;
       std::memcpy(&v, value, 8);
       PutConstant(out, out_size, cnum::FormatFixed(v, 6));
       return 0;
     }
-    case 6: case 20:
+    case TYPE_STRING: case TYPE_DATESTRING:
       std::snprintf(out, out_size, "'%s", static_cast<const char*>(value));
       return 0;
-    case 19: {
+    case TYPE_DATENUMBER: {
       std::int32_t v;
       std::memcpy(&v, value, 4);
       char date[15];

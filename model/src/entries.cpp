@@ -575,8 +575,8 @@ int IsDazozEroruUnfinished(PBInstance* instance, TProgram*) {
   if (!instance) return 1;
   const PBV* table = DazozEroruVerifyTable(instance->FuncType, instance);
   PrivateTable* copy = nullptr;
-  if (instance->FuncType == 3 && table) {
-    const PBType* type = DazozEroruType(3);
+  if (instance->FuncType == kBlockbVRecord && table) {
+    const PBType* type = DazozEroruType(kBlockbVRecord);
     copy = NewPrivateTable(type ? type->VerifyTable : nullptr);
     if (!copy) return 1;
     const bool supervised = ReadInstanceWord(instance, 2) != 0;

@@ -114,7 +114,7 @@ void RefreshBlockTree(Symbol* tree, TProgram* program) {
   VisitPostOrder(tree, [&](Symbol* s) {
     if (s->Deleted || !s->Variable) return;
     PBInstance* block = static_cast<PBInstance*>(s->Variable);
-    if (block->FuncType != 41 && block->FuncType != 43) {
+    if (block->FuncType != kBlockbMMailGetFstAftr && block->FuncType != kBlockbMMailDelete) {
       TDazozEroruEntries entries(block, 0, nullptr, 0, program);
       entries.ExecuteChangeTables();
     }

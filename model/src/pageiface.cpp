@@ -58,7 +58,7 @@ void FillParameterRow(PBV& r, const char* name, int type, int size) {
   if (type == TYPE_STRING) r.StrSize = static_cast<std::int16_t>(size);
   if (type == TYPE_STRING || type == TYPE_DATESTRING) {
     r.Allowed1 = 0x100040;
-  } else if ((type >= 1 && type <= 5) || type == TYPE_DATENUMBER) {
+  } else if ((type >= TYPE_CHARACTER && type <= TYPE_NUMBER) || type == TYPE_DATENUMBER) {
     r.Allowed1 = 0x8003E;
   } else if (type >= 0 && type < 32) {
     r.Allowed1 = 1u << type;
@@ -304,7 +304,7 @@ const std::int16_t* BuildPageExitMap(const char* page_name) {
     g_exit_map[n++] = static_cast<std::int16_t>(code);
     g_exit_map[n++] = static_cast<std::int16_t>(row);
   };
-  put(0, -101);
+  put(kArgValue, kArgListEnd);
   const PBV* t = GetPageInterface(page_name);
   TProgram* p = ActiveProgram();
   bool verify = false;
@@ -334,8 +334,8 @@ const std::int16_t* BuildPageExitMap(const char* page_name) {
     first = false;
     put(this_code, r);
   }
-  for (int shared : {-1, -3, -2, -10, -30, -31, -278}) put(shared, 0);
-  put(0, -101);
+  for (int shared : kPageCallSharedExits) put(shared, 0);
+  put(kArgValue, kArgListEnd);
   return g_exit_map;
 }
 

@@ -109,8 +109,8 @@ void RelinkGotoOutputs(TProgram* p, PBInstance* created) {
     for (int i = 0, n = 0; table && table[i].Name[0]; ++i) {
       if (!table[i].GotoStrs) continue;
       const int output = n++;
-      const SymbolRef* slot = FindInstanceSlot(block, table[i].FieldOffset);
-      if (!slot || slot->SymbolPtr || !slot->ConstPtr) continue;
+      const SymbolRef* slot = RowSlot(block, table[i]);
+      if (!SlotHoldsConstant(slot)) continue;
       if (std::strcmp(static_cast<const char*>(slot->ConstPtr), created->Name) != 0) continue;
       changed |= SetBlockOutput(created->Name, output, block, p) == 0;
     }
@@ -548,8 +548,8 @@ qrbHandleType qrbGetGotoConnection(qrbHandleType instance, int output) {
   const PBV* table = DazozEroruVerifyTable(inst->FuncType, inst);
   const int row = OutputRow(table, output);
   if (row < 0) return nullptr;
-  const SymbolRef* slot = FindInstanceSlot(inst, table[row].FieldOffset);
-  if (!slot || !slot->SymbolPtr || slot->SymbolPtr->Deleted) return nullptr;
+  const SymbolRef* slot = RowSlot(inst, table[row]);
+  if (!SlotHoldsReference(slot) || slot->SymbolPtr->Deleted) return nullptr;
   return slot->SymbolPtr->Variable;
 }
 

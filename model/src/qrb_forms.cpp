@@ -249,18 +249,18 @@ void ShowFormFields(TProgram* p, const PBV* rows, PBInstance* data) {
     if (!control) continue;
     switch (r.UIElement) {
       case PBV_CHECKBOX:
-        SendMessageA(control, BM_SETCHECK, ReadInstanceWord(data, r.FieldOffset) ? BST_CHECKED : BST_UNCHECKED, 0);
+        SendMessageA(control, BM_SETCHECK, RowWord(data, r) ? BST_CHECKED : BST_UNCHECKED, 0);
         break;
       case PBV_RADIO: {
         if (r.NumRadioInArray <= 0) break;
-        const int chosen = ReadInstanceWord(data, r.FieldOffset) - r.RadioCheckBase;
+        const int chosen = RowWord(data, r) - r.RadioCheckBase;
         for (int b = 0; b < r.NumRadioInArray; ++b)
           if (HWND button = RadioButton(control, b))
             SendMessageA(button, BM_SETCHECK, b == chosen ? BST_CHECKED : BST_UNCHECKED, 0);
         break;
       }
       case PBV_COMBO: {
-        const SymbolRef* slot = FindInstanceSlot(data, r.FieldOffset);
+        const SymbolRef* slot = RowSlot(data, r);
         if (slot && slot->ConstPtr)
           SendMessageA(control, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(slot->ConstPtr));
         break;

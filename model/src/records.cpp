@@ -303,6 +303,14 @@ void WriteInstanceWord(PBInstance* inst, int offset, std::int16_t v) {
   le::Put16(inst->Data + offset, static_cast<std::uint16_t>(v));
 }
 
+const SymbolRef* RowSlot(const PBInstance* inst, const PBV& row) { return FindInstanceSlot(inst, row.FieldOffset); }
+
+std::int16_t RowWord(const PBInstance* inst, const PBV& row) { return ReadInstanceWord(inst, row.FieldOffset); }
+
+bool SlotHoldsConstant(const SymbolRef* slot) { return slot && slot->ConstPtr && !slot->SymbolPtr; }
+
+bool SlotHoldsReference(const SymbolRef* slot) { return slot && slot->SymbolPtr; }
+
 PBInstance* NewInstance() {
   PBInstance* p = new (std::nothrow) PBInstance;
   if (p) std::memset(p, 0, sizeof *p);

@@ -149,25 +149,25 @@ void TProgram::FormatSymbolRef(char* out, std::size_t out_size, SymbolRef* ref) 
       std::snprintf(buf, sizeof buf, "[%s]", inner);
     } else if (idx->ConstPtr) {
       switch (idx->ConstType) {
-        case 2: {
+        case TYPE_SMALLINTEGER: {
           std::int16_t v;
           std::memcpy(&v, idx->ConstPtr, 2);
           std::snprintf(buf, sizeof buf, "[%d]", v);
           break;
         }
-        case 3: case 21: {
+        case TYPE_INTEGER: case TYPE_MAILBOX: {
           std::int32_t v;
           std::memcpy(&v, idx->ConstPtr, 4);
           std::snprintf(buf, sizeof buf, "[%ld]", static_cast<long>(v));
           break;
         }
-        case 4: {
+        case TYPE_SMALLNUMBER: {
           float v;
           std::memcpy(&v, idx->ConstPtr, 4);
           std::snprintf(buf, sizeof buf, "[%s]", cnum::FormatGeneral(static_cast<double>(v), 6).c_str());
           break;
         }
-        case 5: {
+        case TYPE_NUMBER: {
           double v;
           std::memcpy(&v, idx->ConstPtr, 8);
           std::snprintf(buf, sizeof buf, "[%s]", cnum::FormatGeneral(v, 6).c_str());

@@ -55,7 +55,7 @@ bool IsVoiceRow(int kind, const char* label) {
 
 // A password typed as a constant is never printed.
 bool IsSecret(const PBV& row, const SymbolRef* slot) {
-  return Contains(row.Name, "Password") && slot && slot->ConstPtr && !slot->SymbolPtr;
+  return Contains(row.Name, "Password") && SlotHoldsConstant(slot);
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ std::string AppReportValue(TProgram* p, PBInstance* block, int row, const Report
   char text[300] = "";
   e.GetAsText(row, text, sizeof text);
   std::string v = text[0] == '\'' ? text + 1 : text;
-  if (!v.empty() && IsSecret(r, FindInstanceSlot(block, r.FieldOffset))) return "******";
+  if (!v.empty() && IsSecret(r, RowSlot(block, r))) return "******";
   const long number = std::strtol(v.c_str(), nullptr, 10);
   if (t.Kind == 2 && std::strcmp(r.Name, "Restriction/permission list") == 0) {
     if (number == 0) return "None Selected";
@@ -173,7 +173,7 @@ std::vector<BlockInfo> BlockInfoEntries(TProgram* p) {
         char text[300] = "";
         e.GetAsText(r, text, sizeof text);
         line.Value = text;
-        const SymbolRef* slot = FindInstanceSlot(b, row.FieldOffset);
+        const SymbolRef* slot = RowSlot(b, row);
         if (!line.Value.empty() && IsSecret(row, slot)) line.Value = "******";
         if (!line.Value.empty()) {
           const int type = slot ? p->SymbolRefType(slot, nullptr) : row.ScalarType;

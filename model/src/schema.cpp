@@ -173,8 +173,9 @@ int ReadStructRecord(AbstrRecord& record, ProgLineSource* in) {
 
 int SaveStructureValue(int type, const void* value, std::size_t size, const char* name, ProgLineSink* out,
                        WORD* warn) {
-  const schema::SchemaClass* c = type == 7 || type == 32 || type == 52 ? nullptr : Written(type);
-  const bool page = type == 41 || type == 43;
+  const schema::SchemaClass* c =
+      type == TYPE_DBINFO || type == TYPE_NAMEBUFF || type == TYPE_FAXREQUEST ? nullptr : Written(type);
+  const bool page = type == TYPE_DIREZEDEVO || type == TYPE_VERIFICATIONBLOCK;
   // The value must be as wide as the record (pages: their 4-byte image).
   if (!c || !value || (!page && !WidthFits(*c, type, size)))
     return Ask(warn, name, "Save Error.\nContinue?");
@@ -198,8 +199,8 @@ int SaveStructureValue(int type, const void* value, std::size_t size, const char
 
 int LoadStructureValue(int type, void** value, std::size_t size, const char* name, ProgLineSource* in,
                        WORD* warn) {
-  const bool page = type == 41 || type == 43;
-  const schema::SchemaClass* c = type == 7 || type == 52 ? nullptr : ForLevel(type, g_level);
+  const bool page = type == TYPE_DIREZEDEVO || type == TYPE_VERIFICATIONBLOCK;
+  const schema::SchemaClass* c = type == TYPE_DBINFO || type == TYPE_FAXREQUEST ? nullptr : ForLevel(type, g_level);
   const schema::SchemaClass* newest = c ? Written(type) : nullptr;
   if (!c || !value || !*value || !newest) return Ask(warn, name, "Load Error.\nContinue?");
   if (!page && !WidthFits(*newest, type, size)) return Ask(warn, name, "Load Error.\nContinue?");
@@ -253,7 +254,7 @@ int LoadStructureValue(int type, void** value, std::size_t size, const char* nam
       }
     }
   }
-  if (type == 50 && g_level < 16) {
+  if (type == TYPE_RECORDVOICEPARMS && g_level < 16) {
     int off = 0;
     for (const schema::SchemaField* g = newest->Fields; g->Name; ++g) {
       const int w = g->Kind == schema::kShort ? 2 : g->Kind == schema::kUChar ? 1 : g->Kind == schema::kDouble ? 8

@@ -223,7 +223,7 @@ void* SystemVariableValue(TProgram& p, const char* name, int type) {
   const SystemVariable* row = valued(kBeforeDefMail);
   if (!row) row = valued(kAfterDefMail);
   if (row) return RowValue(p, *row);
-  if (type != 6 || std::strncmp(name, "_PR_", 4) != 0) return nullptr;
+  if (type != TYPE_STRING || std::strncmp(name, "_PR_", 4) != 0) return nullptr;
   for (int i = 0; i < 11; ++i) {
     if (std::strcmp(name + 4, kPromptDatabases[i]) != 0) continue;
     char root[1024];

@@ -34,9 +34,9 @@ void PrintRows(int type) {
   std::printf("  args:");
   for (const std::int16_t* a = pt->ArgumentLayout; a; a += 2) {
     std::printf(" (%d,%d)", a[0], a[1]);
-    if (a[1] == -101) {
+    if (a[1] == kArgListEnd) {
       std::printf(" | exits:");
-      for (a += 2; a[1] != -101; a += 2) std::printf(" (%d,%d)", a[0], a[1]);
+      for (a += 2; a[1] != kArgListEnd; a += 2) std::printf(" (%d,%d)", a[0], a[1]);
       break;
     }
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include <kxedit/pbv.h>
+#include <kxmodel/argcodes.h>
 #include <kxmodel/blocktypes.h>
 
 class TProgram;
@@ -21,6 +22,22 @@ inline constexpr int kComboTableSize = 70;
 
 using CodeHookFn = int (*)(TProgram*, PBInstance*, PBInstance*, void* first_field, char* buffer,
                            int size, int pass);
+// The table kinds of the catalogue's types (PBType::TableKind).
+enum TableKindCode : int {
+  kTableKindEndBlock = 0,  // the End Block
+  kTableKindMessage = 2,   // VMessage
+  kTableKindEntry = 3,     // VEntry
+  kTableKindModelHeld = 10,  // data in the model-held layout
+  kTableKindStandard = 11,   // data in the standard layout
+};
+
+// What a code hook's result leaves out of the block's code.
+enum CodeHookFlag : int {
+  kHookNoCall = 1,        // the call and its arguments
+  kHookNoEventCheck = 2,  // the return label and the event check
+  kHookNoExits = 4,       // the exits
+  kHookNothingMore = 8,   // the whole pass
+};
 using FormFactoryFn = void* (*)(TProgram*, PBInstance*, const PBType*);
 using FormActionFn = void (*)(TProgram*, PBInstance*);
 using TypeCallbackFn = void (*)(int reason, PBInstance*, const char* new_name);

@@ -19,6 +19,9 @@ inline constexpr int kPageSlotBase = 80;
 inline constexpr int kPageSlotCount = 50;
 inline constexpr int kMaxPageParameters = 10;
 inline constexpr int kMaxPageExitRows = 40;
+// The exits every call of a page ends its exit map with, after those of the
+// page's own exit rows: codes that write nothing, then the error branch.
+inline constexpr std::int16_t kPageCallSharedExits[] = {-1, -3, -2, -10, -30, -31, kArgErrorEvent};
 
 struct PageInterfaceCursor {
   TProgram* Program = nullptr;

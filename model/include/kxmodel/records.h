@@ -201,6 +201,17 @@ unsigned char* InstanceWord(PBInstance* inst, int offset);
 std::int16_t ReadInstanceWord(const PBInstance* inst, int offset);
 void WriteInstanceWord(PBInstance* inst, int offset, std::int16_t v);
 
+// A row of a block's verify table in the block's parameter data: the slot of
+// an edit or combo row, the word of a check box or radio group (both at the
+// row's FieldOffset), and what a slot holds. Code generation, the reports and
+// the forms read a row's value through these, so a row means one thing.
+const SymbolRef* RowSlot(const PBInstance* inst, const PBV& row);
+std::int16_t RowWord(const PBInstance* inst, const PBV& row);
+// A constant typed into the slot (and no reference).
+bool SlotHoldsConstant(const SymbolRef* slot);
+// A reference to a symbol.
+bool SlotHoldsReference(const SymbolRef* slot);
+
 // New zeroed instance, or null when memory runs out.
 PBInstance* NewInstance();
 void DeleteInstance(PBInstance* inst);  // frees the Comment and private table too

@@ -17,9 +17,8 @@ namespace {
 constexpr std::uint32_t kNumbers = 0x3E, kNumbersOrDateNumber = 0x8003E, kNumbersOrDateString = 0x10003E,
                         kNumbersOrDates = 0x18003E, kDateNumber = 0x80000, kDateString = 0x100000,
                         kStrings = 0x100040, kBooleanBit = 0x200000;
-constexpr int kDateNumberType = 19, kDateStringType = 20, kBooleanType = 53;
 
-bool IsNumberType(int t) { return (t >= 1 && t <= 5) || t == 21; }
+bool IsNumberType(int t) { return (t >= TYPE_CHARACTER && t <= TYPE_NUMBER) || t == TYPE_MAILBOX; }
 bool IsQuoted(const std::string& t) { return !t.empty() && (t[0] == '\'' || t[0] == '"'); }
 
 }  // namespace
@@ -99,9 +98,9 @@ bool TTypedFieldForm::Find(TEventInfo& ev) {
 void TTypedFieldForm::SetupTwoWay() {
   // A constant second field is shown in the type of the first field's variable.
   if (Instance && EditCount() >= 2) {
-    const SymbolRef* first = FindInstanceSlot(Instance, Rows[EditRow(0)].FieldOffset);
-    const SymbolRef* second = FindInstanceSlot(Instance, Rows[EditRow(1)].FieldOffset);
-    if (first && first->SymbolPtr && second && second->ConstPtr && !second->SymbolPtr && Program()) {
+    const SymbolRef* first = RowSlot(Instance, Rows[EditRow(0)]);
+    const SymbolRef* second = RowSlot(Instance, Rows[EditRow(1)]);
+    if (SlotHoldsReference(first) && SlotHoldsConstant(second) && Program()) {
       const int t = Program()->SymbolRefType(first, nullptr);
       if (t >= 0) Rows[EditRow(1)].ScalarType = static_cast<std::int16_t>(t);
     }
@@ -124,19 +123,21 @@ bool TAssign::KindsFor(int t, std::uint32_t& a1, std::uint32_t& a2, bool& boolea
   if (IsNumberType(t)) {
     a1 = 0x8007E;
     a2 = kBooleanBit;
-  } else if (t == 6) {
+  } else if (t == TYPE_STRING) {
     a1 = 0x10007E;
-  } else if (t == kDateNumberType) {
+  } else if (t == TYPE_DATENUMBER) {
     a1 = kNumbersOrDates;
-  } else if (t == kDateStringType) {
+  } else if (t == TYPE_DATESTRING) {
     a1 = 0x180040;
-  } else if ((t >= 8 && t <= 18) || (t >= 23 && t <= 29)) {
+  } else if ((t >= TYPE_BMAIL && t <= TYPE_APSTATS) || (t >= TYPE_MENUKPARM && t <= TYPE_DISTLIST)) {
     a1 = 1u << t;
-  } else if (t == 30 || t == 62) {
+  } else if (t == TYPE_FAXDOCUMENT || t == TYPE_CALLINFOSTRUCT) {
     a2 = 0x40000000;
-  } else if (t == 32 || (t >= 36 && t <= 39) || t == 42 || (t >= 44 && t <= 52) || (t >= 54 && t <= 61) || t == 63) {
+  } else if (t == TYPE_NAMEBUFF || (t >= TYPE_FILEPARMS && t <= TYPE_PATHSTRUCT) || t == TYPE_PLAYPARMS ||
+             (t >= TYPE_MAILREC && t <= TYPE_FAXREQUEST) || (t >= TYPE_TONEPARMS && t <= TYPE_MBXSTRUCT) ||
+             t == TYPE_ALARMSTRUCT) {
     a2 = 1u << (t - 32);
-  } else if (t == kBooleanType) {
+  } else if (t == TYPE_BOOLEAN) {
     a1 = 4;
     a2 = kBooleanBit;
     boolean = true;
@@ -187,9 +188,9 @@ void TCompare::FieldChanged(int k) {
   const int t = FieldType(k);
   if (IsNumberType(t))
     SetKinds(other, k == 0 ? kNumbers : kNumbersOrDateNumber);
-  else if (t == 6 || t == kDateStringType)
+  else if (t == TYPE_STRING || t == TYPE_DATESTRING)
     SetKinds(other, kStrings);
-  else if (t == kDateNumberType)
+  else if (t == TYPE_DATENUMBER)
     SetKinds(other, k == 0 ? kNumbersOrDateNumber : kDateNumber);
   else
     RestoreKinds(other);
@@ -214,8 +215,8 @@ void TAddSubtract::FieldChanged(int) {
   if (fields_ < 3) return;
   const int a = FieldType(0), b = FieldType(1), c = FieldType(2);
   const bool ka = a >= 0, kb = b >= 0, kc = c >= 0;
-  auto usable = [](int t) { return IsNumberType(t) || t == kDateNumberType || t == kDateStringType; };
-  auto date_kind = [](int t) { return t == kDateNumberType ? kDateNumber : kDateString; };
+  auto usable = [](int t) { return IsNumberType(t) || t == TYPE_DATENUMBER || t == TYPE_DATESTRING; };
+  auto date_kind = [](int t) { return t == TYPE_DATENUMBER ? kDateNumber : kDateString; };
   auto set = [&](int k, std::uint32_t kinds) { SetKinds(k, kinds); };
   const bool sub = subtract_;
   if (!ka && !kb && !kc) {
@@ -231,7 +232,7 @@ void TAddSubtract::FieldChanged(int) {
       set(1, kNumbers);
       set(2, date_kind(a));
     } else {
-      const std::uint32_t k = a == kDateNumberType ? kNumbersOrDateNumber : kNumbersOrDateString;
+      const std::uint32_t k = a == TYPE_DATENUMBER ? kNumbersOrDateNumber : kNumbersOrDateString;
       set(1, k);
       set(2, k);
     }
@@ -257,7 +258,7 @@ void TAddSubtract::FieldChanged(int) {
       set(0, sub ? kNumbersOrDates : kNumbers);
       set(1, sub ? kNumbersOrDates : kNumbers);
     } else if (!sub) {
-      const std::uint32_t k = c == kDateNumberType ? kNumbersOrDateNumber : kNumbersOrDateString;
+      const std::uint32_t k = c == TYPE_DATENUMBER ? kNumbersOrDateNumber : kNumbersOrDateString;
       set(0, k);
       set(1, k);
     } else {
@@ -268,7 +269,7 @@ void TAddSubtract::FieldChanged(int) {
     if (!usable(a)) {
       RestoreKinds(2);
     } else if (IsNumberType(a)) {
-      set(2, sub ? kNumbers : b == kDateNumberType ? kDateNumber : b == kDateStringType ? kDateString : kNumbers);
+      set(2, sub ? kNumbers : b == TYPE_DATENUMBER ? kDateNumber : b == TYPE_DATESTRING ? kDateString : kNumbers);
     } else if (!sub) {
       set(2, date_kind(a));
     } else {
@@ -278,7 +279,7 @@ void TAddSubtract::FieldChanged(int) {
     if (!usable(a)) {
       RestoreKinds(1);
     } else if (IsNumberType(a)) {
-      set(1, sub ? kNumbers : c == kDateNumberType ? kDateNumber : c == kDateStringType ? kDateString : kNumbers);
+      set(1, sub ? kNumbers : c == TYPE_DATENUMBER ? kDateNumber : c == TYPE_DATESTRING ? kDateString : kNumbers);
     } else if (!sub) {
       set(1, kNumbers);
     } else {
@@ -288,7 +289,7 @@ void TAddSubtract::FieldChanged(int) {
     if (!usable(b)) {
       RestoreKinds(0);
     } else if (IsNumberType(b)) {
-      set(0, c == kDateNumberType ? kDateNumber : c == kDateStringType ? kDateString : kNumbers);
+      set(0, c == TYPE_DATENUMBER ? kDateNumber : c == TYPE_DATESTRING ? kDateString : kNumbers);
     } else if (!sub) {
       set(0, kNumbers);
     } else {
@@ -316,7 +317,7 @@ bool TAddSubtract::CanClose() {
     std::string bare = IsQuoted(t) ? t.substr(1) : t;
     if (!bare.empty() && bare.back() == '"') bare.pop_back();
     if ((IsQuoted(t) || constant_field) && !bare.empty() && CheckDateTime(bare.c_str(), 0) == 0)
-      type[k] = kDateStringType;
+      type[k] = TYPE_DATESTRING;
     else if (const int ft = FieldType(k); ft >= 0)
       type[k] = ft;
   }
@@ -324,13 +325,13 @@ bool TAddSubtract::CanClose() {
   int& b = type[1];
   int& c = type[2];
   if (!subtract_) {
-    if (c == kDateStringType && a != kDateStringType)
-      b = kDateStringType;
-    else if (c != kDateStringType && ((a == kDateStringType) != (b == kDateStringType)))
-      c = kDateStringType;
+    if (c == TYPE_DATESTRING && a != TYPE_DATESTRING)
+      b = TYPE_DATESTRING;
+    else if (c != TYPE_DATESTRING && ((a == TYPE_DATESTRING) != (b == TYPE_DATESTRING)))
+      c = TYPE_DATESTRING;
   } else {
-    if (a == kDateStringType) b = c == kDateStringType ? 5 : kDateStringType;
-    if (b == kDateStringType) a = c == kDateStringType ? 5 : kDateStringType;
+    if (a == TYPE_DATESTRING) b = c == TYPE_DATESTRING ? TYPE_NUMBER : TYPE_DATESTRING;
+    if (b == TYPE_DATESTRING) a = c == TYPE_DATESTRING ? TYPE_NUMBER : TYPE_DATESTRING;
   }
   for (int k = 0; k < 3; ++k)
     if (type[k] >= 0) Rows[EditRow(k)].ScalarType = static_cast<std::int16_t>(type[k]);

@@ -53,15 +53,15 @@ TGenericForm* MakeEntryParamForm(int type, TWindow* parent, void* value, int rea
   const EntryParamFormInfo* f = FindEntryParamForm(type);
   if (!f || !value) return nullptr;
   switch (type) {
-    case 9: return new (std::nothrow) TEntryKParm(parent, f->Resource, value);
-    case 10: return new (std::nothrow) TEntrySParm(parent, f->Resource, value);
-    case 11:
-    case 25: return new (std::nothrow) TOtherParm(parent, f->Resource, value);
-    case 23: return new (std::nothrow) TMenuKParm(parent, f->Resource, value);
-    case 24: return new (std::nothrow) TMenuSParm(parent, f->Resource, value);
-    case 36:
-    case 37: return new (std::nothrow) TFileParmForm(parent, f->Resource, value, read_only);
-    case 14: return new (std::nothrow) TEntParmForm(parent, f->Resource, value, read_only);
+    case TYPE_ENTRYKPARM: return new (std::nothrow) TEntryKParm(parent, f->Resource, value);
+    case TYPE_ENTRYSPARM: return new (std::nothrow) TEntrySParm(parent, f->Resource, value);
+    case TYPE_ENTRYPARM:
+    case TYPE_MENUPARM: return new (std::nothrow) TOtherParm(parent, f->Resource, value);
+    case TYPE_MENUKPARM: return new (std::nothrow) TMenuKParm(parent, f->Resource, value);
+    case TYPE_MENUSPARM: return new (std::nothrow) TMenuSParm(parent, f->Resource, value);
+    case TYPE_FILEPARMS:
+    case TYPE_MAILPARMS: return new (std::nothrow) TFileParmForm(parent, f->Resource, value, read_only);
+    case TYPE_ENTRYPARMS: return new (std::nothrow) TEntParmForm(parent, f->Resource, value, read_only);
     default: return nullptr;
   }
 }

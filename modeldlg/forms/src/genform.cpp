@@ -780,13 +780,13 @@ void TGrayForm::ApplyAction(int target_row, const ChangeAction& a, int source_ed
       r.ScalarType = static_cast<std::int16_t>(t);
       r.Allowed1 = 0;
       r.Allowed2 = 0;
-      if ((t >= 1 && t <= 5) || t == 21)
+      if ((t >= TYPE_CHARACTER && t <= TYPE_NUMBER) || t == TYPE_MAILBOX)
         r.Allowed1 = 62;
-      else if (t == 6 || t == 20)
+      else if (t == TYPE_STRING || t == TYPE_DATESTRING)
         r.Allowed1 = 0x100040;
-      else if (t == 19)
+      else if (t == TYPE_DATENUMBER)
         r.Allowed1 = 0x8003E;
-      else if (t == 53)
+      else if (t == TYPE_BOOLEAN)
         r.Allowed2 = 0x200000;
       else if (t < 32)
         r.Allowed1 = 1u << t;

@@ -286,18 +286,18 @@ TGenericForm* MakeParamForm(int type, TWindow* parent, void* value, int read_onl
   if (!f) return nullptr;
   const char* r = f->Resource;
   switch (type) {
-    case 12: return new (std::nothrow) TMenuParmForm(parent, r, value, read_only);
-    case 13: return new (std::nothrow) TMsgParm(parent, r);
-    case 15: return new (std::nothrow) TRecParmForm(parent, r, value, 0);
-    case 16: return new (std::nothrow) TMulParmForm(parent, r, value, read_only);
-    case 42: return new (std::nothrow) TPlayParm(parent, r, value, read_only);
-    case 47: return new (std::nothrow) TVCRForm(parent, r, value, read_only);
-    case 50: return new (std::nothrow) TRecordSmall(parent, r, value, read_only);
-    case 51: return new (std::nothrow) TVRecParmForm(parent, r, value, read_only);
-    case 54: return new (std::nothrow) TToneParmForm(parent, r, value, read_only);
-    case 56: return new (std::nothrow) TAdrTypeFilterDialog(parent, r, value);
-    case 57: return new (std::nothrow) TPlayKParm(parent, r, value);
-    case 58: return new (std::nothrow) TPlaySParm(parent, r, value);
+    case TYPE_MENUPARMS: return new (std::nothrow) TMenuParmForm(parent, r, value, read_only);
+    case TYPE_MESSAGEPARMS: return new (std::nothrow) TMsgParm(parent, r);
+    case TYPE_RECORDPARMS: return new (std::nothrow) TRecParmForm(parent, r, value, 0);
+    case TYPE_MULTIMAILPARMS: return new (std::nothrow) TMulParmForm(parent, r, value, read_only);
+    case TYPE_PLAYPARMS: return new (std::nothrow) TPlayParm(parent, r, value, read_only);
+    case TYPE_RECORDEDITPARMS: return new (std::nothrow) TVCRForm(parent, r, value, read_only);
+    case TYPE_RECORDVOICEPARMS: return new (std::nothrow) TRecordSmall(parent, r, value, read_only);
+    case TYPE_VRENTRYPARMS: return new (std::nothrow) TVRecParmForm(parent, r, value, read_only);
+    case TYPE_TONEPARMS: return new (std::nothrow) TToneParmForm(parent, r, value, read_only);
+    case TYPE_ADDRFPARM: return new (std::nothrow) TAdrTypeFilterDialog(parent, r, value);
+    case TYPE_PLAYKPARM: return new (std::nothrow) TPlayKParm(parent, r, value);
+    case TYPE_PLAYSPARM: return new (std::nothrow) TPlaySParm(parent, r, value);
     default: return MakeEntryParamForm(type, parent, value, read_only);
   }
 }

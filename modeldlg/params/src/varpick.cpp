@@ -565,7 +565,7 @@ bool TStructMem::CanClose() {
     ChosenType = chosen->Type;
     if (parent_member_) parent_member_->ChosenType = chosen->Type;
   }
-  if (chosen->Type == 40 && picker_->ChosenSymbol && !picker_->ChosenSymbol->Variable)
+  if (chosen->Type == TYPE_SQLINFO && picker_->ChosenSymbol && !picker_->ChosenSymbol->Variable)
     if (auto handler = TVarPick::GetCommandHandler()) handler(this, kStructMemSetup);
   return true;
 }

@@ -317,7 +317,8 @@ void Setup(TVarPick* picker) {
     Stop(h, ModelErrorText(-137));
     return;
   }
-  if (t == 7 || t == 22 || t == 33 || t == 34 || t == 35 || t == 43 || s->Scope == 2) {
+  if (t == TYPE_DBINFO || t == TYPE_FILEHANDLE || t == TYPE_LABEL || t == TYPE_DAZOZERORU ||
+      t == TYPE_VOICESENTENCE || t == TYPE_VERIFICATIONBLOCK || s->Scope == 2) {
     Stop(h, ModelErrorText(-138));
     return;
   }
@@ -325,15 +326,15 @@ void Setup(TVarPick* picker) {
     Stop(h, "You can not set up an array or a member of an array");
     return;
   }
-  if (t == 48) {
+  if (t == TYPE_DELAYPARMS) {
     Stop(h, "This variable cannot be setup. \n Use SetDelay dazozeroru !");
     return;
   }
-  if (t == 49) {
+  if (t == TYPE_ERRDELAYPARMS) {
     Stop(h, "This variable cannot be setup. \n Use SetErrDelay dazozeroru !");
     return;
   }
-  if (t == 40) return;
+  if (t == TYPE_SQLINFO) return;
   if (t == TYPE_BOOLEAN) {
     TSetupBoolean dlg(picker, "DIALOG_SETUP_BOOLEAN", s, nullptr);
     dlg.Execute();
@@ -403,7 +404,7 @@ bool GiveStructuredDefaults(TProgram* p, Symbol* s, HWND owner) {
   if (!p || !s || s->Type == TYPE_VSENTENCEVAR) return true;
   const int count = s->ArraySize > 1 ? s->ArraySize : 1;
   const StructDef* def = s->Type >= kFirstUserStructType ? p->FindStructDef(s->Type) : nullptr;
-  const bool by_members = def || s->Type == 7 || s->Type == 22;
+  const bool by_members = def || s->Type == TYPE_DBINFO || s->Type == TYPE_FILEHANDLE;
   if (by_members) {
     if (!def) def = p->FindStructDef(s->Type);
     const int total = def ? StructDefTotalSize(def) : p->TypeSize(s->Type);
@@ -416,7 +417,7 @@ bool GiveStructuredDefaults(TProgram* p, Symbol* s, HWND owner) {
     if (!def) return true;
     for (int e = 0; e < count; ++e)
       for (StructMember* m = def->FstMem; m; m = m->Next) {
-        if (m->Type == 40) continue;
+        if (m->Type == TYPE_SQLINFO) continue;
         Symbol member{};
         if (!SymbolInit(&member, m->Name, p->TypeSize(m->Type), m->Type, 1, 1, 0, 0, 0)) continue;
         const int offset = StructDefMemberOffset(def, m->Name, nullptr, p);
@@ -433,7 +434,7 @@ bool GiveStructuredDefaults(TProgram* p, Symbol* s, HWND owner) {
     Stop(owner, ModelErrorText(-102));
     return false;
   }
-  if (s->Type == 40) return true;
+  if (s->Type == TYPE_SQLINFO) return true;
   for (int e = 0; e < count; ++e) {
     Symbol element = *s;
     element.left = element.right = nullptr;
@@ -757,7 +758,7 @@ void MemberSetup(TStructMem* mem) {
     const ParamFormInfo* form = FindParamForm(type);
     // The message-parameters form edits its picker's whole variable, never a
     // member's bytes.
-    if (!def || offset < 0 || !form || type == 13) return;
+    if (!def || offset < 0 || !form || type == TYPE_MESSAGEPARMS) return;
     const int total = var->Type >= kFirstUserStructType ? StructDefTotalSize(def) : p->TypeSize(var->Type);
     if (!var->Variable) {
       const int count = var->ArraySize > 1 ? var->ArraySize : 1;
@@ -779,7 +780,7 @@ void MemberSetup(TStructMem* mem) {
     if (held > room) held = room;
     if (at < 0 || held <= 0) return;
     RunParamForm(form, mem, h, static_cast<unsigned char*>(var->Variable) + at, held, 0,
-                 type == 51 ? "Setup VRec Parms / %s" : form->Caption, caption_name);
+                 type == TYPE_VRENTRYPARMS ? "Setup VRec Parms / %s" : form->Caption, caption_name);
     return;
   }
   if (mem->Level == 1 && var->ArraySize >= 2) {
