@@ -120,6 +120,7 @@ int ModelMessageBox(HWND owner, const char* text, const char* caption, UINT type
 }
 
 void SetModelNotifySender(ModelNotifySender sender) { g_sender = sender; }
+ModelNotifySender GetModelNotifySender() { return g_sender; }
 void SetModelNotificationMessage(UINT message) { g_message = message; }
 UINT ModelNotificationMessage() { return g_message; }
 

@@ -84,6 +84,8 @@ void SetDialogModuleHooks(DialogModuleMakerFn make, DialogModuleFreeFn free) {
   g_free_dialog_module = free;
 }
 
+bool DialogModuleHooksSet() { return g_make_dialog_module && g_free_dialog_module; }
+
 TProgram::TProgram(void* parent, HWND window, void* model_module, int quiet) {
   CustomTypes = nullptr;
   if (g_make_dialog_module) DialogModule = g_make_dialog_module();

@@ -7,6 +7,8 @@
 #include <win/testhook.h>
 
 #include <kxmodel/host.h>
+#include <kxmodel/messages.h>
+#include <kxmodel/program.h>
 #include <modeldlg/basedlg.h>
 #include <modeldlg/promptdlg.h>
 #include <modeldlg/varpick.h>
@@ -23,6 +25,23 @@ TEST(ModelWiring, NothingIsLeftUnset) {
   EXPECT_NE(TVarPick::GetCommandHandler(), nullptr);
   EXPECT_NE(TPromptDialog::GetPathBrowser(), nullptr);
   EXPECT_NE(TVCRForm::GetPlayKeysRunner(), nullptr);
+  // The core's reach into its own library's window half.
+  EXPECT_NE(GetModelNotifySender(), nullptr);
+  EXPECT_TRUE(DialogModuleHooksSet());
+}
+
+TEST(ModelWiring, AnUnwiredWindowHalfIsNamedByTheStartUpCheck) {
+  wintest::Reset();
+  const ModelNotifySender sender = GetModelNotifySender();
+  SetModelNotifySender(nullptr);
+  const std::string missing = qrbMissingModelSeams();
+  EXPECT_NE(missing.find("notifications"), std::string::npos);
+  EXPECT_EQ(missing.find("password encoder"), std::string::npos);  // the host itself is wired
+  wintest::ExpectBox("Corvala", missing, IDOK);
+  EXPECT_EQ(qrbCheckModelHost(nullptr), -1);
+  SetModelNotifySender(sender);
+  EXPECT_STREQ(qrbMissingModelSeams(), "");
+  EXPECT_EQ(wintest::Verify(), "");
 }
 
 TEST(ModelWiring, AnUnsetHostIsRefusedOnceWithItsName) {

@@ -15,6 +15,7 @@ int ModelMessageBox(HWND owner, const char* text, const char* caption, UINT type
 
 using ModelNotifySender = void (*)(HWND window, UINT message, WPARAM code, LPARAM record);
 void SetModelNotifySender(ModelNotifySender sender);
+ModelNotifySender GetModelNotifySender();
 // The notification message number (qrbSetNotificationMessage); 0 until set.
 void SetModelNotificationMessage(UINT message);
 UINT ModelNotificationMessage();

@@ -213,3 +213,5 @@ void ListMembersOfKinds(TProgram& program, const StructDef* def, const std::uint
 using DialogModuleMakerFn = void* (*)();
 using DialogModuleFreeFn = void (*)(void* module);
 void SetDialogModuleHooks(DialogModuleMakerFn make, DialogModuleFreeFn free);
+// Whether the window half installed both.
+bool DialogModuleHooksSet();
