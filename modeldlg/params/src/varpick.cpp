@@ -54,7 +54,8 @@ void ListTree(TProgram* p, Symbol* root, bool structured, const PickFilterRecord
   VisitPostOrder(root, [&](Symbol* s) {
     if (!Passes(p, s, structured, f, value_kind)) return;
     VarPickLine line;
-    line.Text = structured ? "@" + VarPickLineText(s) : VarPickLineText(s);
+    line.Text = VarPickLineText(s);
+    if (structured) line.Text.insert(0, 1, '@');
     line.Sym = s;
     line.Structured = structured;
     out.push_back(std::move(line));
@@ -100,7 +101,7 @@ SymbolRef AsRef(const PickedReference& r) {
 
 std::string VarPickLineText(const Symbol* s) {
   std::string text = s->Name;
-  if (s->ArraySize > 1) text += "[" + std::to_string(s->ArraySize) + "]";
+  if (s->ArraySize > 1) text.append("[").append(std::to_string(s->ArraySize)).append("]");
   text += " \t";
   if (s->IsConst) text += "[Constant]";
   text += '\t';

@@ -29,6 +29,15 @@ constexpr int kCommentLimit = 501;
 constexpr int kCommentRead = 511;
 constexpr int kDescriptionBuffer = 502;
 
+// The prompt field's text of a prompt typed as text: a number as it is, an
+// incomplete sentence's marker as a blank, any other text after a quote.
+std::string LiteralPromptText(const std::string& literal) {
+  if (literal == "IncompleteSent1" || literal == "IncompleteSent") return " ";
+  double number = 0;
+  if (ParseRealText(literal.c_str(), &number)) return literal;
+  return "'" + literal;
+}
+
 constexpr SymbolKindMask kDateKinds{0x180000u, 0, 0, 0};
 constexpr SymbolKindMask kValueKinds{0x10007Eu, 0, 0, 0};
 constexpr SymbolKindMask kPlainString{0x40u, 0, 0, 0};
@@ -306,11 +315,7 @@ void VS2::LoadComponent() {
       if (p) p->FormatSymbolRef(text, sizeof text, const_cast<SymbolRef*>(&pr->ItemRef));
       prompt = text;
     } else {
-      double number = 0;
-      const std::string lit = pr->ItemText;
-      if (lit == "IncompleteSent1" || lit == "IncompleteSent") prompt = " ";
-      else if (ParseRealText(lit.c_str(), &number)) prompt = lit;
-      else prompt = "'" + lit;
+      prompt = LiteralPromptText(pr->ItemText);
     }
   }
   if (c->Type != 35) ::SetDlgItemTextA(HWindow, kVsPrompt, prompt.c_str());

@@ -17,7 +17,7 @@ struct MsgFree {
 };
 
 std::string Stamp(long when) {
-  char buf[16];
+  char buf[24];  // the widest long and its terminator
   std::snprintf(buf, sizeof buf, "%010ld", std::max(0L, when));
   return buf;
 }
