@@ -4,12 +4,12 @@
 #include <sodium.h>
 #include <win/msgbox.h>
 
-#include <cstdio>
 #include <string>
 
 namespace {
 
-constexpr WORD kSheet = 18002;
+// The characters the password edits take (the sheet's definition).
+constexpr size_t kPasswordEditLimit = 16;
 
 // Overwrites the text a field holds, then empties it.
 void WipeField(CString& t) {
@@ -53,13 +53,11 @@ void KXUserAppRec::Load() {
   KXFieldValue(kFaxNumberModifiable, this).SetInt32(p.faxNumberModifiable ? 1 : 0);
   KXFieldValue(kFaxConfirmationModifiable, this).SetInt32(p.faxConfirmationModifiable ? 1 : 0);
   KXFieldValue(kPasswordEnabled, this).SetInt32(p.passwordEnabled ? 1 : 0);
-  // The placeholder goes into the stored values directly: a password field
-  // stores nothing through a commit.
-  for (WORD f : {kPassword, kConfirmation}) {
-    auto* cell = static_cast<char*>(GetFieldMem(f));
-    const size_t size = GetFieldMemSize(f);
-    if (cell && size > 0) std::snprintf(cell, size, "%s", KXUserApp::kPasswordPlaceholder);
-  }
+  // The placeholder, as much of it as the edits show, goes into the stored
+  // values directly: a password field stores nothing through a commit.
+  const std::string shown = std::string(KXUserApp::kPasswordPlaceholder).substr(0, kPasswordEditLimit);
+  for (WORD f : {kPassword, kConfirmation})
+    if (GetFieldMemRep(f) == MR_STRING) *static_cast<CString*>(GetFieldMem(f)) = shown.c_str();
   SetModified(FALSE);
   Commit();
 }
@@ -85,7 +83,23 @@ void KXUserAppRec::TakeProperties(KXUserApp::Properties& p) {
   p.faxConfirmationModifiable = KXFieldValue(kFaxConfirmationModifiable, this).GetInt32() != 0;
   p.passwordEnabled = KXFieldValue(kPasswordEnabled, this).GetInt32() != 0;
   // A password field the user left alone keeps the placeholder: unchanged.
+  // The edits hold fewer characters than the placeholder has, so what they
+  // show of it, taken back as typed text, is the placeholder too.
+  for (std::string* typed : {&m_Password, &m_Confirmation})
+    if (!typed->empty() && std::string(KXUserApp::kPasswordPlaceholder).rfind(*typed, 0) == 0 &&
+        typed->size() >= kPasswordEditLimit) {
+      WipeText(*typed);
+      *typed = KXUserApp::kPasswordPlaceholder;
+    }
+  if (m_Password == KXUserApp::kPasswordPlaceholder && m_Confirmation == KXUserApp::kPasswordPlaceholder) {
+    WipeText(m_Password);
+    WipeText(m_Confirmation);
+  }
   if (!m_Password.empty() || !m_Confirmation.empty()) {
+    // One edit typed into, the other left alone: the other keeps the
+    // placeholder, so that the two are compared as the user left them.
+    if (m_Password.empty()) m_Password = KXUserApp::kPasswordPlaceholder;
+    if (m_Confirmation.empty()) m_Confirmation = KXUserApp::kPasswordPlaceholder;
     WipeText(p.password);
     WipeText(p.confirmation);
     p.password.swap(m_Password);

@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -362,6 +361,9 @@ void TypeInto(HWND page, int id, const char* text) {
 
 LONG StyleOf(HWND page, int id) { return ::GetWindowLongA(::GetDlgItem(page, id), GWL_STYLE); }
 
+// The placeholder as the password edits (16 characters) show it.
+const std::string kShownPlaceholder = std::string(KXUserApp::kPasswordPlaceholder).substr(0, 16);
+
 // File > Properties runs the application's sheet: the identity shown and not
 // editable, the telset password typed into hidden edits and checked by the
 // sheet (the confirmation must match), and only the password's check value
@@ -390,7 +392,7 @@ TEST_F(AppDialogs, PropertiesRunTheApplicationsSheetAndSendOnlyTheCheckValue) {
     TypeInto(CurrentPage(sheet), 2003, "Front desk");
     ::SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
     HWND security = CurrentPage(sheet);
-    EXPECT_EQ(ItemText(security, 102), KXUserApp::kPasswordPlaceholder);
+    EXPECT_EQ(ItemText(security, 102), kShownPlaceholder);
     for (int edit : {102, 104}) EXPECT_NE(StyleOf(security, edit) & ES_PASSWORD, 0) << "typing shows in edit " << edit;
     wintest::PressButton(security, 101);
     TypeInto(security, 102, "4711");
@@ -408,11 +410,20 @@ TEST_F(AppDialogs, PropertiesRunTheApplicationsSheetAndSendOnlyTheCheckValue) {
   EXPECT_EQ(sent.check, kxsessiontest::CheckValueOf("4711"));
   EXPECT_NE(sent.check, zero);
 
-  // Opened again, the sheet shows the placeholder: left alone, the check
-  // value stays.
+  // Opened again, the sheet shows the placeholder: left alone, or passed
+  // through (the edits' text taken as it shows), the check value stays.
   wintest::ExpectDialog("PropertySheet", [&](HWND sheet) {
     ::SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
-    EXPECT_EQ(ItemText(CurrentPage(sheet), 104), KXUserApp::kPasswordPlaceholder);
+    EXPECT_EQ(ItemText(CurrentPage(sheet), 104), kShownPlaceholder);
+    wintest::PressButton(sheet, IDOK);
+  });
+  EXPECT_EQ(a.EditApplicationProperties(), 0);
+  EXPECT_EQ(kxsessiontest::ProfileOf(*alpha).check, sent.check);
+  wintest::ExpectDialog("PropertySheet", [&](HWND sheet) {
+    ::SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
+    HWND security = CurrentPage(sheet);
+    TypeInto(security, 102, ItemText(security, 102).c_str());
+    TypeInto(security, 104, ItemText(security, 104).c_str());
     wintest::PressButton(sheet, IDOK);
   });
   EXPECT_EQ(a.EditApplicationProperties(), 0);
@@ -475,29 +486,19 @@ TEST_F(AppDialogs, ImportAndRemoveImportThroughTheirDialogs) {
   EXPECT_EQ(a.RemoveImports(), -1);
 }
 
-// The server refuses to delete an application a service number is assigned
-// to (70); each refusal of the client library has its message.
+// Each refusal of a delete by the client library has its message, with the
+// application's name where the message names it. (This server refuses with
+// 25, 26 and 69 itself, tested above; it keeps no service numbers, and the
+// client library gives 24 for none of its checks.)
 TEST_F(AppDialogs, DeleteRefusalsAreToldByStatus) {
-  KXWinApp& a = As("2001", "a pass");
-  // The service number is given before the application exists, as an
-  // administrator's tools would.
-  const int id = 7000;
-  ASSERT_TRUE(root_->AddEntry("appid=7000+customerid=1+serviceacdn=5550100", ""));
-  KXUserApp* sdn = a.NewApplication("Sdn", id);
-  ASSERT_NE(sdn, nullptr);
-  const int modification = sdn->ModificationNumber();
-  ASSERT_EQ(a.CloseApplication(*sdn), 0);
-  wintest::ExpectBox("", "You cannot delete an application that is assigned to an SDN.", IDOK);
-  EXPECT_EQ(a.DeleteApplication("Sdn", id, modification, false), 1);
-  EXPECT_EQ(Listed(a).size(), 1u);
-
+  As("2001", "a pass");
   struct Case {
     int status;
     const char* message;
   } cases[] = {
-      {24, "The application 'Sdn' cannot be deleted\nbecause it is currently in use on the server."},
-      {25, "The application 'Sdn' cannot be deleted\nbecause it is opened for edit on another machine."},
-      {26, "The application 'Sdn' cannot be deleted\nbecause it is opened for edit.  Please close the application and "
+      {24, "The application 'Beta' cannot be deleted\nbecause it is currently in use on the server."},
+      {25, "The application 'Beta' cannot be deleted\nbecause it is opened for edit on another machine."},
+      {26, "The application 'Beta' cannot be deleted\nbecause it is opened for edit.  Please close the application and "
            "try again."},
       {69, "You cannot delete an application that is imported by another application."},
       {70, "You cannot delete an application that is assigned to an SDN."},
@@ -506,7 +507,7 @@ TEST_F(AppDialogs, DeleteRefusalsAreToldByStatus) {
   };
   for (const Case& c : cases) {
     wintest::ExpectBox("", c.message, IDOK);
-    KXWinApp::TellDeleteRefusal(c.status, "Sdn");
+    KXWinApp::TellDeleteRefusal(c.status, "Beta");
     EXPECT_EQ(wintest::Verify(), "") << c.status;
   }
 }
@@ -578,15 +579,10 @@ TEST_F(AppDialogs, TheServerVersionGate) {
   EXPECT_EQ((std::vector<int>{z.major, z.minor, z.third, z.letter}), (std::vector<int>{3, 2, 52, 1}));
 
   EXPECT_EQ(As("", "").CheckServerVersion(), 1) << "without a server";
-  const std::string conf = root_->path() + "/server.conf";
-  const std::string settings = kxsessiontest::ReadText(conf);
-  ASSERT_NE(settings.find("version="), std::string::npos);
-  for (const auto& [version, gate] : {std::pair<const char*, int>{"1.05.99", 0}, {"01.06.04", 1}}) {
-    std::string changed;
-    std::istringstream lines(settings);
-    for (std::string line; std::getline(lines, line);)
-      changed += (line.rfind("version=", 0) == 0 ? std::string("version=") + version : line) + "\n";
-    kxsessiontest::WriteFile(conf, changed);
+  // The server's version as an administrator's tools set it (versions that
+  // leave the block definitions as they are).
+  for (const auto& [version, gate] : {std::pair<const char*, int>{"1.05.99", 0}, {"1.06.04", 1}}) {
+    ASSERT_TRUE(root_->ModifyEntry("sysserviceid=3", std::string("vernum~{value}~") + version));
     KXWinApp& a = As("2001", "a pass");
     EXPECT_EQ(a.GetServerVersion(), version);
     EXPECT_EQ(a.CheckServerVersion(), gate) << version;

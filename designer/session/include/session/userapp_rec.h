@@ -15,7 +15,8 @@ class KXUserAppRec : public KXSoftRecDataLink {
   ~KXUserAppRec() override;
 
   // The fields from the application as it stands (both password fields the
-  // placeholder), committed so that they count as unchanged.
+  // placeholder, cut to the 16 characters the edits take), committed so
+  // that they count as unchanged.
   void Load();
   // The values the sheet left; the typed password texts are moved into it
   // (and wiped here).
