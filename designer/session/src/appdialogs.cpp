@@ -3,6 +3,7 @@
 // Open, Save As, Delete, Import, Remove Import and Locks on it; and the
 // server's lists as the soft dialogs' record sets.
 #include <session/serverrec.h>
+#include <session/userapp_rec.h>
 #include <session/winapp.h>
 
 #include <corvala/cnum.h>
@@ -65,6 +66,7 @@ std::vector<Chosen> ChosenOf(KXServerRec& rec) {
 }  // namespace
 
 void KXWinApp::ServerRecDeleter::operator()(KXServerRec* rec) const { delete rec; }
+void KXWinApp::SoftRecDeleter::operator()(KXSoftRec* rec) const { delete rec; }
 
 // ---- the server's lists for the soft dialogs ---------------------------------
 
@@ -97,6 +99,11 @@ void KXWinApp::GetRecordSet(WORD wListSourceID, KXFieldValue& out) {
     case 2312: field = KXServerRec::kResPerms; break;
     case 2313: field = KXServerRec::kLanguages; break;
     case 2316: field = KXServerRec::kVolumes; break;
+    case 2314:
+      // The current application's imports, as application records.
+      if (!m_pCurrent) return;
+      out.SetSoftRec(ImportsRecord()).SetFieldID(25253);
+      return;
     default: return;  // not a list of the server record
   }
   out.SetSoftRec(GetServerRec(mode)).SetFieldID(field);
@@ -382,6 +389,76 @@ int KXWinApp::DeleteApplications() {
 
 int KXWinApp::ShowLocks() {
   RunApplicationDialog(14515, 11135, false, false, false, nullptr, nullptr);
+  RefreshCommands();
+  return 0;
+}
+
+// ---- properties and imports ------------------------------------------------------
+
+KXSoftRec* KXWinApp::ImportsRecord() {
+  // Made from the current application's imports when a dialog first asks
+  // for them; kept while that dialog may show them.
+  if (m_pImportsRec) return m_pImportsRec.get();
+  m_pImportsRec.reset(new KXAppEntryRec);
+  if (!m_pCurrent) return m_pImportsRec.get();
+  KXFieldValue field(25253, m_pImportsRec.get());
+  KXRecArray list(*field.GetRecArray());
+  for (const KXImportRec& import : m_pCurrent->Links().Imports()) {
+    KXAppEntryRec entry;
+    SetIdentity(&entry, import.name, import.id, 1);
+    list.Add(entry);
+  }
+  field.SetRecArray(list);
+  m_pImportsRec->Commit();
+  return m_pImportsRec.get();
+}
+
+int KXWinApp::EditApplicationProperties() {
+  KXUserApp* app = m_pCurrent;
+  if (!app) {
+    kxsession::Tell(8009, KXSEV_WARNING);
+    return -1;
+  }
+  Busy busy(*this);
+  KXUserAppRec rec(*app);
+  rec.EditAndSend();
+  RefreshCommands();
+  return 0;
+}
+
+int KXWinApp::ImportApplications() {
+  KXUserApp* app = m_pCurrent;
+  if (!app) {
+    kxsession::Tell(8010, KXSEV_WARNING);
+    return -1;
+  }
+  KXServerRec chosen(-1, IsLocalMode());
+  if (!RunApplicationDialog(14510, 11110, false, false, true, nullptr, &chosen)) return -1;
+  Busy busy(*this);
+  for (const Chosen& c : ChosenOf(chosen)) {
+    kxsession::WaitCursor wait;
+    app->Links().AddImport(KXImportRec{c.name, c.id});  // tells its own refusals
+  }
+  RefreshCommands();
+  return 0;
+}
+
+int KXWinApp::RemoveImports() {
+  KXUserApp* app = m_pCurrent;
+  if (!app) {
+    kxsession::Tell(8012, KXSEV_WARNING);
+    return -1;
+  }
+  KXServerRec chosen(-1, IsLocalMode());
+  m_pImportsRec.reset();
+  const int done = RunApplicationDialog(14513, 11111, false, false, true, nullptr, &chosen);
+  m_pImportsRec.reset();
+  if (!done) return -1;
+  Busy busy(*this);
+  for (const Chosen& c : ChosenOf(chosen)) {
+    kxsession::WaitCursor wait;
+    app->Links().RemoveImport(c.id);  // tells its own refusals
+  }
   RefreshCommands();
   return 0;
 }

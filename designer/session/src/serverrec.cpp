@@ -8,6 +8,7 @@
 #include <session/items_pump.h>
 
 #include <algorithm>
+#include <strings.h>
 #include <string>
 
 namespace {
@@ -195,7 +196,8 @@ void KXAppEntryRec::StoreField(WORD wFieldID) {
 }
 
 void KXServerRec::LoadFilesToDisplay(int currentAppId) {
-  if (m_bLocal) return;
+  // Without a server the client library lists the work folder's
+  // applications.
   DiscardFieldValues();  // no view of the lists outlives the load
   std::vector<kxsession::AppRow> rows;
   int status;
@@ -213,9 +215,27 @@ void KXServerRec::LoadFilesToDisplay(int currentAppId) {
 }
 
 void KXServerRec::LoadFilesToPump(int start) {
-  if (m_bLocal) return;
   DiscardFieldValues();
   KXObArray& list = Applications();
+  if (m_bLocal) {
+    // The work folder's applications all carry the one local id: they are
+    // told apart by name.
+    std::vector<kxsession::AppRow> rows;
+    if (kxsession::ReadApplications(1, 0, rows) != 0) {
+      Report(8067);
+      return;
+    }
+    int at = std::min(std::max(start, 0), list.GetSize());
+    for (size_t i = size_t(std::max(start, 0)); i < rows.size(); ++i) {
+      bool listed = false;
+      for (int k = 0; k < list.GetSize() && !listed; ++k)
+        listed = ::strcasecmp(static_cast<const char*>(KXFieldValue(25256, static_cast<KXSoftRec*>(list.GetAt(k))).GetText()),
+                              rows[i].name.c_str()) == 0;
+      if (!listed) list.InsertAt(at++, AppRecord(rows[i]));
+    }
+    Commit();
+    return;
+  }
   // What the list holds now, as the batch reader compares it.
   std::vector<kxsession::AppListRow> rows;
   for (int i = 0; i < list.GetSize(); ++i) {

@@ -152,8 +152,10 @@ int KXUserApp::Open(int type) {
     return 1;
   }
   const bool local = m_Session.localMode;
-  if (type == kNew && local) {
-    // A local New never replaces an application kept in the work folder.
+  if (type == kNew) {
+    // A New never replaces an application kept in the work folder: not a
+    // local one, and not the unsaved work of an application of that name
+    // (asked before the server makes anything).
     std::string path = GetWorkFilePath();
     if (!path.empty() && ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
       kxsession::Tell(8058, KXSEV_WARNING);
@@ -396,7 +398,12 @@ KXUserApp::Properties::~Properties() {
 
 KXUserApp::Properties KXUserApp::GetProperties() const {
   Properties p;
-  p.description = m_pProfile->appdescr;
+  auto text = [](const char* field, size_t width) { return std::string(field, strnlen(field, width)); };
+  p.description = text(m_pProfile->appdescr, sizeof m_pProfile->appdescr);
+  p.faxNumber = text(m_pProfile->verffaxnum, sizeof m_pProfile->verffaxnum);
+  p.contact = text(m_pProfile->verfcontactid, sizeof m_pProfile->verfcontactid);
+  p.faxNumberModifiable = m_pProfile->verffaxnummodifiable != 0;
+  p.faxConfirmationModifiable = m_pProfile->comfprmtmodifiable != 0;
   p.passwordEnabled = m_pProfile->updatepsswdneeded != 0;
   p.password = p.confirmation = kPasswordPlaceholder;
   return p;
@@ -416,6 +423,10 @@ int KXUserApp::UpdateProperties(Properties& p) {
   KXAppRecord record = *m_pProfile;
   record.customerid = 1;
   std::snprintf(record.appdescr, sizeof record.appdescr, "%s", p.description.c_str());
+  std::snprintf(record.verffaxnum, sizeof record.verffaxnum, "%s", p.faxNumber.c_str());
+  std::snprintf(record.verfcontactid, sizeof record.verfcontactid, "%s", p.contact.c_str());
+  record.verffaxnummodifiable = p.faxNumberModifiable ? 1 : 0;
+  record.comfprmtmodifiable = p.faxConfirmationModifiable ? 1 : 0;
   record.updatepsswdneeded = p.passwordEnabled ? 1 : 0;
   if (p.passwordEnabled && p.password != kPasswordPlaceholder) {
     if (p.password != p.confirmation) {
@@ -452,6 +463,10 @@ int KXUserApp::UpdateProperties(Properties& p) {
   std::memcpy(m_pProfile->updatepsswd, record.updatepsswd, sizeof record.updatepsswd);
   m_pProfile->updatepsswdneeded = record.updatepsswdneeded;
   std::memcpy(m_pProfile->appdescr, record.appdescr, sizeof record.appdescr);
+  std::memcpy(m_pProfile->verffaxnum, record.verffaxnum, sizeof record.verffaxnum);
+  std::memcpy(m_pProfile->verfcontactid, record.verfcontactid, sizeof record.verfcontactid);
+  m_pProfile->verffaxnummodifiable = record.verffaxnummodifiable;
+  m_pProfile->comfprmtmodifiable = record.comfprmtmodifiable;
   sodium_memzero(&record, sizeof record);
   WriteWorkFile();
   if (m_pProgram) m_pProgram->SetModified();  // the program's copy is saved with the next save

@@ -171,8 +171,13 @@ int KXWinApp::DeleteApplication(const std::string& name, int id, int modificatio
     kxsession::WaitCursor wait;
     status = kxsession::DeleteOnServer(id, name.c_str(), modificationNumber);
   }
+  if (status == 0) return 0;
+  TellDeleteRefusal(status, name);
+  return 1;
+}
+
+void KXWinApp::TellDeleteRefusal(int status, const std::string& name) {
   switch (status) {
-    case 0: return 0;
     case 24: kxsession::Tell(8043, KXSEV_WARNING, name); break;
     case 25: kxsession::Tell(8044, KXSEV_WARNING, name); break;
     case 26: kxsession::Tell(8045, KXSEV_WARNING, name); break;
@@ -180,7 +185,6 @@ int KXWinApp::DeleteApplication(const std::string& name, int id, int modificatio
     case 70: kxsession::Tell(8084, KXSEV_WARNING); break;
     default: kxsession::Tell(8035, KXSEV_WARNING); break;
   }
-  return 1;
 }
 
 int KXWinApp::ExportApplication(KXUserApp& app) {
@@ -337,4 +341,47 @@ int KXWinApp::OnAutoSaveTimer() {
     app->SetModified();  // still unsaved for Save and Close
   }
   return 0;
+}
+
+KXVersion ParseVersionText(const char* text) {
+  KXVersion v;
+  if (!text) return v;
+  const char* p = text;
+  auto digits = [&p](int& into) {
+    // Accumulated as they come; a text long enough to overflow is no version.
+    unsigned value = 0;
+    while (*p >= '0' && *p <= '9') value = value * 10u + unsigned(*p++ - '0');
+    into = int(value & 0x7fffffffu);
+  };
+  digits(v.major);
+  if (!*p) return v;
+  const char* dot = std::strchr(p, '.');
+  if (!dot) return v;
+  p = dot + 1;
+  digits(v.minor);
+  while (*p == ' ') ++p;
+  if (*p == '.') {
+    ++p;
+    digits(v.third);
+  } else if (*p >= 'A' && *p <= 'Z') {
+    v.third = *p - 'A' + 27;
+    v.letter = 1;
+  } else if (*p >= 'a' && *p <= 'z') {
+    v.third = *p - 'a' + 1;
+    v.letter = 1;
+  }
+  return v;
+}
+
+int CompareVersionTexts(const char* first, const char* second) {
+  const KXVersion a = ParseVersionText(first), b = ParseVersionText(second);
+  const int x[] = {a.major, a.minor, a.third, a.letter}, y[] = {b.major, b.minor, b.third, b.letter};
+  for (int i = 0; i < 4; ++i)
+    if (x[i] != y[i]) return x[i] < y[i] ? 2 : 1;
+  return 0;
+}
+
+int KXWinApp::CheckServerVersion() const {
+  if (KXLocalSession::IsLocalMode()) return 1;
+  return CompareVersionTexts(GetServerVersion().c_str(), "1.06.04") == 2 ? 0 : 1;
 }

@@ -7,7 +7,9 @@
 #include <softdlg/softobj.h>
 #include <win/controls.h>
 #include <win/dlgtesthook.h>
+#include <win/prsht.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -344,6 +346,246 @@ TEST_F(AppDialogs, TypedTextGivesQuotedNamesOrTheWholeText) {
     std::vector<std::string> got;
     for (int i = 0; i < list.GetSize(); ++i) got.push_back(static_cast<const char*>(KXFieldValue(25256, list.GetAt(i)).GetText()));
     EXPECT_EQ(got, c.names) << c.text;
+  }
+}
+
+// ---- properties, imports and what the server refuses ------------------------------
+
+HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+// Typed into an edit of a page, as the user leaves it.
+void TypeInto(HWND page, int id, const char* text) {
+  wintest::TypeText(page, id, text);
+  ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), LPARAM(::GetDlgItem(page, id)));
+}
+
+LONG StyleOf(HWND page, int id) { return ::GetWindowLongA(::GetDlgItem(page, id), GWL_STYLE); }
+
+// The placeholder as the password edits (16 characters) show it.
+const std::string kShownPlaceholder = std::string(KXUserApp::kPasswordPlaceholder).substr(0, 16);
+
+// File > Properties runs the application's sheet: the identity shown and not
+// editable, the telset password typed into hidden edits and checked by the
+// sheet (the confirmation must match), and only the password's check value
+// reaches the server. Cancel sends nothing.
+TEST_F(AppDialogs, PropertiesRunTheApplicationsSheetAndSendOnlyTheCheckValue) {
+  KXWinApp& a = As("2001", "a pass");
+  wintest::ExpectBox("", "Select an application window before attempting to edit properties.", IDOK);
+  EXPECT_EQ(a.EditApplicationProperties(), -1);
+  ASSERT_TRUE(root_->AddEntry("secprofid=1", "secprofname~{value}~Default~{attrib}~minpsswdlen~{value}~4"));
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const std::string zero(8, '\0');
+
+  wintest::ExpectDialog("PropertySheet", [&](HWND sheet) {
+    HWND general = CurrentPage(sheet);
+    EXPECT_EQ(ItemText(general, 102), "Alpha");
+    EXPECT_EQ(ItemText(general, 2009), std::to_string(alpha->Id()));
+    EXPECT_NE(StyleOf(general, 102) & ES_READONLY, 0) << "the name is changed by Save As, not here";
+    TypeInto(general, 2003, "Never sent");
+    wintest::PressButton(sheet, IDCANCEL);
+  });
+  EXPECT_EQ(a.EditApplicationProperties(), 0);
+  EXPECT_EQ(kxsessiontest::ProfileOf(*alpha).description, "");
+
+  wintest::ExpectDialog("PropertySheet", [&](HWND sheet) {
+    TypeInto(CurrentPage(sheet), 2003, "Front desk");
+    ::SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
+    HWND security = CurrentPage(sheet);
+    EXPECT_EQ(ItemText(security, 102), kShownPlaceholder);
+    for (int edit : {102, 104}) EXPECT_NE(StyleOf(security, edit) & ES_PASSWORD, 0) << "typing shows in edit " << edit;
+    wintest::PressButton(security, 101);
+    TypeInto(security, 102, "4711");
+    TypeInto(security, 104, "4712");
+    wintest::ExpectBox("", "The password entered does not match the confirmation for 'Telset maintenance password'.",
+                       IDOK);
+    wintest::PressButton(sheet, IDOK);
+    TypeInto(security, 104, "4711");
+    wintest::PressButton(sheet, IDOK);
+  });
+  EXPECT_EQ(a.EditApplicationProperties(), 0);
+  const kxsessiontest::ProfileView sent = kxsessiontest::ProfileOf(*alpha);
+  EXPECT_EQ(sent.description, "Front desk");
+  EXPECT_TRUE(sent.passwordEnabled);
+  EXPECT_EQ(sent.check, kxsessiontest::CheckValueOf("4711"));
+  EXPECT_NE(sent.check, zero);
+
+  // Opened again, the sheet shows the placeholder: left alone, or passed
+  // through (the edits' text taken as it shows), the check value stays.
+  wintest::ExpectDialog("PropertySheet", [&](HWND sheet) {
+    ::SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
+    EXPECT_EQ(ItemText(CurrentPage(sheet), 104), kShownPlaceholder);
+    wintest::PressButton(sheet, IDOK);
+  });
+  EXPECT_EQ(a.EditApplicationProperties(), 0);
+  EXPECT_EQ(kxsessiontest::ProfileOf(*alpha).check, sent.check);
+  wintest::ExpectDialog("PropertySheet", [&](HWND sheet) {
+    ::SendMessageA(sheet, PSM_SETCURSEL, 1, 0);
+    HWND security = CurrentPage(sheet);
+    TypeInto(security, 102, ItemText(security, 102).c_str());
+    TypeInto(security, 104, ItemText(security, 104).c_str());
+    wintest::PressButton(sheet, IDOK);
+  });
+  EXPECT_EQ(a.EditApplicationProperties(), 0);
+  EXPECT_EQ(kxsessiontest::ProfileOf(*alpha).check, sent.check);
+}
+
+// File > Import lists the exported applications other than the current one
+// and imports the chosen one; while it is imported the server refuses to
+// delete it (69). File > Remove Import lists the current application's
+// imports and removes the chosen one.
+TEST_F(AppDialogs, ImportAndRemoveImportThroughTheirDialogs) {
+  KXWinApp& a = As("2001", "a pass");
+  wintest::ExpectBox("", "Select an application window before attempting to import.", IDOK);
+  EXPECT_EQ(a.ImportApplications(), -1);
+  wintest::ExpectBox("", "Select an application window before attempting to remove an import.", IDOK);
+  EXPECT_EQ(a.RemoveImports(), -1);
+
+  KXUserApp* lib = a.NewApplication("Lib", 0);
+  ASSERT_NE(lib, nullptr);
+  const int libId = lib->Id();
+  ASSERT_TRUE(kxsessiontest::MakeComplete(*lib));
+  ASSERT_EQ(a.SaveApplication(*lib, 1), 0);
+  wintest::ExpectBox("", "The application has been exported and saved successfully.", IDOK);
+  ASSERT_EQ(a.ExportApplication(*lib), 0);
+  const int libModification = lib->ModificationNumber();
+  ASSERT_EQ(a.CloseApplication(*lib), 0);
+  ASSERT_EQ(MakeClosed(a, {"Plain"}).size(), 1u);
+  KXUserApp* main = a.NewApplication("Main", 0);
+  ASSERT_NE(main, nullptr);
+
+  std::vector<std::string> offered;
+  wintest::ExpectDialog("#10001", [&](HWND dlg) {
+    HWND list = ::GetDlgItem(dlg, kList);
+    offered = Names(list);
+    const int row = RowOf(list, "Lib");
+    ASSERT_GE(row, 0);
+    SelectRow(list, row);
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(a.ImportApplications(), 0);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Lib"})) << "only exported applications other than Main";
+  EXPECT_GE(main->Links().FindImport(libId), 0);
+
+  wintest::ExpectBox("", "You cannot delete an application that is imported by another application.", IDOK);
+  EXPECT_EQ(a.DeleteApplication("Lib", libId, libModification, false), 1);
+
+  std::vector<std::string> imported;
+  wintest::ExpectDialog("#10001", [&](HWND dlg) {
+    HWND list = ::GetDlgItem(dlg, kList);
+    imported = Names(list);
+    ASSERT_EQ(imported.size(), 1u);
+    SelectRow(list, 0);
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(a.RemoveImports(), 0);
+  EXPECT_EQ(imported, (std::vector<std::string>{"Lib"}));
+  EXPECT_EQ(main->Links().GetImportCount(), 0);
+  // Cancel removes nothing.
+  Answer("#10001", nullptr, nullptr, IDCANCEL);
+  EXPECT_EQ(a.RemoveImports(), -1);
+}
+
+// Each refusal of a delete by the client library has its message, with the
+// application's name where the message names it. (This server refuses with
+// 25, 26 and 69 itself, tested above; it keeps no service numbers, and the
+// client library gives 24 for none of its checks.)
+TEST_F(AppDialogs, DeleteRefusalsAreToldByStatus) {
+  As("2001", "a pass");
+  struct Case {
+    int status;
+    const char* message;
+  } cases[] = {
+      {24, "The application 'Beta' cannot be deleted\nbecause it is currently in use on the server."},
+      {25, "The application 'Beta' cannot be deleted\nbecause it is opened for edit on another machine."},
+      {26, "The application 'Beta' cannot be deleted\nbecause it is opened for edit.  Please close the application and "
+           "try again."},
+      {69, "You cannot delete an application that is imported by another application."},
+      {70, "You cannot delete an application that is assigned to an SDN."},
+      {60, "The system could not delete the application from the server.\nPlease check the connection to the server and "
+           "try again."},
+  };
+  for (const Case& c : cases) {
+    wintest::ExpectBox("", c.message, IDOK);
+    KXWinApp::TellDeleteRefusal(c.status, "Beta");
+    EXPECT_EQ(wintest::Verify(), "") << c.status;
+  }
+}
+
+// Without a server Open lists the applications of the work folder and opens
+// the chosen one.
+TEST_F(AppDialogs, OpenWithoutAServerListsTheWorkFolder) {
+  KXWinApp& a = As("", "");
+  for (const char* name : {"One", "Two"}) {
+    KXUserApp* app = a.NewApplication(name, 0);
+    ASSERT_NE(app, nullptr) << name;
+    ASSERT_TRUE(kxsessiontest::AddBlock(*app, 393, name, 100, 100));
+    ASSERT_EQ(a.SaveApplication(*app, 0), 0);
+    ASSERT_EQ(a.CloseApplication(*app), 0);
+  }
+  std::vector<std::string> listed = Listed(a);
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"One", "Two"}));
+  wintest::ExpectDialog("#10001", [](HWND dlg) {
+    HWND list = ::GetDlgItem(dlg, kList);
+    const int row = RowOf(list, "Two");
+    ASSERT_GE(row, 0);
+    SelectRow(list, row);
+    wintest::PressButton(dlg, IDOK);
+  });
+  ASSERT_EQ(a.OpenApplication(nullptr), 0);
+  ASSERT_NE(a.CurrentUserApp(), nullptr);
+  EXPECT_EQ(a.CurrentUserApp()->Name(), "Two");
+  EXPECT_EQ(kxsessiontest::BlockNames(*a.CurrentUserApp()), "Two");
+  // A name typed is looked up in the work folder too.
+  Answer("#10001", "One", nullptr);
+  ASSERT_EQ(a.OpenApplication(nullptr), 0);
+  EXPECT_EQ(a.CurrentUserApp()->Name(), "One");
+}
+
+// A New on the server never replaces the work file of an application of
+// that name: refused before the server makes anything.
+TEST_F(AppDialogs, NewOnTheServerKeepsALocalCopyOfThatName) {
+  KXWinApp& a = As("2001", "a pass");
+  const std::string kept = KXUserApp(a.Info(), "Kept").GetWorkFilePath();
+  ASSERT_FALSE(kept.empty());
+  kxsessiontest::WriteFile(kept, "unsaved work");
+  Answer("#10001", "Kept", "2100");
+  wintest::ExpectBox("",
+                     "The application could not be created because the specified\napplication name is currently in use.",
+                     IDOK);
+  EXPECT_EQ(a.NewApplication(), 1);
+  EXPECT_EQ(a.UserAppCount(), 0u);
+  EXPECT_EQ(kxsessiontest::ReadText(kept), "unsaved work");
+  const std::vector<std::string> listed = Listed(a);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "Kept"), 0);
+}
+
+// The version gate of the "Custom Commands" block: the server's version
+// against 1.06.04, as dotted numbers with a letter for the third group.
+TEST_F(AppDialogs, TheServerVersionGate) {
+  struct Compared {
+    const char* first;
+    const char* second;
+    int result;
+  } compared[] = {
+      {"1.06.04", "1.06.04", 0}, {"1.6.3", "1.06.04", 2}, {"10.0", "9.9", 1},     {"1.06a", "1.06.1", 1},
+      {"05.00.32.04", "1.06.04", 1}, {"", "1.06.04", 2},  {"1.05.99", "1.06.04", 2}, {"01.06.04", "1.06.04", 0},
+  };
+  for (const Compared& c : compared) EXPECT_EQ(CompareVersionTexts(c.first, c.second), c.result) << c.first << " " << c.second;
+  const KXVersion b = ParseVersionText("2.1b");
+  EXPECT_EQ((std::vector<int>{b.major, b.minor, b.third, b.letter}), (std::vector<int>{2, 1, 2, 1}));
+  const KXVersion z = ParseVersionText("3.2 Z");
+  EXPECT_EQ((std::vector<int>{z.major, z.minor, z.third, z.letter}), (std::vector<int>{3, 2, 52, 1}));
+
+  EXPECT_EQ(As("", "").CheckServerVersion(), 1) << "without a server";
+  // The server's version as an administrator's tools set it (versions that
+  // leave the block definitions as they are).
+  for (const auto& [version, gate] : {std::pair<const char*, int>{"1.05.99", 0}, {"1.06.04", 1}}) {
+    ASSERT_TRUE(root_->ModifyEntry("sysserviceid=3", std::string("vernum~{value}~") + version));
+    KXWinApp& a = As("2001", "a pass");
+    EXPECT_EQ(a.GetServerVersion(), version);
+    EXPECT_EQ(a.CheckServerVersion(), gate) << version;
   }
 }
 

@@ -77,6 +77,14 @@ bool ServerRoot::AddEntry(const std::string& rdn, const std::string& values) con
   admin->Release();
   return ok;
 }
+bool ServerRoot::ModifyEntry(const std::string& rdn, const std::string& values) const {
+  ILDAPBean* admin = wdtest::LoginBean();
+  if (!admin) return false;
+  wdtest::Bstr dn(rdn + "," + impl_->root.Info().suffix), v(values), ctx("");
+  const bool ok = SUCCEEDED(admin->Modify(dn, v, ctx));
+  admin->Release();
+  return ok;
+}
 bool ServerRoot::ok() const { return impl_->root.ok() && impl_->users && !prog_.empty(); }
 std::string ServerRoot::error() const { return impl_->root.error(); }
 

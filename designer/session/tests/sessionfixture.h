@@ -28,6 +28,8 @@ class ServerRoot {
   // Adds an entry under the suffix as the root's administrator (what an
   // administrator's tools would do); true when the directory took it.
   bool AddEntry(const std::string& rdn, const std::string& values) const;
+  // Replaces values of an entry under the suffix, in the same way.
+  bool ModifyEntry(const std::string& rdn, const std::string& values) const;
 
  private:
   struct Impl;

@@ -4,6 +4,7 @@
 #include <kx/fault.h>
 #include <kxdesk_ids.h>
 #include <shell/frame.h>
+#include <shell/palette.h>
 #include <shell/recent.h>
 #include <shell/uiapp.h>
 
@@ -40,6 +41,16 @@ int KXDeskSession::RunFileCommand(UINT id, const char* entry) {
     case CM_LOCKS: return ShowLocks();
     case CM_EXPORT: return ExportApplication();
     case CM_UNDOEXPORT: return KXWinApp::UndoExport();
+    case CM_PROPERTIES: return KXWinApp::EditApplicationProperties();
+    case CM_IMPORT:
+    case CM_REMOVEIMPORT: {
+      const int result = id == CM_IMPORT ? ImportApplications() : RemoveImports();
+      // The palette's library group shows the imports as they are now.
+      UIMDIFrame* frame = kxshell::DesignerFrame();
+      if (KXUserApp* app = CurrentUserApp(); frame && app && frame->BlockPalette())
+        frame->BlockPalette()->SetProgram(app->GetProgram());
+      return result;
+    }
     case CM_OPENPROGRAM: {
       // A recent-list text names the application; without one the choice
       // is the Open dialog's.

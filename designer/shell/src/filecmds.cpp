@@ -145,6 +145,9 @@ bool RunCommand(CommandTarget& t, UINT id) {
     case CM_LOCKS:
     case CM_EXPORT:
     case CM_UNDOEXPORT:
+    case CM_PROPERTIES:
+    case CM_IMPORT:
+    case CM_REMOVEIMPORT:
       SessionFileCommand(t.session, id, nullptr);
       return true;
     case CM_PRINTFLOW: CmPrintFlow(t); return true;

@@ -66,6 +66,8 @@ class KXUserApp {
   // wiped once they have been used, sent or not.
   struct Properties {
     std::string description;
+    std::string faxNumber, contact;  // the fax verification's number and contact
+    bool faxNumberModifiable = false, faxConfirmationModifiable = false;
     bool passwordEnabled = false;
     std::string password, confirmation;  // kPasswordPlaceholder: unchanged
     ~Properties();

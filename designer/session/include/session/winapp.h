@@ -18,6 +18,16 @@ class KXServerRec;
 class KXSoftRec;
 class KXRecArray;
 
+// A dotted version text as four numbers: major, minor, the third group (a
+// letter after the minor counts as 1-26 for a-z, 27-52 for A-Z) and whether
+// that was a letter.
+struct KXVersion {
+  int major = 0, minor = 0, third = 0, letter = 0;
+};
+KXVersion ParseVersionText(const char* text);
+// 0 equal, 2 the first is lower, 1 it is higher.
+int CompareVersionTexts(const char* first, const char* second);
+
 class KXWinApp : public KXLocalSession {
  public:
   KXWinApp(HINSTANCE module, HWND (*mainWindow)());
@@ -30,6 +40,8 @@ class KXWinApp : public KXLocalSession {
   void RecoverApplications() override;
   void FillCommandContext(KXCommandContext& c) override;
   void UpdateCaption() override;
+  // 1 without a server or when its version is not lower than "1.06.04".
+  int CheckServerVersion() const override;
 
   // KXSoftHost
   bool GetMinPasswordLength(int& nLength) override;
@@ -63,6 +75,13 @@ class KXWinApp : public KXLocalSession {
   // 0 all deleted, 1 stopped (answered No or refused), -1 cancelled.
   int DeleteApplications();
   int ShowLocks();
+  // Properties through the application's property sheet, Import of the
+  // applications chosen in the Import dialog and Remove Import of those
+  // chosen among the current application's imports: -1 without a current
+  // application (8009, 8010, 8012) or when cancelled, else 0.
+  int EditApplicationProperties();
+  int ImportApplications();
+  int RemoveImports();
   // Runs one application dialog until its choice passes the checks (1) or
   // it is cancelled (0). The choice goes to the target application record
   // (22004: ID, Name, Volume ID) or to the target server record's
@@ -112,6 +131,8 @@ class KXWinApp : public KXLocalSession {
   // confirm is set: 0 deleted, 1 stopped (answered No, or refused and
   // reported). Its local files are not touched.
   int DeleteApplication(const std::string& name, int id, int modificationNumber, bool confirm);
+  // The message of the client library's refusal of a delete (status not 0).
+  static void TellDeleteRefusal(int status, const std::string& name);
   // Export and Undo Export of an open application: 0 done, 1 failed
   // (reported by the application), -1 refused first (incomplete, already
   // exported, not exported, imported by another application; reported).
@@ -178,6 +199,13 @@ class KXWinApp : public KXLocalSession {
     void operator()(KXServerRec* rec) const;
   };
   std::unique_ptr<KXServerRec, ServerRecDeleter> m_pServerRec;
+  // The current application's imports as the Remove Import dialog lists
+  // them (list source 2314).
+  struct SoftRecDeleter {
+    void operator()(KXSoftRec* rec) const;
+  };
+  std::unique_ptr<KXSoftRec, SoftRecDeleter> m_pImportsRec;
+  KXSoftRec* ImportsRecord();
   HWND m_hAttachedView = nullptr;
 
   std::vector<std::unique_ptr<KXUserApp>> m_UserApps;
