@@ -33,8 +33,8 @@ class ItemEditor : public DlgTest {
 TEST_F(ItemEditor, ListsTheItemsByNameAndTitlesItself) {
   Fill();
   Run([](HWND dlg, HWND list) {
-    EXPECT_EQ(Text(dlg), "Voice Items");
-    EXPECT_EQ(ItemText(dlg, 102), "&Voice items:");
+    EXPECT_EQ(Text(dlg), "Define voice items");
+    EXPECT_EQ(ItemText(dlg, 102), "Voice items");
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"alpha", "Beta", "Gamma"})) << "the system's word order";
     EXPECT_EQ(Column(list, 1), (std::vector<std::string>{"2", "9", "10"}));
     EXPECT_EQ(Column(list, 2), (std::vector<std::string>{"Yes", "No", "No"}));
@@ -215,7 +215,7 @@ TEST_F(ItemEditor, EditingRenamesTheChosenItemAndCancelChangesNothing) {
 TEST_F(ItemEditor, FaxItemsHaveTheirOwnColumns) {
   AddFaxItem("Order form", 5, true);
   Run([](HWND dlg, HWND list) {
-    EXPECT_EQ(Text(dlg), "Fax Items");
+    EXPECT_EQ(Text(dlg), "Define fax items");
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"Order form"}));
     EXPECT_EQ(Column(list, 2), (std::vector<std::string>{"Yes"}));
   }, true);

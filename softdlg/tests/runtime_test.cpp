@@ -54,7 +54,7 @@ TEST_F(Runtime, AnUpDownEditStoresTheNumberItsTextStartsWith) {
   ListRecord rec(22809);
   KXFieldValue(25403, &rec).SetInt32(10);
   ASSERT_TRUE(rec.Commit());
-  ExpectMessage("'Minutes' must be a number of minutes from 1 to 60.");
+  ExpectMessage("The save interval must be between 1 and 60 minutes.");
   wintest::ExpectDialog("#10015", [&](HWND dlg) {
     wintest::TypeText(dlg, 103, "");
     EXPECT_EQ(KXFieldValue(25403, &rec).GetInt32(), 0) << "an empty edit stores 0";
