@@ -18,6 +18,7 @@
 #include <kxmodel/convert.h>
 #include <kxmodel/entries.h>
 #include <kxmodel/program.h>
+#include <kxmodel/progfile.h>
 #include <kxmodel/records.h>
 #include <kxmodel/types.h>
 
@@ -817,6 +818,21 @@ void ApplyDefinitionVersion(const DefinitionVersion* entry) {
 void ApplyOlderDefinition(int type, float target_version) {
   ApplyDefinitionVersion(FindDefinitionVersion(DefinitionVersionsOf(type), target_version));
 }
+
+// The program writer's target, set with the definitions of a server release:
+// the reader of the same process converts nothing while older definitions
+// are in place, so what the writer wrote for that release reads back as is.
+namespace {
+float g_target_version = 0;
+int g_definition_mode = 1;
+}  // namespace
+
+void SetWriterTarget(float version, int mode) {
+  g_target_version = version;
+  g_definition_mode = mode;
+}
+float WriterTargetVersion() { return g_target_version; }
+int DefinitionMode() { return g_definition_mode; }
 
 // ---- the rule table's callbacks ----
 

@@ -1307,18 +1307,12 @@ int ReadBlock(Ctx& c) {
         for (int i = 0; i < rows; ++i)
           if (int rc = ReadSlot(c, inst, off + 18 * i)) return rc;
       } else {
+        const int held = progfile::HeldReferences(type, rule, count);
         for (int i = 0; i < count; ++i) {
-          int at = off + 18 * i;
-          if (lay.BlockRefLayout == 1 && type == 309) {
-            if (i == 4) {
-              SymbolRef scratch{};
-              const int rc = ReadRef(c, &scratch);
-              ReleaseSymbolRefData(scratch);
-              if (rc) return rc;
-              continue;
-            }
-            if (i == 5) at = off + 18 * 4;
-          }
+          // The slot of reference i; none (-1) reads it and drops it.
+          int slot = i;
+          if (lay.BlockRefLayout == 1 && type == 309 && (i == 4 || i == 5)) slot = i == 4 ? -1 : 4;
+          const int at = slot >= 0 && slot < held ? off + 18 * slot : -1;
           if (int rc = ReadSlot(c, inst, at)) return rc;
         }
       }
@@ -1475,6 +1469,12 @@ int ConvertBlock(TProgram* p, const ConversionRule* rule, PBInstance* working, P
   return rc;
 }
 void DropBlocklessSymbols(TProgram* p) { ::DropBlocklessSymbols(p); }
+
+int HeldReferences(int type, const ConversionRule* rule, int count) {
+  if (rule || type == kCustomDazozEroruType || type == kPageCallType) return count;
+  const int rows = RowCount(CurrentRows(type));
+  return rows < count ? rows : count;
+}
 }  // namespace progfile
 
 int WriteProgramContents(TProgram* p, const void* file, ProgLineSink* out, WORD warn) {

@@ -23,4 +23,10 @@ const ConversionRule* BlockRule(int type, double file_version);
 // layout: 0 with *out the new block; -188 with *out the block as converted
 // so far; -189 or -102 with *out null.
 int ConvertBlock(TProgram* p, const ConversionRule* rule, PBInstance* working, PBInstance** out);
+// Of the count references an older file stores by its layout, how many the
+// block keeps: a block read as it stands keeps one per parameter row of its
+// type (the writer writes no more, so any further ones would be lost at the
+// next save); a block converted by a rule, a custom block and a page call
+// keep them all.
+int HeldReferences(int type, const ConversionRule* rule, int count);
 }  // namespace progfile

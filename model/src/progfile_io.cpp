@@ -1,5 +1,4 @@
-// Line and byte I/O of the program file's model part, the version layouts and
-// the writer's target.
+// Line and byte I/O of the program file's model part and the version layouts.
 #include <cstring>
 
 #include <corvala/cnum.h>
@@ -48,8 +47,6 @@ bool FileByteSource::Read(void* out, std::size_t n) {
 
 namespace {
 VersionLayouts g_layouts;
-float g_target_version = 0;
-int g_definition_mode = 1;
 
 bool Near(double v, double x) { return v > x - 1e-9 && v < x + 1e-9; }
 }  // namespace
@@ -99,10 +96,3 @@ void TargetVersionText(double t, char out[9]) {
   }
   std::memcpy(out, tag, 9);
 }
-
-void SetWriterTarget(float version, int mode) {
-  g_target_version = version;
-  g_definition_mode = mode;
-}
-float WriterTargetVersion() { return g_target_version; }
-int DefinitionMode() { return g_definition_mode; }

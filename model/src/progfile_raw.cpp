@@ -363,11 +363,13 @@ int ReadRawBlocks(Raw& c) {
           if (off + i >= 0 && off + i < kParamDataSize) inst->Data[off + i] = bytes[i];
       } else if (kind == 2) {
         int refs = count;
+        int held = progfile::HeldReferences(type, rule, count);
         // From 3.12 on a block holds one reference per parameter row.
         if (c.lay->BlockRefLayout >= 2 && !page_or_custom)
-          refs = static_cast<int>(VerifyTableRowCount(rule ? RuleOldRows(rule) : DazozEroruVerifyTable(type, nullptr)));
+          held = refs = static_cast<int>(
+              VerifyTableRowCount(rule ? RuleOldRows(rule) : DazozEroruVerifyTable(type, nullptr)));
         for (int i = 0; i < refs; ++i) {
-          const int at = off + 18 * i;
+          const int at = i < held ? off + 18 * i : -1;
           SymbolRef* slot = at >= 0 && at + kSymbolRefImageSize <= kParamDataSize ? InstanceSlot(inst, at) : nullptr;
           SymbolRef scratch{};
           const int rc = ReadRawRef(c, slot ? slot : &scratch);

@@ -8,8 +8,9 @@
 #include <win/msgbox.h>
 #include <win/process.h>
 
-#include <kxmodel/codes.h>
+#include <kxmodel/build.h>
 #include <kxmodel/catalogue.h>
+#include <kxmodel/codes.h>
 #include <kxmodel/constants.h>
 #include <kxmodel/convert.h>
 #include <kxmodel/messages.h>
@@ -603,6 +604,10 @@ ReleaseDefinitions ChooseReleaseDefinitions(const char* release) {
 
 ReleaseDefinitions UpdateDazozEroruDefinitions(const char* release) {
   const ReleaseDefinitions d = ChooseReleaseDefinitions(release);
+  // The program writer and the block-script generator both write for the
+  // release chosen here.
+  SetWriterTarget(d.Version, d.Mode);
+  codegen::Generator().TargetVersion = d.Version;
   if (d.Mode == 2)
     for (int t = 0; t < kDazozEroruTypeCount; ++t)
       if (DazozEroruType(t)->OlderDefinitions) ApplyOlderDefinition(t, d.Version);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <corvala/bytes.h>
@@ -284,6 +285,39 @@ TEST(ProgFileRaw, OlderBlocksAreConvertedAndTheUnconvertibleKeptWithAWarning) {
   EXPECT_EQ(f->FuncType, 149);
   EXPECT_EQ(RowText(f, 4), "IBM PCPS");  // the type's initial value
   EXPECT_EQ(rp.p->DazozEroruCount, 2);
+}
+
+TEST(ProgFileRaw, AnOlderBlockKeepsTheReferencesItsRowsHold) {
+  // A 1.40 block stores a reference for every slot of its layout; read as it
+  // stands it keeps those of its parameter rows, as many as the writer of
+  // this version writes.
+  const int rows = static_cast<int>(VerifyTableRowCount(DazozEroruVerifyTable(49, nullptr)));
+  ASSERT_LT(rows, 25);
+  Image im("QRBV1.40", 1.4);
+  im.Symbol_("G", TYPE_DAZOZERORU);
+  im.Value({});
+  im.EndSymbols();
+  im.BlockHeader("G", 49);
+  im.w.Zeros(24);
+  for (int i = 0; i < 25; ++i)
+    if (i == 0 || i == rows - 1 || i == rows) im.RefConst(3, Le32(700 + i));
+    else im.RefConst(0, {});
+  im.w.Zeros(12);
+  im.Skip();
+  im.EndBlocks();
+  RawProg rp;
+  ASSERT_EQ(ReadRaw(rp.p, im.b), 0);
+  auto* g = static_cast<PBInstance*>(rp.p->FindSymbol("G", TYPE_DAZOZERORU)->Variable);
+  ASSERT_NE(g, nullptr);
+  for (const auto& [index, kept] : {std::pair{0, true}, {rows - 1, true}, {rows, false}}) {
+    const SymbolRef* r = FindInstanceSlot(g, 24 + 18 * index);
+    if (kept) {
+      ASSERT_TRUE(r && r->ConstPtr) << index;
+      EXPECT_EQ(le::GetS32(static_cast<unsigned char*>(r->ConstPtr)), 700 + index);
+    } else {
+      EXPECT_TRUE(!r || !r->ConstPtr) << index;
+    }
+  }
 }
 
 TEST(ProgFileRaw, RefusalsAndBounds) {

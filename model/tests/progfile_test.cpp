@@ -2,12 +2,15 @@
 // mends for outside input, the prompts and the atomic save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -15,6 +18,7 @@
 #include <corvala/bytes.h>
 #include <kx/records.h>
 #include <kxedit/pbv.h>
+#include <kxmodel/build.h>
 #include <kxmodel/catalogue.h>
 #include <kxmodel/entries.h>
 #include <kxmodel/program.h>
@@ -252,6 +256,133 @@ TEST(ProgFileNamed, OlderTargetsReadBackTheSame) {
   SetWriterTarget(0, 1);
 }
 
+// The release chosen for a server, put back afterwards: the catalogue's
+// definitions, the writer's target and the generator's target are
+// process-wide.
+struct ReleaseGuard {
+  std::vector<PBType> types;
+  ReleaseGuard() {
+    for (int t = 0; t < kDazozEroruTypeCount; ++t) types.push_back(*MutableDazozEroruType(t));
+  }
+  ~ReleaseGuard() {
+    for (int t = 0; t < kDazozEroruTypeCount; ++t) *MutableDazozEroruType(t) = types[t];
+    SetWriterTarget(0, 1);
+    codegen::Generator().TargetVersion = 0;
+  }
+};
+
+// Every row of a block given a value of its own: check boxes and radio
+// groups alternate, edit rows take a number or, where a number is refused,
+// a text.
+void FillRows(TProgram& p, PBInstance* b) {
+  TDazozEroruEntries e(b, 0, nullptr, 0, &p);
+  ASSERT_GT(e.RowCount(), 0) << b->FuncType;
+  for (int i = 0; i < e.RowCount(); ++i) {
+    const PBV& row = e.Table()[i];
+    if (row.UIElement == PBV_CHECKBOX || row.UIElement == PBV_RADIO) {
+      const int v = row.UIElement == PBV_RADIO ? 1 + i % 2 : i % 2;
+      e.Set(i, &v);
+    } else if (e.SetFromText(i, ("'" + std::to_string(100 + i)).c_str()) <= 0) {
+      e.SetFromText(i, ("'t" + std::to_string(i)).c_str());
+    }
+  }
+}
+std::vector<std::string> RowTexts(TProgram& p, PBInstance* b) {
+  std::vector<std::string> out;
+  TDazozEroruEntries e(b, 0, nullptr, 0, &p);
+  for (int i = 0; i < e.RowCount(); ++i) {
+    char text[512] = {};
+    e.GetAsText(i, text, sizeof text);
+    out.push_back(text);
+  }
+  return out;
+}
+
+// Written for a server release, a program reads back as it was written in
+// the designer that wrote it: the writer writes the release's version text
+// and the release's definitions of the blocks, and while older definitions
+// are in place the reader converts nothing. The block types are those with
+// older definitions or with conversion rules at or above the older targets.
+TEST(ProgFileNamed, WhatIsWrittenForEachServerReleaseReadsBackTheSame) {
+  const struct Case {
+    const char* release;
+    const char* tag;
+    float target;
+  } cases[] = {{"v2.0", "[QRBV8.05,]", 8.05f},
+               {"v1.07", "[QRBV6.07,]", 6.07f},
+               {"v1.06", "[QRBV5.06,]", 5.06f},
+               {"v1.0", "[QRBV5.06,]", 5.06f}};
+  const int types[] = {0, 180, 302, 319, 323, 324, 394, 402, 405, 411, 413, 49};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.release);
+    ReleaseGuard guard;
+    UpdateDazozEroruDefinitions(c.release);
+    EXPECT_EQ(codegen::Generator().TargetVersion, c.target);
+    Prog a;
+    SetActiveProgram(a.p);
+    std::vector<std::vector<std::string>> texts;
+    for (int type : types) {
+      PBInstance* b = AddBlock(*a.p, ("B" + std::to_string(type)).c_str(), type);
+      FillRows(*a.p, b);
+      texts.push_back(RowTexts(*a.p, b));
+    }
+    const std::string first = Write(*a.p);
+    EXPECT_EQ(first.substr(0, first.find("{EndofVersion}")), std::string("{VERSION}\r\n") + c.tag + "\r\n");
+    Prog b;
+    b.p->Clear();
+    SetActiveProgram(b.p);
+    ASSERT_EQ(Read(*b.p, first), 0);
+    for (std::size_t i = 0; i < std::size(types); ++i) {
+      Symbol* s = b.p->FindSymbol(("B" + std::to_string(types[i])).c_str(), TYPE_DAZOZERORU);
+      ASSERT_TRUE(s && s->Variable) << types[i];
+      auto* inst = static_cast<PBInstance*>(s->Variable);
+      EXPECT_EQ(inst->FuncType, types[i]);
+      EXPECT_EQ(RowTexts(*b.p, inst), texts[i]) << types[i];
+    }
+    EXPECT_TRUE(Write(*b.p) == first);
+    SetActiveProgram(nullptr);
+  }
+}
+
+// A block of a type with an older definition, written for release 1.06,
+// holds the rows of that definition: read where the current definitions are
+// in place (a designer on a newer server), it is converted by the rule of
+// its version into the current rows.
+TEST(ProgFileNamed, BlocksWrittenWithOlderDefinitionsConvertUnderTheCurrentOnes) {
+  const int types[] = {402, 405, 411, 413};
+  std::string text;
+  std::vector<std::vector<std::string>> written;
+  {
+    ReleaseGuard guard;
+    UpdateDazozEroruDefinitions("v1.06");
+    Prog a;
+    SetActiveProgram(a.p);
+    for (int type : types) {
+      PBInstance* b = AddBlock(*a.p, ("B" + std::to_string(type)).c_str(), type);
+      FillRows(*a.p, b);
+      written.push_back(RowTexts(*a.p, b));
+    }
+    text = Write(*a.p);
+    SetActiveProgram(nullptr);
+  }
+  Prog b;
+  b.p->Clear();
+  SetActiveProgram(b.p);
+  ASSERT_EQ(Read(*b.p, text), 0);
+  for (std::size_t i = 0; i < std::size(types); ++i) {
+    SCOPED_TRACE(types[i]);
+    Symbol* s = b.p->FindSymbol(("B" + std::to_string(types[i])).c_str(), TYPE_DAZOZERORU);
+    ASSERT_TRUE(s && s->Variable);
+    auto* inst = static_cast<PBInstance*>(s->Variable);
+    const std::vector<std::string> now = RowTexts(*b.p, inst);
+    EXPECT_EQ(now.size(), VerifyTableRowCount(DazozEroruVerifyTable(types[i], nullptr)));
+    // The rules of these types copy rows 1 to 5 as they stand.
+    for (std::size_t r = 1; r < 6 && r < now.size() && r < written[i].size(); ++r)
+      EXPECT_EQ(now[r], written[i][r]) << "row " << r;
+  }
+  SetActiveProgram(nullptr);
+}
+
 TEST(ProgFileNamed, SecondSaveOfAReadProgramWritesTheSamePart) {
   // Read as the library reads, into a cleared program: the system variables
   // that carry values and the pages' records come back with a value, so the
@@ -331,6 +462,74 @@ TEST(ProgFileNamed, OldBlockTypesAreCheckedAfterRenumbering) {
     Prog stop;
     stop.p->Clear();
     EXPECT_EQ(Read(*stop.p, text, 3), kProgUserAbort) << type;  // answered Abort
+  }
+}
+
+// The references a block holds, by slot offset, as text.
+std::vector<std::string> HeldReferences(TProgram& p, const char* name) {
+  std::vector<std::string> out;
+  Symbol* s = p.FindSymbol(name, TYPE_DAZOZERORU);
+  auto* b = s ? static_cast<PBInstance*>(s->Variable) : nullptr;
+  for (int i = 0; b && i < b->SlotCount; ++i) {
+    SymbolRef r = b->Slots[i].Ref;
+    if (!r.SymbolPtr && !r.ConstPtr) continue;
+    char text[256] = {};
+    if (r.SymbolPtr) p.FormatSymbolRef(text, sizeof text, &r);
+    else std::snprintf(text, sizeof text, "'%d", le::GetS32(static_cast<const unsigned char*>(r.ConstPtr)));
+    out.push_back(std::to_string(b->Slots[i].Offset) + " " + text);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(ProgFileNamed, AnOlderBlockKeepsTheReferencesItsRowsHold) {
+  // Files before 3.12 store as many references as the type's layout has
+  // slots; this version writes one per parameter row. A block read as it
+  // stands keeps the references of its rows only, so that what was read is
+  // what the next save writes and the next read gives back. A custom block
+  // keeps all of its 25.
+  const int rows49 = static_cast<int>(VerifyTableRowCount(DazozEroruVerifyTable(49, nullptr)));
+  ASSERT_LT(rows49 + 1, 25);
+  const struct Case {
+    int type;
+    std::vector<std::pair<int, bool>> refs;  // reference index, kept
+  } cases[] = {
+      {49, {{0, true}, {rows49 - 1, true}, {rows49, false}, {24, false}}},
+      {kCustomDazozEroruType, {{0, true}, {rows49, true}, {24, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string text = "{VERSION}\r\n[QRBV1.50,]\r\n{EndofVersion}\r\n{Symbols}\r\n"
+                       "[61,F,1,34,0,0,1,0,0,0,0,0,1,]\r\n[61,N,1,3,0,0,1,0,0,0,0,0,1,]\r\n{EndofSymbols}\r\n"
+                       "{DazozErorus}\r\n[F," + std::to_string(c.type) + ",0,0,0,0,0,0,0,,0,0,0,0,]\r\n"
+                       "(0,0,0,0,0,0,0,0,0,0,0,0,)\r\n";
+    std::vector<std::string> expected;
+    for (int i = 0; i < 25; ++i) {
+      bool given = false, kept = false;
+      for (const auto& [index, keep] : c.refs)
+        if (index == i) given = true, kept = keep;
+      if (!given) {
+        text += "<2,0,0,0,0,0,,>\r\n";
+      } else if (i % 2) {
+        text += "<1,0,0,0,0,3,N,>\r\n";
+        if (kept) expected.push_back(std::to_string(24 + 18 * i) + " N");
+      } else {
+        text += "<0,0,1,3,0,0,,>\r\n<" + std::to_string(500 + i) + ",>\r\n";
+        if (kept) expected.push_back(std::to_string(24 + 18 * i) + " '" + std::to_string(500 + i));
+      }
+    }
+    text += "(0,0,0,0,0,0,)\r\n{EndofDazozErorus}\r\n";
+    std::sort(expected.begin(), expected.end());
+    Prog a;
+    a.p->Clear();
+    ASSERT_EQ(Read(*a.p, text, 3), 0);
+    EXPECT_EQ(HeldReferences(*a.p, "F"), expected);
+    const std::string written = Write(*a.p);
+    Prog b;
+    b.p->Clear();
+    ASSERT_EQ(Read(*b.p, written, 3), 0);
+    EXPECT_EQ(HeldReferences(*b.p, "F"), expected);
+    EXPECT_EQ(Write(*b.p), written);
   }
 }
 
@@ -421,13 +620,23 @@ TEST(ProgFileNamed, TooLongNamesAndTextsAskTheQuestion) {
 TEST(ProgFileNamed, FuzzCasesReadAndWhatIsKeptReadsBack) {
   for (const char* name : {"crash-0edbe6508a04632ea37c060f96fbb04e29fb8759",
                            "crash-2c0b93478cedf2c174e6c6add526ca8dccfd3649", "crash-minimized-314b.txt",
-                           "min-v150-type414-dropped-on-reread.txt"}) {
+                           "min-v150-type414-dropped-on-reread.txt", "v150-type49-reference-past-its-rows.txt"}) {
     std::string text;
     ASSERT_TRUE(cvfs::ReadWholeFile(std::string(KXMODEL_PROGFILE_CASES) + "/" + name, text)) << name;
     Prog a;
     a.p->Clear();
     if (Read(*a.p, text) != 0) continue;  // refused as a whole is fine
     ExpectKeptPartReadsBack(*a.p, name);
+    // Every block holds, read back, the references it held when it was
+    // written.
+    Prog b;
+    b.p->Clear();
+    ASSERT_EQ(Read(*b.p, Write(*a.p)), 0) << name;
+    VisitInOrder(a.p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
+      if (!s->Deleted && s->Variable) {
+        EXPECT_EQ(HeldReferences(*b.p, s->Name), HeldReferences(*a.p, s->Name)) << name;
+      }
+    });
   }
 }
 

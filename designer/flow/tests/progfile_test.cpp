@@ -5,13 +5,18 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
 #include <set>
 #include <sstream>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -645,6 +650,120 @@ TEST_F(ProgFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
   wintest::ExpectBox("", "Error writing to file.  Program save is not complete.", IDOK);
   EXPECT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 0);
   EXPECT_EQ(Slurp(f), old);
+}
+
+bool WriteSmallFile(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+// A mount namespace of the calling (single-threaded) process's own: as root
+// directly, else inside a user namespace where this user is root.
+bool OwnMountNamespace() {
+  if (::unshare(CLONE_NEWNS) == 0) return true;
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+  return WriteSmallFile("/proc/self/setgroups", "deny") &&
+         WriteSmallFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+         WriteSmallFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+// Runs fn in a child process that has a mount namespace of its own, so that
+// what it mounts is seen by no other process; its answer ("" when all went
+// well, "skip: ..." when the machine cannot do what it needs) comes back
+// through a pipe.
+std::string InChildWithOwnMounts(const std::function<std::string()>& fn) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no child process";
+  if (child == 0) {
+    ::close(fds[0]);
+    std::string out;
+    if (!OwnMountNamespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      out = std::string("skip: no mount namespace of its own can be made here (") + std::strerror(errno) + ")";
+    else
+      out = fn();
+    (void)!::write(fds[1], out.data(), out.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += " (the child ended with status " + std::to_string(status) + ")";
+  return out;
+}
+
+TEST_F(ProgFileTest, ASaveOntoAFullDiskKeepsTheOldFileAndSaysSo) {
+  // A small file system of its own (tmpfs, in a private mount namespace):
+  // the old file is saved on it, the rest filled, then a larger program is
+  // saved with no room, with room for half the old file and with room for
+  // all but one page of the new one.
+  BuildSample();
+  const std::string disk = Path("disk");
+  ASSERT_TRUE(cvfs::MakeDirs(disk));
+  const long page = ::sysconf(_SC_PAGESIZE);
+  enum Room { kNone, kHalfOld, kAllButOnePage };
+  for (const Room room : {kNone, kHalfOld, kAllButOnePage}) {
+    SCOPED_TRACE(room);
+    const std::string answer = InChildWithOwnMounts([&]() -> std::string {
+      if (::mount("corvala-full", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,mode=0700") != 0)
+        return std::string("skip: no tmpfs can be mounted here (") + std::strerror(errno) + ")";
+      const std::string f = disk + "/full.ed";
+      if (flow::WriteProgramFile(f.c_str(), program_.get()) != 1) return "the first save failed";
+      const std::string old = Slurp(f);
+      for (int i = 0; i < 60; ++i)
+        AddBlock(program_->FindPage("Main"), 393, ("More" + std::to_string(i)).c_str(), 10 * i, 700);
+      const std::string probe = Path("probe.ed");  // beside the small disk
+      if (flow::WriteProgramFile(probe.c_str(), program_.get()) != 1) return "the probe save failed";
+      const long new_pages = static_cast<long>((Slurp(probe).size() + page - 1) / page);
+      const long old_pages = static_cast<long>((old.size() + page - 1) / page);
+      // One block more: the program is changed again since the probe, and
+      // the new file is no smaller than the probe.
+      AddBlock(program_->FindPage("Main"), 393, "Last", 10, 800);
+      // Filled page by page until the file system has no room.
+      const int fd = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0) return "no filler file";
+      const std::string block(static_cast<std::size_t>(page), 'f');
+      long filled = 0;
+      while (::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) ++filled;
+      const int full_errno = errno;
+      if (full_errno != ENOSPC) return std::string("filling stopped with ") + std::strerror(full_errno);
+      const long room_pages = room == kNone ? 0 : room == kHalfOld ? old_pages / 2 : new_pages - 1;
+      if (room_pages > filled) return "the disk is too small for the case";
+      if (::ftruncate(fd, (filled - room_pages) * page) != 0) return "the filler could not shrink";
+      ::close(fd);
+      // The model part's message when its lines stop, then the save's own.
+      const std::set<std::string> messages = {"Error writing file, check to see if disk is full or busy",
+                                              "Error writing to file.  Program save is not complete."};
+      wintest::Reset();
+      wintest::ExpectBox("", "", IDOK);
+      wintest::ExpectBox("", "", IDOK);
+      const int rc = flow::WriteProgramFile(f.c_str(), program_.get());
+      std::string what;
+      if (rc != 0) what += "the save reported success; ";
+      const auto& boxes = wintest::BoxesSeen();
+      if (boxes.empty() || boxes.back().text != "Error writing to file.  Program save is not complete.")
+        what += "the save did not say it failed; ";
+      for (const wintest::BoxSeen& box : boxes)
+        if (!messages.count(box.text)) what += "a box \"" + box.text + "\"; ";
+      if (Slurp(f) != old) what += "the old file changed; ";
+      if (std::ifstream(f + ".~save").good()) what += "the temporary file stayed; ";
+      if (std::ifstream(disk + "/full.BAK").good()) what += "a backup was made; ";
+      if (!program_->IsModified()) what += "the program is no longer modified; ";
+      return what;
+    });
+    if (answer.rfind("skip:", 0) == 0) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, "");
+  }
 }
 
 TEST_F(ProgFileTest, AKilledSaveLeavesTheOldOrTheNewFileWhole) {
