@@ -1096,11 +1096,12 @@ const PBV* CurrentRows(int type) { return DazozEroruVerifyTable(type, nullptr); 
 int RowCount(const PBV* rows) { return static_cast<int>(VerifyTableRowCount(rows)); }
 
 // The number of a block type of a file of that version in this version:
-// types were inserted after 361 (4.02), 390 (4.09) and 391 (5.02).
+// types were inserted after Set Language (4.02), Unlock (4.09) and Assign
+// VSentVar (5.02).
 int RenumberedBlockType(int type, double v) {
-  if (v < 4.02 && type > 361) type += 11;
-  if (v < 4.09 && type > 390) type += 1;
-  if (v < 5.02 && type > 391) type += 1;
+  if (v < 4.02 && type > kBlockKXGAM_VCE_SETLANG) type += 11;
+  if (v < 4.09 && type > kBlockKXGAM_OPR_UNLOCK) type += 1;
+  if (v < 5.02 && type > kBlockKXGAM_ASSIGNVSVAR) type += 1;
   return type;
 }
 
@@ -1311,7 +1312,7 @@ int ReadBlock(Ctx& c) {
         for (int i = 0; i < count; ++i) {
           // The slot of reference i; none (-1) reads it and drops it.
           int slot = i;
-          if (lay.BlockRefLayout == 1 && type == 309 && (i == 4 || i == 5)) slot = i == 4 ? -1 : 4;
+          if (lay.BlockRefLayout == 1 && type == kBlockKXGAM_OPR_GETPRO && (i == 4 || i == 5)) slot = i == 4 ? -1 : 4;
           const int at = slot >= 0 && slot < held ? off + 18 * slot : -1;
           if (int rc = ReadSlot(c, inst, at)) return rc;
         }

@@ -340,7 +340,7 @@ int ReadRawBlocks(Raw& c) {
     inst->Next = nullptr;
     if (!inst->Name[0]) return 0;
     const int type = inst->FuncType;
-    if (type == kCustomDazozEroruType || type == 181 || type == kPageCallType) {
+    if (type == kCustomDazozEroruType || type == kEndBlockType || type == kPageCallType) {
       inst->Comment = static_cast<char*>(std::calloc(kCommentSize, 1));
       if (!inst->Comment) return kProgOutOfMemory;
       c.Text(inst->Comment, kCommentSize, c.version < 3.0 ? 30 : 86);
