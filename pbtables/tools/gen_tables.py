@@ -36,7 +36,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'
 from tablegen import layout, pbvrow  # noqa: E402
 from tablegen.ctext import DataError, cstr, read_text_lines  # noqa: E402
 
-KINDS = {'check': 1, 'radio': 2, 'edit': 3, 'exit': 3, 'combo': 5}
+KINDS = pbvrow.ROW_KINDS
 ROW_KEYS = {'rep', 'type', 'count', 'base', 'a1', 'a2', 'adds', 'snum', 'whole', 'minnum', 'strsize',
             'min', 'max', 'inrange', 'special', 'blank', 'wrong', 'skip', 'label', 'flags', 'gray',
             'init', 'radios', 'ctl', 'cidx', 'offset'}
