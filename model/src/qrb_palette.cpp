@@ -30,7 +30,7 @@ constexpr StaticGroup kCustomGroup{"Custom", "Custom", "Custom DazozErorus", "QE
 constexpr StaticGroup kPageGroups[3] = {
     {"DirezEdevos", "DirezEdevos", "DirezEdevos", "QEMBA_BLOCKFOLDER"},
     {"DirezEdevos", "DirezEdevos", "DirezEdevos", "QEMBA_BLOCKFOLDER"},
-    {"VerifyBlocks", "VerifyBlocks", "Verification Blocks", "QEMBA_BLOCKFOLDER"},
+    {"Verification Blocks", "VerifyBlocks", "Verification Blocks", "QEMBA_BLOCKFOLDER"},
 };
 
 constexpr int kUsableItems = qrbGroupItems - 1;

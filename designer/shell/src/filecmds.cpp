@@ -26,6 +26,20 @@ void CmCloseWindow(CommandTarget& t) {
   if (active && active->HWindow) ::SendMessageA(active->HWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+// After an application opened: its window shows the page at the zoom the
+// application keeps, and the palette's icons follow.
+void AfterOpen(UIMDIFrame* frame) {
+  if (!frame) return;
+  CommandTarget t = FrameTarget(*frame);
+  if (!PageCommandGuard(t)) return;
+  if (t.program) t.view->SetZoom(t.program->zoom, 1);
+  frame->RescalePaletteIcons(t.view->GetZoom());
+}
+
+void CmOpen(CommandTarget& t) {
+  if (SessionFileCommand(t.session, CM_OPENPROGRAM, nullptr) == 0) AfterOpen(t.frame);
+}
+
 // A recent entry: opened through the session manager and moved to the top,
 // or, when it cannot be opened, taken off the list.
 void CmRecent(CommandTarget& t, UINT id) {
@@ -39,6 +53,7 @@ void CmRecent(CommandTarget& t, UINT id) {
     return;
   }
   list.Add(entry.c_str());
+  AfterOpen(t.frame);
 }
 
 // Print Flow: the active page's flow on the printer (the print code says
@@ -52,6 +67,10 @@ void CmPrintFlow(CommandTarget& t) {
 }
 
 }  // namespace
+
+void KeepZoom(flow::Program* program, int percent) {
+  if (program) program->zoom = percent;
+}
 
 CommandTarget FrameTarget(UIMDIFrame& frame) {
   CommandTarget t;
@@ -137,8 +156,8 @@ bool RunCommand(CommandTarget& t, UINT id) {
     case CM_ONLINEDOCS:
     case CM_ABOUT: CmHelpCommand(t, id); return true;
     case CM_CLOSEPROGRAM: CmCloseWindow(t); return true;
+    case CM_OPENPROGRAM: CmOpen(t); return true;
     case CM_NEWPROGRAM:
-    case CM_OPENPROGRAM:
     case CM_SAVEPROGRAM:
     case CM_SAVEPROGRAMAS:
     case CM_DELETEAPP:

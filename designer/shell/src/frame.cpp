@@ -1,5 +1,6 @@
 // The main frame and its command table.
 #include <corvala/cnum.h>
+#include <kx/imagelist.h>
 #include <kx/kxassert.h>
 #include <kx/uihelp.h>
 #include <kxdesk_ids.h>
@@ -154,6 +155,7 @@ void UIMDIFrame::EvClose() {
 PaletteMDI* UIMDIFrame::CreatePaletteWindow(flow::Icons* icons, bool current) {
   TMDIClient* client = GetClientWindow();
   if (!client) return nullptr;
+  // The MDI client's object owns it.
   auto* palette = new PaletteMDI(*client, &g_LayoutTable.kinds[0], icons, current ? "Blocks" : "Old DazozErorus", Module);
   if (current) {
     delete m_pPalette;
@@ -161,11 +163,27 @@ PaletteMDI* UIMDIFrame::CreatePaletteWindow(flow::Icons* icons, bool current) {
     if (m_pCurrentProgram) m_pPalette->SetProgram(m_pCurrentProgram);
     m_pPalette->FillPaletteTabs();
   }
+  // Another object leaves the tabs alone: filling them again would add the
+  // block palette's groups a second time.
   return palette;
 }
 
 void UIMDIFrame::RemovePaletteWindow(PaletteMDI* palette) {
   if (m_pPalette == palette) m_pPalette = nullptr;
+}
+
+void UIMDIFrame::RescalePaletteIcons(int zoom) {
+  KXInTabWnd* tabs = m_pMainFrame ? m_pMainFrame->GetInTabWnd() : nullptr;
+  if (!tabs || !tabs->m_hWnd) return;
+  // The list shows the unscaled icons while their scaled copy is replaced.
+  tabs->BeginImageListChange();
+  delete g_pScaledDazozEroruImages;
+  g_pScaledDazozEroruImages = new KXImageListEx;
+  const int side = std::max(1, zoom * 40 / 100);
+  const SIZE size{side, side};
+  g_pScaledDazozEroruImages->CreateTransformed(g_pDazozEroruImages, 0x80, &size, COLORREF(-1), COLORREF(-1));
+  tabs->EndImageListChange();
+  if (m_pPalette) m_pPalette->FillPaletteTabsAndSelect(tabs->GetCurrentTab());
 }
 
 EditChild* UIMDIFrame::ActivePageView() {
@@ -215,8 +233,21 @@ bool UIMDIFrame::CloseProgramWindows(flow::Program* program) {
 
 void UIMDIFrame::ActivateEditWindow(EditMDI* window) {
   TMDIClient* client = GetClientWindow();
-  if (window && window->HWindow && client && client->HWindow)
-    ::SendMessageA(client->HWindow, WM_MDIACTIVATE, WPARAM(window->HWindow), 0);
+  if (!window || !window->HWindow || !client || !client->HWindow) return;
+  ::SendMessageA(client->HWindow, WM_MDIACTIVATE, WPARAM(window->HWindow), 0);
+  // The palette's icons take the size of the blocks on the page now shown.
+  EditMDI* active = ActiveEditMDI();
+  if (!active) {
+    SetStatusTextId(33, true);
+    ::MessageBeep(MB_ICONEXCLAMATION);
+    return;
+  }
+  EditChild* view = active->ActivePageChild();
+  if (!view) {
+    MessageBoxId(19, "Error!", MB_OK | MB_ICONEXCLAMATION);
+    return;
+  }
+  RescalePaletteIcons(view->GetZoom());
 }
 
 EditMDI* UIMDIFrame::ActiveEditMDI() const {

@@ -122,13 +122,19 @@ void CmZoom(CommandTarget& t, UINT id) {
     case CM_SETZOOM: {
       int percent = v->GetZoom();
       TScaleDialog dlg(t.frame, &percent);
-      if (dlg.Execute() != IDOK) return;
+      if (dlg.Execute() != IDOK) {
+        // The palette's icons are made again all the same.
+        if (t.frame) t.frame->RescalePaletteIcons(v->GetZoom());
+        return;
+      }
       z = {percent, 0};
       break;
     }
     default: return;
   }
   v->SetZoom(z.percent, z.step);
+  KeepZoom(t.program, v->GetZoom());
+  if (t.frame) t.frame->RescalePaletteIcons(v->GetZoom());
 }
 
 void CmScroll(CommandTarget& t, UINT id) {

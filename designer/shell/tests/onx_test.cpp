@@ -106,6 +106,10 @@ TEST_F(OnX, TheRoadFromNewToADroppedBlockAndAFloatedPalette) {
   EXPECT_EQ(windowprobe::PageName(w->GetPage()), "Main");
   Pump(500);
   Shot("kxdesk-new-application.png");
+  // The frame's title names the application its maximised window shows.
+  const std::string titled =
+      xtest::Capture("DISPLAY=" + g_server->Display() + " xdotool search --onlyvisible --name '^Corvala - \\[Road\\]$'");
+  EXPECT_FALSE(titled.empty()) << "no frame titled \"Corvala - [Road]\"";
 
   // The palette is docked at the left with the groups as tabs.
   ASSERT_TRUE(Manager()->IsOpen());

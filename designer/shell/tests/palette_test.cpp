@@ -8,6 +8,7 @@
 #include <kxdesk_ids.h>
 #include <shell/dragwnd.h>
 #include <shell/palette.h>
+#include <win/dlgtesthook.h>
 
 #include <vector>
 
@@ -189,6 +190,105 @@ TEST_F(Palette, TheApplicationsGroupsWithoutAnApplicationShowNoBlocks) {
   palette->SelectGroup(plain);
   EXPECT_EQ(palette->ShownPageGroupKind(), 0);
   EXPECT_EQ(Tabs()->ItemCount(), int(windowprobe::IconsOf(plain).size()));
+}
+
+// The application's Verification Blocks group (its verification pages as
+// blocks) is the page group the palette shows as kind 2.
+TEST_F(Palette, TheApplicationsVerificationBlocksGroupShowsItsPages) {
+  Start();
+  EditMDI* w = nullptr;
+  KXUserApp* kappa = NewShown("Kappa", 2400, w);
+  ASSERT_NE(kappa, nullptr);
+  flow::Program* program = kappa->GetProgram();
+  ASSERT_NE(windowprobe::AddPage(program, "CheckPin", 2), nullptr);
+  flow::GroupIcon* group = windowprobe::LoadVerificationGroup(program);
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(windowprobe::GroupName(group), "Verification Blocks");
+  PaletteMDI* palette = frame->BlockPalette();
+  palette->SetProgram(program);
+  palette->SelectGroup(group);
+  EXPECT_EQ(palette->ShownPageGroupKind(), 2);
+  ASSERT_EQ(Tabs()->ItemCount(), 1);
+  EXPECT_EQ(Tabs()->ItemText(0), "CheckPin");
+}
+
+// A palette object over the obsolete icon set is titled "Old DazozErorus"
+// and holds that set's groups; the block palette stays the frame's and the
+// tabs stay its groups.
+TEST_F(Palette, ThePaletteObjectOfTheObsoleteSetLeavesTheBlockPaletteInPlace) {
+  Start();
+  PaletteMDI* blocks = frame->BlockPalette();
+  ASSERT_NE(blocks, nullptr);
+  EXPECT_EQ(blocks->Title, "Blocks");
+  const int tabCount = Tabs()->TabCount();
+  flow::Icons* obsolete = windowprobe::ObsoleteIcons();
+  ASSERT_NE(obsolete, nullptr);
+  PaletteMDI* old = frame->CreatePaletteWindow(obsolete, false);
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(old->Title, "Old DazozErorus");
+  EXPECT_EQ(old->IconSet(), obsolete);
+  EXPECT_EQ(old->GroupPane()->GetObjectList(), windowprobe::GroupsOf(obsolete));
+  EXPECT_EQ(frame->BlockPalette(), blocks);
+  ASSERT_EQ(Tabs()->TabCount(), tabCount);
+  for (int i = 0; i < tabCount; ++i) EXPECT_NE(Tabs()->TabText(i), "Loading...");
+  EXPECT_GT(Tabs()->ItemCount(), 0);
+}
+
+// The palette's icons take the size the page shows its blocks at (zoom x 40
+// / 100 pixels): after each zoom command, a cancelled Set Zoom too, and
+// when another window comes forward; the tab shown stays. The application
+// keeps the zoom for its next opening.
+TEST_F(Palette, ItsIconsTakeTheSizeOfThePagesBlocks) {
+  Start();
+  EditMDI* w = nullptr;
+  KXUserApp* iota = NewShown("Iota", 2300, w);
+  ASSERT_NE(iota, nullptr);
+  KXInTabWnd* tabs = Tabs();
+  ASSERT_NE(tabs, nullptr);
+  const int tab = tabs->TabCount() - 1;
+  TabCtrl_SetCurSel(tabs->TabHandle(), tab);
+  tabs->OnTabSelChange();
+  const int items = tabs->ItemCount();
+  ASSERT_GT(items, 0);
+  auto side = [&] {
+    EXPECT_EQ(HIMAGELIST(SendMessageA(tabs->ListHandle(), LVM_GETIMAGELIST, LVSIL_NORMAL, 0)),
+              g_pScaledDazozEroruImages->m_hImageList)
+        << "the list shows the scaled icons";
+    EXPECT_EQ(g_pScaledDazozEroruImages->GetImageCount(), g_pDazozEroruImages->GetImageCount());
+    return g_pScaledDazozEroruImages->m_nWidth;
+  };
+  EXPECT_EQ(side(), 40);
+  auto command = [&](UINT id) { SendMessageA(frame->HWindow, WM_COMMAND, id, 0); };
+  command(CM_ZOOMOUT);
+  EditChild* view = w->ActivePageChild();
+  ASSERT_EQ(view->GetZoom(), 89);
+  EXPECT_EQ(side(), 35);
+  EXPECT_EQ(tabs->GetCurrentTab(), tab);
+  EXPECT_EQ(tabs->ItemCount(), items);
+  EXPECT_EQ(windowprobe::StoredZoom(iota->GetProgram()), 89);
+  command(CM_ZOOMNORMAL);
+  EXPECT_EQ(side(), 40);
+
+  // Set Zoom cancelled: the icons are made again at the page's zoom.
+  frame->RescalePaletteIcons(50);
+  ASSERT_EQ(side(), 20);
+  wintest::ExpectDialog("SCALE", [](HWND dlg) { wintest::PressButton(dlg, IDCANCEL); });
+  command(CM_SETZOOM);
+  EXPECT_EQ(view->GetZoom(), 100);
+  EXPECT_EQ(side(), 40);
+
+  // Another application's window at its own zoom comes forward, then the
+  // first one again.
+  EditMDI* other = nullptr;
+  ASSERT_NE(NewShown("Kappa", 2301, other), nullptr);
+  command(CM_ZOOMOUT);
+  command(CM_ZOOMOUT);
+  ASSERT_EQ(other->ActivePageChild()->GetZoom(), 79);
+  EXPECT_EQ(side(), 31);
+  frame->ActivateEditWindow(w);
+  EXPECT_EQ(side(), 40);
+  frame->ActivateEditWindow(other);
+  EXPECT_EQ(side(), 31);
 }
 
 // An icon dropped on the page pane of the window that was topmost when the

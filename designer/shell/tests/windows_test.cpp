@@ -33,6 +33,11 @@ struct qrbShowPageNoticeProbe {
   void* program;
   char page[88];
 };
+// Its record of a changed block: the program's and the block's handles.
+struct qrbBlockNoticeProbe {
+  void* program;
+  void* block;
+};
 
 TEST_F(AppWindows, NewAndOpenShowTheMainPageOfTheApplication) {
   Start();
@@ -215,6 +220,66 @@ TEST_F(AppWindows, ThePageOrBlockAskedForIsShown) {
     EXPECT_EQ(PageName(frame->ActiveEditMDI()->GetPage()), c.page ? c.page : "Sub");
     flow::UIObject* greet = windowprobe::FindBlock(windowprobe::MainPage(program), "Greet");
     EXPECT_EQ(mainView->IsSelected(greet) != 0, c.selected);
+  }
+}
+
+// A block the model changed (code 1) or whose data changed (code 8) is shown
+// again in both windows of its application: its views are made again, once
+// (which drops it from the selection); a changed block with nothing to
+// bring in line keeps its views. A connection made in the model alone gets
+// the designer's goto. A notice of a program no window shows changes
+// nothing.
+TEST_F(AppWindows, ABlockTheModelChangedIsShownAgainInBothWindowsOfItsApplication) {
+  Start();
+  const struct {
+    WPARAM code;
+    bool madeAgainUnchanged;
+  } cases[] = {{1, false}, {8, true}};
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const std::string name = "Theta" + std::to_string(n);
+    KXUserApp* theta = session->NewApplicationWindow(name, 2200 + n++);
+    ASSERT_NE(theta, nullptr);
+    flow::Program* program = theta->GetProgram();
+    ASSERT_TRUE(kxsessiontest::AddBlock(*theta, 402, "Menu1", 100, 100));
+    ASSERT_TRUE(kxsessiontest::AddBlock(*theta, 393, "Hello", 500, 100));
+    EditMDI* first = frame->ActiveEditMDI();
+    EditMDI* second = frame->CreateEditWindow(program, windowprobe::MainPage(program), name.c_str());
+    ASSERT_TRUE(first && second && first != second);
+    first->RebuildPanes();
+    flow::UIObject* menu = windowprobe::FindBlock(windowprobe::MainPage(program), "Menu1");
+    flow::UIObject* hello = windowprobe::FindBlock(windowprobe::MainPage(program), "Hello");
+    ASSERT_TRUE(menu && hello);
+    const std::vector<EditChild*> views{first->ActivePageChild(), second->ActivePageChild()};
+    ASSERT_TRUE(views[0] && views[1]);
+    const int shown = windowprobe::ViewCount(menu);
+    ASSERT_GE(shown, 2) << "a view in each window";
+    auto selectInBoth = [&] {
+      for (EditChild* v : views) {
+        v->SelectObject(menu, 1, 1);
+        ASSERT_TRUE(v->IsSelected(menu));
+      }
+    };
+    auto notify = [&](void* programHandle) {
+      qrbBlockNoticeProbe notice{programHandle, windowprobe::BlockHandle(menu)};
+      SendMessageA(frame->HWindow, UM_MODELNOTIFICATION, c.code, LPARAM(&notice));
+    };
+
+    selectInBoth();
+    notify(windowprobe::ModelHandle(program));
+    for (EditChild* v : views) EXPECT_EQ(v->IsSelected(menu) == 0, c.madeAgainUnchanged);
+    EXPECT_EQ(windowprobe::ViewCount(menu), shown);
+
+    ASSERT_EQ(windowprobe::ConnectInModel(menu, hello, 2), 0);
+    selectInBoth();
+    notify(windowprobe::BlockHandle(hello));  // no program has this handle
+    for (EditChild* v : views) EXPECT_TRUE(v->IsSelected(menu));
+    EXPECT_EQ(windowprobe::GotoTarget(menu, "3"), nullptr);
+    notify(windowprobe::ModelHandle(program));
+    for (EditChild* v : views) EXPECT_FALSE(v->IsSelected(menu));
+    EXPECT_EQ(windowprobe::ViewCount(menu), shown) << "made again once, not once per window";
+    EXPECT_EQ(windowprobe::GotoTarget(menu, "3"), hello);
   }
 }
 

@@ -82,6 +82,37 @@ TEST_F(OnX, FrameAppearsAndTheSettingsItWritesComeBack) {
   EXPECT_NE(Ini().find("Auto Name=FALSE"), std::string::npos) << "the option came back on and was turned off";
 }
 
+// A frame closed minimised (show state 2) opens maximised over the screen,
+// and closed so it writes its normal rectangle with the maximised state.
+TEST_F(OnX, AFrameClosedMinimisedOpensMaximised) {
+  ASSERT_TRUE(cvfs::MakeDirs(work + "/config/corvala"));
+  {
+    std::FILE* f = std::fopen((work + "/config/corvala/QUERBALT.INI").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[Main]\r\nleft=60\r\ntop=50\r\nright=760\r\nbottom=550\r\nWinState=2\r\n", f);
+    std::fclose(f);
+  }
+  xtest::Process designer({program}, env);
+  const std::string w = FrameWindow();
+  ASSERT_FALSE(w.empty()) << "the main window was not mapped";
+  X("sleep 0.5");
+  Shot("kxdesk-maximised.png");
+  const std::string screen = X("xdotool getdisplaygeometry");
+  const std::string geometry = X("xdotool getwindowgeometry " + w);
+  std::string size = screen;
+  for (char& c : size)
+    if (c == ' ') c = 'x';
+  EXPECT_NE(geometry.find("Geometry: " + size), std::string::npos) << geometry << " on a screen of " << screen;
+  X("xdotool windowfocus --sync " + w);
+  X("xdotool key --window " + w + " alt+f");
+  X("sleep 0.4");
+  X("xdotool key x");
+  EXPECT_EQ(designer.Wait(20000), 0);
+  const std::string ini = Ini();
+  for (const char* line : {"WinState=3", "left=60", "top=50", "right=760", "bottom=550"})
+    EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
+}
+
 TEST_F(OnX, ASecondStartIsRefused) {
   xtest::Process first({program}, env);
   ASSERT_FALSE(FrameWindow().empty());

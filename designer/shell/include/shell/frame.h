@@ -110,10 +110,15 @@ class UIMDIFrame : public TMDIFrame {
   KXMainFrame* Companion() const { return m_pMainFrame.get(); }
   KXTabPaletteMgr* PaletteManager() const { return m_pPaletteManager.get(); }
   PaletteMDI* BlockPalette() const { return m_pPalette; }
-  // The palette object over an icon set (never shown as a window); the
+  // The palette object over an icon set (never shown as a window), titled
+  // "Blocks" for the current set and "Old DazozErorus" for another; the
   // current one becomes the frame's block palette and fills the tabs.
   PaletteMDI* CreatePaletteWindow(flow::Icons* icons, bool current);
   void RemovePaletteWindow(PaletteMDI* palette);
+  // The palette's block icons at the size a page shows them at the zoom
+  // (40 pixels at 100 %), its tabs refilled on the tab shown; nothing while
+  // the palette is closed.
+  void RescalePaletteIcons(int zoom);
   // The page view of the active application window, its in-place note
   // edit ended; null without one.
   EditChild* ActivePageView();

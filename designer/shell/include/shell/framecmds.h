@@ -72,6 +72,9 @@ inline constexpr int kMouseNotePlacement = 5;
 
 // View commands ------------------------------------------------------------
 
+// The zoom the application opens at next time.
+void KeepZoom(flow::Program* program, int percent);
+
 // The zoom a zoom command leaves: percentage and step.
 struct Zoom {
   int percent;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,6 +19,7 @@ struct Client {
   bool maximized = false;
   std::map<HWND, RECT> restore;
   int listed = 0;  // entries this client added to the window menu (with the separator)
+  std::string frameText;  // the frame's own caption, without the maximised child's
 };
 
 std::map<HWND, Client>& Clients() {
@@ -57,6 +59,24 @@ void UpdateWindowMenu(Client* c) {
   }
 }
 
+// The frame's caption: its own text, followed by " - [title]" with the
+// title of the active child while that child is maximised.
+void UpdateFrameText(HWND client, Client* c) {
+  HWND frame = GetParent(client);
+  if (!IsWindow(frame)) return;
+  std::string text = c->frameText;
+  if (c->maximized && c->active && IsWindow(c->active)) {
+    char title[256] = "";
+    GetWindowTextA(c->active, title, sizeof title);
+    text += (text.empty() ? "[" : " - [") + std::string(title) + "]";
+  }
+  const int n = GetWindowTextLengthA(frame);
+  std::string now(size_t(n) + 1, '\0');
+  GetWindowTextA(frame, now.data(), n + 1);
+  now.resize(size_t(n));
+  if (now != text) DefWindowProcA(frame, WM_SETTEXT, 0, LPARAM(text.c_str()));
+}
+
 RECT ClientArea(HWND client) {
   RECT r{};
   GetClientRect(client, &r);
@@ -74,6 +94,7 @@ void Maximize(HWND client, Client* c, HWND child) {
   RECT a = ClientArea(client);
   MoveWindow(child, a.left, a.top, a.right - a.left, a.bottom - a.top, TRUE);
   c->maximized = true;
+  UpdateFrameText(client, c);
 }
 
 void Restore(Client* c, HWND child) {
@@ -104,6 +125,7 @@ void Activate(HWND client, Client* c, HWND child) {
   }
   if (!child) c->maximized = false;
   UpdateWindowMenu(c);
+  UpdateFrameText(client, c);
 }
 
 void Remove(HWND client, Client* c, HWND child) {
@@ -127,6 +149,7 @@ void Remove(HWND client, Client* c, HWND child) {
   for (size_t i = 0; i < c->children.size(); ++i)
     SetWindowLongPtrA(c->children[i], GWLP_ID, LONG_PTR(c->firstId + i));
   UpdateWindowMenu(c);
+  UpdateFrameText(client, c);
 }
 
 std::vector<HWND> Arrangeable(Client* c, bool skipDisabled) {
@@ -139,6 +162,7 @@ std::vector<HWND> Arrangeable(Client* c, bool skipDisabled) {
 void Cascade(HWND client, Client* c) {
   if (c->maximized && c->active) Restore(c, c->active);
   c->maximized = false;
+  UpdateFrameText(client, c);
   RECT a = ClientArea(client);
   int step = GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME);
   auto v = Arrangeable(c, false);
@@ -152,6 +176,7 @@ void Cascade(HWND client, Client* c) {
 void Tile(HWND client, Client* c, UINT how) {
   if (c->maximized && c->active) Restore(c, c->active);
   c->maximized = false;
+  UpdateFrameText(client, c);
   RECT a = ClientArea(client);
   auto v = Arrangeable(c, how & MDITILE_SKIPDISABLED);
   int n = int(v.size());
@@ -184,6 +209,11 @@ LRESULT ClientProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         auto* ccs = static_cast<CLIENTCREATESTRUCT*>(cs->lpCreateParams);
         nc.windowMenu = ccs->hWindowMenu;
         nc.firstId = ccs->idFirstChild;
+      }
+      if (HWND frame = GetParent(h)) {
+        char text[512] = "";
+        GetWindowTextA(frame, text, sizeof text);
+        nc.frameText = text;
       }
       return 0;
     }
@@ -254,6 +284,7 @@ LRESULT ClientProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     case WM_MDIRESTORE:
       Restore(c, reinterpret_cast<HWND>(wp));
       c->maximized = false;
+      UpdateFrameText(h, c);
       return 0;
     case WM_MDITILE: Tile(h, c, UINT(wp)); return TRUE;
     case WM_MDICASCADE: Cascade(h, c); return TRUE;
@@ -322,6 +353,14 @@ LRESULT DefFrameProcA(HWND frame, HWND client, UINT m, WPARAM wp, LPARAM lp) {
     case WM_SETFOCUS:
       if (client && IsWindow(client)) SetFocus(client);
       return 0;
+    case WM_SETTEXT:
+      // The frame's own caption; a maximised child's title is shown after it.
+      if (c) {
+        c->frameText = lp ? reinterpret_cast<const char*>(lp) : "";
+        UpdateFrameText(client, c);
+        return TRUE;
+      }
+      break;
     default: break;
   }
   return DefWindowProcA(frame, m, wp, lp);
@@ -353,7 +392,10 @@ LRESULT DefMDIChildProcA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       break;
     case WM_SETTEXT: {
       LRESULT r = DefWindowProcA(h, m, wp, lp);
-      if (c) UpdateWindowMenu(c);
+      if (c) {
+        UpdateWindowMenu(c);
+        if (h == c->active) UpdateFrameText(client, c);
+      }
       return r;
     }
     default: break;

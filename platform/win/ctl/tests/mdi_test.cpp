@@ -159,6 +159,35 @@ TEST_F(MdiTest, MaximizeTileAndCascade) {
 
 bool MdiKeys(MSG* m) { return TranslateMDISysAccel(gClient, m); }
 
+TEST_F(MdiTest, TheFrameCaptionNamesTheMaximisedChild) {
+  HWND a = Make("Alpha"), b = Make("Beta *");
+  EXPECT_EQ(Title(frame), "Frame") << "no child is maximised";
+  SendMessageA(client, WM_MDIMAXIMIZE, WPARAM(a), 0);
+  EXPECT_EQ(Title(frame), "Frame - [Alpha]");
+  // The frame's own text changes under the child's title, and the child's
+  // title follows a rename.
+  SetWindowTextA(frame, "Corvala - Lab");
+  EXPECT_EQ(Title(frame), "Corvala - Lab - [Alpha]");
+  SetWindowTextA(a, "Alpha *");
+  EXPECT_EQ(Title(frame), "Corvala - Lab - [Alpha *]");
+  SetWindowTextA(b, "Gamma");
+  EXPECT_EQ(Title(frame), "Corvala - Lab - [Alpha *]") << "a child in the background is not shown";
+  // Activating the other child maximises it in its place.
+  SendMessageA(client, WM_MDIACTIVATE, WPARAM(b), 0);
+  EXPECT_EQ(Title(frame), "Corvala - Lab - [Gamma]");
+  SendMessageA(client, WM_MDIRESTORE, WPARAM(b), 0);
+  EXPECT_EQ(Title(frame), "Corvala - Lab");
+  SendMessageA(client, WM_MDIMAXIMIZE, WPARAM(b), 0);
+  SendMessageA(client, WM_MDICASCADE, 0, 0);
+  EXPECT_EQ(Title(frame), "Corvala - Lab") << "arranging restores the children";
+  // Closing the last maximised child leaves the frame's own text.
+  SendMessageA(client, WM_MDIMAXIMIZE, WPARAM(b), 0);
+  SendMessageA(client, WM_MDIDESTROY, WPARAM(b), 0);
+  EXPECT_EQ(Title(frame), "Corvala - Lab - [Alpha *]") << "the next child takes the maximised place";
+  SendMessageA(client, WM_MDIDESTROY, WPARAM(a), 0);
+  EXPECT_EQ(Title(frame), "Corvala - Lab");
+}
+
 TEST_F(MdiTest, ControlF4AndF6) {
   HWND a = Make("A"), b = Make("B");
   ASSERT_EQ(Active(), b);

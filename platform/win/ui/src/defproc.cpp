@@ -81,7 +81,8 @@ LRESULT DefWindowProcA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       }
       if (p && !(p->flags & SWP_NOSIZE) && IsWindow(h)) {
         w->sizeSent = true;
-        SendMessageA(h, WM_SIZE, SIZE_RESTORED, MAKELPARAM(w->clientW(), w->clientH()));
+        SendMessageA(h, WM_SIZE, (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                     MAKELPARAM(w->clientW(), w->clientH()));
       }
       return 0;
     }

@@ -289,9 +289,47 @@ BOOL LineTo(HDC hdc, int x, int y) {
   return TRUE;
 }
 
+namespace {
+
+// A wide pen's polyline drawn with the copy mix: every segment is stroked
+// as Line strokes it, into one mask that is applied once. A pixel two
+// segments cover takes the same colour either way. A polyline whose box is
+// much larger than its segments' boxes is left to Line.
+bool WideCopyPolyline(DC* dc, const POINT* p, int n) {
+  Pen* pen = GdiAs<Pen>(dc->st.pen, GdiKind::Pen);
+  if (!dc->target() || !pen || pen->style == PS_NULL || dc->st.rop2 != R2_COPYPEN) return false;
+  const int width = std::max(1, ScaleX(dc, pen->width));
+  if (width <= 1) return false;
+  std::vector<QPoint> pts;
+  pts.reserve(size_t(n));
+  for (int i = 0; i < n; ++i) pts.push_back(ToDevice(dc, p[i].x, p[i].y));
+  QRectF bounds(pts[0], pts[0]);
+  double segments = 0;
+  const double grow = 2.0 * (width + 1);
+  for (int i = 1; i < n; ++i) {
+    const QRectF box = QRectF(pts[size_t(i - 1)], pts[size_t(i)]).normalized();
+    bounds |= box;
+    segments += (box.width() + grow) * (box.height() + grow);
+  }
+  const double whole = (bounds.width() + grow) * (bounds.height() + grow);
+  if (whole > std::max(65536.0, 2 * segments)) return false;
+  Mask m = NewMask(dc, bounds, width);
+  QPainter painter(&m.img);
+  painter.translate(-m.origin);
+  painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  for (size_t i = 1; i < pts.size(); ++i) painter.drawLine(pts[i - 1], pts[i]);
+  painter.end();
+  const QRgb color = PenColor(dc, pen);
+  ApplyMask(dc, m, [color](int, int) { return color; }, R2_COPYPEN);
+  return true;
+}
+
+}  // namespace
+
 BOOL Polyline(HDC hdc, const POINT* p, int n) {
   DC* d = DcFromHandle(hdc);
   if (!d || !p || n < 2) return FALSE;
+  if (g_fastDrawing && WideCopyPolyline(d, p, n)) return TRUE;
   ClipRects clip(d->clipRegion());
   for (int i = 1; i < n; ++i) Line(d, ToDevice(d, p[i - 1].x, p[i - 1].y), ToDevice(d, p[i].x, p[i].y), &clip);
   return TRUE;

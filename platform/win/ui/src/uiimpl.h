@@ -188,6 +188,7 @@ struct Wnd {
   std::map<std::string, HANDLE> props;
   RECT wr{};  // window rectangle: parent client coordinates (child) or screen
   RECT nc{};  // non-client insets: left, top, right, bottom
+  RECT normal{};  // a maximised top-level window's rectangle to restore
   QImage image;  // client area
   QRegion update;
   bool erase = false;

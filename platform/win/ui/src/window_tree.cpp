@@ -732,6 +732,12 @@ BOOL ShowWindow(HWND h, int cmd) {
   if (!w) return FALSE;
   BOOL was = w->visibleFlag;
   bool show = cmd != SW_HIDE;
+  // A top-level window is maximised, or a maximised one restored, before
+  // it is shown (so it appears at its new size).
+  if (!w->parent && (cmd == SW_SHOWMAXIMIZED || ((cmd == SW_SHOWNORMAL || cmd == SW_RESTORE) && IsZoomed(h)))) {
+    ZoomTopLevel(h, cmd == SW_SHOWMAXIMIZED);
+    if (!IsWindow(h)) return was;
+  }
   if (bool(was) != show) {
     SendMessageA(h, WM_SHOWWINDOW, show, 0);
     if (!IsWindow(h)) return was;

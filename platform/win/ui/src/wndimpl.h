@@ -101,6 +101,7 @@ class HostWidget : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void moveEvent(QMoveEvent*) override { geometryFromQt(); }
   void resizeEvent(QResizeEvent*) override { geometryFromQt(); }
+  void changeEvent(QEvent* e) override;
 
  private:
   void geometryFromQt();
@@ -119,6 +120,11 @@ struct QtDepth {
 // --- shared by the window sources -------------------------------------------
 
 bool ReallyVisible(Wnd* w);
+// Maximises a top-level window over the screen's work area (as its
+// WM_GETMINMAXINFO allows), keeping the rectangle it had as its normal
+// one, or gives a maximised one its normal rectangle back. Child windows
+// and windows already in that state are left alone.
+void ZoomTopLevel(HWND h, bool maximise);
 void SyncWidget(Wnd* w);
 // What a window's client shows before its first erase: its class brush
 // (white without one).

@@ -1,11 +1,13 @@
 // Sizing borders and their loop, the desktop outline overlay, window
-// placement, MulDiv, DrawEdge and the list view's drag image.
+// placement and maximising, MulDiv, DrawEdge and the list view's drag image.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <win/uiqt.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 
 #include <vector>
@@ -160,6 +162,119 @@ TEST_F(FrameTest, PlacementRoundTrips) {
   bad.rcNormalPosition = RECT{10, 10, 0, 0};
   EXPECT_FALSE(SetWindowPlacement(child, &bad));
   EXPECT_FALSE(GetWindowPlacement(nullptr, &back));
+}
+
+// A top-level frame that records its size messages and may limit its
+// maximised size.
+struct SizeLog {
+  std::vector<std::pair<WPARAM, SIZE>> sizes;
+  POINT maxSize{0, 0};  // 0: no limit of its own
+};
+SizeLog g_sizeLog;
+
+LRESULT CALLBACK SizeLogProc(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_SIZE) g_sizeLog.sizes.push_back({wp, SIZE{LOWORD(lp), HIWORD(lp)}});
+  if (m == WM_GETMINMAXINFO && g_sizeLog.maxSize.x) {
+    auto* mmi = reinterpret_cast<MINMAXINFO*>(lp);
+    mmi->ptMaxSize = g_sizeLog.maxSize;
+    mmi->ptMaxPosition = POINT{10, 20};
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+class MaximiseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSA wc{};
+      wc.lpfnWndProc = SizeLogProc;
+      wc.lpszClassName = "MaximiseTest";
+      registered = RegisterClassA(&wc) != 0;
+    }
+    g_sizeLog = SizeLog{};
+    top = CreateWindowExA(0, "MaximiseTest", "Frame", WS_OVERLAPPEDWINDOW, 50, 60, 400, 300, nullptr, nullptr,
+                          nullptr, nullptr);
+    ASSERT_TRUE(top);
+    g_sizeLog.sizes.clear();
+    const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+    work = RECT{a.left(), a.top(), a.left() + a.width(), a.top() + a.height()};
+    ASSERT_GT(a.width(), 400);
+  }
+  void TearDown() override { DestroyWindow(top); }
+  RECT Rect() {
+    RECT r{};
+    GetWindowRect(top, &r);
+    return r;
+  }
+  WINDOWPLACEMENT Placement() {
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    GetWindowPlacement(top, &wp);
+    return wp;
+  }
+  HWND top = nullptr;
+  RECT work{};
+};
+
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(MaximiseTest, ShownMaximisedItFillsTheWorkAreaAndKeepsItsNormalRectangle) {
+  const RECT normal{50, 60, 450, 360};
+  ShowWindow(top, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(IsWindowVisible(top));
+  EXPECT_TRUE(IsZoomed(top));
+  EXPECT_TRUE(Same(Rect(), work));
+  ASSERT_FALSE(g_sizeLog.sizes.empty());
+  EXPECT_EQ(g_sizeLog.sizes.back().first, WPARAM(SIZE_MAXIMIZED));
+  EXPECT_EQ(g_sizeLog.sizes.back().second.cx, work.right - work.left);
+  // What a frame writes at its close: the rectangle it is restored to and
+  // the maximised state.
+  WINDOWPLACEMENT wp = Placement();
+  EXPECT_EQ(wp.showCmd, UINT(SW_SHOWMAXIMIZED));
+  EXPECT_TRUE(Same(wp.rcNormalPosition, normal));
+  // Shown maximised again: nothing moves, the normal rectangle stays.
+  ShowWindow(top, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(Same(Placement().rcNormalPosition, normal));
+
+  ShowWindow(top, SW_RESTORE);
+  EXPECT_FALSE(IsZoomed(top));
+  EXPECT_TRUE(Same(Rect(), normal));
+  EXPECT_EQ(g_sizeLog.sizes.back().first, WPARAM(SIZE_RESTORED));
+  EXPECT_EQ(Placement().showCmd, UINT(SW_SHOWNORMAL));
+}
+
+TEST_F(MaximiseTest, PlacementOfAMaximisedWindowSetsWhereItIsRestoredTo) {
+  ShowWindow(top, SW_SHOWMAXIMIZED);
+  WINDOWPLACEMENT saved = Placement();
+  // A placement with a new normal rectangle that stays maximised.
+  WINDOWPLACEMENT wp = saved;
+  wp.rcNormalPosition = RECT{70, 80, 370, 280};
+  ASSERT_TRUE(SetWindowPlacement(top, &wp));
+  EXPECT_TRUE(IsZoomed(top));
+  EXPECT_TRUE(Same(Rect(), work));
+  EXPECT_TRUE(Same(Placement().rcNormalPosition, wp.rcNormalPosition));
+  // Shown normally at another rectangle (as full screen does), then the
+  // saved placement again: maximised, with the first normal rectangle.
+  wp.showCmd = SW_SHOWNORMAL;
+  wp.rcNormalPosition = RECT{-4, -42, work.right + 4, work.bottom + 4};
+  ASSERT_TRUE(SetWindowPlacement(top, &wp));
+  EXPECT_FALSE(IsZoomed(top));
+  EXPECT_TRUE(Same(Rect(), wp.rcNormalPosition));
+  ASSERT_TRUE(SetWindowPlacement(top, &saved));
+  EXPECT_TRUE(IsZoomed(top));
+  EXPECT_TRUE(Same(Rect(), work));
+  EXPECT_TRUE(Same(Placement().rcNormalPosition, saved.rcNormalPosition));
+}
+
+TEST_F(MaximiseTest, TheWindowsOwnLimitSetsTheMaximisedPlaceAndSize) {
+  g_sizeLog.maxSize = POINT{300, 200};
+  ShowWindow(top, SW_SHOWMAXIMIZED);
+  EXPECT_TRUE(IsZoomed(top));
+  EXPECT_TRUE(Same(Rect(), RECT{10, 20, 310, 220}));
 }
 
 TEST(MulDiv, SixtyFourBitProductRoundedHalfAwayFromZero) {

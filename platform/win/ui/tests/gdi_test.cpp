@@ -584,6 +584,23 @@ void RandomPage(std::mt19937& rng, HDC dc, HDC src, HDC monoSrc, HIMAGELIST icon
       }
     }
   }
+  // Wide pens: frames and open polylines, mostly with the copy mix, some
+  // crossing themselves or running outside the page.
+  for (int i = 0; i < 6; ++i) {
+    HPEN wide = CreatePen(PS_SOLID, r(2, 5), RGB(r(0, 255), r(0, 255), r(0, 255)));
+    HGDIOBJ before = SelectObject(dc, wide);
+    SetROP2(dc, r(0, 3) ? R2_COPYPEN : kRop2[rng() % 8]);
+    int x = r(-20, 70), y = r(-20, 70), w = r(1, 50), h = r(1, 50);
+    if (r(0, 1)) {
+      POINT frame[5] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
+      Polyline(dc, frame, 5);
+    } else {
+      POINT open[4] = {{x, y}, {r(-30, 100), r(-30, 100)}, {r(-30, 100), r(-30, 100)}, {x + w, y}};
+      Polyline(dc, open, 4);
+    }
+    SelectObject(dc, before);
+    DeleteObject(wide);
+  }
   // The same stretch again after its source changed: a kept copy of the
   // stretched source must not be used.
   SetStretchBltMode(dc, COLORONCOLOR);
