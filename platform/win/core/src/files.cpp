@@ -90,7 +90,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   std::string dir, last;
   SplitLast(pattern, dir, last);
   std::string localDir = dir.empty() ? std::string(".") : winpath::ToLocal(dir.c_str());
-  if (last.empty()) last = "*";  // "dir\" lists nothing on Windows; be lenient
+  if (last.empty()) last.assign(1, '*');  // "dir\" lists nothing on Windows; be lenient
   DIR* d = opendir(localDir.c_str());
   if (!d) {
     SetLastError(ERROR_PATH_NOT_FOUND);
