@@ -649,26 +649,35 @@ TEST_F(ItemsTest, ACopiedBlockTakesItsItemAndIsPastedNamingTheItemsNewId) {
 }
 
 // An id the target holds under another name is no name clash: no question
-// is asked, and the item goes under the lowest free id instead of over the
-// target's own item and its recording.
+// is asked, and the item goes under the lowest id free in the target and on
+// the clipboard instead of over the target's own item and its recording.
 TEST_F(ItemsTest, AnItemWhoseIdTheTargetHoldsUnderAnotherNameTakesTheLowestFreeId) {
   KXItemSession& items = Start();
   KXUserApp& alpha = AlphaAnnouncingHello(items);
   if (HasFatalFailure()) return;
+  KXItemRec* bye = Voice("Bye", 2, "from Alpha Bye");
+  ASSERT_TRUE(items.ItemsOf(alpha).Insert(bye));
+  Choose(Wav());
+  ASSERT_EQ(items.ImportVoiceItem(bye), 0);
   KXUserApp& beta = New("Beta");
   KXUserAppItems& b = items.ItemsOf(beta);
   ASSERT_TRUE(b.Insert(Voice("First", 1, "from Beta First")));
   ASSERT_TRUE(b.Insert(Voice("Other", 5, "from Beta Other")));
+  // The block with Hello (5), and Bye (2) beside it.
   CopyAnnouncement(items, alpha);
   if (HasFatalFailure()) return;
+  items.CopyVoiceItemIdToClipboard(2, false, true);
 
   app_->SetCurrentUserApp(&beta);
   ASSERT_EQ(itemstest::PasteAsTheEditorDoes(*clipboard_, beta), 0);
-  EXPECT_EQ(Listed(b.VoiceItems()), "First:1:from Beta First Other:5:from Beta Other Hello:2:from Alpha Hello ");
-  EXPECT_EQ(ReadFile(MmfsFile(beta, "R2.voice")), ReadFile(MmfsFile(alpha, "R5.voice")));
+  EXPECT_EQ(Listed(b.VoiceItems()),
+            "First:1:from Beta First Other:5:from Beta Other Hello:3:from Alpha Hello Bye:2:from Alpha Bye ");
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R3.voice")), ReadFile(MmfsFile(alpha, "R5.voice")));
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R2.voice")), ReadFile(MmfsFile(alpha, "R2.voice")));
   EXPECT_FALSE(Exists(MmfsFile(beta, "R5.voice"))) << "Beta's own item 5 untouched";
-  EXPECT_EQ(AnnouncedItem(beta), 2);
+  EXPECT_EQ(AnnouncedItem(beta), 3);
   EXPECT_EQ(Uses(beta, "Hello"), 1);
+  EXPECT_EQ(Uses(beta, "Bye"), 0);
   EXPECT_EQ(AnnouncedItem(alpha), 5);
 }
 
