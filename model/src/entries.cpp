@@ -58,13 +58,6 @@ struct BlockNotice {
   PBInstance* Instance;
 };
 
-int ConstantBufferSize(const PBV& row) {
-  if (row.ScalarType == TYPE_STRING) return row.StrSize;
-  const int s = ScalarSize(row.ScalarType) > ValueSize(row.ScalarType) ? ScalarSize(row.ScalarType)
-                                                                         : ValueSize(row.ScalarType);
-  return s > 0 ? s : 1;
-}
-
 void ReleaseSlot(TProgram* p, SymbolRef* slot) {
   if (p) p->CountSymbolRef(slot, 0);
   ReleaseSymbolRefData(*slot);
@@ -137,6 +130,13 @@ int StoreEdit(TProgram* p, SymbolRef* slot, const PBV& row, const char* text) {
 }
 
 }  // namespace
+
+int ConstantBufferSize(const PBV& row) {
+  if (row.ScalarType == TYPE_STRING) return row.StrSize;
+  const int s = ScalarSize(row.ScalarType) > ValueSize(row.ScalarType) ? ScalarSize(row.ScalarType)
+                                                                         : ValueSize(row.ScalarType);
+  return s > 0 ? s : 1;
+}
 
 SymbolKindMask RowKinds(const PBV& row) {
   return SymbolKindMask{row.Allowed1, row.Allowed2, row.AddStructs, row.StructNum};

@@ -68,7 +68,9 @@ void* qrbSDOAllocateMem(int type, const char* field, qrbHandleType instance, int
   PBInstance* inst = Inst(instance);
   const PBV* r = ActiveProgram() && inst ? FieldRow(type, field) : nullptr;
   if (!r || r->UIElement != PBV_EDIT) return nullptr;
-  const int size = r->ScalarType == TYPE_STRING ? r->StrSize : ValueSize(r->ScalarType);
+  // The buffer a typed constant of the row gets: five bytes of text for the
+  // item number of a voice row, whose type has no value size of its own.
+  const int size = ConstantBufferSize(*r);
   if (size <= 0) return nullptr;
   SymbolRef* slot = InstanceSlot(inst, offset);
   if (!slot) return nullptr;

@@ -30,7 +30,9 @@ TEST_F(QrbTest, ValueMemory) {
   const struct {
     const char* field;
     int size;
-  } rows[] = {{"Number Of Digits", 4}, {"Verify Range Min Val", 8}, {"Digits Entered (String)", 16}};
+  } rows[] = {{"Number Of Digits", 4}, {"Verify Range Min Val", 8}, {"Digits Entered (String)", 16},
+              // A voice row keeps the item number as text: "3000" and its end.
+              {"Main Voice Sentence", 5}};
   for (const auto& r : rows) {
     const int offset = qrbSDOGetSymbolOffset(kDigits, r.field);
     void* mem = qrbSDOAllocateMem(kDigits, r.field, d, offset);

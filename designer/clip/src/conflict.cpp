@@ -43,12 +43,24 @@ enum : int {
   kMsgBadBlockName = 8124,
 };
 
-bool IsVoice(const TClipInfo& e) { return e.SentenceNumber == kVoiceMedia; }
+bool IsVoice(const TClipInfo& e) { return EntryMedia(e) == kVoiceMedia; }
 
 }  // namespace
 
+int EntryMedia(const TClipInfo& e) {
+  if (e.Kind != kSentenceKind) return e.SentenceNumber;
+  // A plain voice sentence is none of the items: its clash is a name clash.
+  char name[sizeof e.Name + 1] = {};
+  std::memcpy(name, e.Name, sizeof e.Name);
+  if (!name[0]) return -1;
+  if (Services().FindClipboardItem(kVoiceMedia, 0, name)) return kVoiceMedia;
+  if (Services().FindClipboardItem(kFaxMedia, 0, name)) return kFaxMedia;
+  return -1;
+}
+
 bool IsItemEntry(const TClipInfo& e) {
-  return e.Kind != kSentenceKind && (e.SentenceNumber == kVoiceMedia || e.SentenceNumber == kFaxMedia);
+  const int media = EntryMedia(e);
+  return media == kVoiceMedia || media == kFaxMedia;
 }
 
 // ---- TConflictResolveObj ----

@@ -89,7 +89,13 @@ TClipInfo ItemEntry(const char* name, int media, int id) {
 // 5) and the fax item "Cover" (id 7), and ids 1 to 3 of both media.
 struct ItemHost : clip::ClipHost {
   bool IsClipboardFromCurrentApp(const flow::Program&, int) override { return false; }
-  bool FindClipboardItem(int, int, const char*) override { return false; }
+  // The item clipboard holds the voice item "Greet" and the fax item "Poster".
+  bool FindClipboardItem(int media, int id, const char* name) override {
+    if (id != 0 || !name) return false;
+    return (media == clip::kVoiceMedia && std::strcmp(name, "Greet") == 0) ||
+           (media == clip::kFaxMedia && std::strcmp(name, "Poster") == 0) ||
+           (media == -1 && (std::strcmp(name, "Greet") == 0 || std::strcmp(name, "Poster") == 0));
+  }
   bool IsItemIdUsed(int media, int id) override {
     return id <= 3 || (media == clip::kVoiceMedia && id == 5) || (media == clip::kFaxMedia && id == 7);
   }
@@ -252,6 +258,38 @@ TEST_F(ItemClash, HelpOpensTheTopicOfTheClash) {
     EXPECT_EQ(winhelp::Requests()[0].data, ULONG_PTR(id));
   }
   EXPECT_TRUE(wintest::BoxesSeen().empty());
+}
+
+// The model copies an item as a voice sentence (kind 3) without its media:
+// the item clipboard says which item it is; a sentence it does not hold, a
+// block and a variable are name clashes.
+TEST_F(ItemClash, AVoiceSentenceOfTheModelIsAnItemWhenTheItemClipboardHoldsIt) {
+  const struct {
+    TClipInfo entry;
+    int media;
+  } cases[] = {
+      {TClipInfo("Greet", 3, 1, nullptr, -1, 5, -1), clip::kVoiceMedia},
+      {TClipInfo("Poster", 3, 1, nullptr, -1, 7, -1), clip::kFaxMedia},
+      {TClipInfo("Total", 3, 1, nullptr, -1, 0, -1), -1},
+      {TClipInfo("Greet", 1, 0, nullptr, -1, -1, -1), -1},
+      {TClipInfo("Count", 4, 1, nullptr, -1, -1, -1), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.entry.Name) + " of kind " + std::to_string(c.entry.Kind));
+    EXPECT_EQ(clip::EntryMedia(c.entry), c.media);
+    EXPECT_EQ(clip::IsItemEntry(c.entry), c.media != -1);
+  }
+  // As an item it is asked about with the item's id.
+  other_->Activate();
+  TClipInfo greet("Greet", 3, 1, nullptr, -1, 5, -1);
+  wintest::ExpectDialog("DIALOG_CONFLICT1", [](HWND dlg) {
+    char text[200];
+    GetWindowTextA(dlg, text, sizeof text);
+    EXPECT_STREQ(text, "Voice item conflict (1 of 1)");
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(Resolve({&greet}), 1);
+  EXPECT_EQ(clip::EntryNewId(greet), 4) << "id 5 is taken: the lowest free one";
 }
 
 TEST_F(ItemClash, ProposalsOfNamesAndIds) {

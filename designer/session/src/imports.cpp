@@ -7,6 +7,7 @@
 #include <kxmodel/qrb.h>
 #include <kxmodel/records.h>
 #include <session/userapp.h>
+#include <view/viewhost.h>
 
 #include "report.h"
 
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kCustomer = 1;
 constexpr int kLibraryNameSize = 32;
-constexpr short kResPermKind = 21;
 constexpr int kMaxListedBlocks = 10;
 constexpr UINT kMsgMoreBlocks = 8104;
 
@@ -107,6 +107,17 @@ bool SplitLibraryName(const std::string& library, std::string& name, int& id) {
   return true;
 }
 
+namespace {
+// The palette shows the program's library groups afresh: pointed at no
+// program, then at this one again.
+void RefreshPalette(flow::Program* program) {
+  kxview::FrameHost* frame = kxview::Frame();
+  if (!frame) return;
+  frame->SetPaletteProgram(nullptr);
+  frame->SetPaletteProgram(program);
+}
+}  // namespace
+
 int KXAppLinks::FindImport(int id) const {
   for (size_t i = 0; i < m_Imports.size(); ++i)
     if (m_Imports[i].id == id) return static_cast<int>(i);
@@ -133,6 +144,7 @@ int KXAppLinks::AddImport(const KXImportRec& import) {
   }
   program->SetModified();
   program->FillLibraryGroup(Upper(library).c_str());
+  RefreshPalette(program);
   return 0;
 }
 
@@ -154,6 +166,7 @@ int KXAppLinks::RemoveImport(int id) {
   qrbRemoveRLL(program->GetModelHandle(), Upper(library).c_str());
   program->RefillLibraryGroup();
   program->SetModified();
+  RefreshPalette(program);
   return 0;
 }
 
@@ -190,57 +203,6 @@ int KXAppLinks::SendImports(int mode) {
   return status;
 }
 
-int KXAppLinks::FindResPerm(int id) const {
-  for (size_t i = 0; i < m_ResPerms.size(); ++i)
-    if (m_ResPerms[i].listId == id) return static_cast<int>(i);
-  return -1;
-}
-
-int KXAppLinks::AddResPermRef(int id) {
-  if (!m_App.GetProgram()) return 1;
-  if (id < 1) return 0;
-  const int at = FindResPerm(id);
-  if (at >= 0)
-    ++m_ResPerms[static_cast<size_t>(at)].count;
-  else
-    m_ResPerms.push_back(KXResPermUse{id, 1, false});
-  return 0;
-}
-
-int KXAppLinks::ReleaseResPermRef(int id, bool removeOutright) {
-  if (!m_App.GetProgram()) return 1;
-  if (id <= 0) return 0;
-  const int at = FindResPerm(id);
-  if (at < 0) return 1;
-  KXResPermUse& use = m_ResPerms[static_cast<size_t>(at)];
-  if (use.count < 2 || removeOutright)
-    m_ResPerms.erase(m_ResPerms.begin() + at);
-  else
-    --use.count;
-  return 0;
-}
-
-void KXAppLinks::LoadResPermRefs() {
-  m_ResPerms.clear();
-  flow::Program* program = m_App.GetProgram();
-  if (!program) return;
-  program->Activate();
-  const int n = qrbGetTreeSize(kResPermKind);
-  if (n <= 0) return;
-  std::vector<qrbHandleType> symbols(static_cast<size_t>(n));
-  const int got = std::min(n, qrbGetATypeOfSymbols(symbols.data(), kResPermKind, n));
-  for (int i = 0; i < got; ++i) {
-    const auto* s = static_cast<const Symbol*>(symbols[static_cast<size_t>(i)]);
-    if (!s || !s->Variable) break;
-    if (s->Deleted || s->NotInCode) continue;
-    // The value is the list's 8-byte record {list id, count}; the symbol's
-    // use count is the list's.
-    std::int32_t id = 0;
-    std::memcpy(&id, s->Variable, sizeof id);
-    m_ResPerms.push_back(KXResPermUse{id, s->RefCnt, false});
-  }
-}
-
 void KXAppLinks::CheckResPermRefs() {
   const KXServerLists server = FetchServerLists();
   const flow::Program* program = m_App.GetProgram();
@@ -251,13 +213,10 @@ void KXAppLinks::CheckResPermRefs() {
         [](const KXServerLists& s, int id) { return id != 0 && !s.HasResPerm(id); }, server);
     if (!text.empty()) kxsession::Tell(8102, KXSEV_WARNING, text);
   }
-  if (server.loaded)
-    m_ResPerms.erase(std::remove_if(m_ResPerms.begin(), m_ResPerms.end(),
-                                    [&](const KXResPermUse& u) { return !server.HasResPerm(u.listId); }),
-                     m_ResPerms.end());
+  if (server.loaded) DropResPerms([&](int listId) { return !server.HasResPerm(listId); });
   const KXAppRecord& profile = m_App.Profile();
   m_ResPermLinks.clear();
-  for (const KXResPermUse& u : m_ResPerms)
+  for (const KXResPermUse& u : UsedResPerms())
     m_ResPermLinks.push_back(Link{profile.customerid, m_App.Id(), profile.appvernum, u.listId, u.count});
   m_ResPermLinks.push_back(Link{0, 0, 0, 0, 0});
 }

@@ -211,6 +211,18 @@ int KXItemSession::Paste(bool fax, TIListImp<TClipInfo>& conflicts) {
     KXFieldValue(f.connected, copy.get()).SetInt32(0);
     const int choice = ApplyPasteChoice(*copy, conflicts);
     if (choice == kSkip) continue;
+    if (choice == kNeither && items.FindItem(fax, copy->Id())) {
+      // An id that no clash answered but the application holds already
+      // (the names differ): the item takes the lowest id free in the
+      // application and on the clipboard, so the application's own item and
+      // its recording stay as they are and no block is renumbered twice.
+      const short oldId = short(copy->Id());
+      short newId = 1;
+      while (items.FindItem(fax, newId) || FindClipboardItem(fax ? kFaxMedia : kVoiceMedia, newId, "")) ++newId;
+      KXFieldValue(f.id, copy.get()).SetInt16(newId);
+      copy->Commit();
+      RenumberItemRefs(fax, oldId, newId);
+    }
     ServerItem from, to;
     from.id = clipItem->Id();
     from.type = to.type = fax ? kFaxType : kVoiceType;

@@ -60,18 +60,23 @@ void RenameItemSymbol(Symbol* symbol, const char* name) {
 
 bool IsNameInUse(const char* name) { return qrbIsNameInUse(name) != 0; }
 
-std::vector<Symbol*> SentenceSymbols() {
-  // The count leaves out hidden sentences that the walk returns: the room
+namespace {
+std::vector<Symbol*> SymbolsOfKind(int kind) {
+  // The count leaves out hidden symbols that the walk returns: the room
   // grows until the walk stops short of it.
-  const int n = qrbGetTreeSize(kSentenceKind);
+  const int n = qrbGetTreeSize(kind);
   std::vector<qrbHandleType> symbols(size_t(n > 0 ? n : 0) + 16);
   int got;
-  while ((got = qrbGetATypeOfSymbols(symbols.data(), kSentenceKind, int(symbols.size()))) == int(symbols.size()))
+  while ((got = qrbGetATypeOfSymbols(symbols.data(), kind, int(symbols.size()))) == int(symbols.size()))
     symbols.resize(symbols.size() * 2);
   std::vector<Symbol*> out;
   for (int i = 0; i < got; ++i) out.push_back(static_cast<Symbol*>(symbols[size_t(i)]));
   return out;
 }
+}  // namespace
+
+std::vector<Symbol*> SentenceSymbols() { return SymbolsOfKind(kSentenceKind); }
+std::vector<Symbol*> ListSymbols() { return SymbolsOfKind(kListKind); }
 
 void AddSymbolToClipboard(const char* name) { qrbAddSymToClipboard(name); }
 

@@ -39,6 +39,8 @@ void AddSymbolToClipboard(const char* name);
 // characters of the name are kept): false when the model refused it.
 bool AddListSymbol(Symbol*& out, const char* name, int scope, void* value);
 void DeleteListSymbol(const char* name);
+// Every restriction/permission list symbol of the active program.
+std::vector<Symbol*> ListSymbols();
 // The text of a variable reference as the active program formats it; ""
 // when it names nothing.
 std::string ReferenceText(SymbolRef* reference);

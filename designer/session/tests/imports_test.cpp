@@ -11,6 +11,7 @@
 #include <shell/wiring.h>
 #include <softdlg/pbvrec.h>
 #include <softdlg/softrec.h>
+#include <view/viewhost.h>
 #include <win/testhook.h>
 
 #include <gtest/gtest.h>
@@ -62,6 +63,27 @@ bool SetThruDialList(KXUserApp& app, const char* block, long list) {
   return SetListField(app, block, 405, 23003, 28026, list);
 }
 
+// The main frame's palette as the page views and the session reach it: the
+// programs it was pointed at, in order.
+class PaletteFrame : public kxview::FrameHost {
+ public:
+  PaletteFrame() { prev_ = kxview::SetFrameHost(this); }
+  ~PaletteFrame() override { kxview::SetFrameHost(prev_); }
+  bool BeginBlockDrag(int, POINT) override { return false; }
+  void DragMove(UINT, POINT, ObjectChild*) override {}
+  void EndDrag(POINT, bool) override {}
+  void ClearPaletteDragging() override {}
+  void TrackContextMenu(flow::DazozEroru*, POINT) override {}
+  int AskBlockName(const char*, std::string&) override { return 0; }
+  clip::ClipboardProgram* Clipboard() override { return nullptr; }
+  void PasteClipboardItems() override {}
+  void SetPaletteProgram(flow::Program* p) override { shown.push_back(p); }
+  std::vector<flow::Program*> shown;
+
+ private:
+  kxview::FrameHost* prev_ = nullptr;
+};
+
 class ImportsTest : public SessionTest {
  protected:
   void SetUp() override {
@@ -98,7 +120,11 @@ TEST_F(ImportsTest, AnImportLinksTheApplicationsOnTheServerUntilItIsRemoved) {
   EXPECT_EQ(links.AddImport({"Alpha", 3002}), -1);
   EXPECT_EQ(links.GetImportCount(), 0);
 
+  PaletteFrame palette;
   ASSERT_EQ(links.AddImport({"Beta", 3001}), 0);
+  // The palette shows the new library's group: pointed at none, then at
+  // the program again.
+  EXPECT_EQ(palette.shown, (std::vector<flow::Program*>{nullptr, alpha->GetProgram()}));
   EXPECT_EQ(links.FindImport(3001), 0);
   EXPECT_EQ(kxsessiontest::IsImported(3001), 1) << "the server holds the link";
   EXPECT_TRUE(alpha->IsModified());
@@ -110,6 +136,7 @@ TEST_F(ImportsTest, AnImportLinksTheApplicationsOnTheServerUntilItIsRemoved) {
   wintest::ExpectBox("", "The imported application: Beta.3001\ncannot be removed because it is currently in use.", IDOK);
   EXPECT_EQ(links.RemoveImport(3001), -1);
   EXPECT_EQ(links.GetImportCount(), 1);
+  EXPECT_EQ(palette.shown.size(), 2u) << "nothing shown afresh for what was refused";
   EXPECT_EQ(kxsessiontest::IsImported(3001), 1);
 
   // Beta cannot be deleted while Alpha imports it.
@@ -132,7 +159,9 @@ TEST_F(ImportsTest, AnImportLinksTheApplicationsOnTheServerUntilItIsRemoved) {
   }
 
   ASSERT_TRUE(kxsessiontest::DeleteBlock(*alpha, "CallBeta"));
+  palette.shown.clear();
   ASSERT_EQ(links.RemoveImport(3001), 0);
+  EXPECT_EQ(palette.shown, (std::vector<flow::Program*>{nullptr, alpha->GetProgram()})) << "the group goes";
   EXPECT_EQ(links.GetImportCount(), 0);
   EXPECT_EQ(a.DeleteApplication("Beta", 3001, betaModnum, false), 0);
   EXPECT_EQ(wintest::Verify(), "");
@@ -220,6 +249,46 @@ TEST_F(ImportsTest, ThruDialBlocksNamingListsTheServerLacksAreReportedAndTheList
   for (int i = 11; i >= 2; --i) listed += "Far" + std::to_string(i) + "\n";
   wintest::ExpectBox("", UnknownListsText(listed + "<more blocks>\n"), IDOK);
   links.CheckResPermRefs();
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+// The used lists are the program's list symbols: saved with it and read back
+// with their counts when the application is opened again; a list whose last
+// use went is not read back.
+TEST_F(ImportsTest, UsedListsAreSavedWithTheProgramAndReadBackAtTheNextOpen) {
+  ASSERT_TRUE(kxsessiontest::AddServerList(7, "Local calls"));
+  ASSERT_TRUE(kxsessiontest::AddServerList(8, "Long distance"));
+  KXUserApp* alpha = &New("Alpha", 3002);
+  const int id = alpha->Id();
+  for (int list : {7, 7, 8}) ASSERT_EQ(alpha->Links().AddResPermRef(list), 0);
+  // The lists by name (a program gives its symbols back in its trees' order).
+  auto listed = [](const KXAppLinks& links) {
+    std::vector<std::string> names;
+    for (const KXResPermUse& u : links.UsedResPerms()) names.push_back(u.Name() + "=" + std::to_string(u.count));
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& n : names) out += n + " ";
+    return out;
+  };
+  EXPECT_EQ(listed(alpha->Links()), "RP7=2 RP8=1 ");
+  auto reopen = [&](KXUserApp*& app) {
+    ASSERT_EQ(app_->SaveApplication(*app, 1), 0);
+    ASSERT_EQ(app_->CloseApplication(*app), 0);
+    app = app_->OpenApplication("Alpha", id);
+    ASSERT_NE(app, nullptr);
+  };
+  reopen(alpha);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(listed(alpha->Links()), "RP7=2 RP8=1 ");
+  std::string server = kxsessiontest::UsedListsOnServer(id);
+  EXPECT_TRUE(server == "7~{value}~2,8~{value}~1" || server == "8~{value}~1,7~{value}~2") << server;
+
+  EXPECT_EQ(alpha->Links().ReleaseResPermRef(7, false), 0);
+  EXPECT_EQ(alpha->Links().ReleaseResPermRef(8, false), 0);
+  reopen(alpha);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(listed(alpha->Links()), "RP7=1 ");
+  EXPECT_EQ(app_->CloseApplication(*alpha), 0);
   EXPECT_EQ(wintest::Verify(), "");
 }
 

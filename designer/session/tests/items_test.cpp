@@ -126,6 +126,18 @@ class ItemsTest : public SessionTest {
     EXPECT_TRUE(itemstest::SetEntry(alpha, "Custom voice file", "Hello"));
     return alpha;
   }
+  // Alpha with the voice item Hello (5) recorded from a WAV file and an
+  // Announcement block that plays it, set as its property sheet sets it.
+  KXUserApp& AlphaAnnouncingHello(KXItemSession& items);
+  // The Copy command on Alpha's Announcement block.
+  void CopyAnnouncement(KXItemSession& items, KXUserApp& from) {
+    app_->SetCurrentUserApp(&from);
+    clipboard_ = itemstest::MakeClipboard();
+    ASSERT_NE(clipboard_, nullptr);
+    items.SetClipboardProgram(clipboard_);
+    items.SetBlocksOnClipboard();
+    ASSERT_EQ(itemstest::CopyBlock(*clipboard_, from, "Greet"), 0);
+  }
   // The Greet block copied from the application with the items of those ids.
   void CopyGreet(KXItemSession& items, KXUserApp& from, std::initializer_list<int> ids) {
     app_->SetCurrentUserApp(&from);
@@ -538,6 +550,135 @@ TEST_F(ItemsTest, ItemsCopiedFromOneApplicationArePastedIntoAnotherAsChosen) {
   EXPECT_EQ(itemstest::SymbolId(beta, "Hello"), 12);
   EXPECT_EQ(itemstest::Entry(alpha, "Custom voice file"), "Hello");
   EXPECT_EQ(itemstest::SymbolId(alpha, "Hello"), 5);
+}
+
+// The voice item an Announcement block names (field 28011 of its values
+// record), read and stored as the block's property sheet does; -1 when the
+// program has no such block.
+constexpr WORD kAnnouncedItem = 28011;
+int AnnouncedItem(const std::function<void(const std::function<void(kxitems::ItemBlock&)>&)>& blocks) {
+  int id = -1;
+  blocks([&](kxitems::ItemBlock& b) {
+    if (b.Type() != 393) return;
+    kxitems::WithBlockValues(b, [&](KXSoftRecPBV& rec) { id = KXFieldValue(kAnnouncedItem, &rec).GetInt16(); });
+  });
+  return id;
+}
+int AnnouncedItem(KXUserApp& app) {
+  return AnnouncedItem([&](const auto& f) { kxitems::ForEachBlock(app, f); });
+}
+void Announce(KXUserApp& app, int id) {
+  kxitems::ForEachBlock(app, [&](kxitems::ItemBlock& b) {
+    if (b.Type() != 393) return;
+    kxitems::WithBlockValues(b, [&](KXSoftRecPBV& rec) {
+      KXFieldValue(kAnnouncedItem, &rec).SetInt16(short(id));
+      rec.StoreField(kAnnouncedItem);
+      rec.AddItemRefs();
+    });
+  });
+}
+
+KXUserApp& ItemsTest::AlphaAnnouncingHello(KXItemSession& items) {
+  KXUserApp& alpha = New("Alpha");
+  KXItemRec* hello = Voice("Hello", 5, "from Alpha Hello");
+  EXPECT_TRUE(items.ItemsOf(alpha).Insert(hello));
+  Choose(Wav());
+  EXPECT_EQ(items.ImportVoiceItem(hello), 0);
+  EXPECT_TRUE(kxsessiontest::AddBlock(alpha, 393, "Greet", 100, 100));
+  app_->SetCurrentUserApp(&alpha);
+  Announce(alpha, 5);
+  EXPECT_EQ(AnnouncedItem(alpha), 5);
+  return alpha;
+}
+
+// The page editor's copy and paste end to end: the block's item goes onto
+// the item clipboard with the block; pasted where the name and the id are
+// taken, the clash is asked about, the item goes to the server under the
+// new name and id, and the pasted block names the new id.
+int Uses(KXUserApp& app, const char* name) {
+  const Symbol* s = itemstest::FindSymbol(app, name);
+  return s ? s->RefCnt : -1;
+}
+
+TEST_F(ItemsTest, ACopiedBlockTakesItsItemAndIsPastedNamingTheItemsNewId) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = AlphaAnnouncingHello(items);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Uses(alpha, "Hello"), 1);
+
+  KXUserApp& beta = New("Beta");
+  KXUserAppItems& b = items.ItemsOf(beta);
+  ASSERT_TRUE(b.Insert(Voice("Other", 5, "from Beta Other")));
+  ASSERT_TRUE(b.Insert(Voice("Hello", 9, "from Beta Hello")));
+
+  // The Copy command: the block, and with it the item it names.
+  CopyAnnouncement(items, alpha);
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(items.ClipItemCount(false), 1);
+  EXPECT_TRUE(items.FindClipboardItem(kxitems::kVoiceMedia, 5, ""));
+
+  // The Paste command into Beta: the clash of name and id answered with
+  // "Greeting" and 12.
+  app_->SetCurrentUserApp(&beta);
+  wintest::ExpectDialog("DIALOG_CONFLICT1", [](HWND dlg) {
+    char text[200];
+    GetWindowTextA(dlg, text, sizeof text);
+    EXPECT_EQ(std::string(text).rfind("Voice item conflict (", 0), 0u) << text;
+    GetDlgItemTextA(dlg, 100, text, sizeof text);
+    EXPECT_STREQ(text, "The application already contains a voice item called 'Hello' or with ID '5'");
+    wintest::PressButton(dlg, 102);
+    wintest::TypeText(dlg, 104, "Greeting");
+    wintest::TypeText(dlg, 109, "12");
+    wintest::PressButton(dlg, IDOK);
+  });
+  ASSERT_EQ(itemstest::PasteAsTheEditorDoes(*clipboard_, beta), 0);
+
+  EXPECT_EQ(Listed(b.VoiceItems()), "Other:5:from Beta Other Hello:9:from Beta Hello Greeting:12:from Alpha Hello ");
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R12.voice")), ReadFile(MmfsFile(alpha, "R5.voice")));
+  EXPECT_FALSE(Exists(MmfsFile(beta, "R5.voice"))) << "Beta's own item 5 untouched";
+  EXPECT_EQ(itemstest::SymbolId(beta, "Greeting"), 12);
+  EXPECT_EQ(itemstest::SymbolId(beta, "Hello"), 9);
+  // The clipboard's block and the pasted one name item 12, which the pasted
+  // block uses; Alpha's block still names its own item 5.
+  EXPECT_EQ(AnnouncedItem([&](const auto& f) { kxitems::ForEachClipBlock(clipboard_, f); }), 12);
+  EXPECT_EQ(AnnouncedItem(beta), 12);
+  EXPECT_EQ(Uses(beta, "Greeting"), 1);
+  EXPECT_EQ(Uses(beta, "Other"), 0);
+  EXPECT_EQ(AnnouncedItem(alpha), 5);
+  EXPECT_EQ(itemstest::SymbolId(alpha, "Hello"), 5);
+}
+
+// An id the target holds under another name is no name clash: no question
+// is asked, and the item goes under the lowest id free in the target and on
+// the clipboard instead of over the target's own item and its recording.
+TEST_F(ItemsTest, AnItemWhoseIdTheTargetHoldsUnderAnotherNameTakesTheLowestFreeId) {
+  KXItemSession& items = Start();
+  KXUserApp& alpha = AlphaAnnouncingHello(items);
+  if (HasFatalFailure()) return;
+  KXItemRec* bye = Voice("Bye", 2, "from Alpha Bye");
+  ASSERT_TRUE(items.ItemsOf(alpha).Insert(bye));
+  Choose(Wav());
+  ASSERT_EQ(items.ImportVoiceItem(bye), 0);
+  KXUserApp& beta = New("Beta");
+  KXUserAppItems& b = items.ItemsOf(beta);
+  ASSERT_TRUE(b.Insert(Voice("First", 1, "from Beta First")));
+  ASSERT_TRUE(b.Insert(Voice("Other", 5, "from Beta Other")));
+  // The block with Hello (5), and Bye (2) beside it.
+  CopyAnnouncement(items, alpha);
+  if (HasFatalFailure()) return;
+  items.CopyVoiceItemIdToClipboard(2, false, true);
+
+  app_->SetCurrentUserApp(&beta);
+  ASSERT_EQ(itemstest::PasteAsTheEditorDoes(*clipboard_, beta), 0);
+  EXPECT_EQ(Listed(b.VoiceItems()),
+            "First:1:from Beta First Other:5:from Beta Other Hello:3:from Alpha Hello Bye:2:from Alpha Bye ");
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R3.voice")), ReadFile(MmfsFile(alpha, "R5.voice")));
+  EXPECT_EQ(ReadFile(MmfsFile(beta, "R2.voice")), ReadFile(MmfsFile(alpha, "R2.voice")));
+  EXPECT_FALSE(Exists(MmfsFile(beta, "R5.voice"))) << "Beta's own item 5 untouched";
+  EXPECT_EQ(AnnouncedItem(beta), 3);
+  EXPECT_EQ(Uses(beta, "Hello"), 1);
+  EXPECT_EQ(Uses(beta, "Bye"), 0);
+  EXPECT_EQ(AnnouncedItem(alpha), 5);
 }
 
 TEST_F(ItemsTest, AnItemPastedUnderANewNameAndANewIdKeepsBothSidesApart) {

@@ -85,6 +85,14 @@ int PasteBlocks(clip::ClipboardProgram& clipboard, KXUserApp& app) {
   return clipboard.Paste(page, nullptr);
 }
 
+int PasteAsTheEditorDoes(clip::ClipboardProgram& clipboard, KXUserApp& app) {
+  flow::Page* page = app.GetProgram() ? app.GetProgram()->GetMainPage() : nullptr;
+  if (!page) return -1;
+  clipboard.paste_x = 400;
+  clipboard.paste_y = 300;
+  return clip::PasteFromClipboard(clipboard, page, nullptr);
+}
+
 }  // namespace itemstest
 
 namespace itemstest {

@@ -26,6 +26,9 @@ void DestroyClipboard(clip::ClipboardProgram* clipboard);
 int CopyBlock(clip::ClipboardProgram& clipboard, KXUserApp& app, const char* name);
 // Pastes the clipboard's blocks onto the application's main page.
 int PasteBlocks(clip::ClipboardProgram& clipboard, KXUserApp& app);
+// The page editor's paste onto the main page: the clashes asked about in
+// their dialogs, the items pasted, then the blocks; 0, 2 cancelled or failed.
+int PasteAsTheEditorDoes(clip::ClipboardProgram& clipboard, KXUserApp& app);
 
 }  // namespace itemstest
 

@@ -3,6 +3,7 @@
 // of a program's editors, and the password encoder of the client library.
 #include <kxmodel/build.h>
 #include <kxmodel/catalogue.h>
+#include <kxmodel/entries.h>
 #include <kxmodel/host.h>
 #include <kxmodel/program.h>
 #include <kxmodel/qrb.h>
@@ -46,8 +47,9 @@ std::size_t SdoValueSize(int type, const char* name) {
   for (const PBV* r = t ? t->VerifyTable : nullptr; name && r && r->Name[0]; ++r) {
     if (std::strcmp(r->Name, name) != 0) continue;
     if (r->UIElement == PBV_CHECKBOX || r->UIElement == PBV_RADIO) return sizeof(std::int16_t);
-    const int size = r->ScalarType == TYPE_STRING ? r->StrSize : ValueSize(r->ScalarType);
-    return size > 0 ? std::size_t(size) : 0;
+    // The buffer the model makes for the row (five bytes of text for the
+    // item number of a voice row).
+    return std::size_t(ConstantBufferSize(*r));
   }
   return 0;
 }

@@ -66,6 +66,11 @@ class TDazozEroruEntries {
   mutable int counted_rows_ = 0;
 };
 
+// Bytes of the value buffer an edit row keeps for a constant: the string
+// size of a string row, else the wider of the type's scalar and value sizes
+// (an item number of a voice row is five bytes of text), at least one.
+int ConstantBufferSize(const PBV& row);
+
 // Gives a new block its initial values (no change table runs). 1, or 0 when
 // memory runs out.
 int ApplyInitValues(PBInstance* instance, const PBV* table, TProgram* program = nullptr);

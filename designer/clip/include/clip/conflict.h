@@ -22,14 +22,16 @@ namespace clip {
 // clash) and whether it replaces the existing item.
 inline int EntryId(const TClipInfo& e) { return e.Scope; }
 inline int EntryNewId(const TClipInfo& e) { return e.Reserved; }
-inline int EntryMedia(const TClipInfo& e) { return e.SentenceNumber; }
+// A voice sentence the model copied is a voice or fax item when the item
+// clipboard holds an item of its name, and has that item's media; the
+// model's record of it carries no media (-1).
+int EntryMedia(const TClipInfo& e);
 inline int EntryReplace(const TClipInfo& e) { return e.Flag; }
 inline void SetEntryId(TClipInfo& e, int v) { e.Scope = v; }
 inline void SetEntryNewId(TClipInfo& e, int v) { e.Reserved = v; }
 inline void SetEntryMedia(TClipInfo& e, int v) { e.SentenceNumber = v; }
 inline void SetEntryReplace(TClipInfo& e, int v) { e.Flag = static_cast<std::uint8_t>(v); }
-// A voice or fax item (a voice sentence keeps its number where an item keeps
-// its media, so it is never one).
+// A voice or fax item: its media is 0 or 3.
 bool IsItemEntry(const TClipInfo& e);
 
 // The choice the identical-item questions remember for the run.

@@ -5,6 +5,8 @@
 // lists its Thru-Dial blocks name. Its Language Select blocks are checked
 // against the server's languages.
 #pragma once
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ namespace flow {
 class Program;
 }
 class KXUserApp;
+class KXResPermItem;
 
 // An imported application: the fields of its application record that matter.
 struct KXImportRec {
@@ -19,8 +22,8 @@ struct KXImportRec {
   int id = 0;
 };
 
-// One used restriction/permission list: "RP" and the list id, its use count
-// and whether it came through the clipboard.
+// What one used restriction/permission list says: "RP" and the list id, its
+// use count and whether it came through the clipboard.
 struct KXResPermUse {
   int listId = 0;
   int count = 0;
@@ -60,7 +63,8 @@ std::vector<KXBlockValue> LanguageSelections(const flow::Program& program);
 
 class KXAppLinks {
  public:
-  explicit KXAppLinks(KXUserApp& app) : m_App(app) {}
+  explicit KXAppLinks(KXUserApp& app);
+  ~KXAppLinks();
   KXAppLinks(const KXAppLinks&) = delete;
   KXAppLinks& operator=(const KXAppLinks&) = delete;
 
@@ -81,8 +85,15 @@ class KXAppLinks {
   // a change (KXFileImport); the client's status, reported when not 0.
   int SendImports(int mode);
 
-  const std::vector<KXResPermUse>& UsedResPerms() const { return m_ResPerms; }
+  // The used lists in list order. Each is a restriction/permission item
+  // record bound to the program's list symbol of its name, which keeps the
+  // list id and the count of uses with the program.
+  std::vector<KXResPermUse> UsedResPerms() const;
+  // One use more of the list (a new list gets its record and symbol); 0, 1
+  // without a program.
   int AddResPermRef(int id);
+  // One use less; the last (or every use, removeOutright) takes the list and
+  // its symbol away. 0, or 1 when the list is not used or there is no program.
   int ReleaseResPermRef(int id, bool removeOutright);
   // During open: the program's restriction/permission lists (kind 21).
   void LoadResPermRefs();
@@ -100,10 +111,14 @@ class KXAppLinks {
 
  private:
   int FindResPerm(int id) const;
+  // Takes away the used lists the test picks, with their symbols.
+  void DropResPerms(const std::function<bool(int listId)>& drop);
+  // The program's model is the active one for the list symbols.
+  bool ActivateProgram() const;
 
   KXUserApp& m_App;
   std::vector<KXImportRec> m_Imports;
-  std::vector<KXResPermUse> m_ResPerms;
+  std::vector<std::unique_ptr<KXResPermItem>> m_ResPerms;
   // The links of one used-list send, built by the check (one entry more).
   struct Link {
     int customer, application, version, listId, count;
