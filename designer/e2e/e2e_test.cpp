@@ -258,7 +258,9 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   EXPECT_TRUE(first.Windows("^New$").empty()) << "the New dialog stayed open";
 
   // Blocks named as they are made (Options > Auto Name); the Basic tab,
-  // then three of its blocks dragged onto the page.
+  // then three of its blocks dragged onto the page: an announcement, a menu
+  // and a fax send that ends the road (the End block's group is a system
+  // group, which the palette does not list).
   first.Menu("o", "a");
   first.Click(frame, 26, 68);
   first.Shot("e2e-3-basic.png");
