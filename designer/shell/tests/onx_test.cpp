@@ -191,9 +191,13 @@ TEST_F(OnX, AfterTheNewDialogAClickOnATabShowsItsBlocks) {
                          "[ -n \"$w\" ] && break; sleep 0.2; done; xdotool windowfocus --sync $w; sleep 0.5; "
                          "xdotool key Tab; xdotool type --delay 20 Tabs; sleep 0.3; xdotool key Return"},
                         {"DISPLAY=" + g_server->Display()});
+  // The dialog runs for real here, not answered by the test hook.
+  const std::string scripted = cvfs::EnvOr("CORVALA_SCRIPTED_ANSWERS", "");
+  setenv("CORVALA_SCRIPTED_ANSWERS", "0", 1);
   PostMessageA(frame->HWindow, WM_COMMAND, CM_NEWPROGRAM, 0);
   const DWORD end = GetTickCount() + 30000;
   while ((typist.Running() || frame->EditWindows().empty()) && GetTickCount() < end) Pump(50);
+  setenv("CORVALA_SCRIPTED_ANSWERS", scripted.c_str(), 1);
   Shot("kxdesk-palette-new.png");
   ASSERT_NE(session->FindUserAppByName("Tabs"), nullptr) << "File New made no application";
   Pump(300);
