@@ -211,6 +211,11 @@ class WholeRoad : public logintest::LoginServer {
     AddUser("4711", "first-pass", true);
     AddUser("4712", "second-pass", true);
     AddSystem("Lab");
+    // The first designer's work folder, fresh for each run (a designer
+    // takes it with the settings it copies).
+    desksProg_ = kxsessiontest::MakeProgramDir("e2e-desks");
+    ASSERT_FALSE(desksProg_.empty());
+    kxsessiontest::SetProgDir(desksProg_);
   }
   // Whether the server holds a file at the path of an application's profile.
   bool HasServerFile(const std::string& serverPath) const {
@@ -220,6 +225,7 @@ class WholeRoad : public logintest::LoginServer {
            st.st_size > 0;
   }
   xtest::XServer x;
+  std::string desksProg_;
 };
 
 TEST_F(WholeRoad, LoginShowsTheDesignerForEachUser) {
@@ -243,8 +249,13 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.X("sleep 0.5");
 
   // File New: the application dialog, a name, New.
-  first.Menu("f", "n");
-  const std::string dialog = first.WaitWindow("^New$", 30);
+  // (A key sent before the frame takes the keyboard is lost on a loaded
+  // machine: the menu is asked again.)
+  std::string dialog;
+  for (int i = 0; i < 6 && dialog.empty(); ++i) {
+    first.Menu("f", "n");
+    dialog = first.WaitWindow("^New$", 10);
+  }
   first.Shot("e2e-2-new.png");
   ASSERT_FALSE(dialog.empty()) << "File New showed no dialog";
   first.Focus(dialog);
@@ -313,6 +324,9 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
       EXPECT_TRUE(HasServerFile(profile.runFile)) << profile.runFile;
     }
   }
+  // The second user's designer has a work folder of its own (it takes it
+  // with the settings it copies).
+  kxsessiontest::SetProgDir(kxsessiontest::MakeProgramDir("e2e-desk-second"));
 
   // File Open again: the page with its blocks as saved.
   first.Menu("f", "o");
@@ -336,8 +350,11 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   // the dialog's, or none when no dialog came.
   auto openAsSecond = [&]() {
     std::set<std::string> known = second.Windows(".");
-    second.Menu("f", "o");
-    const std::string dlg = second.WaitWindow("^Open$", 30);
+    std::string dlg;
+    for (int i = 0; i < 6 && dlg.empty(); ++i) {
+      second.Menu("f", "o");
+      dlg = second.WaitWindow("^Open$", 10);
+    }
     if (dlg.empty()) return std::set<std::string>{};
     known.insert(dlg);
     second.Focus(dlg);
