@@ -6,7 +6,7 @@ corvala_packages=(
   qt6-base-dev libgl-dev
   libsqlite3-dev libsndfile1-dev libtiff-dev
   libsamplerate0-dev
-  fonts-liberation2 xvfb xauth x11-utils xdotool poppler-utils locales
+  fonts-liberation2 xvfb xauth x11-utils xdotool imagemagick poppler-utils locales
   qt6-svg-dev
   slapd ldap-utils libldap-dev libsodium-dev libnss3-tools openssl
   lua5.4 luajit

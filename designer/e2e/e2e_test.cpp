@@ -15,10 +15,20 @@
 #include <string>
 #include <thread>
 
+#include <sys/stat.h>
+
 #include "loginfixture.h"
+#include "sessionfixture.h"
 #include "xserver.h"
 
+#include <server/serverroot.h>
+
+#include "roadcheck.h"
+
 namespace {
+
+// The id the road's application is made with.
+constexpr int kRoadId = 4242;
 
 std::string Trim(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
@@ -136,6 +146,45 @@ class Desk {
     X("xdotool key " + item);
     X("sleep 0.6");
   }
+  // Whether no visible window of the name is left (bounded poll).
+  bool WaitGone(const std::string& pattern, int seconds) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!Windows(pattern).empty()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return true;
+  }
+  // A window that came after `known` (a message box or a question), polled
+  // for; empty when none came within the time.
+  std::string WaitNewWindow(const std::set<std::string>& known, int seconds) const {
+    return WaitWindow(".", seconds, known);
+  }
+  // Answers every message box and question that came after the windows
+  // `known` (taken before the step that shows them) with its default
+  // (Return), until none has come for a while; how many there were.
+  int AnswerBoxes(std::set<std::string> known, int quietSeconds) const {
+    int answered = 0;
+    for (int i = 0; i < 10; ++i) {
+      const std::string box = WaitNewWindow(known, quietSeconds);
+      if (box.empty()) break;
+      Shot("e2e-box-" + std::to_string(shots_++) + ".png");
+      Focus(box);
+      Key("Return");
+      X("sleep 0.5");
+      ++answered;
+      known.insert(box);
+    }
+    return answered;
+  }
+  // Whether the page shows something other than its white ground in the
+  // 36-pixel square around a point of the window.
+  bool LooksLikeBlockAt(const std::string& window, int x, int y) const {
+    const Pt o = Origin(window);
+    const std::string mean = X("import -window root -crop 36x36+" + std::to_string(o.x + x - 18) + "+" +
+                               std::to_string(o.y + y - 18) + " -colorspace Gray -format '%[fx:mean]' info:");
+    return !mean.empty() && std::atof(mean.c_str()) < 0.97;
+  }
   void Type(const std::string& text) const { X("xdotool type --delay 40 '" + text + "'"); }
   void Key(const std::string& keys) const { X("xdotool key --delay 80 " + keys); }
   // Keys typed into the frame (focused first).
@@ -146,6 +195,7 @@ class Desk {
 
  private:
   std::string display_, home_, frame_;
+  mutable int shots_ = 0;
   std::vector<std::string> env_;
   std::unique_ptr<xtest::Process> launcher_;
 };
@@ -161,8 +211,21 @@ class WholeRoad : public logintest::LoginServer {
     AddUser("4711", "first-pass", true);
     AddUser("4712", "second-pass", true);
     AddSystem("Lab");
+    // The first designer's work folder, fresh for each run (a designer
+    // takes it with the settings it copies).
+    desksProg_ = kxsessiontest::MakeProgramDir("e2e-desks");
+    ASSERT_FALSE(desksProg_.empty());
+    kxsessiontest::SetProgDir(desksProg_);
+  }
+  // Whether the server holds a file at the path of an application's profile.
+  bool HasServerFile(const std::string& serverPath) const {
+    std::string local, why;
+    struct stat st {};
+    return wendrel::MapServerPath(root_->path(), serverPath, local, &why) && ::stat(local.c_str(), &st) == 0 &&
+           st.st_size > 0;
   }
   xtest::XServer x;
+  std::string desksProg_;
 };
 
 TEST_F(WholeRoad, LoginShowsTheDesignerForEachUser) {
@@ -186,69 +249,137 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.X("sleep 0.5");
 
   // File New: the application dialog, a name, New.
-  first.Menu("f", "n");
-  const std::string dialog = first.WaitWindow("^New$", 30);
+  // (A key sent before the frame takes the keyboard is lost on a loaded
+  // machine: the menu is asked again.)
+  std::string dialog;
+  for (int i = 0; i < 6 && dialog.empty(); ++i) {
+    first.Menu("f", "n");
+    dialog = first.WaitWindow("^New$", 10);
+  }
   first.Shot("e2e-2-new.png");
   ASSERT_FALSE(dialog.empty()) << "File New showed no dialog";
   first.Focus(dialog);
   first.Click(dialog, 290, 184);
   first.Type("Road");
+  first.Key("Tab ctrl+a");
+  first.Type(std::to_string(kRoadId));
   first.Key("Return");
   first.X("sleep 1.5");
   first.Shot("e2e-2-window.png");
   EXPECT_TRUE(first.Windows("^New$").empty()) << "the New dialog stayed open";
 
-  // Blocks from the palette onto the page, each named in the dialog the
-  // drop asks.
-  auto drop = [&](int x0, int y0, int x1, int y1, const char* name) {
-    const std::set<std::string> shown = first.Windows(".");
-    first.Drag(x0, y0, x1, y1);
-    const std::string ask = first.WaitWindow(".", 5, shown);
-    if (ask.empty()) return false;
-    first.Focus(ask);
-    first.Type(name);
-    first.Key("Return");
-    first.X("sleep 1");
-    return true;
-  };
-  EXPECT_TRUE(drop(56, 104, 520, 160, "Welcome")) << "the drop asked no block name";
+  // Blocks named as they are made (Options > Auto Name); the Basic tab,
+  // then three of its blocks dragged onto the page: an announcement, a menu
+  // and a fax send that ends the road (the End block's group is a system
+  // group, which the palette does not list).
+  first.Menu("o", "a");
+  first.Click(frame, 26, 68);
+  first.Shot("e2e-3-basic.png");
+  first.Drag(56, 103, 400, 120);
+  first.Drag(139, 352, 400, 320);
+  first.Drag(139, 269, 400, 520);
   first.Shot("e2e-3-blocks.png");
+  // Connected by clicking: an output, then the block it goes to.
+  first.Click(frame, 445, 118);
+  first.Click(frame, 400, 318);
+  first.Click(frame, 480, 234);
+  first.Click(frame, 400, 518);
+  first.Shot("e2e-3-gotos.png");
+  // The end block's property form: its notes typed on the General page, OK.
+  first.Click(frame, 400, 518);
+  first.Menu("e", "b");
+  const std::string form = first.WaitWindow("^Fax Send$", 20);
+  ASSERT_FALSE(form.empty()) << "Block Properties showed no form";
+  first.Focus(form);
+  first.Click(form, 96, 16);
+  first.Click(form, 330, 150);
+  first.Type("Road end");
+  first.Shot("e2e-3-form.png");
+  first.Click(form, 148, 218);
+  EXPECT_TRUE(first.WaitGone("^Fax Send$", 10)) << "OK left the form open";
 
-  // Saved on the server: the blocks are there.
+  // File Save: the build runs and the application goes to the server. The
+  // questions of the save are answered with their defaults.
+  std::set<std::string> before = first.Windows(".");
   first.Menu("f", "s");
-  first.X("sleep 2");
+  first.AnswerBoxes(before, 8);
   first.Shot("e2e-4-saved.png");
-  // Any question of the save answered with its default.
-  for (int i = 0; i < 3 && first.Windows("^Corvala$").size() > 0; ++i) {
-    const std::string box = first.WaitWindow("^Corvala$", 1);
-    if (box.empty() || box == frame) break;
-    first.Focus(box);
-    first.Key("Return");
-    first.X("sleep 1");
-  }
 
-  // A second user cannot open it while the first holds it.
+  // File Close, then the application as the server keeps it, read by a
+  // session of this process.
+  before = first.Windows(".");
+  first.Menu("f", "c");
+  first.AnswerBoxes(before, 4);
+  first.Shot("e2e-5-closed.png");
+  {
+    e2echeck::Checker check("4711", "first-pass");
+    ASSERT_TRUE(check.Open("Road", kRoadId)) << "the closed application could not be opened again";
+    EXPECT_EQ(check.BlockNames(), "Announcement1,Fax_Send1,Menu1");
+    EXPECT_EQ(check.GotoTargets("Announcement1"), "Menu1");
+    EXPECT_EQ(check.GotoTargets("Menu1"), "Fax_Send1");
+    EXPECT_EQ(check.Notes("Fax_Send1"), "Road end");
+    const kxsessiontest::ProfileView profile = check.Profile();
+    EXPECT_EQ(profile.complete, check.AllFinished()) << "the server's complete mark is the program's";
+    if (profile.complete) {
+      EXPECT_TRUE(HasServerFile(profile.runFile)) << profile.runFile;
+    }
+  }
+  // The second user's designer has a work folder of its own (it takes it
+  // with the settings it copies).
+  kxsessiontest::SetProgDir(kxsessiontest::MakeProgramDir("e2e-desk-second"));
+
+  // File Open again: the page with its blocks as saved.
+  first.Menu("f", "o");
+  const std::string open = first.WaitWindow("^Open$", 30);
+  ASSERT_FALSE(open.empty()) << "File Open showed no dialog";
+  first.Focus(open);
+  first.Key("Tab");
+  first.Type("Road");
+  first.Key("Return");
+  first.X("sleep 2");
+  first.Shot("e2e-5-reopened.png");
+  EXPECT_TRUE(first.LooksLikeBlockAt(frame, 400, 118)) << "no block drawn where the announcement was";
+  EXPECT_TRUE(first.LooksLikeBlockAt(frame, 400, 518)) << "no block drawn where the end block was";
+
+  // A second user cannot open it while the first holds it: the lock message.
   Desk second(x, "second");
   const std::string other = second.LogIn("4712", "second-pass");
   ASSERT_FALSE(other.empty()) << "the second user's designer did not start";
   second.X("xdotool windowsize --sync " + other + " 1200 850");
-  const std::set<std::string> before = second.Windows(".");
-  second.Menu("f", "o");
-  const std::string open = second.WaitWindow("^Open$", 30);
-  ASSERT_FALSE(open.empty()) << "File Open showed no dialog";
-  second.Focus(open);
-  second.Key("Tab");
-  second.Type("Road");
-  second.Key("Return");
-  second.X("sleep 2");
-  second.Shot("e2e-6-refused.png");
-  std::set<std::string> boxes = second.Windows(".");
-  for (const std::string& w : before) boxes.erase(w);
-  EXPECT_FALSE(boxes.empty()) << "no message told the second user the application is held";
-  for (const std::string& w : boxes) {
-    second.Focus(w);
+  // File Open of the road by the second user; the windows shown before and
+  // the dialog's, or none when no dialog came.
+  auto openAsSecond = [&]() {
+    std::set<std::string> known = second.Windows(".");
+    std::string dlg;
+    for (int i = 0; i < 6 && dlg.empty(); ++i) {
+      second.Menu("f", "o");
+      dlg = second.WaitWindow("^Open$", 10);
+    }
+    if (dlg.empty()) return std::set<std::string>{};
+    known.insert(dlg);
+    second.Focus(dlg);
+    second.Key("Tab");
+    second.Type("Road");
     second.Key("Return");
-  }
+    return known;
+  };
+  std::set<std::string> known = openAsSecond();
+  ASSERT_FALSE(known.empty()) << "File Open showed no dialog";
+  const std::string refusal = second.WaitNewWindow(known, 20);
+  second.Shot("e2e-6-refused.png");
+  EXPECT_FALSE(refusal.empty()) << "no message told the second user the application is held";
+  second.AnswerBoxes(known, 3);
+
+  // The first closes it; now the second opens it.
+  before = first.Windows(".");
+  first.Menu("f", "c");
+  first.AnswerBoxes(before, 4);
+  known = openAsSecond();
+  ASSERT_FALSE(known.empty()) << "File Open showed no dialog";
+  EXPECT_TRUE(second.WaitNewWindow(known, 5).empty()) << "a message came instead of the application";
+  second.X("sleep 1");
+  second.Shot("e2e-6-second-opened.png");
+  EXPECT_TRUE(second.LooksLikeBlockAt(other, 400, 318)) << "the second user's page shows no menu block";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // dropped on the page, the palette is dragged off to float and back to
 // dock (its state kept in the settings), and closing the window closes the
 // application. Screenshots are kept beside the test's outputs.
+#include <kxdesk_ids.h>
 #include <shell/dragwnd.h>
 #include <shell/palette.h>
 #include <shell/settings.h>
@@ -180,6 +181,55 @@ TEST_F(OnX, TheRoadFromNewToADroppedBlockAndAFloatedPalette) {
   Pump(200);
   EXPECT_EQ(session->FindUserAppByName("Road"), nullptr);
   EXPECT_TRUE(frame->EditWindows().empty());
+}
+
+// File New through its dialog (a modal dialog owned by the frame), then a
+// click on each palette tab: the list shows that tab's group each time, as
+// the frame hears of the tab's change.
+TEST_F(OnX, AfterTheNewDialogAClickOnATabShowsItsBlocks) {
+  Start();
+  Pump(500);
+  // The dialog's name typed while it runs, then Return.
+  xtest::Process typist({"/bin/sh", "-c",
+                         "for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^New$' | head -1); "
+                         "[ -n \"$w\" ] && break; sleep 0.2; done; xdotool windowfocus --sync $w; sleep 0.5; "
+                         "xdotool key Tab; xdotool type --delay 20 Tabs; sleep 0.3; xdotool key Return"},
+                        {"DISPLAY=" + g_server->Display()});
+  // The dialog runs for real here, not answered by the test hook.
+  const std::string scripted = cvfs::EnvOr("CORVALA_SCRIPTED_ANSWERS", "");
+  setenv("CORVALA_SCRIPTED_ANSWERS", "0", 1);
+  PostMessageA(frame->HWindow, WM_COMMAND, CM_NEWPROGRAM, 0);
+  const DWORD end = GetTickCount() + 30000;
+  while ((typist.Running() || frame->EditWindows().empty()) && GetTickCount() < end) Pump(50);
+  setenv("CORVALA_SCRIPTED_ANSWERS", scripted.c_str(), 1);
+  Shot("kxdesk-palette-new.png");
+  ASSERT_NE(session->FindUserAppByName("Tabs"), nullptr) << "File New made no application";
+  Pump(300);
+
+  KXInTabWnd* tabs = frame->Companion()->GetInTabWnd();
+  ASSERT_NE(tabs, nullptr);
+  ASSERT_GT(tabs->TabCount(), 1);
+  auto listShows = [&](int tab) {
+    const std::vector<flow::DazozEroruIcon*> icons =
+        windowprobe::IconsOf(static_cast<flow::GroupIcon*>(tabs->TabData(tab)));
+    if (tabs->ItemCount() != int(icons.size())) return false;
+    for (int i = 0; i < tabs->ItemCount(); ++i)
+      if (tabs->ItemData(i) != icons[size_t(i)]) return false;
+    return true;
+  };
+  ASSERT_TRUE(listShows(tabs->GetCurrentTab()));
+  for (int step = 0; step < 2; ++step) {
+    const int other = tabs->GetCurrentTab() == 0 ? 1 : 0;
+    RECT r{};
+    ASSERT_TRUE(TabCtrl_GetItemRect(tabs->TabHandle(), other, &r));
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(tabs->TabHandle(), &at);
+    X(At(at) + " sleep 0.2 click 1");
+    EXPECT_EQ(tabs->GetCurrentTab(), other);
+    EXPECT_TRUE(listShows(other)) << "the list shows the blocks of tab " << tabs->TabText(other);
+    EXPECT_EQ(frame->BlockPalette()->GroupPane()->CurrentGroup(), tabs->TabData(other));
+    Shot("kxdesk-palette-tab-" + std::to_string(step) + ".png");
+  }
 }
 
 // On the page with the real mouse and keys: two blocks dragged from the

@@ -118,7 +118,10 @@ TWindow::TWindow(TWindow* parent, const char* title, TModule* module)
 TWindow::TWindow(HWND handle, TModule* module) : Module(module) {
   Flags |= wfAlias;
   Attr.Style = DWORD(GetWindowLongA(handle, GWL_STYLE));
-  Attach(handle);
+  // A window that has its own object keeps it: its messages still go there,
+  // and the alias, when it goes, leaves the window bound to it.
+  if (FromHandle(handle)) HWindow = handle;
+  else Attach(handle);
 }
 
 TWindow::~TWindow() {

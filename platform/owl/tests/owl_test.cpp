@@ -192,6 +192,33 @@ TEST_F(OwlTest, AnAliasNeverDestroysTheForeignWindow) {
   DestroyWindow(h);
 }
 
+// A modal dialog over the frame, owned through an alias of the frame's
+// handle as a library without the frame's object makes one: while it runs
+// and after it has gone, the frame's messages reach the frame's own table.
+TEST_F(OwlTest, AnAliasOfAFrameLeavesTheFrameItsMessages) {
+  TModule app("test", nullptr);
+  bool deleted = false;
+  auto* main = new TMain(&deleted, &app);
+  ASSERT_TRUE(main->Create());
+  HWND h = main->GetHandle();
+  {
+    TWindow alias(h);
+    EXPECT_EQ(alias.GetHandle(), h);
+    TForm form(&alias);
+    wintest::ExpectDialog("#100", [h, main](HWND dlg) {
+      EXPECT_EQ(TWindow::FromHandle(h), main);
+      SendMessageA(h, WM_COMMAND, 501, 0);
+      SendMessageA(dlg, WM_CLOSE, 0, 0);
+    });
+    EXPECT_EQ(form.Execute(), IDCANCEL);
+  }
+  EXPECT_EQ(main->go, 1) << "the command sent while the dialog ran";
+  EXPECT_EQ(TWindow::FromHandle(h), main) << "the frame keeps its object after the alias went";
+  SendMessageA(h, WM_COMMAND, 501, 0);  // the second one closes the frame
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(IsWindow(h));
+}
+
 class TDoc : public TMDIChild {
  public:
   TDoc(TMDIClient& c, const char* title, int* said, bool* refuse) : TMDIChild(c, title), said_(said), refuse_(refuse) {}
