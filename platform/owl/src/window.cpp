@@ -118,7 +118,12 @@ TWindow::TWindow(TWindow* parent, const char* title, TModule* module)
 TWindow::TWindow(HWND handle, TModule* module) : Module(module) {
   Flags |= wfAlias;
   Attr.Style = DWORD(GetWindowLongA(handle, GWL_STYLE));
-  Attach(handle);
+  // A window that has its object already keeps it: its messages go on
+  // reaching that object, and the alias takes nothing away when it goes.
+  if (FromHandle(handle))
+    HWindow = handle;
+  else
+    Attach(handle);
 }
 
 TWindow::~TWindow() {
