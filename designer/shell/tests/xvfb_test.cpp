@@ -1,12 +1,14 @@
 // The designer program on a real X server: its frame, menu bar and tool box
 // appear (a screenshot is kept beside the test's outputs), a second start is
-// refused, and the settings it writes when closed from its File menu come
-// back at the next start.
+// refused, the settings it writes when closed from its File menu come back
+// at the next start, and its File menu runs its commands once an
+// application's window is open.
 #include <corvala/atomicfile.h>
 #include <corvala/paths.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "xserver.h"
@@ -111,6 +113,83 @@ TEST_F(OnX, AFrameClosedMinimisedOpensMaximised) {
   const std::string ini = Ini();
   for (const char* line : {"WinState=3", "left=60", "top=50", "right=760", "bottom=550"})
     EXPECT_NE(ini.find(line), std::string::npos) << line << " in\n" << ini;
+}
+
+// With an application's window open, File menu choices made with the mouse
+// and with the keyboard run their commands: each shows its dialog.
+TEST_F(OnX, FileMenuChoicesRunWithAnApplicationWindowOpen) {
+  xtest::Process desk({program}, env);
+  const std::string frame = FrameWindow();
+  ASSERT_FALSE(frame.empty()) << "the main window was not mapped";
+  X("sleep 1");
+  auto Visible = [this](const std::string& name) {
+    return X("timeout 10 xdotool search --sync --onlyvisible --name '^" + name + "$' | head -1");
+  };
+  // File > New (Ctrl+N): a key sent before the frame takes the keyboard is
+  // lost on a loaded machine, so it is asked again.
+  std::string dialog;
+  for (int i = 0; i < 6 && dialog.empty(); ++i) {
+    X("xdotool windowfocus --sync " + frame);
+    X("xdotool key ctrl+n");
+    dialog = Visible("New");
+  }
+  ASSERT_FALSE(dialog.empty()) << "Ctrl+N showed no dialog";
+  X("xdotool windowfocus --sync " + dialog);
+  X("sleep 0.3");
+  X("xdotool key Tab");
+  X("xdotool type --delay 20 Alpha");
+  X("xdotool key Tab");
+  X("xdotool key ctrl+a");
+  X("xdotool type --delay 20 1234");
+  X("xdotool key Return");
+  std::string workFile;
+  for (int i = 0; i < 150 && workFile.empty(); ++i) {
+    X("sleep 0.2");
+    workFile = X("find '" + work + "/data' -name Alpha.ed");
+  }
+  ASSERT_FALSE(workFile.empty()) << "the application was not made";
+  X("sleep 0.5");
+  ASSERT_EQ(X("xdotool search --onlyvisible --name '^New$'"), "") << "the dialog is closed";
+
+  // The mouse: File on the menu bar, then its first item, New.
+  const std::string where = X("xdotool getwindowgeometry --shell " + frame);
+  auto Field = [&where](const std::string& key) {
+    const size_t at = where.find(key + "=");
+    return at == std::string::npos ? -1 : std::atoi(where.c_str() + at + key.size() + 1);
+  };
+  const int left = Field("X"), top = Field("Y");
+  ASSERT_GE(left, 0) << where;
+  ASSERT_GE(top, 0) << where;
+  X("xdotool mousemove " + std::to_string(left + 20) + " " + std::to_string(top + 8) + " click 1");
+  X("sleep 0.6");
+  Shot("kxdesk-app-file-menu.png");
+  X("xdotool mousemove " + std::to_string(left + 40) + " " + std::to_string(top + 30));
+  X("sleep 0.3");
+  X("xdotool click 1");
+  dialog = Visible("New");
+  Shot("kxdesk-app-file-new.png");
+  ASSERT_FALSE(dialog.empty()) << "File > New chosen with the mouse showed no dialog";
+  X("xdotool windowfocus --sync " + dialog);
+  X("xdotool key Escape");
+  X("sleep 0.5");
+  ASSERT_EQ(X("xdotool search --onlyvisible --name '^New$'"), "") << "Escape closes the dialog";
+
+  // The keyboard: Alt+F, then Properties by its key.
+  std::string properties;
+  for (int i = 0; i < 3 && properties.empty(); ++i) {
+    X("xdotool windowfocus --sync " + frame);
+    X("xdotool key alt+f");
+    X("sleep 0.4");
+    X("xdotool key p");
+    properties = Visible("File properties");
+  }
+  Shot("kxdesk-app-file-properties.png");
+  ASSERT_FALSE(properties.empty()) << "File > Properties chosen with the keyboard showed no dialog";
+  X("xdotool windowfocus --sync " + properties);
+  X("xdotool key Escape");
+  X("sleep 0.5");
+  EXPECT_EQ(X("xdotool search --onlyvisible --name '^File properties$'"), "");
+  EXPECT_TRUE(desk.Running());
 }
 
 TEST_F(OnX, ASecondStartIsRefused) {

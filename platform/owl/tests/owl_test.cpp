@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QThread>
 
 #include <string>
@@ -217,6 +220,44 @@ TEST_F(OwlTest, AnAliasOfAFrameLeavesTheFrameItsMessages) {
   SendMessageA(h, WM_COMMAND, 501, 0);  // the second one closes the frame
   EXPECT_TRUE(deleted);
   EXPECT_FALSE(IsWindow(h));
+}
+
+// A dialog run over a handle (an alias of the frame as its parent) leaves the
+// frame bound to its own object: its menu choices and keys still reach it.
+TEST_F(OwlTest, AnAliasOverAFrameLeavesTheFrameItsObject) {
+  TModule app("test", nullptr);
+  bool deleted = false;
+  auto* main = new TMain(&deleted, &app);
+  ASSERT_TRUE(main->Create());
+  HWND h = main->GetHandle();
+  {
+    TWindow alias(h);
+    EXPECT_EQ(alias.GetHandle(), h);
+    EXPECT_EQ(TWindow::FromHandle(h), main) << "while the alias lives";
+    TForm form(&alias);
+    wintest::ExpectDialog("#100", [](HWND dlg) { wintest::PressButton(dlg, IDOK); });
+    EXPECT_EQ(form.Execute(), IDOK);
+  }
+  EXPECT_EQ(TWindow::FromHandle(h), main) << "after the alias went";
+  EXPECT_TRUE(IsWindow(h)) << "the alias destroys no window it did not make";
+
+  // File > Go chosen on the Qt menu bar, through the message loop's path.
+  QMenuBar* bar = winui::WidgetOf(h)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_FALSE(bar->actions().isEmpty());
+  QMenu* file = bar->actions()[0]->menu();
+  ASSERT_NE(file, nullptr);
+  ASSERT_FALSE(file->actions().isEmpty());
+  file->actions()[0]->trigger();
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE))
+    if (!TApplication::ProcessAppMsg(m)) DispatchMessageA(&m);
+  EXPECT_EQ(main->go, 1) << "the menu's command reached the frame";
+  // And its accelerator.
+  MSG key{h, WM_KEYDOWN, VK_F2, 0, 0, {0, 0}};
+  EXPECT_TRUE(TApplication::ProcessAppMsg(key));
+  EXPECT_FALSE(IsWindow(h)) << "the second Go closes the frame";
+  EXPECT_TRUE(deleted);
 }
 
 class TDoc : public TMDIChild {

@@ -67,6 +67,7 @@ class TWindow {
 
   TWindow(TWindow* parent, const char* title = nullptr, TModule* module = nullptr);
   // An alias around a window this framework did not make; never destroys it.
+  // Over a window bound to an object already, that object stays bound.
   TWindow(HWND handle, TModule* module = nullptr);
   virtual ~TWindow();
   TWindow(const TWindow&) = delete;

@@ -397,7 +397,12 @@ INT_PTR RunModal(const std::string& name, HINSTANCE inst, const wintpl::DialogTe
     if (reenable) EnableWindow(owner, TRUE);
     return -1;
   }
-  if (QWidget* w = winui::WidgetOf(h)) w->setWindowModality(Qt::ApplicationModal);
+  if (QWidget* w = winui::WidgetOf(h)) {
+    w->setWindowModality(Qt::ApplicationModal);
+    // The dialog's widget is a window within its owner's, made after the
+    // owner was disabled; the owner's state is not the dialog's.
+    if (IsWindowEnabled(h)) w->setEnabled(true);
+  }
   DlgInfo* info = InfoOf(h);
   if (info && !info->ended) ShowWindow(h, SW_SHOWNORMAL);
   MSG msg;

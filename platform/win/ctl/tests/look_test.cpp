@@ -632,6 +632,52 @@ TEST_P(DialogBackground, BareClientShowsTheDialogBrush) {
   }
 }
 
+// What a modal dialog over an owner window saw while it ran.
+struct OwnedSeen {
+  bool seen = false;
+  bool ownerEnabled = true;
+  bool dialogTakesInput = false;
+  bool buttonTakesInput = false;
+};
+OwnedSeen gOwned;
+
+INT_PTR OwnedProc(HWND dlg, UINT m, WPARAM, LPARAM) {
+  switch (m) {
+    case WM_INITDIALOG: SetTimer(dlg, 1, 1, nullptr); return TRUE;
+    case WM_TIMER: {
+      KillTimer(dlg, 1);
+      QWidget* button = winui::WidgetOf(GetDlgItem(dlg, IDOK));
+      gOwned = OwnedSeen{true, IsWindowEnabled(GetWindow(dlg, GW_OWNER)) != FALSE, winui::WidgetOf(dlg)->isEnabled(),
+                         button && button->isEnabled()};
+      EndDialog(dlg, IDOK);
+      return TRUE;
+    }
+    default: return FALSE;
+  }
+}
+
+class OwnedDialog : public ctltest::Test {};
+
+// The owner is disabled while its modal dialog runs; the dialog, made after
+// that, takes input (it is no part of what was disabled), and the owner
+// takes input again once it ends.
+TEST_F(OwnedDialog, AModalDialogOverItsDisabledOwnerTakesInput) {
+  HWND owner = ctltest::MakeRecorder();
+  ASSERT_NE(owner, nullptr);
+  gOwned = OwnedSeen{};
+  {
+    EnvFor real("CORVALA_SCRIPTED_ANSWERS", nullptr);
+    EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(IDD_PICK), owner, OwnedProc, 0), IDOK);
+  }
+  ASSERT_TRUE(gOwned.seen);
+  EXPECT_FALSE(gOwned.ownerEnabled) << "the owner is disabled while the dialog runs";
+  EXPECT_TRUE(gOwned.dialogTakesInput);
+  EXPECT_TRUE(gOwned.buttonTakesInput);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_TRUE(winui::WidgetOf(owner)->isEnabled());
+  DestroyWindow(owner);
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, DialogBackground, ::testing::ValuesIn(kRuns),
                          [](const ::testing::TestParamInfo<Run>& i) {
                            return std::string(i.param.scripted ? "Scripted" : "ModalLoop");
