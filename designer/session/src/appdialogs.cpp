@@ -14,6 +14,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 constexpr WORD kName = 25256, kId = 25255, kVolume = 25281, kModification = 25276;
@@ -422,6 +425,27 @@ int KXWinApp::EditApplicationProperties() {
   Busy busy(*this);
   KXUserAppRec rec(*app);
   rec.EditAndSend();
+  RefreshCommands();
+  return 0;
+}
+
+int KXWinApp::EditAutoSaveOptions() {
+  const AutoSaveSettings before = ReadAutoSaveSettings();
+  KXSoftRecMem rec(22809);
+  KXFieldValue(25402, &rec).SetInt32(before.enabled ? 1 : 0);
+  KXFieldValue(25403, &rec).SetInt32(before.minutes);
+  rec.Commit();
+  if (rec.RunSoftDlg(14520, 11163) == IDCANCEL) return 0;
+  const bool enabled = KXFieldValue(25402, &rec).GetInt32() != 0;
+  // The record's checks kept the dialog open for an interval outside 1-60.
+  const int minutes = std::clamp(int(KXFieldValue(25403, &rec).GetInt32()), 1, 60);
+  ::WritePrivateProfileStringA("Main", "Auto Save Enabled", enabled ? "TRUE" : "FALSE", "QUERBALT.INI");
+  ::WritePrivateProfileStringA("Main", "Auto Save Interval", std::to_string(minutes).c_str(), "QUERBALT.INI");
+  HWND main = GetMainWindow();
+  if (enabled && !m_UserApps.empty() && main)
+    ::SetTimer(main, kAutoSaveTimer, UINT(minutes) * 60000u, nullptr);
+  else if (!enabled && before.enabled && main)
+    ::KillTimer(main, kAutoSaveTimer);
   RefreshCommands();
   return 0;
 }

@@ -324,6 +324,46 @@ TEST_F(AppDialogs, NewWithoutAServer) {
   EXPECT_TRUE(kxsessiontest::Exists(a.CurrentUserApp()->GetWorkFilePath()));
 }
 
+// Options > Auto Save Options: the settings shown in their dialog and
+// written back as the user leaves them; an interval outside 1-60 keeps the
+// dialog open with its message; Escape changes nothing.
+TEST_F(AppDialogs, AutoSaveOptionsEditTheSettings) {
+  KXWinApp& a = As("", "");
+  auto Setting = [](const char* key) {
+    char buf[64] = {};
+    ::GetPrivateProfileStringA("Main", key, "", buf, sizeof buf, "QUERBALT.INI");
+    return std::string(buf);
+  };
+  ::WritePrivateProfileStringA("Main", "Auto Save Enabled", "FALSE", "QUERBALT.INI");
+  ::WritePrivateProfileStringA("Main", "Auto Save Interval", "7", "QUERBALT.INI");
+  bool shownChecked = true;
+  std::string shownMinutes;
+  wintest::ExpectBox("", "The save interval must be between 1 and 60 minutes.", IDOK);
+  wintest::ExpectDialog("#10015", [&](HWND dlg) {
+    shownChecked = ::IsDlgButtonChecked(dlg, 101) == BST_CHECKED;
+    shownMinutes = ItemText(dlg, 103);
+    wintest::PressButton(dlg, 101);
+    wintest::TypeText(dlg, 103, "75");
+    wintest::PressButton(dlg, IDOK);  // refused: the dialog stays
+    wintest::TypeText(dlg, 103, "25");
+    wintest::PressButton(dlg, IDOK);
+  });
+  EXPECT_EQ(a.EditAutoSaveOptions(), 0);
+  EXPECT_FALSE(shownChecked);
+  EXPECT_EQ(shownMinutes, "7");
+  EXPECT_EQ(Setting("Auto Save Enabled"), "TRUE");
+  EXPECT_EQ(Setting("Auto Save Interval"), "25");
+
+  wintest::ExpectDialog("#10015", [](HWND dlg) {
+    wintest::PressButton(dlg, 101);
+    wintest::TypeText(dlg, 103, "3");
+    wintest::PressButton(dlg, IDCANCEL);
+  });
+  EXPECT_EQ(a.EditAutoSaveOptions(), 0);
+  EXPECT_EQ(Setting("Auto Save Enabled"), "TRUE") << "Escape keeps the settings";
+  EXPECT_EQ(Setting("Auto Save Interval"), "25");
+}
+
 // Typed text as entries: quoted names, or the whole text.
 TEST_F(AppDialogs, TypedTextGivesQuotedNamesOrTheWholeText) {
   As("", "");

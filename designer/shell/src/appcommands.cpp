@@ -42,6 +42,7 @@ int KXDeskSession::RunFileCommand(UINT id, const char* entry) {
     case CM_EXPORT: return ExportApplication();
     case CM_UNDOEXPORT: return KXWinApp::UndoExport();
     case CM_PROPERTIES: return KXWinApp::EditApplicationProperties();
+    case CM_AUTOSAVEOPTIONS: return KXWinApp::EditAutoSaveOptions();
     case CM_IMPORT:
     case CM_REMOVEIMPORT: {
       const int result = id == CM_IMPORT ? ImportApplications() : RemoveImports();

@@ -167,6 +167,7 @@ bool RunCommand(CommandTarget& t, UINT id) {
     case CM_PROPERTIES:
     case CM_IMPORT:
     case CM_REMOVEIMPORT:
+    case CM_AUTOSAVEOPTIONS:
       SessionFileCommand(t.session, id, nullptr);
       return true;
     case CM_PRINTFLOW: CmPrintFlow(t); return true;

@@ -165,6 +165,9 @@ class KXWinApp : public KXLocalSession {
   static constexpr UINT_PTR kAutoSaveTimer = 7;
   void StartAutoSave();
   void StopAutoSaveIfIdle();
+  // The Auto Save Options command: the settings through their dialog, the
+  // timer after them. Cancel (Escape) changes nothing. Returns 0.
+  int EditAutoSaveOptions();
   // 0, or -1 without a current application or while busy.
   int OnAutoSaveTimer();
   // Held around every server call and command.
