@@ -294,6 +294,31 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.Click(frame, 480, 234);
   first.Click(frame, 400, 518);
   first.Shot("e2e-3-gotos.png");
+  // The announcement's and the menu's property forms open and close: OK,
+  // or, where OK is refused (a voice item still a new one: a message says
+  // so), Cancel.
+  const struct {
+    const char* title;
+    Pt at;
+  } forms[] = {{"Announcement", {400, 118}}, {"Menu", {400, 318}}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.title);
+    first.Click(frame, f.at.x, f.at.y);
+    first.Menu("e", "b");
+    const std::string shown = first.WaitWindow(std::string("^") + f.title + "$", 20);
+    first.Shot(std::string("e2e-3-form-") + f.title + ".png");
+    EXPECT_FALSE(shown.empty()) << "Block Properties showed no form";
+    if (shown.empty()) continue;
+    first.Focus(shown);
+    const std::set<std::string> open = first.Windows(".");
+    first.Key("Return");
+    first.AnswerBoxes(open, 4);
+    if (!first.Windows(std::string("^") + f.title + "$").empty()) {
+      first.Focus(shown);
+      first.Key("Escape");
+    }
+    EXPECT_TRUE(first.WaitGone(std::string("^") + f.title + "$", 10)) << "the form stayed open";
+  }
   // The end block's property form: its notes typed on the General page, OK.
   first.Click(frame, 400, 518);
   first.Menu("e", "b");
