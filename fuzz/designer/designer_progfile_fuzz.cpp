@@ -2,7 +2,9 @@
 // the form: the bytes as they are (a bare model file or anything else),
 // behind the text form's header lines, or behind the binary form's banner.
 // A program that was read must be written and read back, and the designer's
-// part of a second round trip must equal the first.
+// part of a second round trip must equal the first. The writer's questions
+// (a goto of an output its block lacks, a text cut to its field) are answered
+// Continue, as a user who saves anyway would.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <unistd.h>
 
 #include <corvala/atomicfile.h>
+#include <kx/records.h>
 #include <win/testhook.h>
 
 #include <flow/progfile.h>
@@ -35,6 +38,22 @@ std::string Slurp(const std::string& path) {
   std::string out;
   cvfs::ReadWholeFile(path, out);
   return out;
+}
+
+// Continue to every question of a save, for the write it is set around.
+class SaveAnyway : public KXLoadSavePrompt {
+ public:
+  SaveAnyway() : old_(GetLoadSavePrompt()) { SetLoadSavePrompt(this); }
+  ~SaveAnyway() override { SetLoadSavePrompt(old_); }
+  int Ask(WORD*, const char*) override { return 1; }
+
+ private:
+  KXLoadSavePrompt* old_;
+};
+
+int Write(const std::string& path, flow::Program* p) {
+  SaveAnyway anyway;
+  return flow::WriteProgramFile(path.c_str(), p);
 }
 
 }  // namespace
@@ -68,14 +87,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::unique_ptr<flow::Program> p(flow::ReadProgramFile(in.c_str()));
   wintest::Reset();
   if (!p) return 0;
-  FUZZ_REQUIRE(flow::WriteProgramFile(one.c_str(), p.get()) == 1, "a program that was read is written");
+  FUZZ_REQUIRE(Write(one, p.get()) == 1, "a program that was read is written");
   wintest::Reset();
   std::unique_ptr<flow::Program> q(flow::ReadProgramFile(one.c_str()));
   FUZZ_REQUIRE(q != nullptr, "what was written reads back");
-  FUZZ_REQUIRE(flow::WriteProgramFile(two.c_str(), q.get()) == 1, "the reread program is written");
+  FUZZ_REQUIRE(Write(two, q.get()) == 1, "the reread program is written");
   std::unique_ptr<flow::Program> r(flow::ReadProgramFile(two.c_str()));
   FUZZ_REQUIRE(r != nullptr, "the second write reads back");
-  FUZZ_REQUIRE(flow::WriteProgramFile(three.c_str(), r.get()) == 1, "the third program is written");
+  FUZZ_REQUIRE(Write(three, r.get()) == 1, "the third program is written");
   FUZZ_REQUIRE(DesignerPart(Slurp(three)) == DesignerPart(Slurp(one)), "two round trips give the first file");
   wintest::Reset();
   return 0;

@@ -278,6 +278,51 @@ TEST_F(ProgFileTest, AReferenceToAMissingIdIsAReadErrorAndLeavesNothing) {
   }
 }
 
+// A goto of an output its block does not have is read as "Obsolete" after a
+// message; saving asks about it: Cancel keeps the file as it was, Continue
+// writes the program without that goto, and what was written reads cleanly.
+TEST_F(ProgFileTest, AnObsoleteGotoIsAskedAboutOnSaveAndDroppedOnContinue) {
+  BuildSample();
+  const std::string f = Path("obsolete.ed"), out = Path("saved.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  std::string text = Slurp(f);
+  const std::size_t gotos = text.find("{Gotos}\r\n") + 9;
+  const std::size_t first = text.find(',', gotos) + 1;
+  text.replace(first, text.find(',', first) - first, "99");
+  Spit(f, text);
+  wintest::ExpectBox("", "", IDOK);  // the unknown goto's message, naming its block
+  std::unique_ptr<flow::Program> p = Read(f);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(wintest::BoxesSeen().size(), 1u);
+  EXPECT_EQ(wintest::BoxesSeen()[0].text.rfind("Unknown or obsolete goto encountered in DazozEroru ", 0), 0u);
+  EXPECT_EQ(wintest::Verify(), "");
+  int obsolete = 0;
+  for (flow::Page* pg : p->Pages())
+    for (flow::DazozEroru* b : pg->Blocks())
+      for (flow::Goto* g : b->Gotos()) obsolete += std::string(g->GetLabel()) == "Obsolete";
+  EXPECT_EQ(obsolete, 1);
+
+  Spit(out, "earlier save");
+  wintest::ExpectBox("LOAD AND SAVE ERROR", "", IDCANCEL);
+  wintest::ExpectBox("", "Error writing to file.  Program save is not complete.", IDOK);
+  EXPECT_EQ(flow::WriteProgramFile(out.c_str(), p.get()), 0);
+  ASSERT_EQ(wintest::BoxesSeen().size(), 2u);
+  EXPECT_NE(wintest::BoxesSeen()[0].text.find("Invalid connection found between two blocks."), std::string::npos);
+  EXPECT_EQ(wintest::Verify(), "");
+  EXPECT_EQ(Slurp(out), "earlier save");
+
+  wintest::ExpectBox("LOAD AND SAVE ERROR", "", IDOK);
+  ASSERT_EQ(flow::WriteProgramFile(out.c_str(), p.get()), 1);
+  EXPECT_EQ(wintest::Verify(), "");
+  std::unique_ptr<flow::Program> q = Read(out);
+  ASSERT_NE(q, nullptr);
+  EXPECT_EQ(wintest::Verify(), "");  // no message: the goto is gone
+  int gotos_read = 0;
+  for (flow::Page* pg : q->Pages())
+    for (flow::DazozEroru* b : pg->Blocks()) gotos_read += static_cast<int>(b->GotoCount());
+  EXPECT_EQ(gotos_read, 4);
+}
+
 TEST_F(ProgFileTest, VersionFiveFileWithoutTextNotes) {
   flow::DazozEroru* hold = AddBlock(main_, 220, "Hold", 10, 10);
   flow::DazozEroru* cmp = AddBlock(main_, 235, "Cmp", 200, 10);
