@@ -268,14 +268,23 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.Shot("e2e-2-window.png");
   EXPECT_TRUE(first.Windows("^New$").empty()) << "the New dialog stayed open";
 
-  // Blocks named as they are made (Options > Auto Name); the Basic tab,
-  // then three of its blocks dragged onto the page: an announcement, a menu
-  // and a fax send that ends the road (the End block's group is a system
-  // group, which the palette does not list).
-  first.Menu("o", "a");
+  // The Basic tab, then three of its blocks dragged onto the page: an
+  // announcement, a menu and a fax send that ends the road (the End block's
+  // group is a system group, which the palette does not list). The first
+  // is named in the dialog its drop shows; the others as they are made
+  // (Options > Auto Name).
   first.Click(frame, 26, 68);
   first.Shot("e2e-3-basic.png");
+  std::set<std::string> known = first.Windows(".");
   first.Drag(56, 103, 400, 120);
+  const std::string naming = first.WaitWindow("^Add Announcement Block$", 20, known);
+  first.Shot("e2e-3-naming.png");
+  ASSERT_FALSE(naming.empty()) << "the drop asked no name";
+  first.Focus(naming);
+  first.Type("Welcome");
+  first.Key("Return");
+  EXPECT_TRUE(first.WaitGone("^Add Announcement Block$", 10)) << "the naming dialog stayed open";
+  first.Menu("o", "a");
   first.Drag(139, 352, 400, 320);
   first.Drag(139, 269, 400, 520);
   first.Shot("e2e-3-blocks.png");
@@ -285,6 +294,31 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.Click(frame, 480, 234);
   first.Click(frame, 400, 518);
   first.Shot("e2e-3-gotos.png");
+  // The announcement's and the menu's property forms open and close: OK,
+  // or, where OK is refused (a voice item still a new one: a message says
+  // so), Cancel.
+  const struct {
+    const char* title;
+    Pt at;
+  } forms[] = {{"Announcement", {400, 118}}, {"Menu", {400, 318}}};
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.title);
+    first.Click(frame, f.at.x, f.at.y);
+    first.Menu("e", "b");
+    const std::string shown = first.WaitWindow(std::string("^") + f.title + "$", 20);
+    first.Shot(std::string("e2e-3-form-") + f.title + ".png");
+    EXPECT_FALSE(shown.empty()) << "Block Properties showed no form";
+    if (shown.empty()) continue;
+    first.Focus(shown);
+    const std::set<std::string> open = first.Windows(".");
+    first.Key("Return");
+    first.AnswerBoxes(open, 4);
+    if (!first.Windows(std::string("^") + f.title + "$").empty()) {
+      first.Focus(shown);
+      first.Key("Escape");
+    }
+    EXPECT_TRUE(first.WaitGone(std::string("^") + f.title + "$", 10)) << "the form stayed open";
+  }
   // The end block's property form: its notes typed on the General page, OK.
   first.Click(frame, 400, 518);
   first.Menu("e", "b");
@@ -314,8 +348,8 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   {
     e2echeck::Checker check("4711", "first-pass");
     ASSERT_TRUE(check.Open("Road", kRoadId)) << "the closed application could not be opened again";
-    EXPECT_EQ(check.BlockNames(), "Announcement1,Fax_Send1,Menu1");
-    EXPECT_EQ(check.GotoTargets("Announcement1"), "Menu1");
+    EXPECT_EQ(check.BlockNames(), "Fax_Send1,Menu1,Welcome");
+    EXPECT_EQ(check.GotoTargets("Welcome"), "Menu1");
     EXPECT_EQ(check.GotoTargets("Menu1"), "Fax_Send1");
     EXPECT_EQ(check.Notes("Fax_Send1"), "Road end");
     const kxsessiontest::ProfileView profile = check.Profile();
@@ -363,7 +397,7 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
     second.Key("Return");
     return known;
   };
-  std::set<std::string> known = openAsSecond();
+  known = openAsSecond();
   ASSERT_FALSE(known.empty()) << "File Open showed no dialog";
   const std::string refusal = second.WaitNewWindow(known, 20);
   second.Shot("e2e-6-refused.png");

@@ -21,8 +21,8 @@ class View : public KXBlockView {
 };
 
 struct Record {
-  Record(BlockAccess& b, void* handle, int type)
-      : view(b), rec(WORD(RecordIdOfType(type)), &view, static_cast<qrbHandleType*>(handle), type, &ModelSDO()) {}
+  Record(BlockAccess& b, void* handle, int type, KXModelSDO& model = ModelSDO())
+      : view(b), rec(WORD(RecordIdOfType(type)), &view, static_cast<qrbHandleType*>(handle), type, &model) {}
   View view;
   KXSoftRecPBV rec;
 };
@@ -64,8 +64,19 @@ void ReleaseReferences(BlockAccess& block, void* handle, int type) {
 }
 
 bool EditProperties(BlockAccess& block, void* handle, int type) {
-  Record r(block, handle, type);
-  return r.rec.EditProperties() == 1;
+  return EditProperties(block, handle, type, ModelSDO());
+}
+
+bool EditProperties(BlockAccess& block, void* handle, int type, KXModelSDO& model) {
+  // A form that cannot be read or shown ends the command, never the
+  // designer: the user is told, and the block keeps what it had.
+  try {
+    Record r(block, handle, type, model);
+    return r.rec.EditProperties() == 1;
+  } catch (KXException& e) {
+    if (!e.IsMsgShown()) e.ShowMessage();
+    return false;
+  }
 }
 
 }  // namespace kxshell::blockrec

@@ -3,6 +3,8 @@
 // a block handle differently).
 #pragma once
 
+class KXModelSDO;
+
 namespace kxshell::blockrec {
 
 // What the record asks of the designer's block.
@@ -19,7 +21,10 @@ int RecordIdOfType(int type);
 // 1 when every output passes, 0 otherwise (the model keeps the result).
 int UpdateFinishedState(BlockAccess& block, void* handle, int type);
 void ReleaseReferences(BlockAccess& block, void* handle, int type);
-// True when the property sheet closed with OK.
+// True when the property sheet closed with OK. A record that cannot be read
+// or shown is reported in a message box and leaves the block as it was.
 bool EditProperties(BlockAccess& block, void* handle, int type);
+// The same over the given model parameter exports.
+bool EditProperties(BlockAccess& block, void* handle, int type, KXModelSDO& model);
 
 }  // namespace kxshell::blockrec

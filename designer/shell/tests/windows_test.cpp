@@ -21,6 +21,7 @@
 #include <string>
 
 #include "appwindows.h"
+#include "blockformprobe.h"
 #include "sessionfixture.h"
 #include "windowprobe.h"
 
@@ -333,6 +334,38 @@ TEST_F(AppWindows, AWindowWhoseCloseWasRefusedStaysOpen) {
   CloseByUser(w);
   EXPECT_FALSE(IsOpen(w));
   EXPECT_EQ(session->FindUserAppByName("Epsilon"), nullptr);
+}
+
+// A block form whose record cannot be read (a field the model gives no value
+// buffer for) ends the command with a message; the designer, the window and
+// the block go on as they were.
+TEST_F(AppWindows, ABlockFormThatCannotBeReadIsReportedAndTheDesignerGoesOn) {
+  Start();
+  EditMDI* w = nullptr;
+  KXUserApp* iota = NewShown("Iota", 2300, w);
+  ASSERT_NE(iota, nullptr);
+  const struct {
+    int type;
+    const char* name;
+  } blocks[] = {{393, "Hello"}, {402, "Choice"}};
+  for (const auto& b : blocks) ASSERT_TRUE(kxsessiontest::AddBlock(*iota, b.type, b.name, 100, 100));
+  for (const auto& b : blocks) {
+    SCOPED_TRACE(b.name);
+    flow::UIObject* block = windowprobe::FindBlock(windowprobe::MainPage(iota->GetProgram()), b.name);
+    ASSERT_NE(block, nullptr);
+    std::string description = "as it was";
+    const size_t seen = wintest::BoxesSeen().size();
+    wintest::ExpectBox("Exception", "", IDOK);
+    EXPECT_FALSE(blockformprobe::EditWithoutValueBuffers(windowprobe::BlockHandle(block), b.type, description));
+    ASSERT_EQ(wintest::BoxesSeen().size(), seen + 1) << "one message";
+    EXPECT_NE(wintest::BoxesSeen().back().text.find("no value buffer for field"), std::string::npos)
+        << wintest::BoxesSeen().back().text;
+    EXPECT_EQ(wintest::Verify(), "");
+    EXPECT_EQ(description, "as it was");
+  }
+  EXPECT_TRUE(IsOpen(w));
+  EXPECT_EQ(session->FindUserAppByName("Iota"), iota);
+  EXPECT_EQ(kxsessiontest::BlockNames(*iota), "Choice,Hello");
 }
 
 // Without the session manager of applications a window cannot close.

@@ -325,6 +325,10 @@ HWND CreateWindowExA(DWORD ex, LPCSTR className, LPCSTR name, DWORD style, int x
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  // A window that is not a child is only owned by the parent given: it is a
+  // window of its own on the screen, never drawn inside its owner (where a
+  // disabled owner, as under a modal dialog it owns, would disable it too).
+  if (!(style & WS_CHILD)) pw = nullptr;
   auto w = std::make_shared<Wnd>();
   w->h = reinterpret_cast<HWND>(S().nextHandle);
   S().nextHandle += 4;

@@ -101,6 +101,34 @@ TEST_F(WindowTest, CreationAndDestructionOrder) {
   EXPECT_FALSE(IsWindow(child));
 }
 
+// A window that is not a child is only owned by the parent it was made
+// with: a window of its own, at its screen place, that stays usable while
+// its owner is disabled (as under a modal dialog it owns).
+TEST_F(WindowTest, AnOwnedPopupIsAWindowOfItsOwnThatADisabledOwnerLeavesEnabled) {
+  HWND top = CreateWindowExA(0, kClass, "Owner", WS_OVERLAPPEDWINDOW, 10, 10, 300, 200, nullptr, nullptr, nullptr,
+                             nullptr);
+  ASSERT_NE(top, nullptr);
+  for (DWORD style : {DWORD(WS_POPUP), DWORD(WS_POPUP | WS_CAPTION), DWORD(WS_OVERLAPPED | WS_CAPTION)}) {
+    SCOPED_TRACE(style);
+    HWND owned = CreateWindowExA(0, kClass, "Owned", style, 120, 90, 80, 60, top, nullptr, nullptr, nullptr);
+    ASSERT_NE(owned, nullptr);
+    EXPECT_EQ(GetWindow(owned, GW_OWNER), top);
+    EXPECT_FALSE(IsChild(top, owned));
+    ASSERT_NE(winui::WidgetOf(owned), nullptr);
+    EXPECT_TRUE(winui::WidgetOf(owned)->isWindow());
+    RECT r{};
+    GetWindowRect(owned, &r);
+    EXPECT_EQ(r.left, 120);
+    EXPECT_EQ(r.top, 90);
+    EnableWindow(top, FALSE);
+    EXPECT_TRUE(IsWindowEnabled(owned));
+    EXPECT_TRUE(winui::WidgetOf(owned)->isEnabled()) << "the disabled owner left it usable";
+    EnableWindow(top, TRUE);
+    DestroyWindow(owned);
+  }
+  DestroyWindow(top);
+}
+
 TEST_F(WindowTest, FailedCreationLeavesNoWindow) {
   struct Case {
     BOOL nc;
