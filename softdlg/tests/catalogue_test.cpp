@@ -74,6 +74,33 @@ void ExpectKept(KXSoftRec* rec, const Target& t, bool ok, const std::string& wha
   EXPECT_EQ(now, ok ? "7" : t.before) << what << ": item " << t.item << " field " << t.field;
 }
 
+// Every radio group of the dialog: a click on each of its enabled buttons
+// leaves that button the only one set, whatever stands between them.
+void PressEveryRadio(HWND page, WORD dialogID) {
+  KXSoftDlgDef* def = KXSoftDlgDef::Create(dialogID);
+  struct Release {
+    KXSoftDlgDef* d;
+    ~Release() { KXReleaseDef(d); }
+  } release{def};
+  KXMultiLineStatement* controls = def->GetSoftControlSection();
+  for (int i = 0; controls != nullptr && i < controls->GetNbStatements(LIST_CORE); ++i) {
+    KXStatement* s = controls->GetStatement(LIST_CORE, i);
+    if (s->GetType() != ST_GROUPCTRL || s->GetFixedParam(1) != SK_RADIO) continue;
+    auto* group = static_cast<KXMultiLineStatement*>(s);
+    std::vector<WORD> buttons;
+    for (int k = 0; k < group->GetNbStatements(LIST_CORE); ++k)
+      buttons.push_back(group->GetStatement(LIST_CORE, k)->GetFixedParam(0));
+    for (WORD b : buttons) {
+      HWND h = GetDlgItem(page, b);
+      if (h == nullptr || !IsWindowEnabled(h)) continue;
+      wintest::PressButton(page, b);
+      for (WORD o : buttons)
+        EXPECT_EQ(IsDlgButtonChecked(page, o), UINT(o == b ? BST_CHECKED : BST_UNCHECKED))
+            << "dialog " << dialogID << " group " << s->GetFixedParam(0) << ": button " << o << " after a click on " << b;
+    }
+  }
+}
+
 // The id a record definition's references give after `word`, 0 when none.
 WORD RefOf(const softdef::Definition& d, const std::string& word) {
   size_t refs = d.text.find("refs:");
@@ -152,20 +179,31 @@ class Catalogue : public DlgTest {
     EXPECT_TRUE(rec->Commit()) << "preset of record " << recordID;
   }
   void RunSheet(WORD recordID, WORD sheet, const std::vector<WORD>& dialogs, bool ok, const std::string& what);
+  // The sheets' pages a test runs: each record with a sheet, and its pages.
+  std::vector<std::pair<const softdef::Definition*, std::vector<WORD>>> Sheets() {
+    std::vector<std::pair<const softdef::Definition*, std::vector<WORD>>> out;
+    for (const softdef::Definition& d : AllDefinitions()) {
+      if (d.kind != softdef::Kind::Record || d.id >= 24000) continue;
+      WORD sheet = RefOf(d, "sheet ");
+      if (sheet == 0) continue;
+      KXSoftPropSheetDef* sdef = KXSoftPropSheetDef::Create(sheet);
+      std::vector<WORD> dialogs;
+      for (int p = 0; p < sdef->GetPageCount(); ++p) dialogs.push_back(sdef->GetPageDialogID(p));
+      KXReleaseDef(sdef);
+      out.emplace_back(&d, dialogs);
+    }
+    return out;
+  }
+  bool radios_ = false;  // RunSheet clicks the radio buttons instead of changing a field
 };
 
 TEST_F(Catalogue, EverySheetOpensShowsItsRecordAndKeepsOrDropsAnEdit) {
   std::set<WORD> pages;
   int sheets = 0;
-  for (const softdef::Definition& d : AllDefinitions()) {
-    if (d.kind != softdef::Kind::Record || d.id >= 24000) continue;
-    WORD sheet = RefOf(d, "sheet ");
-    if (sheet == 0) continue;
+  for (const auto& [dp, dialogs] : Sheets()) {
+    const softdef::Definition& d = *dp;
+    const WORD sheet = RefOf(d, "sheet ");
     ++sheets;
-    KXSoftPropSheetDef* sdef = KXSoftPropSheetDef::Create(sheet);
-    std::vector<WORD> dialogs;
-    for (int p = 0; p < sdef->GetPageCount(); ++p) dialogs.push_back(sdef->GetPageDialogID(p));
-    KXReleaseDef(sdef);
     pages.insert(dialogs.begin(), dialogs.end());
     for (bool ok : {true, false}) {
       std::string what = "sheet " + std::to_string(sheet) + " of record " + std::to_string(d.id) + (ok ? " OK" : " Cancel");
@@ -200,7 +238,12 @@ void Catalogue::RunSheet(WORD recordID, WORD sheet, const std::vector<WORD>& dia
       wintest::ExpectDialog("PropertySheet", [&](HWND h) {
         caption = Text(h);
         bool found = false;
+        for (size_t p = 0; radios_ && p < dialogs.size(); ++p) {
+          SendMessageA(h, PSM_SETCURSEL, p, 0);
+          PressEveryRadio(reinterpret_cast<HWND>(SendMessageA(h, PSM_GETCURRENTPAGEHWND, 0, 0)), dialogs[p]);
+        }
         for (bool checks : {false, true}) {
+          if (radios_) break;
           for (size_t p = 0; p < dialogs.size() && !found; ++p) {
             SendMessageA(h, PSM_SETCURSEL, p, 0);
             HWND page = reinterpret_cast<HWND>(SendMessageA(h, PSM_GETCURRENTPAGEHWND, 0, 0));
@@ -217,6 +260,26 @@ void Catalogue::RunSheet(WORD recordID, WORD sheet, const std::vector<WORD>& dia
       EXPECT_EQ(caption, static_cast<const char*>(KXLoadSoftString(recordID))) << "the sheet is named after its record";
       ExpectKept(rec, t, ok, what);
     }
+  }
+}
+
+TEST_F(Catalogue, ARadioButtonClickedIsTheOnlyOneOfItsGroupSet) {
+  radios_ = true;
+  for (const auto& [d, dialogs] : Sheets()) {
+    const std::string what = "record " + std::to_string(d->id);
+    SCOPED_TRACE(what);
+    EXPECT_EQ(ErrorOf([&] { RunSheet(d->id, RefOf(*d, "sheet "), dialogs, false, what); }), "");
+  }
+  for (const softdef::Definition& d : AllDefinitions()) {
+    if (d.kind != softdef::Kind::Dialog || d.id >= 15000) continue;
+    std::unique_ptr<KXSoftRec> own = StandaloneRecord(d.id);
+    KXSoftRec* rec = d.id == 14501 || d.id == 14505 ? app.get() : own.get();
+    if (rec == nullptr) continue;
+    wintest::ExpectDialog("#" + std::to_string(TemplateOf(d.id)), [&](HWND dlg) {
+      PressEveryRadio(dlg, d.id);
+      wintest::PressButton(dlg, IDCANCEL);
+    });
+    EXPECT_EQ(KXRunSoftDialog(d.id, rec, 1), IDCANCEL);
   }
 }
 
