@@ -160,7 +160,14 @@ struct BlockContext {
   int RowCount() const { return rows.empty() ? 0 : static_cast<int>(rows.size()) - 1; }
   bool Valid(int r) const { return r >= 0 && r < RowCount(); }
   const SymbolRef* Slot(int r) const { return Valid(r) ? RowSlot(b, rows[static_cast<std::size_t>(r)]) : nullptr; }
-  bool HasConst(int r) const { return SlotHoldsConstant(Slot(r)); }
+  // An item row's constant is the item's number as text; the block form's
+  // "none" leaves that text empty, which names no item: the row holds no
+  // value (and is written as such, never as an empty argument).
+  bool HasConst(int r) const {
+    const SymbolRef* s = Slot(r);
+    if (!SlotHoldsConstant(s)) return false;
+    return !(s->ConstType == TYPE_VOICESENTENCE && *static_cast<const char*>(s->ConstPtr) == 0);
+  }
   bool HasRef(int r) const { return SlotHoldsReference(Slot(r)); }
   int Word(int r) const { return Valid(r) ? RowWord(b, rows[static_cast<std::size_t>(r)]) : 0; }
   std::string RefText(int r) const {

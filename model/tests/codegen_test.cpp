@@ -1350,6 +1350,38 @@ TEST_F(GoldenFixture, MenuCalledPageAndSentenceByteForByte) {
   EXPECT_EQ(CompileAt("MENU"), "");
 }
 
+// The block forms store an item row left at "none" as an empty item number:
+// such a row is written as holding no value, and the source compiles.
+TEST_F(GoldenFixture, AnItemRowLeftAtNoneIsWrittenAsNoValue) {
+  PBInstance* begin = Block("Begin", 142);
+  PBInstance* welcome = Block("Welcome", 393);
+  PBInstance* menu = Block("Menu1", 402);
+  Block("Quit", 126);
+  Join(begin, 0, "Welcome");
+  for (PBInstance* b : {welcome, menu}) {
+    const PBV* table = DazozEroruVerifyTable(b->FuncType, b);
+    ASSERT_NE(table, nullptr);
+    for (int r = 0; table[r].Name[0]; ++r) {
+      if (table[r].UIElement != PBV_EDIT || table[r].ScalarType != TYPE_VOICESENTENCE) continue;
+      SymbolRef* slot = InstanceSlot(b, table[r].FieldOffset);
+      ASSERT_NE(slot, nullptr);
+      slot->ConstPtr = std::calloc(1, 5);
+      slot->ConstType = TYPE_VOICESENTENCE;
+    }
+  }
+  Join(welcome, 0, "Menu1");
+  Set(menu, 0, "Quit");
+  Set(welcome, 1, "'1");
+  Set(menu, 17, "'1");
+  Set(menu, 18, "'1");
+  int rc = -1;
+  const std::string text = GenerateAt("C:\\APPS\\NONE.wkl", &rc);
+  ASSERT_EQ(rc, 0);
+  EXPECT_NE(text.find("QEMBA_vB_ANNOUNCE(no_value,"), std::string::npos) << text;
+  EXPECT_NE(text.find("QEMBA_vB_MENU(no_value,no_value,no_value,"), std::string::npos) << text;
+  EXPECT_EQ(CompileAt("NONE"), "") << text;
+}
+
 }  // namespace
 
 #include <QImage>
