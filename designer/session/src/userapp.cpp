@@ -95,7 +95,35 @@ void KXUserApp::EnsureDefaultDesign() {
   ::CreateDirectoryA(winpath::ToLocal(folder.c_str()).c_str(), nullptr);
   flow::Program program(path.c_str(), false);
   program.Activate();
-  program.AddPage(new flow::Page(&program, "Main", flow::Page::kMain, false));
+  auto* main = new flow::Page(&program, "Main", flow::Page::kMain, false);
+  program.AddPage(main);
+  // A new application starts on Main with its Start block, where a call
+  // comes in, and its End block, where it ends: blocks the palette does not
+  // offer and the user cannot delete, which the built code's Begin, End and
+  // Continue labels stand for. The Start block at the top left, the End
+  // block at the bottom right of the first screen: a copy takes the End block
+  // along and places what it pastes from the copy's top-left corner, which
+  // an End block below and right of the drawing leaves where it was.
+  static const struct {
+    int type;
+    const char* name;
+    int x, y;
+  } kSystemBlocks[] = {{142, "Begin", 40, 40}, {396, "End", 600, 640}};
+  main->Activate();
+  flow::Icons* icons = flow::Host().CurrentIcons();
+  for (const auto& s : kSystemBlocks) {
+    flow::DazozEroruIcon* icon = icons ? icons->FindIcon(s.type) : nullptr;
+    if (!icon) continue;
+    int x = s.x, y = s.y;
+    kxview::SnapToGrid(x, y);
+    int refused = -1;
+    auto* block = new flow::DazozEroru(main, s.name, icon->GetInfo(), icon, x, y, refused);
+    if (refused != 0) {
+      delete block;
+      continue;
+    }
+    main->AddDazozEroru(block);
+  }
   flow::WriteProgramFile(path.c_str(), &program);
 }
 

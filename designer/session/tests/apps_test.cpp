@@ -29,6 +29,26 @@ class AppsTest : public SessionTest {
   std::string OnServer(const std::string& serverPath) { return root_->ServerFile(serverPath); }
 };
 
+// A new application starts with its Start block "Begin" and its End block
+// "End" on Main; the user cannot delete either. Begin led to End is a
+// whole program: it builds, its end is the End block's label.
+TEST_F(AppsTest, ANewApplicationStartsWithItsStartAndEndBlocks) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* fresh = a.NewApplication("Fresh", 0);
+  ASSERT_NE(fresh, nullptr);
+  for (const auto& [name, type] : {std::pair{"Begin", 142}, std::pair{"End", 396}}) {
+    EXPECT_EQ(kxsessiontest::TypeOfBlock(*fresh, name), type) << name;
+    EXPECT_FALSE(kxsessiontest::CanDeleteBlock(*fresh, name)) << name;
+  }
+  EXPECT_FALSE(fresh->IsComplete()) << "the Start block leads nowhere yet";
+  ASSERT_TRUE(kxsessiontest::JoinBlocks(*fresh, "Begin", "End"));
+  ASSERT_TRUE(kxsessiontest::FinishAll(*fresh));
+  ASSERT_EQ(a.SaveApplication(*fresh, 1), 0);
+  EXPECT_TRUE(ProfileOf(*fresh).complete);
+  // (A jump to a label the code does not define would have failed the build.)
+  EXPECT_FALSE(kxsessiontest::ReadText(fresh->GetRunFilePath()).empty());
+}
+
 // Save complete generates and compiles the run file beside the work file and
 // sends it with the design: the server marks the application complete and
 // holds the same run file. An incomplete one goes without a run file.
@@ -52,7 +72,7 @@ TEST_F(AppsTest, SaveCompleteSendsTheRunFileTheBuildMade) {
   KXUserApp* seen = b.OpenApplication("Alpha", id);
   ASSERT_NE(seen, nullptr);
   EXPECT_TRUE(ProfileOf(*seen).complete);
-  EXPECT_EQ(BlockNames(*seen), "Begin,End0,End1,Quit");
+  EXPECT_EQ(BlockNames(*seen), "End0,End1,Quit");
 
   // Made incomplete again (an unconnected block), the save sends no run file
   // and the server knows it incomplete.
@@ -121,7 +141,7 @@ TEST_F(AppsTest, ExportAndUndoExport) {
   ASSERT_EQ(a.UndoExport(*alpha), 0);
   EXPECT_FALSE(alpha->IsExported());
   EXPECT_FALSE(FindBlock(*alpha, "Continue"));
-  EXPECT_EQ(BlockNames(*alpha), "Begin,Quit");
+  EXPECT_EQ(BlockNames(*alpha), "Quit");
   const int id = alpha->Id();
   ASSERT_EQ(a.CloseApplication(*alpha), 0);
   KXUserApp* again = a.OpenApplication("Beta", id);

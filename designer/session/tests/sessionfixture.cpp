@@ -130,17 +130,36 @@ bool FindBlock(const KXUserApp& app, const char* name, int* x, int* y) {
 }
 
 bool MakeComplete(KXUserApp& app, int between) {
-  if (!AddBlock(app, 142, "Begin", 100, 100) || !AddBlock(app, 126, "Quit", 300, 100)) return false;
+  // A new application has its Start block already.
   flow::Page* page = app.GetProgram()->GetMainPage();
-  flow::DazozEroru* begin = page->FindDazozEroru("Begin");
-  flow::DazozEroru* quit = page->FindDazozEroru("Quit");
-  if (!begin || !quit || qrbCreateGoto(begin->GetModelHandle(), quit->GetModelHandle(), 0) != 0) return false;
+  if (!page->FindDazozEroru("Begin") && !AddBlock(app, 142, "Begin", 100, 100)) return false;
+  if (!AddBlock(app, 126, "Quit", 300, 100)) return false;
+  if (!JoinBlocks(app, "Begin", "Quit")) return false;
   // More ends of the program (no fields, no exits), each a block of its own.
   for (int i = 0; i < between; ++i) {
     const std::string name = "End" + std::to_string(i);
     if (!AddBlock(app, 126, name.c_str(), 100 + 80 * (i % 40), 300 + 80 * (i / 40))) return false;
   }
   return FinishAll(app);
+}
+
+int TypeOfBlock(const KXUserApp& app, const char* name) {
+  flow::Page* page = app.GetProgram() ? app.GetProgram()->GetMainPage() : nullptr;
+  flow::DazozEroru* b = page ? page->FindDazozEroru(name) : nullptr;
+  return b ? b->GetType() : -1;
+}
+
+bool CanDeleteBlock(const KXUserApp& app, const char* name) {
+  flow::Page* page = app.GetProgram() ? app.GetProgram()->GetMainPage() : nullptr;
+  flow::DazozEroru* b = page ? page->FindDazozEroru(name) : nullptr;
+  return b && b->CanDelete();
+}
+
+bool JoinBlocks(KXUserApp& app, const char* from, const char* to) {
+  flow::Page* page = app.GetProgram() ? app.GetProgram()->GetMainPage() : nullptr;
+  flow::DazozEroru* a = page ? page->FindDazozEroru(from) : nullptr;
+  flow::DazozEroru* b = page ? page->FindDazozEroru(to) : nullptr;
+  return a && b && qrbCreateGoto(a->GetModelHandle(), b->GetModelHandle(), 0) == 0;
 }
 
 bool FinishAll(KXUserApp& app) {
@@ -173,7 +192,8 @@ std::string BlockNames(const KXUserApp& app) {
   std::vector<std::string> names;
   if (const flow::Program* program = app.GetProgram())
     for (flow::Page* page : program->Pages())
-      for (flow::DazozEroru* b : page->Blocks()) names.push_back(b->GetName());
+      for (flow::DazozEroru* b : page->Blocks())
+        if (b->GetType() != flow::kBeginType && b->GetType() != flow::kEndType) names.push_back(b->GetName());
   std::sort(names.begin(), names.end());
   std::string out;
   for (const std::string& n : names) out += (out.empty() ? "" : ",") + n;

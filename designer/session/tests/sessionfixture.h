@@ -58,6 +58,12 @@ bool MakeComplete(KXUserApp& app, int between = 0);
 // Marks every block finished, as their property sheets would; whether the
 // application is complete then.
 bool FinishAll(KXUserApp& app);
+// The type of the named block of Main, -1 without it; whether the user may
+// delete it.
+int TypeOfBlock(const KXUserApp& app, const char* name);
+bool CanDeleteBlock(const KXUserApp& app, const char* name);
+// The named block's first output led to the other named block of Main.
+bool JoinBlocks(KXUserApp& app, const char* from, const char* to);
 // The main page's block of that name: whether there is one, and where.
 bool FindBlock(const KXUserApp& app, const char* name, int* x = nullptr, int* y = nullptr);
 
@@ -72,7 +78,8 @@ ProfileView ProfileOf(const KXUserApp& app);
 // could not be made).
 std::string CheckValueOf(const std::string& password);
 
-// The names of every block of the application, sorted, joined by ",".
+// The names of the blocks of the application, sorted, joined by ","; the
+// Start and End blocks every application has are left out.
 std::string BlockNames(const KXUserApp& app);
 
 // A designer process of its own (own HOME and program folder, unless

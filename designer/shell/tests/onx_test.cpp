@@ -286,8 +286,14 @@ TEST_F(OnX, OnThePageBlocksAreDraggedConnectedBandedDeletedAndZoomed) {
   RECT client;
   GetClientRect(pane->HWindow, &client);
   Drag(screen(POINT{4, 4}), screen(POINT{client.right - 8, client.bottom - 8}));
+  // The band takes the Start block too (the End block is further down the
+  // page), which stays, with its message.
+  wintest::ExpectBox("", "You cannot delete the Start Block.", IDOK);
   X("key Delete");
   EXPECT_TRUE(pageprobe::BlockNames(page).empty()) << "both banded blocks deleted";
+  POINT kept{};
+  EXPECT_TRUE(pageprobe::BlockPlace(page, "Begin", kept));
+  EXPECT_TRUE(pageprobe::BlockPlace(page, "End", kept));
   Shot("kxdesk-page-deleted.png");
 
   const int zoom = pageprobe::Zoom(pane);

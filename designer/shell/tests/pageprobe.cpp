@@ -22,7 +22,8 @@ flow::DazozEroruIcon* PaletteIcon(int type) {
 std::vector<std::string> BlockNames(const flow::Page* page) {
   std::vector<std::string> names;
   if (page)
-    for (flow::DazozEroru* b : page->Blocks()) names.push_back(b->GetName());
+    for (flow::DazozEroru* b : page->Blocks())
+      if (b->GetType() != flow::kBeginType && b->GetType() != flow::kEndType) names.push_back(b->GetName());
   return names;
 }
 

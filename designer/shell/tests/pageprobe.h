@@ -19,7 +19,8 @@ class DazozEroruIcon;
 namespace pageprobe {
 // The palette icon of the block type among the current blocks, or null.
 flow::DazozEroruIcon* PaletteIcon(int type);
-// The page's block names, in page order.
+// The page's block names, in page order, without the Start and End blocks
+// every application has.
 std::vector<std::string> BlockNames(const flow::Page* page);
 // The named block's place in page units; false without it.
 bool BlockPlace(const flow::Page* page, const char* name, POINT& at);

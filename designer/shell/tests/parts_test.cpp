@@ -154,7 +154,9 @@ TEST_F(Parts, AnApplicationIsOpenedWithTheApplicationsItImports) {
   ASSERT_NE(alpha, nullptr);
   EXPECT_EQ(alpha->Links().GetImportCount(), 0);
   ASSERT_EQ(alpha->Links().AddImport({"Beta", 3001}), 0);
-  // Saved on the server (incomplete), closed, opened again from there.
+  // Saved on the server (incomplete: its Start block leads nowhere yet),
+  // closed, opened again from there.
+  wintest::ExpectBox("", "Incomplete applications cannot be put into service.", IDOK);
   ASSERT_EQ(session->SaveApplication(*alpha, 1), 0);
   ASSERT_TRUE(session->CloseApplicationWindows(*alpha));
 

@@ -161,11 +161,12 @@ TEST_F(AppWindows, ARemovedPageTakesItsWindowAndAChangedOneIsRebuilt) {
   flow::Page* sub = windowprobe::AddPage(delta->GetProgram(), "Sub");
   EditMDI* second = frame->ShowPage(sub);
   ASSERT_NE(second, nullptr);
+  const int shown = main->ActivePageChild()->ObjectCount();
   ASSERT_TRUE(kxsessiontest::AddBlock(*delta, 393, "Later", 100, 100));
-  EXPECT_EQ(main->ActivePageChild()->ObjectCount(), 0) << "not yet shown";
+  EXPECT_EQ(main->ActivePageChild()->ObjectCount(), shown) << "not yet shown";
   // Another action on the page rebuilds its window only.
   windowprobe::Notify(windowprobe::MainPage(delta->GetProgram()), 1);
-  EXPECT_GT(main->ActivePageChild()->ObjectCount(), 0);
+  EXPECT_GT(main->ActivePageChild()->ObjectCount(), shown);
   EXPECT_TRUE(IsOpen(second));
   windowprobe::Notify(sub, 3);
   EXPECT_FALSE(IsOpen(second));
