@@ -129,7 +129,9 @@ LRESULT ScrollBar::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
         default: break;
       }
       pos = std::clamp(pos, 0, max);
-      SetPos(pos);
+      // The bar moves first, then the pane follows it (SetPos is the pane's
+      // own: it would mark the position as shown already).
+      if (m_hCtl) SetScrollPos(m_hCtl, SB_CTL, pos, TRUE);
       pos = GetPos();
       if (pos != m_nLast) {
         m_pPane->ScrollTo(pos, !m_bVertical);

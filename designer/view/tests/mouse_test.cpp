@@ -6,6 +6,7 @@
 
 #include <clip/clipboard.h>
 
+#include <view/panes.h>
 #include <view/units.h>
 
 #include <kxmodel/qrb.h>
@@ -124,6 +125,36 @@ class MouseTest : public ViewTest {
   TestFrame frameHost_;
   std::unique_ptr<clip::ClipboardProgram> clipboard_;
 };
+
+// The page window's scroll bars move the page: a line, a page and back to
+// the top, the bar's position and the drawing together.
+TEST_F(MouseTest, TheScrollBarsMoveThePage) {
+  EditChild* e = OpenShown();
+  ScrollBar* bars[2] = {nullptr, nullptr};
+  for (HWND c = GetWindow(window_->HWindow, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    if (auto* bar = dynamic_cast<ScrollBar*>(TWindow::FromHandle(c))) bars[bar->IsVertical() ? 0 : 1] = bar;
+  ASSERT_NE(bars[0], nullptr);
+  ASSERT_NE(bars[1], nullptr);
+  const struct {
+    int bar;
+    WORD code;
+    int pos;  // the bar's position after the code, -1: a page step
+  } steps[] = {{0, SB_LINEDOWN, 1}, {0, SB_LINEDOWN, 2}, {0, SB_PAGEDOWN, -1}, {0, SB_TOP, 0},
+               {1, SB_LINEDOWN, 1}, {1, SB_LINEUP, 0}};
+  for (const auto& s : steps) {
+    ScrollBar* bar = bars[s.bar];
+    const int before = bar->GetPos();
+    const POINT origin = Dev(e, POINT{0, 0});
+    SendMessageA(bar->HWindow, s.bar == 0 ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(s.code, 0), 0);
+    Drain();
+    const int want = s.pos >= 0 ? s.pos : before + bar->GetPageStep();
+    EXPECT_EQ(bar->GetPos(), want) << s.bar << " " << s.code;
+    const POINT now = Dev(e, POINT{0, 0});
+    const int moved = s.bar == 0 ? origin.y - now.y : origin.x - now.x;
+    EXPECT_EQ(moved != 0, want != before) << "the page moves with its bar: " << s.bar << " " << s.code;
+    EXPECT_EQ(moved > 0, want > before) << s.bar << " " << s.code;
+  }
+}
 
 TEST_F(MouseTest, APressBecomesADragOnlyPastTheThreshold) {
   struct Case {
