@@ -108,7 +108,7 @@ void KXUserApp::EnsureDefaultDesign() {
     int type;
     const char* name;
     int x, y;
-  } kSystemBlocks[] = {{142, "Begin", 40, 40}, {396, "End", 600, 640}};
+  } kSystemBlocks[] = {{142, "Begin", 40, 40}, {396, "End", 330, 380}};
   main->Activate();
   flow::Icons* icons = flow::Host().CurrentIcons();
   for (const auto& s : kSystemBlocks) {

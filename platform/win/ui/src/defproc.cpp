@@ -59,9 +59,12 @@ LRESULT DefWindowProcA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       HBRUSH br = w->cls->wc.hbrBackground;
       if (!br) return 0;
       if (uintptr_t(br) <= 31) br = GetSysColorBrush(int(uintptr_t(br)) - 1);
+      // The clip box, in the DC's logical units: the whole client whatever
+      // origin a window's own DC keeps.
+      HDC dc = reinterpret_cast<HDC>(wp);
       RECT r;
-      GetClientRect(h, &r);
-      FillRect(reinterpret_cast<HDC>(wp), &r, br);
+      if (GetClipBox(dc, &r) == ERROR) GetClientRect(h, &r);
+      FillRect(dc, &r, br);
       return 1;
     }
     case WM_PAINT: {

@@ -421,6 +421,29 @@ TEST(Gdi, WindowDcDrawsIntoTheClientImageAtAnyTime) {
   DestroyWindow(h);
 }
 
+// The class background erases the whole client, in whatever logical
+// coordinates the window's own DC was left (a scrolled view keeps its
+// origin there).
+TEST(Gdi, TheBackgroundEraseCoversTheClientUnderAMovedOrigin) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "GdiTestErase";
+  wc.style = CS_OWNDC;
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "GdiTestErase", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr, nullptr, nullptr);
+  HDC dc = GetDC(h);
+  RECT all{0, 0, 40, 40};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  SetWindowOrgEx(dc, 0, 25, nullptr);  // scrolled down by 25
+  ReleaseDC(h, dc);
+  InvalidateRect(h, nullptr, TRUE);
+  UpdateWindow(h);
+  for (POINT p : {POINT{2, 2}, POINT{20, 20}, POINT{37, 37}})
+    EXPECT_EQ(winui::ClientImage(h)->pixel(p.x, p.y) & 0xFFFFFF, 0xFFFFFFu) << p.x << "," << p.y;
+  DestroyWindow(h);
+}
+
 }  // namespace
 
 namespace {
