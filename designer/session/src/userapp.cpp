@@ -123,6 +123,8 @@ void KXUserApp::EnsureDefaultDesign() {
       continue;
     }
     main->AddDazozEroru(block);
+    // The End block has no parameters and no exits: finished as it is made.
+    if (s.type == 396) qrbSDOSetIconFinished(block->GetModelHandle(), 1);
   }
   flow::WriteProgramFile(path.c_str(), &program);
 }

@@ -155,6 +155,12 @@ bool CanDeleteBlock(const KXUserApp& app, const char* name) {
   return b && b->CanDelete();
 }
 
+bool IsBlockFinished(const KXUserApp& app, const char* name) {
+  flow::Page* page = app.GetProgram() ? app.GetProgram()->GetMainPage() : nullptr;
+  flow::DazozEroru* b = page ? page->FindDazozEroru(name) : nullptr;
+  return b && b->IsFinished();
+}
+
 bool JoinBlocks(KXUserApp& app, const char* from, const char* to) {
   flow::Page* page = app.GetProgram() ? app.GetProgram()->GetMainPage() : nullptr;
   flow::DazozEroru* a = page ? page->FindDazozEroru(from) : nullptr;

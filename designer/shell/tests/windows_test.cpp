@@ -153,6 +153,29 @@ TEST_F(AppWindows, AnApplicationInTwoWindowsClosesWithItsLastWindow) {
   EXPECT_EQ(frame->CurrentProgram(), nullptr);
 }
 
+// A block's frame follows its exits: each drawing runs its finished test.
+// A new application's End block (no exits, no fields) is finished as it is
+// made; its Start block once its exit leads somewhere and it is drawn.
+TEST_F(AppWindows, ABlockIsFinishedWhenItIsDrawnWithItsExitsSet) {
+  Start();
+  KXUserApp* app = session->NewApplicationWindow("Frames", 1900);
+  ASSERT_NE(app, nullptr);
+  EditMDI* window = frame->ActiveEditMDI();
+  ASSERT_NE(window, nullptr);
+  auto paint = [&] {
+    HWND page = window->ActivePageChild()->HWindow;
+    InvalidateRect(page, nullptr, TRUE);
+    UpdateWindow(page);
+  };
+  paint();
+  EXPECT_TRUE(kxsessiontest::IsBlockFinished(*app, "End"));
+  EXPECT_FALSE(kxsessiontest::IsBlockFinished(*app, "Begin"));
+  ASSERT_TRUE(kxsessiontest::JoinBlocks(*app, "Begin", "End"));
+  paint();
+  EXPECT_TRUE(kxsessiontest::IsBlockFinished(*app, "Begin"));
+  EXPECT_TRUE(app->IsComplete());
+}
+
 TEST_F(AppWindows, ARemovedPageTakesItsWindowAndAChangedOneIsRebuilt) {
   Start();
   KXUserApp* delta = session->NewApplicationWindow("Delta", 1800);

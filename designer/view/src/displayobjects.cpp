@@ -189,7 +189,10 @@ void DazozEroruObject::Draw(HDC dc, const PrintPlacement*, const RECT*) {
   SetBkMode(dc, oldMode);
   if (opaque) SetBkColor(dc, COLORREF(oldBk));
   if (flow::DazozEroruIcon* icon = b->GetIcon()) DrawIcon(dc, icon->GetBitmap(), m_rcIcon, m_pPane->GetZoom());
-  // The icon's frame: grey when the block is finished, pink when not.
+  // The icon's frame: grey when the block is finished, pink when not. The
+  // block's finished test runs for each drawing (and keeps its answer in the
+  // model), so the frame follows the gotos the user has drawn since.
+  b->UpdateFinishedState();
   UsePen pen(dc, kxview::PenOr(b->IsFinished() ? "gray_frame" : "pink_frame", BLACK_PEN));
   const RECT& r = m_rcIcon;
   POINT frame[5] = {{r.right, r.top}, {r.left, r.top}, {r.left, r.bottom}, {r.right, r.bottom}, {r.right, r.top}};
