@@ -268,15 +268,14 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.Shot("e2e-2-window.png");
   EXPECT_TRUE(first.Windows("^New$").empty()) << "the New dialog stayed open";
 
-  // The Basic tab, then three of its blocks dragged onto the page: an
-  // announcement, a menu and a fax send that ends the road (the End block's
-  // group is a system group, which the palette does not list). The first
-  // is named in the dialog its drop shows; the others as they are made
-  // (Options > Auto Name).
+  // The new application's page holds its Start block (Begin) and its End
+  // block. From the Basic tab an announcement and a menu are dragged onto
+  // the page: the first is named in the dialog its drop shows, the other as
+  // it is made (Options > Auto Name).
   first.Click(frame, 26, 68);
   first.Shot("e2e-3-basic.png");
   std::set<std::string> known = first.Windows(".");
-  first.Drag(56, 103, 400, 120);
+  first.Drag(56, 103, 400, 220);
   const std::string naming = first.WaitWindow("^Add Announcement Block$", 20, known);
   first.Shot("e2e-3-naming.png");
   ASSERT_FALSE(naming.empty()) << "the drop asked no name";
@@ -285,52 +284,43 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.Key("Return");
   EXPECT_TRUE(first.WaitGone("^Add Announcement Block$", 10)) << "the naming dialog stayed open";
   first.Menu("o", "a");
-  first.Drag(139, 352, 400, 320);
-  first.Drag(139, 269, 400, 520);
+  first.Drag(139, 352, 400, 420);
   first.Shot("e2e-3-blocks.png");
-  // Connected by clicking: an output, then the block it goes to.
-  first.Click(frame, 445, 118);
-  first.Click(frame, 400, 318);
-  first.Click(frame, 480, 234);
-  first.Click(frame, 400, 518);
+  // Connected by clicking an output, then the block it goes to: Begin to
+  // the announcement, its Done to the menu, the menu's choice 1 to End.
+  first.Click(frame, 294, 140);
+  first.Click(frame, 400, 220);
+  first.Click(frame, 445, 220);
+  first.Click(frame, 400, 420);
+  first.Click(frame, 490, 336);
+  first.Click(frame, 467, 607);
   first.Shot("e2e-3-gotos.png");
-  // The announcement's and the menu's property forms open and close: OK,
-  // or, where OK is refused (a voice item still a new one: a message says
-  // so), Cancel.
-  const struct {
-    const char* title;
-    Pt at;
-  } forms[] = {{"Announcement", {400, 118}}, {"Menu", {400, 318}}};
-  for (const auto& f : forms) {
-    SCOPED_TRACE(f.title);
-    first.Click(frame, f.at.x, f.at.y);
-    first.Menu("e", "b");
-    const std::string shown = first.WaitWindow(std::string("^") + f.title + "$", 20);
-    first.Shot(std::string("e2e-3-form-") + f.title + ".png");
-    EXPECT_FALSE(shown.empty()) << "Block Properties showed no form";
-    if (shown.empty()) continue;
-    first.Focus(shown);
-    const std::set<std::string> open = first.Windows(".");
-    first.Key("Return");
-    first.AnswerBoxes(open, 4);
-    if (!first.Windows(std::string("^") + f.title + "$").empty()) {
-      first.Focus(shown);
-      first.Key("Escape");
-    }
-    EXPECT_TRUE(first.WaitGone(std::string("^") + f.title + "$", 10)) << "the form stayed open";
-  }
-  // The end block's property form: its notes typed on the General page, OK.
-  first.Click(frame, 400, 518);
+  // The announcement's form: a system prompt instead of a voice item of
+  // its own, picked from its list; OK.
+  first.Click(frame, 400, 220);
   first.Menu("e", "b");
-  const std::string form = first.WaitWindow("^Fax Send$", 20);
-  ASSERT_FALSE(form.empty()) << "Block Properties showed no form";
-  first.Focus(form);
-  first.Click(form, 96, 16);
-  first.Click(form, 330, 150);
-  first.Type("Road end");
-  first.Shot("e2e-3-form.png");
-  first.Click(form, 148, 218);
-  EXPECT_TRUE(first.WaitGone("^Fax Send$", 10)) << "OK left the form open";
+  const std::string announce = first.WaitWindow("^Announcement$", 20);
+  ASSERT_FALSE(announce.empty()) << "Block Properties showed no form";
+  first.Focus(announce);
+  first.Click(announce, 42, 149);
+  first.Click(announce, 430, 174);
+  first.Click(announce, 260, 256);
+  first.Shot("e2e-3-form-Announcement.png");
+  first.Click(announce, 148, 413);
+  EXPECT_TRUE(first.WaitGone("^Announcement$", 10)) << "OK left the announcement's form open";
+  // The menu's form: its notes typed on the General page, OK.
+  first.Click(frame, 400, 420);
+  first.Menu("e", "b");
+  const std::string menu = first.WaitWindow("^Menu$", 20);
+  ASSERT_FALSE(menu.empty()) << "Block Properties showed no form";
+  first.Focus(menu);
+  first.Click(menu, 96, 16);
+  first.Click(menu, 330, 150);
+  first.Type("Road menu");
+  first.Shot("e2e-3-form-Menu.png");
+  first.Click(menu, 148, 445);
+  EXPECT_TRUE(first.WaitGone("^Menu$", 10)) << "OK left the menu's form open";
+  first.Shot("e2e-3-finished.png");
 
   // File Save: the build runs and the application goes to the server. The
   // questions of the save are answered with their defaults.
@@ -338,6 +328,7 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.Menu("f", "s");
   first.AnswerBoxes(before, 8);
   first.Shot("e2e-4-saved.png");
+  EXPECT_FALSE(first.Windows("\\[Road\\]$").empty()) << "the frame's title still marks the application changed";
 
   // File Close, then the application as the server keeps it, read by a
   // session of this process.
@@ -348,15 +339,16 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   {
     e2echeck::Checker check("4711", "first-pass");
     ASSERT_TRUE(check.Open("Road", kRoadId)) << "the closed application could not be opened again";
-    EXPECT_EQ(check.BlockNames(), "Fax_Send1,Menu1,Welcome");
+    EXPECT_EQ(check.BlockNames(), "Menu1,Welcome");
+    EXPECT_EQ(check.GotoTargets("Begin"), "Welcome");
     EXPECT_EQ(check.GotoTargets("Welcome"), "Menu1");
-    EXPECT_EQ(check.GotoTargets("Menu1"), "Fax_Send1");
-    EXPECT_EQ(check.Notes("Fax_Send1"), "Road end");
+    EXPECT_EQ(check.GotoTargets("Menu1"), "End");
+    EXPECT_EQ(check.Notes("Menu1"), "Road menu");
+    // Every block finished: the save was complete, the build made the run
+    // file and the server holds it.
     const kxsessiontest::ProfileView profile = check.Profile();
-    EXPECT_EQ(profile.complete, check.AllFinished()) << "the server's complete mark is the program's";
-    if (profile.complete) {
-      EXPECT_TRUE(HasServerFile(profile.runFile)) << profile.runFile;
-    }
+    EXPECT_TRUE(profile.complete) << "the server does not hold the application complete";
+    EXPECT_TRUE(HasServerFile(profile.runFile)) << profile.runFile;
   }
   // The second user's designer has a work folder of its own (it takes it
   // with the settings it copies).
@@ -372,8 +364,8 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.Key("Return");
   first.X("sleep 2");
   first.Shot("e2e-5-reopened.png");
-  EXPECT_TRUE(first.LooksLikeBlockAt(frame, 400, 118)) << "no block drawn where the announcement was";
-  EXPECT_TRUE(first.LooksLikeBlockAt(frame, 400, 518)) << "no block drawn where the end block was";
+  EXPECT_TRUE(first.LooksLikeBlockAt(frame, 400, 218)) << "no block drawn where the announcement was";
+  EXPECT_TRUE(first.LooksLikeBlockAt(frame, 400, 418)) << "no block drawn where the menu was";
 
   // A second user cannot open it while the first holds it: the lock message.
   Desk second(x, "second");
@@ -413,7 +405,7 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   EXPECT_TRUE(second.WaitNewWindow(known, 5).empty()) << "a message came instead of the application";
   second.X("sleep 1");
   second.Shot("e2e-6-second-opened.png");
-  EXPECT_TRUE(second.LooksLikeBlockAt(other, 400, 318)) << "the second user's page shows no menu block";
+  EXPECT_TRUE(second.LooksLikeBlockAt(other, 400, 418)) << "the second user's page shows no menu block";
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ bool Checker::Open(const std::string& name, int id) {
 std::string Checker::BlockNames() const { return opened_ ? kxsessiontest::BlockNames(*opened_) : ""; }
 std::string Checker::GotoTargets(const char* name) const { return opened_ ? GotoTargetsOf(*opened_, name) : ""; }
 std::string Checker::Notes(const char* name) const { return opened_ ? NotesOf(*opened_, name) : ""; }
-bool Checker::AllFinished() const { return opened_ && opened_->IsComplete(); }
 kxsessiontest::ProfileView Checker::Profile() const {
   return opened_ ? kxsessiontest::ProfileOf(*opened_) : kxsessiontest::ProfileView{};
 }

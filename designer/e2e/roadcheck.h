@@ -26,8 +26,6 @@ class Checker {
   std::string GotoTargets(const char* name) const;
   // The named block's notes.
   std::string Notes(const char* name) const;
-  // Whether every block is finished (the program is complete).
-  bool AllFinished() const;
   kxsessiontest::ProfileView Profile() const;
 
  private:
