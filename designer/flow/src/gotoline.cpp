@@ -84,6 +84,14 @@ void Goto::Connect(const DazozEroruOutput* entry, bool no_model) {
     target_ = nullptr;
 }
 
+void Goto::ConnectAsRead(const DazozEroruOutput* entry) {
+  DazozEroru* block = GetBlock();
+  qrbHandleType model = block ? block->GetModelHandle() : nullptr;
+  const int finished = model ? qrbIsDazozEroruFinished(model) : 0;
+  Connect(entry, false);
+  if (model && target_) qrbSDOSetIconFinished(model, finished);
+}
+
 const bids::InsertArray& Goto::GetSegments(RouteView& view) {
   if (segments_.isEmpty() || IsReroutePending()) Route(view);
   return segments_;

@@ -612,7 +612,7 @@ int Goto::LoadRecord() {
     return Ask(kCouldNotConnect, kGotoSection);
   }
   if (o) {
-    Connect(o, false);
+    ConnectAsRead(o);
   } else {
     target_ = nullptr;  // no model connection for an obsolete output
   }
@@ -653,7 +653,7 @@ bool Goto::ReadBinary(kxbuf::Buffer& in) {
   target_ = target;
   block->AddGoto(this);
   if (o)
-    Connect(o, false);
+    ConnectAsRead(o);
   else
     target_ = nullptr;
   if (block->GetType() == kObsoleteType) qrbTurnObsoletePBPink(block->GetModelHandle());

@@ -222,6 +222,25 @@ TEST_F(ProgFileTest, RoundTripThroughTheDesignerObjects) {
   EXPECT_EQ(Slurp(f3), first);
 }
 
+// Blocks read back as finished or unfinished as they were saved, those with
+// gotos too: connecting a read goto is no edit of its block. (A property
+// sheet marks a block finished without the model's own form state, which a
+// fresh test of the connection would take as unfinished.)
+TEST_F(ProgFileTest, BlocksKeepTheFinishedStateTheyWereSavedWith) {
+  BuildSample();
+  const std::map<std::string, int> saved = {{"Menu1", 1}, {"Hello", 1}, {"Xfer", 0}, {"Day", 0}, {"Bye", 1}};
+  for (flow::Page* page : program_->Pages())
+    for (flow::DazozEroru* b : page->Blocks()) qrbSDOSetIconFinished(b->GetModelHandle(), saved.at(b->GetName()));
+  const std::string f = Path("finished.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  std::unique_ptr<flow::Program> p = Read(f);
+  ASSERT_NE(p, nullptr);
+  std::map<std::string, int> read;
+  for (flow::Page* page : p->Pages())
+    for (flow::DazozEroru* b : page->Blocks()) read[b->GetName()] = b->IsFinished() ? 1 : 0;
+  EXPECT_EQ(read, saved);
+}
+
 TEST_F(ProgFileTest, IdsSurviveAndNewObjectsGetFreshOnes) {
   BuildSample();
   const std::string f = Path("ids.ed");

@@ -73,6 +73,8 @@ TEST_F(AppsTest, SaveCompleteSendsTheRunFileTheBuildMade) {
   ASSERT_NE(seen, nullptr);
   EXPECT_TRUE(ProfileOf(*seen).complete);
   EXPECT_EQ(BlockNames(*seen), "End0,End1,Quit");
+  // Read back, its blocks keep the finished state they were saved with.
+  EXPECT_TRUE(seen->IsComplete());
 
   // Made incomplete again (an unconnected block), the save sends no run file
   // and the server knows it incomplete.

@@ -100,6 +100,9 @@ class Goto : public ProgramObject {
   int LoadRecord() override;
 
   void Connect(const DazozEroruOutput* entry, bool no_model);
+  // Connect for a goto read from a file: the program file holds the output
+  // already, and the block keeps the finished state it was saved with.
+  void ConnectAsRead(const DazozEroruOutput* entry);
   void MarkForReroute() { flags |= kReroute; }
   bool IsReroutePending() const { return flags & kReroute; }
   bool TestFlags(std::int32_t mask) const { return (flags & mask) != 0; }
