@@ -45,11 +45,25 @@ Program::~Program() {
 
 void Program::SetModified() {
   modified_ = true;
+  if (notices_held_ > 0) {
+    notice_pending_ = true;
+    return;
+  }
   Host().ModifiedChanged(*this);
 }
 
 void Program::ClearModified() {
   modified_ = false;
+  if (notices_held_ > 0) {
+    notice_pending_ = true;
+    return;
+  }
+  Host().ModifiedChanged(*this);
+}
+
+void Program::ReleaseModifiedNotices() {
+  if (notices_held_ == 0 || --notices_held_ > 0 || !notice_pending_) return;
+  notice_pending_ = false;
   Host().ModifiedChanged(*this);
 }
 

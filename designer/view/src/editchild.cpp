@@ -141,10 +141,16 @@ void EditChild::BuildDisplayObjects() {
     Invalidate(true);
     UpdateWindow(HWindow);
   }
-  for (flow::Goto* g : deferred) {
-    if (!ok) break;
-    // Drawing routed lines can remove and recreate others: take each once.
-    ok = CreateGotoViews(g, 1);
+  if (!deferred.empty()) {
+    kxview::RouteBatch batch;
+    flow::Program* program = m_pPage->GetProgram();
+    if (program) program->HoldModifiedNotices();
+    for (flow::Goto* g : deferred) {
+      if (!ok) break;
+      // Drawing routed lines can remove and recreate others: take each once.
+      ok = CreateGotoViews(g, 1);
+    }
+    if (program) program->ReleaseModifiedNotices();
   }
   if (!ok) {
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));

@@ -3,14 +3,37 @@
 #include <view/editchild.h>
 #include <view/router.h>
 
+#include <chrono>
+
 #include <flow/dazozeroru.h>
 #include <flow/gotoline.h>
 
 #include <kx/uihelp.h>
+#include <kx/uihost.h>
 
 namespace kxview {
 
+namespace {
+int g_batches = 0;
+std::chrono::steady_clock::time_point g_last_pump;
+constexpr auto kBatchPumpInterval = std::chrono::milliseconds(50);
+}  // namespace
+
+RouteBatch::RouteBatch() {
+  HWND main = kxui::MainWindow();
+  if (g_batches++ == 0 && main && ::IsWindowEnabled(main)) {
+    DisableMainWindow(TRUE);
+    disabled_ = true;
+  }
+}
+
+RouteBatch::~RouteBatch() {
+  --g_batches;
+  if (disabled_) DisableMainWindow(FALSE);
+}
+
 bool PumpRouterMessages() {
+  g_last_pump = std::chrono::steady_clock::now();
   bool escape = false;
   MSG m;
   // Keys and mouse input go nowhere while the main window is disabled; an
@@ -36,7 +59,8 @@ class Router : public flow::SmartRouter {
     flow::DazozEroru* target = g.GetTarget();
     if (!editor || !target) return false;
     RECT t = view.BlockRect(*target);
-    DisableMainWindow(TRUE);
+    const bool single = g_batches == 0;
+    if (single) DisableMainWindow(TRUE);
     StatusLineChild* status = StatusLineChild::Current();
     auto done = [&]() {
       ReleaseRouterMemory();
@@ -44,10 +68,11 @@ class Router : public flow::SmartRouter {
         status->ResetLevel();
         status->SetText(0, nullptr, false);
       }
-      DisableMainWindow(FALSE);
+      if (single) DisableMainWindow(FALSE);
     };
-    if (!PumpRouterMessages()) {
-      DisableMainWindow(FALSE);
+    const bool pump = single || std::chrono::steady_clock::now() - g_last_pump >= kBatchPumpInterval;
+    if (pump && !PumpRouterMessages()) {
+      if (single) DisableMainWindow(FALSE);
       return false;
     }
     if (status) status->SetText(2, "Routing goto lines.", true);

@@ -278,6 +278,32 @@ TEST_F(EditorTest, SmartRoutingGoesAroundABlockAndFallsBackOnEscape) {
   EXPECT_FALSE(crosses(*g));
 }
 
+// A page's build lays out every line of the page as one batch: the main
+// window stays disabled through it and is enabled after, and the program's
+// change is told once instead of at every segment of every line.
+TEST_F(EditorTest, ABuildRoutesAllItsLinesAsOneBatch) {
+  host_.options = kxview::kOptSmartRouting;
+  std::vector<flow::DazozEroru*> chain;
+  for (int i = 0; i < 12; ++i)
+    chain.push_back(AddBlock(main_, 393, ("A" + std::to_string(i)).c_str(), 100 + 300 * (i % 4), 100 + 300 * (i / 4)));
+  for (size_t i = 0; i + 1 < chain.size(); ++i)
+    ASSERT_NE(chain[i]->CreateGoto(chain[i + 1], chain[i]->GotoBlockAt(0)->GetLabel(), false), nullptr);
+  program_->ClearModified();
+  host_.modifiedNotices = 0;
+  EditChild* e = Open();
+  int segments = 0;
+  for (flow::DazozEroru* b : chain)
+    for (flow::Goto* g : b->Gotos()) {
+      EXPECT_FALSE(g->IsReroutePending());
+      segments += g->SegmentCount();
+    }
+  EXPECT_EQ(Count(e, kLineSegmentObjectId), segments);
+  EXPECT_GT(segments, 11);
+  EXPECT_TRUE(program_->IsModified());
+  EXPECT_EQ(host_.modifiedNotices, 1);
+  EXPECT_TRUE(IsWindowEnabled(frame_->HWindow));
+}
+
 TEST_F(EditorTest, MovingABlockAcrossAnUnrelatedLineReroutesItWithSmartRouting) {
   flow::DazozEroru* a = AddBlock(main_, 393, "A", 100, 200);
   flow::DazozEroru* b = AddBlock(main_, 393, "B", 900, 200);

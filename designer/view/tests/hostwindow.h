@@ -26,7 +26,10 @@ class Host : public flow::FlowHost {
   }
   ~Host() override { flow::SetFlowHost(prev_); }
   HWND MainWindow() override { return main; }
-  void ModifiedChanged(flow::Program& p) override { base_->ModifiedChanged(p); }
+  void ModifiedChanged(flow::Program& p) override {
+    ++modifiedNotices;
+    base_->ModifiedChanged(p);
+  }
   void NotifyAllWindows(flow::UIObject* o, int a, int f) override { kxview::NotifyAllWindows(o, a, f); }
   bool IsOptionOn(unsigned bit) override { return (options & bit) != 0; }
   const char* ServerVersionText() override { return base_->ServerVersionText(); }
@@ -38,6 +41,7 @@ class Host : public flow::FlowHost {
   bool EditProperties(flow::DazozEroru& b) override { return base_->EditProperties(b); }
   unsigned options = 0;
   HWND main = nullptr;
+  int modifiedNotices = 0;
 
  private:
   flow::FlowHost* base_ = nullptr;

@@ -34,6 +34,10 @@ class Program : public ProgramObject {
   void SetModified();
   void ClearModified();
   bool IsModified() const { return modified_; }
+  // While held (a page's build routes every line of the page), changes of
+  // the modified flag tell the host once, when the last hold ends.
+  void HoldModifiedNotices() { ++notices_held_; }
+  void ReleaseModifiedNotices();
   void Activate();
 
   void AddPage(Page* page);
@@ -84,6 +88,8 @@ class Program : public ProgramObject {
 
  private:
   bool modified_ = false;
+  int notices_held_ = 0;
+  bool notice_pending_ = false;
   std::int32_t counter_ = 0;
   qrbHandleType model_ = nullptr;
   GroupIcon* custom_ = nullptr;
