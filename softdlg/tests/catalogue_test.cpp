@@ -200,8 +200,9 @@ class Catalogue : public DlgTest {
 TEST_F(Catalogue, EverySheetOpensShowsItsRecordAndKeepsOrDropsAnEdit) {
   std::set<WORD> pages;
   int sheets = 0;
-  for (const auto& [dp, dialogs] : Sheets()) {
-    const softdef::Definition& d = *dp;
+  for (const auto& entry : Sheets()) {
+    const softdef::Definition& d = *entry.first;
+    const std::vector<WORD>& dialogs = entry.second;
     const WORD sheet = RefOf(d, "sheet ");
     ++sheets;
     pages.insert(dialogs.begin(), dialogs.end());
@@ -265,7 +266,9 @@ void Catalogue::RunSheet(WORD recordID, WORD sheet, const std::vector<WORD>& dia
 
 TEST_F(Catalogue, ARadioButtonClickedIsTheOnlyOneOfItsGroupSet) {
   radios_ = true;
-  for (const auto& [d, dialogs] : Sheets()) {
+  for (const auto& entry : Sheets()) {
+    const softdef::Definition* d = entry.first;
+    const std::vector<WORD>& dialogs = entry.second;
     const std::string what = "record " + std::to_string(d->id);
     SCOPED_TRACE(what);
     EXPECT_EQ(ErrorOf([&] { RunSheet(d->id, RefOf(*d, "sheet "), dialogs, false, what); }), "");
