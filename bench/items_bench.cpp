@@ -77,7 +77,7 @@ void BM_ImportWavAsVoiceItem(benchmark::State& state) {
     return;
   }
   KXUserAppItems& list = f.items->ItemsOf(*f.alpha);
-  int id = 1;
+  static int id = 1;  // ids stay unique over the repetitions: a taken id is refused
   for (auto _ : state) {
     auto* item = new KXVoiceItem();
     KXFieldValue(kxitems::kVoiceName, item).SetText(("Prompt" + std::to_string(id)).c_str());
