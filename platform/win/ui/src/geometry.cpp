@@ -53,7 +53,9 @@ QPoint ClientOriginOnScreen(Wnd* w) {
 
 void ResizeImage(Wnd* w) {
   int cw = std::max(0, w->clientW()), ch = std::max(0, w->clientH());
-  if (w->image.width() == cw && w->image.height() == ch) return;
+  // A client of no size keeps an image of one pixel: an empty image cannot
+  // be painted on.
+  if (!w->image.isNull() && w->image.width() == std::max(cw, 1) && w->image.height() == std::max(ch, 1)) return;
   ReleaseTextPainter();
   QImage n(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
   {

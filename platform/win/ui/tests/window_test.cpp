@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QRegion>
 #include <QWidget>
+#include <QtGlobal>
 
 #include <string>
 #include <thread>
@@ -99,6 +100,27 @@ TEST_F(WindowTest, CreationAndDestructionOrder) {
   EXPECT_EQ(order, want);
   EXPECT_FALSE(IsWindow(top));
   EXPECT_FALSE(IsWindow(child));
+}
+
+// A window made with no client area (a helper of zero size) is made,
+// drawn on and scrolled like any other: its client image is never an empty
+// image that painting on is refused for.
+TEST_F(WindowTest, AWindowOfZeroSizeHasAClientImageToDrawOn) {
+  static std::vector<std::string> warnings;
+  warnings.clear();
+  QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    warnings.push_back(text.toStdString());
+  });
+  HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  HDC dc = GetDC(h);
+  RECT r{0, 0, 10, 10};
+  FillRect(dc, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(h, dc);
+  ScrollWindow(h, 0, 5, nullptr, nullptr);
+  DestroyWindow(h);
+  qInstallMessageHandler(old);
+  EXPECT_EQ(warnings, std::vector<std::string>{});
 }
 
 // A window that is not a child is only owned by the parent it was made
