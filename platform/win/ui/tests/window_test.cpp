@@ -108,8 +108,10 @@ TEST_F(WindowTest, CreationAndDestructionOrder) {
 TEST_F(WindowTest, AWindowOfZeroSizeHasAClientImageToDrawOn) {
   static std::vector<std::string> warnings;
   warnings.clear();
+  // (Only the painter's: the first window of a process may bring the
+  // platform's own notes.)
   QtMessageHandler old = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-    warnings.push_back(text.toStdString());
+    if (text.startsWith("QPainter")) warnings.push_back(text.toStdString());
   });
   HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
   ASSERT_TRUE(h);
