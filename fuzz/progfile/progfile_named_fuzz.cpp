@@ -5,11 +5,13 @@
 // attributes and whether it has a value; every block's place, kind, gotos,
 // comment and the references its slots hold). Written again, and once more, the writes are
 // equal.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "progfile_fuzz_util.h"
@@ -34,15 +36,21 @@ std::vector<std::string> Snapshot(TProgram* p) {
              " " + std::to_string(b->Y) + " " + std::to_string(b->NumGotos) + " " + (b->Comment ? b->Comment : "") +
              " slots";
         // Slots that hold a reference (a written block has a slot at every
-        // reference place of its layout, empty or not).
+        // reference place of its layout, empty or not), by offset: a file
+        // may give them in any order, the writer gives them in its layout's.
+        std::vector<std::pair<int, std::string>> slots;
         for (int i = 0; i < b->SlotCount; ++i) {
           const SymbolRef& r = b->Slots[i].Ref;
           if (!r.SymbolPtr && !r.ConstPtr && !r.ArrayIndex && !r.StructMemNum && !r.ConstType && !r.Struct2MemNum)
             continue;
-          e += " " + std::to_string(b->Slots[i].Offset) + ":" + (r.SymbolPtr ? r.SymbolPtr->Name : "-") + "." +
-               std::to_string(r.StructMemNum) + "." + std::to_string(r.Struct2MemNum) + "." +
-               std::to_string(r.ConstType) + (r.ConstPtr ? "c" : "") + (r.ArrayIndex ? "i" : "");
+          slots.emplace_back(b->Slots[i].Offset,
+                             std::to_string(b->Slots[i].Offset) + ":" + (r.SymbolPtr ? r.SymbolPtr->Name : "-") + "." +
+                                 std::to_string(r.StructMemNum) + "." + std::to_string(r.Struct2MemNum) + "." +
+                                 std::to_string(r.ConstType) + (r.ConstPtr ? "c" : "") + (r.ArrayIndex ? "i" : ""));
         }
+        std::stable_sort(slots.begin(), slots.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (const auto& slot : slots) e += " " + slot.second;
       }
       out.push_back(std::move(e));
     });

@@ -742,7 +742,15 @@ int ReadStructures(Ctx& c) {
         c.pushed = true;
         break;
       }
-      if (!mr.Parse(c.line) || !mr.Name->Get()[0]) {
+      const bool parsed = mr.Parse(c.line);
+      // A member names one field of its structure: a second of the same name
+      // would make the references to it ambiguous.
+      char name[sizeof StructMember::Name] = {};
+      if (parsed) CopyText(name, sizeof name, mr.Name->Get());
+      bool taken = false;
+      for (const StructMember* o = d->FstMem; parsed && o && !taken; o = o->Next)
+        taken = std::strcmp(o->Name, name) == 0;
+      if (!parsed || !name[0] || taken) {
         if (!Ask(c, "Error reading block field.\nContinue Loading?", kSecMembers)) {
           aborted = true;
           break;
@@ -756,7 +764,7 @@ int ReadStructures(Ctx& c) {
         break;
       }
       std::memset(m, 0, sizeof *m);
-      CopyText(m->Name, sizeof m->Name, mr.Name->Get());
+      CopyText(m->Name, sizeof m->Name, name);
       m->ElemNum = mr.ElemNum->Get();
       m->Type = mr.Type->Get();
       m->Size = mr.Size->Get();

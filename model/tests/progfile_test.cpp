@@ -946,6 +946,23 @@ TEST(ProgFileNamed, UserStructureVariablesNeedTheirDefinitions) {
   EXPECT_NE(c.p->FindStructDefByName("A"), nullptr);
   EXPECT_EQ(c.p->FindStructDefByName("B"), nullptr);
   EXPECT_EQ(c.p->FindStructDefByName("C"), nullptr);
+  // A second member of a name the structure has is asked about and left out:
+  // a reference to the name would not say which one it means.
+  Prog d;
+  const std::string twice = "{VERSION}\r\n[QRBV8.05,]\r\n{EndofVersion}\r\n{Structures}\r\n"
+                            "[Caller,100,0,0,4,0,1,1,0,8,0,0,0,0,0,0,0,]\r\n{Members}\r\n"
+                            "<Number,1,3,1,0,,0,>\r\n<Label,2,6,40,0,,0,>\r\n<Number,3,6,40,0,,0,>\r\n"
+                            "{LastMember}\r\n{EndofStructures}\r\n{Symbols}\r\n" +
+                            var + "{EndofSymbols}\r\n{DazozErorus}\r\n{EndofDazozErorus}\r\n";
+  ASSERT_EQ(Read(*d.p, twice, 1), 0);
+  const StructDef* caller = d.p->FindStructDefByName("Caller");
+  ASSERT_NE(caller, nullptr);
+  std::vector<std::pair<std::string, int>> members;
+  for (const StructMember* m = caller->FstMem; m; m = m->Next) members.emplace_back(m->Name, m->ElemNum);
+  EXPECT_EQ(members, (std::vector<std::pair<std::string, int>>{{"Number", 1}, {"Label", 2}}));
+  EXPECT_NE(d.p->FindSymbol("Who", 100), nullptr);
+  Prog e;
+  EXPECT_EQ(Read(*e.p, twice, 3), kProgUserAbort);
 }
 
 TEST(ProgFileNamed, PromptsContinueOrAbort) {
