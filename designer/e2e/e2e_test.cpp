@@ -146,6 +146,16 @@ class Desk {
     X("xdotool key " + item);
     X("sleep 0.6");
   }
+  // The form of the block at a point of the window: the block clicked, Edit >
+  // Block Properties, the form waited for by its title and focused; empty
+  // when none came.
+  std::string OpenForm(const std::string& window, int x, int y, const std::string& title) const {
+    Click(window, x, y);
+    Menu("e", "b");
+    const std::string form = WaitWindow("^" + title + "$", 20);
+    if (!form.empty()) Focus(form);
+    return form;
+  }
   // Whether no visible window of the name is left (bounded poll).
   bool WaitGone(const std::string& pattern, int seconds) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -297,11 +307,8 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.Shot("e2e-3-gotos.png");
   // The announcement's form: a system prompt instead of a voice item of
   // its own, picked from its list; OK.
-  first.Click(frame, 400, 220);
-  first.Menu("e", "b");
-  const std::string announce = first.WaitWindow("^Announcement$", 20);
+  const std::string announce = first.OpenForm(frame, 400, 220, "Announcement");
   ASSERT_FALSE(announce.empty()) << "Block Properties showed no form";
-  first.Focus(announce);
   first.Click(announce, 42, 149);
   first.Click(announce, 430, 174);
   first.Click(announce, 260, 256);
@@ -309,11 +316,8 @@ TEST_F(WholeRoad, ANewApplicationIsDrawnSavedCompleteAndOpenedAgain) {
   first.Click(announce, 148, 413);
   EXPECT_TRUE(first.WaitGone("^Announcement$", 10)) << "OK left the announcement's form open";
   // The menu's form: its notes typed on the General page, OK.
-  first.Click(frame, 400, 420);
-  first.Menu("e", "b");
-  const std::string menu = first.WaitWindow("^Menu$", 20);
+  const std::string menu = first.OpenForm(frame, 400, 420, "Menu");
   ASSERT_FALSE(menu.empty()) << "Block Properties showed no form";
-  first.Focus(menu);
   first.Click(menu, 96, 16);
   first.Click(menu, 330, 150);
   first.Type("Road menu");

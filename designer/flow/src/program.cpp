@@ -45,20 +45,19 @@ Program::~Program() {
 
 void Program::SetModified() {
   modified_ = true;
-  if (notices_held_ > 0) {
-    notice_pending_ = true;
-    return;
-  }
-  Host().ModifiedChanged(*this);
+  TellModifiedChanged();
 }
 
 void Program::ClearModified() {
   modified_ = false;
-  if (notices_held_ > 0) {
+  TellModifiedChanged();
+}
+
+void Program::TellModifiedChanged() {
+  if (notices_held_ > 0)
     notice_pending_ = true;
-    return;
-  }
-  Host().ModifiedChanged(*this);
+  else
+    Host().ModifiedChanged(*this);
 }
 
 void Program::ReleaseModifiedNotices() {

@@ -165,7 +165,12 @@ bool JoinBlocks(KXUserApp& app, const char* from, const char* to) {
   flow::Page* page = app.GetProgram() ? app.GetProgram()->GetMainPage() : nullptr;
   flow::DazozEroru* a = page ? page->FindDazozEroru(from) : nullptr;
   flow::DazozEroru* b = page ? page->FindDazozEroru(to) : nullptr;
-  return a && b && qrbCreateGoto(a->GetModelHandle(), b->GetModelHandle(), 0) == 0;
+  // A goto line of the design, as the user draws one: saved with the design
+  // and connected again when it is read.
+  flow::GotoBlock* out = a ? a->GotoBlockAt(0) : nullptr;
+  if (!b || !out) return false;
+  page->Activate();
+  return a->CreateGoto(b, out->GetLabel(), false) != nullptr;
 }
 
 bool FinishAll(KXUserApp& app) {

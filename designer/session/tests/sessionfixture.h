@@ -64,7 +64,8 @@ int TypeOfBlock(const KXUserApp& app, const char* name);
 bool CanDeleteBlock(const KXUserApp& app, const char* name);
 // Whether the named block of Main is finished, as the model keeps it.
 bool IsBlockFinished(const KXUserApp& app, const char* name);
-// The named block's first output led to the other named block of Main.
+// The named block's first output led to the other named block of Main by a
+// goto line.
 bool JoinBlocks(KXUserApp& app, const char* from, const char* to);
 // The main page's block of that name: whether there is one, and where.
 bool FindBlock(const KXUserApp& app, const char* name, int* x = nullptr, int* y = nullptr);

@@ -185,7 +185,7 @@ TEST_F(Parts, ACompleteSaveRunsTheDiagnosticsAtTheDesignersLevel) {
     KXUserApp* alpha = session->NewApplicationWindow("Diag" + std::to_string(id), id);
     ++id;
     ASSERT_NE(alpha, nullptr);
-    ASSERT_TRUE(kxsessiontest::MakeComplete(*alpha));  // "Quit" left without a goto to it
+    ASSERT_TRUE(kxsessiontest::MakeComplete(*alpha, 1));  // "End0" left without a goto to it
     ASSERT_TRUE(alpha->IsComplete());
     wintest::Reset();
     if (c.shown) wintest::ExpectBox("Corvala Program Diagnostics", "", IDOK);
@@ -195,7 +195,7 @@ TEST_F(Parts, ACompleteSaveRunsTheDiagnosticsAtTheDesignersLevel) {
     if (c.shown) {
       ASSERT_EQ(seen.size(), 1u);
       EXPECT_NE(seen[0].text.find("The following blocks are unreachable in this application:"), std::string::npos);
-      EXPECT_NE(seen[0].text.find("\"Quit\""), std::string::npos) << seen[0].text;
+      EXPECT_NE(seen[0].text.find("\"End0\""), std::string::npos) << seen[0].text;
     }
     EXPECT_TRUE(kxsessiontest::ProfileOf(*alpha).complete) << "the diagnostics never stop the build";
     ASSERT_TRUE(session->CloseApplicationWindows(*alpha));

@@ -142,15 +142,12 @@ void EditChild::BuildDisplayObjects() {
     UpdateWindow(HWindow);
   }
   if (!deferred.empty()) {
-    kxview::RouteBatch batch;
-    flow::Program* program = m_pPage->GetProgram();
-    if (program) program->HoldModifiedNotices();
+    kxview::RouteBatch batch(m_pPage->GetProgram());
     for (flow::Goto* g : deferred) {
       if (!ok) break;
       // Drawing routed lines can remove and recreate others: take each once.
       ok = CreateGotoViews(g, 1);
     }
-    if (program) program->ReleaseModifiedNotices();
   }
   if (!ok) {
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));

@@ -7,6 +7,7 @@
 
 #include <flow/dazozeroru.h>
 #include <flow/gotoline.h>
+#include <flow/program.h>
 
 #include <kx/uihelp.h>
 #include <kx/uihost.h>
@@ -19,15 +20,17 @@ std::chrono::steady_clock::time_point g_last_pump;
 constexpr auto kBatchPumpInterval = std::chrono::milliseconds(50);
 }  // namespace
 
-RouteBatch::RouteBatch() {
+RouteBatch::RouteBatch(flow::Program* program) : program_(program) {
   HWND main = kxui::MainWindow();
   if (g_batches++ == 0 && main && ::IsWindowEnabled(main)) {
     DisableMainWindow(TRUE);
     disabled_ = true;
   }
+  if (program_) program_->HoldModifiedNotices();
 }
 
 RouteBatch::~RouteBatch() {
+  if (program_) program_->ReleaseModifiedNotices();
   --g_batches;
   if (disabled_) DisableMainWindow(FALSE);
 }

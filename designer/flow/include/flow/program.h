@@ -87,6 +87,8 @@ class Program : public ProgramObject {
   std::int32_t zoom = 100;
 
  private:
+  void TellModifiedChanged();
+
   bool modified_ = false;
   int notices_held_ = 0;
   bool notice_pending_ = false;

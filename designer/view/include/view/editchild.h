@@ -133,17 +133,19 @@ enum OptionBit : unsigned {
 // timer, command or other input reaches the editor while a line is being
 // routed); false when Escape was pressed.
 bool PumpRouterMessages();
-// Routing of many lines at once (a page's build): the main window stays
-// disabled for the whole batch, and the pump before each line runs only when
-// a while has passed since the last, instead of both once per line.
+// Routing of many lines of a program at once (a page's build): the main
+// window stays disabled for the whole batch, the pump before each line runs
+// only when a while has passed since the last, and the program's change is
+// told once at the end, instead of all three once per line.
 class RouteBatch {
  public:
-  RouteBatch();
+  explicit RouteBatch(flow::Program* program);
   ~RouteBatch();
   RouteBatch(const RouteBatch&) = delete;
   RouteBatch& operator=(const RouteBatch&) = delete;
 
  private:
+  flow::Program* program_;
   bool disabled_ = false;
 };
 // The router behind the flow's Smart Routing (installed by every page
