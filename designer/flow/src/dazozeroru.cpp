@@ -118,9 +118,13 @@ DazozEroru::~DazozEroru() {
 Page* DazozEroru::GetPage() const { return static_cast<Page*>(owner_); }
 Program* DazozEroru::GetProgram() const { return owner_ ? owner_->GetProgram() : nullptr; }
 
+// A private copy is always the block's own, whatever its type: a custom
+// type below the page call's keeps the copy its information was read into.
 void DazozEroru::FreePrivateInfo() {
-  if ((flags & kPrivateInfo) && type_ > kCustomType) delete info_;
-  if (flags & kPrivateInfo) info_ = nullptr;
+  if (flags & kPrivateInfo) {
+    delete info_;
+    info_ = nullptr;
+  }
   flags &= ~kPrivateInfo;
 }
 

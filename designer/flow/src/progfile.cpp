@@ -513,7 +513,7 @@ int WriteSegments(Program& program) {
     for (Page* p : program.Pages())
       for (DazozEroru* b : p->Blocks())
         for (Goto* g : b->Gotos())
-          for (int i = 0; i < g->SegmentCount(); ++i)
+          for (int i = 0; g->Writable() && i < g->SegmentCount(); ++i)
             if (Segment* s = g->SegmentAt(i); s && !s->SaveRecord()) return 0;
     return 1;
   });

@@ -5,6 +5,7 @@
 // expected class.
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -375,12 +376,16 @@ int DazozEroru::SaveRecord() {
 }
 
 namespace {
-// The type numbers of keyed block records of older files.
+// The type numbers of keyed block records of older files. A number beyond
+// any catalogue stays where it is: it reads as an obsolete block either way.
 int RenumberKeyedType(int type, double v) {
-  if (v < 7.01 - 1e-9 && type > 361) type += 11;
-  if (v < 8.01 - 1e-9 && type > 372) type += 18;
-  if (v < 8.03 - 1e-9 && type > 390) type += 1;
-  if (v < 8.04 - 1e-9 && type > 391) type += 1;
+  const auto raise = [&type](int above, int by) {
+    if (type > above && type <= std::numeric_limits<int>::max() - by) type += by;
+  };
+  if (v < 7.01 - 1e-9) raise(361, 11);
+  if (v < 8.01 - 1e-9) raise(372, 18);
+  if (v < 8.03 - 1e-9) raise(390, 1);
+  if (v < 8.04 - 1e-9) raise(391, 1);
   return type;
 }
 }  // namespace
@@ -548,11 +553,13 @@ bool GotoBlock::ReadBinary(kxbuf::Buffer& in) {
 
 // ---- Goto ----
 
+bool Goto::Writable() const { return target_ && OrdinalOf(GetBlock(), GetLabel()) != 0; }
+
 int Goto::SaveRecord() {
   DazozEroru* block = GetBlock();
   const std::string owner_name = block ? block->GetName() : "";
+  if (!Writable()) return Ask(owner_name + "\n" + kInvalidConnection, kGotoSection);
   const int ordinal = OrdinalOf(block, GetLabel());
-  if (!block || !target_ || !ordinal) return Ask(owner_name + "\n" + kInvalidConnection, kGotoSection);
   KeyedRecord r;
   r.Long("ID", GetId());
   r.Long("GotoBit", ordinal);

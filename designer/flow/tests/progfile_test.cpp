@@ -97,6 +97,25 @@ std::string DropSection(const std::string& text, const std::string& begin, const
   return out;
 }
 
+// The designer's record of a block with one of its fields (0 is the id)
+// replaced.
+std::string WithBlockField(const std::string& text, const std::string& block, std::size_t field,
+                           const std::string& value) {
+  const std::size_t at = text.find("," + block + ",", text.find("{DazozErorus}", text.find("{Program}")));
+  EXPECT_NE(at, std::string::npos) << block;
+  if (at == std::string::npos) return text;
+  const std::size_t begin = text.rfind('\n', at) + 1;
+  const std::string line = text.substr(begin, text.find('\n', at) - begin);
+  std::vector<std::string> fields;
+  for (std::size_t p = 1, q; (q = line.find(',', p)) != std::string::npos; p = q + 1) fields.push_back(line.substr(p, q - p));
+  EXPECT_LT(field, fields.size());
+  if (field >= fields.size()) return text;
+  fields[field] = value;
+  std::string fixed = "[";
+  for (auto& f : fields) fixed += f + ",";
+  return ReplaceLine(text, line, fixed + "]\r");
+}
+
 // The model's part of a file: before the designer's sections.
 std::string ModelPart(const std::string& text) { return text.substr(0, text.find("\r\n{Program}\r\n")); }
 
@@ -318,7 +337,11 @@ TEST_F(ProgFileTest, AnObsoleteGotoIsAskedAboutOnSaveAndDroppedOnContinue) {
   int obsolete = 0;
   for (flow::Page* pg : p->Pages())
     for (flow::DazozEroru* b : pg->Blocks())
-      for (flow::Goto* g : b->Gotos()) obsolete += std::string(g->GetLabel()) == "Obsolete";
+      for (flow::Goto* g : b->Gotos())
+        if (std::string(g->GetLabel()) == "Obsolete") {
+          ++obsolete;
+          ASSERT_NE(g->AddSegment(10, 10, 60, 10), nullptr);  // its line as drawn
+        }
   EXPECT_EQ(obsolete, 1);
 
   Spit(out, "earlier save");
@@ -335,7 +358,7 @@ TEST_F(ProgFileTest, AnObsoleteGotoIsAskedAboutOnSaveAndDroppedOnContinue) {
   EXPECT_EQ(wintest::Verify(), "");
   std::unique_ptr<flow::Program> q = Read(out);
   ASSERT_NE(q, nullptr);
-  EXPECT_EQ(wintest::Verify(), "");  // no message: the goto is gone
+  EXPECT_EQ(wintest::Verify(), "");  // no message: the goto is gone, and its line with it
   int gotos_read = 0;
   for (flow::Page* pg : q->Pages())
     for (flow::DazozEroru* b : pg->Blocks()) gotos_read += static_cast<int>(b->GotoCount());
@@ -389,18 +412,7 @@ TEST_F(ProgFileTest, UnknownTypesReadAsObsoleteAndUnofferedTypesKeepTheirData) {
   const std::string f = Path("types.ed");
   ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
   // The menu's type becomes one the catalogue does not have.
-  std::string text = Slurp(f);
-  const std::size_t at = text.find(",Odd,", text.find("{Program}"));
-  ASSERT_NE(at, std::string::npos);
-  const std::size_t line_end = text.find('\n', at);
-  std::string line = text.substr(text.rfind('\n', at) + 1, line_end - text.rfind('\n', at) - 1);
-  std::vector<std::string> fields;
-  for (std::size_t p = 1, q; (q = line.find(',', p)) != std::string::npos; p = q + 1) fields.push_back(line.substr(p, q - p));
-  fields[11] = "5000";
-  std::string fixed = "[";
-  for (auto& fl : fields) fixed += fl + ",";
-  fixed += "]\r";
-  Spit(f, ReplaceLine(text, line, fixed));
+  Spit(f, WithBlockField(Slurp(f), "Odd", 11, "5000"));
   wintest::ExpectBox("", "Unknown or obsolete goto encountered in DazozEroru Odd.", IDOK);
   std::unique_ptr<flow::Program> p = Read(f);
   ASSERT_NE(p, nullptr);
@@ -417,6 +429,45 @@ TEST_F(ProgFileTest, UnknownTypesReadAsObsoleteAndUnofferedTypesKeepTheirData) {
   ASSERT_NE(calc2->FindGoto(out_label), nullptr);
   EXPECT_EQ(calc2->FindGoto(out_label)->GetTarget(), m->FindDazozEroru("Hello"));
   EXPECT_EQ(qrbGetGotoConnection(calc2->GetModelHandle(), 0), m->FindDazozEroru("Hello")->GetModelHandle());
+}
+
+TEST_F(ProgFileTest, OutlandishTypeNumbersReadWithoutHarm) {
+  AddBlock(main_, 393, "Hello", 10, 10);
+  AddBlock(main_, 402, "Odd", 300, 10);
+  main_->Activate();
+  const std::string f = Path("outlandish.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  const std::string saved = Slurp(f);
+  struct Case {
+    const char* version;
+    const char* type;
+    const char* type_name;
+    int read_as;
+  } cases[] = {
+      {"V8.03", "2147483647", "", 289},  // an older file's renumbering would run past the largest number
+      {"V9.01", "-102", "Mine", -102},   // a custom type below the page call's: a copy of its information
+  };
+  // The program record of a file before the zoom level was kept.
+  const std::size_t prog = saved.find("{Program}\r\n") + 11;
+  const std::string record = saved.substr(prog, saved.find('\r', prog) - prog);
+  const std::string unzoomed = record.substr(0, record.rfind(',', record.size() - 3) + 1) + "]\r";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::string text = ReplaceLine(saved, "[Tavrin Corvala",
+                                   std::string("[Tavrin Corvala Graphical Editor File,") + c.version + ",]\r");
+    if (std::string(c.version) < "V9.01") text = ReplaceLine(text, record, unzoomed);
+    Spit(f, WithBlockField(WithBlockField(text, "Odd", 11, c.type), "Odd", 12, c.type_name));
+    std::unique_ptr<flow::Program> p = Read(f);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(wintest::Verify(), "");
+    flow::DazozEroru* odd = p->GetMainPage()->FindDazozEroru("Odd");
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->GetType(), c.read_as);
+    ASSERT_EQ(flow::WriteProgramFile(f.c_str(), p.get()), 1);
+    std::unique_ptr<flow::Program> again = Read(f);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetMainPage()->FindDazozEroru("Odd")->GetType(), c.read_as);
+  }
 }
 
 TEST_F(ProgFileTest, TheVersionTextFollowsTheServerAndBothReadBack) {

@@ -98,6 +98,9 @@ class Goto : public ProgramObject {
   bool ReadBinary(kxbuf::Buffer& in) override;
   int SaveRecord() override;
   int LoadRecord() override;
+  // Whether its record can be written: an owner with the output of its label
+  // and a target. A goto that cannot is left out of a save, with its segments.
+  bool Writable() const;
 
   void Connect(const DazozEroruOutput* entry, bool no_model);
   // Connect for a goto read from a file: the program file holds the output
