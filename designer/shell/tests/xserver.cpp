@@ -25,8 +25,10 @@ XServer::XServer() {
     ::dup2(devnull, 1);
     ::dup2(devnull, 2);
     std::string fd = std::to_string(fds[1]);
+    // No reset when the last client leaves: a reset drops a program that
+    // connects meanwhile (a designer started as its launcher ends).
     ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x900x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+             "-noreset", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   ::close(fds[1]);
