@@ -39,20 +39,36 @@ bool AddAdministrator(ILDAPBean* admin, const std::string& user, const std::stri
 struct ServerRoot::Impl {
   wdtest::TempRoot root;
   bool users = false;
+  std::string error;  // the step that failed
 };
 
 ServerRoot::ServerRoot() : impl_(std::make_unique<Impl>()) {
-  if (!impl_->root.ok()) return;
-  ILDAPBean* admin = wdtest::LoginBean();
-  if (admin) {
-    impl_->users = AddAdministrator(admin, "2001", "a pass") && AddAdministrator(admin, "2002", "b pass");
-    admin->Release();
+  if (!impl_->root.ok()) {
+    impl_->error = impl_->root.error();
+    return;
   }
+  ILDAPBean* admin = wdtest::LoginBean();
+  if (!admin) {
+    impl_->error = "the root's administrator could not log in";
+    return;
+  }
+  impl_->users = AddAdministrator(admin, "2001", "a pass") && AddAdministrator(admin, "2002", "b pass");
+  if (!impl_->users) {
+    impl_->error = "the designer users were not added (directory errors";
+    for (long code : wdtest::ErrorCodes(admin)) impl_->error += " " + std::to_string(code);
+    impl_->error += ")";
+  }
+  admin->Release();
+  if (!impl_->users) return;
   // What the designer does at its start: the registry values and the
   // run-time tree (the build's include files among them).
   std::string why;
-  if (!winsetup::EnsureFirstStart(&why)) return;
+  if (!winsetup::EnsureFirstStart(&why)) {
+    impl_->error = "the designer's first start failed: " + why;
+    return;
+  }
   prog_ = MakeProgramDir("session");
+  if (prog_.empty()) impl_->error = "no program folder could be made";
 }
 
 std::string MakeProgramDir(const std::string& tag) {
@@ -86,7 +102,7 @@ bool ServerRoot::ModifyEntry(const std::string& rdn, const std::string& values) 
   return ok;
 }
 bool ServerRoot::ok() const { return impl_->root.ok() && impl_->users && !prog_.empty(); }
-std::string ServerRoot::error() const { return impl_->root.error(); }
+std::string ServerRoot::error() const { return impl_->error; }
 
 std::string LineFor(const std::string& user, const std::string& password) {
   const std::string ctx = kxtest::ContextOf(user, password);
