@@ -32,7 +32,7 @@ const char* const kMessages[98] = {
     /* -124 */ "The specified directory or file is invalid",
     /* -125 */ "You must select a Voice Sentence type and directory",
     /* -126 */ "You must select a prompt",
-    /* -127 */ "Prompt specification is invalid or does not exist",
+    /* -127 */ "Prompt definition is invalid or does not exist",
     /* -128 */ "You must have at least one prompt; Do you wish to delete it?",
     /* -129 */ "You must have at least one prompt; Do you wish to delete it?",
     /* -130 */ "You must specify a full filespec for Index and Fullfile types",

@@ -156,9 +156,9 @@ TEST_F(EditorTest, PromptChecksRefuseWithTheModelsTexts) {
     const char* message;
   } cases[] = {
       {"Decimal Number", "   ", "You must completely specify the voice sentence phrase before inserting or updating"},
-      {"Month", "CallerName", "Prompt specification is invalid or does not exist"},
-      {"Decimal Number", "Nobody", "Prompt specification is invalid or does not exist"},
-      {"Text to Speech", "Amount", "Prompt specification is invalid or does not exist"},
+      {"Month", "CallerName", "Prompt definition is invalid or does not exist"},
+      {"Decimal Number", "Nobody", "Prompt definition is invalid or does not exist"},
+      {"Text to Speech", "Amount", "Prompt definition is invalid or does not exist"},
       {"Digits", "'12a", nullptr},
   };
   Edit("Checks", [&](HWND dlg) {
@@ -403,7 +403,7 @@ TEST_F(EditorTest, DescriptionOfAnInsertStaysInsideTheDatabaseFolder) {
   Edit("Outside", [&](HWND dlg) {
     // A recording's prompt never holds a folder; a text file's may, and its
     // description is then not written.
-    wintest::ExpectBox("", "Prompt specification is invalid or does not exist", IDOK);
+    wintest::ExpectBox("", "Prompt definition is invalid or does not exist", IDOK);
     Add(dlg, "Recording", "'..\\escape", "USER", "text");
     Add(dlg, "Text to Speech File", "'..\\escape", "USER", "text");
     Add(dlg, "Text to Speech File", "'sub\\inner", "USER", "text");
