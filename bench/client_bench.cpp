@@ -101,7 +101,7 @@ void BM_LdapsearchPeer(benchmark::State& state) {
       info.suffix + " -w '" + wdtest::kPassword + "' -b " + info.suffix +
       " -s one -E pr=500/noprompt -E sss=appprofid '(&(objectclass=APPPROFILE)(customerid=1)(visible=1))'"
       " appprofid customerid appname appdescr lockingpc lockinguser lockingdatetime volumeid importable compiledok"
-      " appvernum | grep -c '^dn:'";
+      " appvernum 2>/tmp/bench_ldapsearch.err | grep -c '^dn:'";
   for (auto _ : state) {
     FILE* p = popen(command.c_str(), "r");
     int n = 0;
