@@ -1,7 +1,7 @@
 // Listing applications through the paging exports against a local server:
 // 1,000 to 20,000 applications, a server size limit of 500 entries a search;
 // beside it, in the same run, ldapsearch (a whole process) reading the same
-// entries as the same user, paged and sorted, which is what the directory
+// entries as the same user in pages of the size limit, which is what the directory
 // itself takes to hand them out.
 #include "clientfixture.h"
 
@@ -99,7 +99,7 @@ void BM_LdapsearchPeer(benchmark::State& state) {
   const std::string command =
       "ldapsearch -LLL -x -H ldap://127.0.0.1:" + std::to_string(info.ldapPort) + " -D uid=" + wdtest::kAdmin + "," +
       info.suffix + " -w '" + wdtest::kPassword + "' -b " + info.suffix +
-      " -s one -E pr=500/noprompt -E sss=appprofid '(&(objectclass=APPPROFILE)(customerid=1)(visible=1))'"
+      " -s one -E pr=500/noprompt '(&(objectclass=APPPROFILE)(customerid=1)(visible=1))'"
       " appprofid customerid appname appdescr lockingpc lockinguser lockingdatetime volumeid importable compiledok"
       " appvernum 2>/tmp/bench_ldapsearch.err | grep -c '^dn:'";
   for (auto _ : state) {

@@ -800,7 +800,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
             ldap_control_create(LDAP_CONTROL_PAGEDRESULTS, 1, &value, 1, &paged) == LDAP_SUCCESS) {
           LDAPControl* ctls[] = {sortCtl, paged, nullptr};
           std::vector<std::vector<std::vector<std::string>>> none;
-          SearchRaw(listing_.base, listing_.scope, listing_.filter, listing_.attrs, ctls, none, nullptr);
+          SearchSorted(listing_.base, listing_.scope, listing_.filter, listing_.attrs, ctls, none, nullptr);
         }
         if (sortCtl) ldap_control_free(sortCtl);
         if (paged) ldap_control_free(paged);
@@ -809,6 +809,23 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       ber_bvfree(listing_.cookie);
     }
     listing_ = Listing{};
+  }
+
+  // A request of a sorted list's page. The directory's sort overlay may
+  // still be letting go of the page before when the next one comes at once,
+  // and then says it is busy: such a request is made again a moment later.
+  int SearchSorted(const std::string& base, int scope, const std::string& filter, const std::vector<std::string>& attrs,
+                   LDAPControl** ctls, std::vector<std::vector<std::vector<std::string>>>& rows,
+                   LDAPControl*** returned) {
+    for (int attempt = 1;; ++attempt) {
+      int rc = SearchRaw(base, scope, filter, attrs, ctls, rows, returned);
+      if (rc != LDAP_BUSY || attempt == 20) return rc;
+      if (returned && *returned) {
+        ldap_controls_free(*returned);
+        *returned = nullptr;
+      }
+      ::usleep(useconds_t(5000 * attempt));  // at most about a second in all
+    }
   }
 
   // One page of a sorted list (see above), or kNotAPage for a search that is
@@ -845,11 +862,9 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       DropListing();
       return kNotAPage;
     }
-    if (listing_.cookie) ber_bvfree(listing_.cookie);
-    listing_.cookie = nullptr;
     LDAPControl* ctls[] = {sortCtl, paged, nullptr};
     LDAPControl** returned = nullptr;
-    rc = SearchRaw(listing_.base, scope, listing_.filter, attrs, ctls, rows, &returned);
+    rc = SearchSorted(listing_.base, scope, listing_.filter, attrs, ctls, rows, &returned);
     ldap_control_free(sortCtl);
     ldap_control_free(paged);
     berval* cookie = nullptr;
@@ -864,16 +879,18 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       }
     ldap_controls_free(returned);
     if (rc != LDAP_SUCCESS) {
-      // Refused as a paged search (or failed): the list is searched as it is.
+      // Refused as a paged search (or failed): the rest is given up and the
+      // list searched as it is.
       if (cookie) ber_bvfree(cookie);
-      listing_.ld = nullptr;
       DropListing();
       rows.clear();
       return kNotAPage;
     }
+    if (listing_.cookie) ber_bvfree(listing_.cookie);
+    listing_.cookie = nullptr;
     if (!cookie || !cookie->bv_len || rows.empty() || rows.back()[keyAt].empty()) {
+      // The last page: the directory has let the list go.
       if (cookie) ber_bvfree(cookie);
-      listing_.ld = nullptr;
       DropListing();
       return LDAP_SUCCESS;
     }

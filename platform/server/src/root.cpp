@@ -205,7 +205,9 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   // synced at least every minute and when the server stops.
   c += "dbnosync\ncheckpoint 1024 1\n";
   c += "index objectClass,appid,appprofid,customerid,appvernum,usermailboxnum,locationid,wdcontext eq\n";
-  c += "overlay sssvlv\n";
+  // Each user's sorted list holds one of the sort overlay's places while it
+  // is read page by page: room for many at once.
+  c += "overlay sssvlv\nsssvlv-max 256\nsssvlv-maxperconn 16\n";
   // A deleted user leaves the administrators' group with it.
   c += "overlay refint\nrefint_attributes member\nrefint_nothing \"" + ServerDn(suffix) + "\"\n";
   c += "add_content_acl on\n";
