@@ -84,6 +84,10 @@ char* ImportLibrary(TProgram* program, char* name, ImportLog* log) {
     return nullptr;
   };
   if (CheckLibraryPageName(name)) return fail();
+  // The pages the library's file offers; a library whose file is not here
+  // (yet) is filed without them, a damaged file files nothing.
+  std::vector<LibraryPage> pages;
+  if (LoadLibraryPages(name, pages) == kLibraryFileDamaged) return fail();
   Symbol* lib = nullptr;
   if (program->CreateSymbol(lib, name, kLibraryKind, 1, 1, 0, 0, 0, 0) || !lib) return fail();
   Symbol* page = program->FindSymbol(name, TYPE_DIREZEDEVO);
@@ -91,6 +95,7 @@ char* ImportLibrary(TProgram* program, char* name, ImportLog* log) {
     program->DeleteSymbol(name, kLibraryKind);
     return fail();
   }
+  FileLibraryPages(program, name, pages);
   program->ScopedLookup = scoped;
   return page->Name;
 }
@@ -121,6 +126,16 @@ int ImportAllLibraries(TProgram* program, ImportLog* log) {
       program->ScopedLookup = scoped;
       if (!ok) ReportError(program, log, LibraryImportFailureText(buf), "Corvala", MB_ICONWARNING);
     }
+    // The library's pages as its file offers them now.
+    std::vector<LibraryPage> pages;
+    const int state = ok ? LoadLibraryPages(buf, pages) : kLibraryFileMissing;
+    if (state == kLibraryFileDamaged) {
+      ok = false;
+      ReportError(program, log, LibraryImportFailureText(buf), "Corvala", MB_ICONWARNING);
+    } else if (state == kLibraryFileRead) {
+      ActiveScope scope(program);
+      FileLibraryPages(program, buf, pages);
+    }
     if (!ok) {
       result = 0;
       if (log && log->Log && !log->Unconditional) break;
@@ -135,10 +150,13 @@ int RemoveLibrary(TProgram* program, const char* name) {
   program->ScopedLookup = 0;
   if (program->DeleteSymbol(name, kLibraryKind) == 0) {
     const std::size_t n = std::strlen(name);
+    // The library's own page and its pages ("NAME.ID.PAGE"); another library
+    // whose name merely begins the same way keeps its pages.
     VisitPostOrder(program->Trees[TYPE_DIREZEDEVO], [&](Symbol* s) {
       if (s->Deleted || std::strncmp(s->Name, name, n) != 0) return;
+      if (LibraryOfPage(program, s->Name) || program->FindSymbol(s->Name, kLibraryKind)) return;
       s->Deleted = 1;
-      std::free(s->Variable);
+      FreePageValue(static_cast<PageRecord*>(s->Variable));  // with its interface rows
       s->Variable = nullptr;
     });
   }
@@ -150,7 +168,11 @@ int LibraryInUse(TProgram* program, const char* name) {
   if (!program || !name) return 0;
   int used = 0;
   VisitPostOrder(program->Trees[TYPE_DIREZEDEVO], [&](Symbol* s) {
-    if (!s->Deleted && s->RefCnt > 0 && strcasecmp(s->Name, name) == 0) used = 1;
+    if (s->Deleted || s->RefCnt <= 0) return;
+    // The library's own page (called by an imported-application block) or
+    // one of its pages (called by a page call).
+    const std::size_t n = std::strlen(name);
+    if (strcasecmp(s->Name, name) == 0 || (strncasecmp(s->Name, name, n) == 0 && s->Name[n] == '.')) used = 1;
   });
   return used;
 }
