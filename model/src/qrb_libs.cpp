@@ -65,10 +65,25 @@ std::string LibraryImportFailureText(const char* name) {
          "' will not be accessible.";
 }
 
+namespace {
+// A library named by its file ("NAME.ID.RLL", as a page call's library is
+// found) is the library before the extension.
+bool HasFileExtension(const char* name) {
+  const std::size_t n = std::strlen(name);
+  return n > 4 && strcasecmp(name + n - 4, ".RLL") == 0;
+}
+std::string LibraryNameOf(const char* name) {
+  std::string s = name;
+  if (HasFileExtension(name)) s.resize(s.size() - 4);
+  return s;
+}
+}  // namespace
+
 char* ImportLibrary(TProgram* program, char* name, ImportLog* log) {
   if (!program || !name) return nullptr;
   for (char* c = name; *c; ++c)
     if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  if (HasFileExtension(name)) name[std::strlen(name) - 4] = '\0';
   ActiveScope scope(program);
   const int scoped = program->ScopedLookup;
   program->ScopedLookup = 0;
@@ -144,8 +159,10 @@ int ImportAllLibraries(TProgram* program, ImportLog* log) {
   return result;
 }
 
-int RemoveLibrary(TProgram* program, const char* name) {
-  if (!program || !name) return 0;
+int RemoveLibrary(TProgram* program, const char* file_or_name) {
+  if (!program || !file_or_name) return 0;
+  const std::string library = LibraryNameOf(file_or_name);
+  const char* name = library.c_str();
   const int scoped = program->ScopedLookup;
   program->ScopedLookup = 0;
   if (program->DeleteSymbol(name, kLibraryKind) == 0) {
@@ -164,8 +181,10 @@ int RemoveLibrary(TProgram* program, const char* name) {
   return 0;
 }
 
-int LibraryInUse(TProgram* program, const char* name) {
-  if (!program || !name) return 0;
+int LibraryInUse(TProgram* program, const char* file_or_name) {
+  if (!program || !file_or_name) return 0;
+  const std::string library = LibraryNameOf(file_or_name);
+  const char* name = library.c_str();
   int used = 0;
   VisitPostOrder(program->Trees[TYPE_DIREZEDEVO], [&](Symbol* s) {
     if (s->Deleted || s->RefCnt <= 0) return;
