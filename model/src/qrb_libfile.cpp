@@ -107,3 +107,18 @@ void FileLibraryPages(TProgram* program, const char* library, const std::vector<
   }
   program->ScopedLookup = scoped;
 }
+
+void RefreshLibraryPages(TProgram* program) {
+  if (!program) return;
+  std::vector<std::string> libraries;
+  {
+    std::vector<const char*> live;
+    CollectLiveNames(program->Libraries, live);
+    for (const char* n : live) libraries.emplace_back(n);
+  }
+  for (const std::string& library : libraries) {
+    std::vector<LibraryPage> pages;
+    if (LoadLibraryPages(library.c_str(), pages) != kLibraryFileRead) continue;
+    FileLibraryPages(program, library.c_str(), pages);
+  }
+}

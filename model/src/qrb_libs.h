@@ -67,6 +67,10 @@ int LoadLibraryPages(const char* library, std::vector<LibraryPage>& out);
 // exit row keeps its Done code in its StrSize. Pages whose name cannot be a
 // library page name are left out.
 void FileLibraryPages(TProgram* program, const char* library, const std::vector<LibraryPage>& pages);
+// The pages of every library of a program read from a program file (which
+// keeps no page values) get their rows from the library files again; a
+// library whose file is missing or damaged is left as it is.
+void RefreshLibraryPages(TProgram* program);
 // The library of a library page ("NAME.ID.PAGE" of "NAME.ID"), or null.
 Symbol* LibraryOfPage(TProgram* program, const char* page);
 

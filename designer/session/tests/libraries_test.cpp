@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -137,18 +138,29 @@ TEST_F(LibrariesTest, AnImportedPageIsCalledBuiltAndItsImportKeptWhileCalled) {
   EXPECT_NE(source.find("if(Done = D_TDL_SUCCESS) goto UserApp$Leave"), std::string::npos);
   EXPECT_NE(source.find("if(Done = D_TDL_CANCEL) goto UserApp$Stay"), std::string::npos);
 
+  // Opened again, the import, its page and the call are back and build.
+  ASSERT_EQ(a.CloseApplication(alpha), 0);
+  KXUserApp* again = a.OpenApplication("Alpha", 3002);
+  ASSERT_NE(again, nullptr);
+  KXUserApp& reopened = *again;
+  EXPECT_EQ(reopened.Links().GetImportCount(), 1);
+  EXPECT_EQ(LibraryIcons(reopened), (std::vector<std::string>{"BETA.3001", "BETA.3001.Greet"}));
+  ::unlink(reopened.GetRunFilePath().c_str());
+  ASSERT_EQ(a.SaveApplication(reopened, 1), 0);
+  EXPECT_EQ(LibraryCalls(reopened.GetRunFilePath()), std::vector<std::string>{"3001.RLL Greet 5"});
+
   // Remove Import is refused while the block calls the library.
   ChooseInDialog("Beta");
   wintest::ExpectBox("", kInUse, IDOK);
   EXPECT_EQ(a.RemoveImports(), 0);
-  EXPECT_EQ(alpha.Links().GetImportCount(), 1);
+  EXPECT_EQ(reopened.Links().GetImportCount(), 1);
 
-  ASSERT_TRUE(DeleteBlock(alpha, "CallGreet"));
+  ASSERT_TRUE(DeleteBlock(reopened, "CallGreet"));
   ChooseInDialog("Beta");
   EXPECT_EQ(a.RemoveImports(), 0);
-  EXPECT_EQ(alpha.Links().GetImportCount(), 0);
-  EXPECT_TRUE(LibraryIcons(alpha).empty());
-  EXPECT_FALSE(HasPage(alpha, "BETA.3001.Greet"));
+  EXPECT_EQ(reopened.Links().GetImportCount(), 0);
+  EXPECT_TRUE(LibraryIcons(reopened).empty());
+  EXPECT_FALSE(HasPage(reopened, "BETA.3001.Greet"));
   EXPECT_EQ(wintest::Verify(), "");
 }
 
