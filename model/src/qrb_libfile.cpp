@@ -45,8 +45,10 @@ void FileLibraryPages(TProgram* program, const char* library, const std::vector<
     if (CheckLibraryPageName(name.c_str()) != 0) continue;
     Symbol* page = program->FindSymbol(name.c_str(), TYPE_DIREZEDEVO);
     if (page) {
-      // A page read back from the program file keeps its rows.
-      const auto* rec = static_cast<const PageRecord*>(page->Variable);
+      // A page read back from the program file is a library page again and
+      // keeps any rows it has.
+      auto* rec = static_cast<PageRecord*>(page->Variable);
+      if (rec) rec->PageType = 2;
       const PBV* rows = rec ? static_cast<const PBV*>(rec->Interface) : nullptr;
       if (rows && rows[0].Name[0]) continue;
     } else if (program->CreateSymbol(page, name.c_str(), TYPE_DIREZEDEVO, 1, 1, 1, 0, 0, 2) || !page) {
