@@ -238,4 +238,41 @@ TEST_F(LibraryTest, ADamagedLibraryFileIsRefusedAndAMissingOneGivesNoPages) {
   qrbActivateProgram(program_);
 }
 
+// Two libraries whose names begin the same way keep apart: a call of one's
+// page uses only that library, and removing the other leaves it and its
+// page.
+TEST_F(LibraryTest, LibrariesWhoseNamesBeginAlikeKeepTheirPages) {
+  const std::vector<std::uint8_t> lib = BuildLibrary();
+  std::vector<std::string> files;
+  for (const char* id : {"1", "11"}) {
+    char path[MAX_PATH] = "";
+    ASSERT_EQ(GetExportRllPath(id, path), 1);
+    files.push_back(winpath::ToLocal(path));
+    WriteBytes(files.back(), lib);
+  }
+  qrbHandleType app = qrbAddProgram(nullptr, 0);
+  qrbActivateProgram(app);
+  qrbHandleType main = qrbCreatePage("Main", 1, 0);
+  char one[32] = "A.1", eleven[32] = "A.11";
+  ASSERT_STREQ(qrbImportRLL(app, one, nullptr), "A.1");
+  ASSERT_STREQ(qrbImportRLL(app, eleven, nullptr), "A.11");
+  ASSERT_NE(qrbFindPage("A.1.Greet"), nullptr);
+  ASSERT_NE(qrbFindPage("A.11.Greet"), nullptr);
+  qrbActivatePage(main);
+  ASSERT_NE(Block(-101, "Call", "A.11.Greet"), nullptr);
+  EXPECT_EQ(qrbRLLInUse(app, "A.11"), 1);
+  EXPECT_EQ(qrbRLLInUse(app, "A.1"), 0);
+  EXPECT_EQ(qrbRemoveRLL(app, "A.1"), 0);
+  EXPECT_EQ(qrbFindPage("A.1.Greet"), nullptr);
+  EXPECT_EQ(qrbFindPage("A.1"), nullptr);
+  EXPECT_NE(qrbFindPage("A.11.Greet"), nullptr);
+  EXPECT_NE(qrbFindPage("A.11"), nullptr);
+  TIListImp<char> names;
+  qrbGetRLList(app, names);
+  ASSERT_EQ(names.GetItemsInContainer(), 1u);
+  qrbRemoveProgram(app);
+  qrbActivateProgram(program_);
+  for (const std::string& f : files) fs::remove(f);
+}
+
 }  // namespace
