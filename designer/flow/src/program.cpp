@@ -1,7 +1,9 @@
 #include <flow/program.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <flow/dazozeroru.h>
@@ -149,11 +151,22 @@ void FillGroup(Program& program, GroupIcon& group) {
   const DazozEroruInfo* base = ImportedInfo();
   DazozEroruInfo blank{};
   blank.Type = kImportedType;
-  for (TIListIteratorImp<char> it(names); it; it++)
+  for (TIListIteratorImp<char> it(names); it; it++) {
     if (!group.AddOwnIcon(base ? *base : blank, it.Current())) {
       ShowFlowMessage(kMsgIconMemory, MB_ICONEXCLAMATION);
       break;
     }
+    // Then the pages the library offers, each a page call of its own.
+    const std::string file = std::string(it.Current()) + ".RLL";
+    PaletteGroup* pages = qrbGetRLLPageDazozErorus(program.GetModelHandle(), file.c_str());
+    if (!pages) continue;
+    for (int i = 0; i < qrbGroupItems && pages->Items[i].Name; ++i)
+      if (!group.AddOwnIcon(pages->Items[i], pages->Items[i].Name)) {
+        ShowFlowMessage(kMsgIconMemory, MB_ICONEXCLAMATION);
+        break;
+      }
+    std::free(pages);
+  }
 }
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <kxclient/kxclient.h>
 #include <session/diagnostics.h>
 #include <session/userapp.h>
+#include <session/imports.h>
 
 #include "owner.h"
 #include "report.h"
@@ -276,10 +277,8 @@ KXUserApp::BuildResult KXUserApp::WriteAndBuild(int build) {
   if (qrbBuildProgram(work.c_str(), 1, m_nId, 0, nullptr, 0, 0, 0) != 0 ||
       ::GetFileAttributesA(run.c_str()) == INVALID_FILE_ATTRIBUTES)
     return kBuildFailed;
-  if (IsExported()) {
-    const std::string rll = run.substr(0, run.size() - 3) + "rll";
-    if (!::CopyFileA(run.c_str(), rll.c_str(), FALSE)) return kBuildFailed;
-  }
+  // An exported application's library file: its pages in the library form.
+  if (IsExported() && !kxsession::BuildLibraryFile(*m_pProgram, work, m_nId)) return kBuildFailed;
   return kBuilt;
 }
 
