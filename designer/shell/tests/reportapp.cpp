@@ -47,12 +47,12 @@ KXItemRec* Fax(const char* name, int id, const char* description, const char* co
 
 }  // namespace
 
-bool Fill(KXDeskSession& session, KXUserApp& app, bool onServer, std::string& failure) {
-  if (onServer && !kxsessiontest::AddServerList(kListId, kListName)) return failure = "the server's list", false;
+bool Fill(KXDeskSession& session, KXUserApp& app, bool withList, std::string& failure) {
+  if (withList && !kxsessiontest::AddServerList(kListId, kListName)) return failure = "the server's list", false;
   KXUserAppItems& items = session.Items().ItemsOf(app);
   if (!items.Insert(Voice("Hello", 1, "Says hello"))) return failure = "the voice item", false;
   if (!items.Insert(Fax("Order", 2, "Order form", "Read the order back"))) return failure = "the fax item", false;
-  return AddBlocks(app, failure);
+  return AddBlocks(app, withList, failure);
 }
 
 std::string PdfWords(const std::string& pdf, int page) {

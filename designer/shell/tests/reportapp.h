@@ -18,11 +18,13 @@ constexpr const char* kListName = "Local calls";
 constexpr const char* kSystemPrompt = "Please try again";
 
 // Fills the application; false (with the failure) when a part could not
-// be made. onServer: the list is added to the server first.
-bool Fill(KXDeskSession& session, KXUserApp& app, bool onServer, std::string& failure);
+// be made. withList: the list is added to the server and the thru-dial
+// block (its greeting the voice item) dials under it; without, the
+// thru-dial block is left out.
+bool Fill(KXDeskSession& session, KXUserApp& app, bool withList, std::string& failure);
 
 // The announcement and the thru-dial block (reportapp_blocks.cpp).
-bool AddBlocks(KXUserApp& app, std::string& failure);
+bool AddBlocks(KXUserApp& app, bool withList, std::string& failure);
 
 // The words of pdftotext's text of the file (page 0: all), joined by
 // single blanks.

@@ -25,14 +25,15 @@ bool SetRows(KXUserApp& app, const char* block, const std::function<bool(TDazozE
 
 }  // namespace
 
-bool AddBlocks(KXUserApp& app, std::string& failure) {
-  if (!kxsessiontest::AddBlock(app, 393, "Greet", 100, 100) || !kxsessiontest::AddBlock(app, 405, "Dial", 300, 100))
-    return failure = "the blocks", false;
+bool AddBlocks(KXUserApp& app, bool withList, std::string& failure) {
+  if (!kxsessiontest::AddBlock(app, 393, "Greet", 100, 100)) return failure = "the announcement", false;
   const bool prompt = SetRows(app, "Greet", [](TDazozEroruEntries& e) {
     int systemPrompt = 2, fourth = 4;
     return e.SetByName("Prompt Type Selected", &systemPrompt) && e.SetByName("System prompt", &fourth);
   });
   if (!prompt) return failure = "the announcement's system prompt", false;
+  if (!withList) return true;
+  if (!kxsessiontest::AddBlock(app, 405, "Dial", 300, 100)) return failure = "the thru-dial block", false;
   const bool dial = SetRows(app, "Dial", [](TDazozEroruEntries& e) {
     const int list = e.FindRow("Restriction/permission list"), greeting = e.FindRow("Thru-Dial greeting");
     return list >= 0 && greeting >= 0 && e.SetFromText(list, std::to_string(kListId).c_str()) &&
