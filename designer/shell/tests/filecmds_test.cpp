@@ -89,6 +89,19 @@ TEST_F(FileCommands, AnApplicationsProgramFileOpensAndSavesThroughTheFrame) {
   ASSERT_EQ(frame->EditWindows().size(), 1u);
   EXPECT_EQ(frame->EditWindows()[0]->GetProgram(), again->GetProgram());
   EXPECT_TRUE(kxsessiontest::FindBlock(*again, "Added"));
+
+  // A work file that cannot be read: the reader says so, no window opens
+  // and the application shown before stays the current one.
+  kxsessiontest::WriteFile(fs::path(root->prog()) / "Broken.ed", "not a program file");
+  wintest::ExpectBox("", "", IDOK);
+  wintest::ExpectBox("", "", IDOK);
+  EXPECT_EQ(session->OpenApplicationWindow("Broken", 1501), nullptr);
+  std::string seen;
+  for (const wintest::BoxSeen& box : wintest::BoxesSeen()) seen += box.text + "\n";
+  EXPECT_NE(seen.find("Error reading file or unexpected end of file"), std::string::npos) << seen;
+  EXPECT_EQ(session->FindUserAppByName("Broken"), nullptr);
+  ASSERT_EQ(frame->EditWindows().size(), 1u);
+  EXPECT_EQ(frame->CurrentProgram(), again->GetProgram());
 }
 
 // Save without a server builds the run file of a complete application and
