@@ -72,13 +72,15 @@ int SaveProgramFile(CommandTarget& t) {
 int UIMDIFrame::OpenProgramFile(const char* path) {
   if (!path || !*path) return 1;
   flow::Page* page = nullptr;
+  bool shown = false;
   for (EditMDI* w : m_Windows)
-    if (flow::Program* shown = w->GetProgram(); shown && shown->GetName() && std::strcmp(shown->GetName(), path) == 0) {
-      SetCurrentProgram(shown);
-      page = shown->FindPage("Main");
+    if (flow::Program* p = w->GetProgram(); p && p->GetName() && std::strcmp(p->GetName(), path) == 0) {
+      SetCurrentProgram(p);
+      page = p->FindPage("Main");
+      shown = true;
       break;
     }
-  if (!page) {
+  if (!shown) {
     flow::Program* program = flow::ReadProgramFile(path);
     if (!program) {
       // The reader said why; the application shown before is the model's
