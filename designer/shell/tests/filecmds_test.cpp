@@ -105,8 +105,8 @@ TEST_F(FileCommands, AnApplicationsProgramFileOpensAndSavesThroughTheFrame) {
 }
 
 // Save without a server builds the run file of a complete application and
-// says so; an incomplete one asks first, and when the answer is No the
-// status line says the build was not run and why.
+// says so; an incomplete one asks first: No, and the status line says the
+// build was not run and why; Yes, and the build runs.
 TEST_F(FileCommands, SaveWithoutAServerBuildsOrSaysWhyNot) {
   Start();
   EditMDI* w = nullptr;
@@ -134,6 +134,19 @@ TEST_F(FileCommands, SaveWithoutAServerBuildsOrSaysWhyNot) {
   EXPECT_FALSE(fs::exists(open->GetRunFilePath()));
   EXPECT_EQ(StatusText(), "Saved; the program was not built: it has incomplete DazozErorus.");
   EXPECT_FALSE(open->IsModified()) << "the work file was written";
+
+  // Yes: the build runs on the program as it stands; the compiler's
+  // refusal of the unfinished block is its own message, and the status line
+  // says the build failed.
+  ASSERT_TRUE(kxsessiontest::AddBlock(*open, 393, "Unset2", 300, 100));
+  wintest::ExpectBox("", "There are incomplete DazozErorus, do you still want to build a program?", IDYES);
+  wintest::ExpectBox("Corvala Program Diagnostics", "", IDOK);
+  wintest::ExpectBox("Corvala", "", IDOK);
+  Command(CM_SAVEPROGRAM);
+  EXPECT_EQ(wintest::Verify(), "");
+  EXPECT_EQ(StatusText(), "Saved; the program was not built: the build failed.");
+  EXPECT_FALSE(fs::exists(open->GetRunFilePath()));
+  EXPECT_FALSE(open->IsModified());
 }
 
 // The item printout prints each item's description and a fax item's
