@@ -5,7 +5,7 @@
 // building the run file or saying why it did not, the item and block
 // reports printing what the application holds (read back with pdftotext),
 // a print naming its file on the status line without replacing an earlier
-// one, and a palette drop beside the page creating nothing.
+// one, and a drop beside the page changing nothing.
 #include <kxdesk_ids.h>
 #include <shell/dragwnd.h>
 #include <view/panes.h>
@@ -212,10 +212,10 @@ TEST_F(FileCommands, APrintNamesItsFileAndKeepsTheEarlierOne) {
   fs::remove(second);
 }
 
-// A block icon dragged from the palette and let go just left of the page
-// (on the window's border, not on a page) beeps and creates nothing: no
-// message about pages.
-TEST_F(FileCommands, APaletteDropBesideThePageCreatesNothing) {
+// The frame's drag image of a block let go just left of the page (on the
+// window's border, not on a page) beeps and changes nothing: no message
+// about pages. (The walk on a real X server drags a block there.)
+TEST_F(FileCommands, ADropBesideThePageChangesNothing) {
   Start();
   EditMDI* w = nullptr;
   KXUserApp* beta = NewShown("Beta", 1800, w);

@@ -6,8 +6,10 @@
 // Details and File > Print Voice/Fax Items each write their PDF, whose text
 // is read back and whose first page is kept as a picture beside the
 // test's outputs. The application's first save of the run made the
-// program folder under QRB current.
+// program folder under QRB current. A block dragged off the page and let
+// go just beside it stays where it was, without a message about pages.
 #include <kxdesk_ids.h>
+#include <view/editchild.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <unistd.h>
 
 #include "appwindows.h"
+#include "pageprobe.h"
 #include "reportapp.h"
 #include "xserver.h"
 
@@ -75,6 +78,7 @@ class PrintWalk : public AppWindows {
     while (xdotool.Running() && GetTickCount() < end) Pump(20);
     Pump(300);
   }
+  static std::string At(POINT p) { return " mousemove " + std::to_string(p.x) + " " + std::to_string(p.y); }
   static void Shot(const std::string& name) {
     Pump(200);
     const std::string dir = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp");
@@ -131,6 +135,27 @@ TEST_F(PrintWalk, TheFlowTheBlockDetailsAndTheItemsArePrintedFromTheFileMenu) {
   for (const auto& [pdf, name] : {std::pair{flow, "printwalk-flow"}, std::pair{details, "printwalk-details"},
                                   std::pair{items, "printwalk-items"}})
     EXPECT_TRUE(reportapp::Picture(pdf.string(), name)) << name;
+
+  // The announcement dragged off the page and let go just left of the
+  // page's edge: a beep, no message about pages, the block where it was.
+  EditChild* pane = w->ActivePageChild();
+  POINT from = pageprobe::IconCentre(pane, "Greet");
+  ClientToScreen(pane->HWindow, &from);
+  RECT page;
+  GetWindowRect(pane->HWindow, &page);
+  const POINT beside{page.left - 3, from.y};
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+  ASSERT_TRUE(kxsessiontest::FindBlock(*walk, "Greet", &x0, &y0));
+  std::string args = At(from) + " sleep 0.2 mousedown 1 sleep 0.2";
+  for (int i = 1; i <= 6; ++i)
+    args += At(POINT{from.x + (beside.x - from.x) * i / 6, from.y + 10 * i / 6}) + " sleep 0.1";
+  args += " sleep 0.2 mouseup 1";
+  X(args);
+  Shot("printwalk-drop-beside-page.png");
+  EXPECT_EQ(wintest::Verify(), "") << "no message about pages";
+  ASSERT_TRUE(kxsessiontest::FindBlock(*walk, "Greet", &x1, &y1));
+  EXPECT_EQ(x1, x0);
+  EXPECT_EQ(y1, y0);
 
   if (walk->IsModified()) wintest::ExpectBox("Corvala", "Save changes to Walk?", IDNO);
   SendMessageA(w->HWindow, WM_CLOSE, 0, 0);
