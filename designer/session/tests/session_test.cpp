@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -334,6 +336,52 @@ TEST_F(SessionTest, OnlyThisUsersWorkOnThisSystemIsOffered) {
   // Nothing of it reached the server.
   wintest::ExpectBox("", "", IDOK);
   EXPECT_EQ(b.OpenApplication("Beta", 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A save ended by a kill -9 of the designer before any of its directory
+// requests (the commit and the steps around it among them) is finished or
+// undone by what comes next: a new login opens the application, saves it
+// and opens it again, each time.
+TEST_F(SessionTest, ASaveKilledAtAnyOfItsStepsLeavesAnApplicationThatOpensAndSaves) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  const int id = SavedApplication(a, "Alpha", "Hello");
+  ASSERT_NE(id, 0);
+  long requests = 0;
+  {
+    kxsessiontest::Peer whole("2001", "a pass", "Alpha", id, "save");
+    ASSERT_EQ(whole.result(), 0);
+    whole.Send("0");
+    const std::string line = whole.ReadLine();
+    ASSERT_EQ(line.rfind("saved=0 requests=", 0), 0u) << line;
+    requests = std::atol(line.c_str() + 17);
+    EXPECT_EQ(whole.Release(), 0);
+  }
+  ASSERT_GE(requests, 20);
+  for (int point = 0; point < 20; ++point) {
+    const long at = 1 + point * (requests - 1) / 19;
+    {
+      kxsessiontest::Peer cut("2001", "a pass", "Alpha", id, "save");
+      ASSERT_EQ(cut.result(), 0) << at;
+      cut.Send(std::to_string(at));
+      EXPECT_EQ(cut.WaitEnded(), SIGKILL) << at;
+    }
+    KXWinApp& next = StartAs("2001", "a pass");
+    KXUserApp* app = next.OpenApplication("Alpha", id);
+    ASSERT_NE(app, nullptr) << "killed at request " << at << " of " << requests;
+    const std::string block = "After" + std::to_string(point);
+    ASSERT_TRUE(AddBlock(*app, 393, block.c_str(), 100 + 20 * point, 300));
+    ASSERT_EQ(next.SaveApplication(*app, 1), 0) << "killed at request " << at << " of " << requests;
+    ASSERT_EQ(next.CloseApplication(*app), 0) << at;
+    KXUserApp* again = next.OpenApplication("Alpha", id);
+    ASSERT_NE(again, nullptr) << at;
+    const std::string names = BlockNames(*again);
+    EXPECT_NE(names.find(block), std::string::npos) << at << ": " << names;
+    ASSERT_EQ(next.CloseApplication(*again), 0) << at;
+  }
 }
 
 }  // namespace
