@@ -649,7 +649,7 @@ TEST_F(AppDialogs, AnOlderProgramFileOpensAgainAfterItsFirstSave) {
     for (int open = 0; open < 2; ++open) {
       Answer("#10001", "Older", nullptr);
       // The first save of what Open read asks about the text it cuts.
-      if (open == 0) wintest::ExpectBox("LOAD AND SAVE ERROR", "Illegal String in Block field.\nContinue Saving?", IDOK);
+      if (open == 0) wintest::ExpectBox("LOAD AND SAVE ERROR", "Load and Save Error!!\n\nIllegal String in Block field.\nContinue Saving?", IDOK);
       ASSERT_EQ(a.OpenApplication(nullptr), 0) << input << " open " << open;
       KXUserApp* app = a.CurrentUserApp();
       ASSERT_NE(app, nullptr);
@@ -668,9 +668,9 @@ TEST_F(AppDialogs, AnOlderProgramFileOpensAgainAfterItsFirstSave) {
 namespace {
 
 // A program file cut short inside one of its sections (its text notes, its
-// gotos; there after a damaged record too, whose question the user
-// answers going on with "Do not display further warnings" ticked) ends its
-// Open with the read error and opens nothing.
+// gotos; there after a damaged record too, whose question the user answers
+// going on) ends its Open with the read error and opens nothing: the end of
+// the file is no record to ask about, whatever the warn mode.
 TEST_F(AppDialogs, AFileCutShortInASectionEndsItsOpenWithTheReadError) {
   KXWinApp& a = As("", "");
   const std::string repro = KXSESSION_OPEN_CASES;
@@ -687,7 +687,7 @@ TEST_F(AppDialogs, AFileCutShortInASectionEndsItsOpenWithTheReadError) {
     kxsessiontest::WriteFile(prog() + c.name + ".ed", c.text);
     Answer("#10001", c.name, nullptr);
     if (c.damaged)
-      wintest::ExpectBox("LOAD AND SAVE ERROR", "Could not connect two blocks properly. \n Continue Loading?", IDOK);
+      wintest::ExpectBox("LOAD AND SAVE ERROR", "Load and Save Error!!\n\nCould not connect two blocks properly. \n Continue Loading?", IDOK);
     wintest::ExpectBox("", "Error reading file or unexpected end of file", IDOK);
     EXPECT_NE(a.OpenApplication(nullptr), 0) << c.name;
     EXPECT_EQ(a.UserAppCount(), 0u) << c.name;

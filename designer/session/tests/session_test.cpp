@@ -370,6 +370,11 @@ TEST_F(SessionTest, ASaveKilledAtAnyOfItsStepsLeavesAnApplicationThatOpensAndSav
       EXPECT_EQ(cut.WaitEnded(), SIGKILL) << at;
     }
     KXWinApp& next = StartAs("2001", "a pass");
+    // The killed designer's lock is this user's own: the user opens anyway.
+    wintest::ExpectBox("",
+                       "Application is locked. If opened, it can no longer be recovered from another copy. Do you want "
+                       "to open this application?",
+                       IDYES);
     KXUserApp* app = next.OpenApplication("Alpha", id);
     ASSERT_NE(app, nullptr) << "killed at request " << at << " of " << requests;
     const std::string block = "After" + std::to_string(point);
@@ -382,6 +387,38 @@ TEST_F(SessionTest, ASaveKilledAtAnyOfItsStepsLeavesAnApplicationThatOpensAndSav
     EXPECT_NE(names.find(block), std::string::npos) << at << ": " << names;
     ASSERT_EQ(next.CloseApplication(*again), 0) << at;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A designer user who is not an administrator saves the applications it
+// makes and opens them again, save after save (the commit shows the saved
+// version as the server, whose alone a shown version is).
+TEST_F(SessionTest, ADesignerWhoIsNotAnAdministratorSaves) {
+  ASSERT_TRUE(root_->AddEntry("userid=2003",
+                              "usermailboxnum~{value}~2003~{attrib}~locationid~{value}~2~{attrib}~isadministrator~{value}~0"
+                              "~{attrib}~mailboxid~{value}~2003~{attrib}~userPassword~{value}~c pass"));
+  KXWinApp& a = StartAs("2003", "c pass");
+  KXUserApp* app = a.NewApplication("Plain", 0);
+  ASSERT_NE(app, nullptr);
+  const int id = app->Id();
+  for (const char* block : {"One", "Two"}) {
+    ASSERT_TRUE(AddBlock(*app, 393, block, 100, 100 + 100 * (block[0] == 'T')));
+    ASSERT_EQ(a.SaveApplication(*app, 1), 0) << block;
+  }
+  ASSERT_EQ(a.CloseApplication(*app), 0);
+  KXUserApp* again = a.OpenApplication("Plain", id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(BlockNames(*again), "One,Two");
+  ASSERT_TRUE(AddBlock(*again, 393, "Three", 300, 300));
+  ASSERT_EQ(a.SaveApplication(*again, 1), 0);
+  ASSERT_EQ(a.CloseApplication(*again), 0);
+  KXUserApp* third = a.OpenApplication("Plain", id);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(BlockNames(*third), "One,Three,Two");
+  EXPECT_EQ(a.CloseApplication(*third), 0);
 }
 
 }  // namespace
