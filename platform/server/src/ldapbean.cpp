@@ -1070,12 +1070,27 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   // A commit cut short by the end of the process that made it (between its
   // modify of the application's entry and the last step after it) is
   // finished: the committed version shown, the one before it deleted, the
-  // working version the entry names made when it is missing. `a` is the
-  // application's entry as read; nothing happens when nothing was cut.
+  // working version the entry names made when it is missing (so too the
+  // first version of a create cut short). `a` is the application's entry as
+  // read; nothing happens when nothing was cut.
   int FinishCutCommit(int cust, int app, const std::map<std::string, std::string>& a) {
     const int cur = util::ToInt(a.count("appvernum") ? a.at("appvernum") : "", kNoVersion);
     const int work = util::ToInt(a.count("appworkvernum") ? a.at("appworkvernum") : "", -1);
-    if (cur == kNoVersion || work < 0) return LDAP_SUCCESS;
+    auto value = [&](const char* name) { return a.count(name) ? a.at(name) : std::string(); };
+    if (work < 0) return LDAP_SUCCESS;
+    if (cur == kNoVersion) {
+      // Never committed: a create that ended before its first version.
+      std::vector<std::vector<std::vector<std::string>>> first;
+      int rc = SearchRaw(ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", {"appvernum"}, "",
+                         first);
+      if (rc == LDAP_SUCCESS && !first.empty()) return LDAP_SUCCESS;
+      if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) return rc;
+      const std::string vol = value("volumeid");
+      return MakeVersion(cust, app, -1, work,
+                         {{"appname", value("appname")}, {"volumeid", vol.empty() ? "1" : vol},
+                          {"lockingpc", value("lockingpc")}, {"lockinguser", value("lockinguser")},
+                          {"lockingdatetime", Now()}});
+    }
     std::vector<std::vector<std::vector<std::string>>> rows;
     int rc = SearchRaw(ProfileDn(cust, app, cur), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)",
                        {"visible", "apppreviousvernum"}, "", rows);
@@ -1103,7 +1118,6 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (rc != LDAP_SUCCESS) return rc;
     }
     if (workExists) return LDAP_SUCCESS;
-    auto value = [&](const char* name) { return a.count(name) ? a.at(name) : std::string(); };
     return MakeVersion(cust, app, cur, work,
                        {{"lockingpc", value("lockingpc")}, {"lockinguser", value("lockinguser")},
                         {"lockingdatetime", Now()}});
