@@ -17,13 +17,18 @@
 // In "save" mode the directory requests of the save are counted as the
 // process makes them (these definitions stand before the directory
 // library's for every caller in the process); at the chosen one the process
-// ends as a kill -9 ends it, before the request reaches the server.
+// ends as a kill -9 ends it, before the request reaches the server. In
+// "refuse" mode the chosen request is refused instead, as the directory
+// refuses a request its access rules do not allow.
 namespace {
 long g_killAt = 0;  // 0: never
 long g_requests = -1;  // -1: not counting
-void Step() {
-  if (g_requests < 0) return;
-  if (++g_requests == g_killAt) ::kill(::getpid(), SIGKILL);
+bool g_refuse = false;
+// True when the request is to be refused.
+bool Step() {
+  if (g_requests < 0 || ++g_requests != g_killAt) return false;
+  if (!g_refuse) ::kill(::getpid(), SIGKILL);
+  return true;
 }
 template <class F>
 F Next(const char* name) {
@@ -34,23 +39,23 @@ F Next(const char* name) {
 extern "C" int ldap_search_ext_s(LDAP* ld, const char* base, int scope, const char* filter, char** attrs,
                                  int attrsonly, LDAPControl** sctrls, LDAPControl** cctrls, struct timeval* timeout,
                                  int sizelimit, LDAPMessage** res) {
-  Step();
+  if (Step()) return LDAP_INSUFFICIENT_ACCESS;
   static auto real = Next<decltype(&ldap_search_ext_s)>("ldap_search_ext_s");
   return real(ld, base, scope, filter, attrs, attrsonly, sctrls, cctrls, timeout, sizelimit, res);
 }
 extern "C" int ldap_modify_ext_s(LDAP* ld, const char* dn, LDAPMod** mods, LDAPControl** sctrls,
                                  LDAPControl** cctrls) {
-  Step();
+  if (Step()) return LDAP_INSUFFICIENT_ACCESS;
   static auto real = Next<decltype(&ldap_modify_ext_s)>("ldap_modify_ext_s");
   return real(ld, dn, mods, sctrls, cctrls);
 }
 extern "C" int ldap_add_ext_s(LDAP* ld, const char* dn, LDAPMod** attrs, LDAPControl** sctrls, LDAPControl** cctrls) {
-  Step();
+  if (Step()) return LDAP_INSUFFICIENT_ACCESS;
   static auto real = Next<decltype(&ldap_add_ext_s)>("ldap_add_ext_s");
   return real(ld, dn, attrs, sctrls, cctrls);
 }
 extern "C" int ldap_delete_ext_s(LDAP* ld, const char* dn, LDAPControl** sctrls, LDAPControl** cctrls) {
-  Step();
+  if (Step()) return LDAP_INSUFFICIENT_ACCESS;
   static auto real = Next<decltype(&ldap_delete_ext_s)>("ldap_delete_ext_s");
   return real(ld, dn, sctrls, cctrls);
 }
@@ -58,7 +63,8 @@ extern "C" int ldap_delete_ext_s(LDAP* ld, const char* dn, LDAPControl** sctrls,
 int main(int argc, char** argv) {
   if (argc < 6) return 2;
   const bool edit = std::strcmp(argv[5], "edit") == 0;
-  const bool save = std::strcmp(argv[5], "save") == 0;
+  g_refuse = std::strcmp(argv[5], "refuse") == 0;
+  const bool save = g_refuse || std::strcmp(argv[5], "save") == 0;
   if (!edit && kxsessiontest::MakeProgramDir("peer").empty()) return 2;
   KXWinApp app(::GetModuleHandleA(nullptr), [] { return HWND(nullptr); });
   SetFaultHandler(&app);

@@ -387,6 +387,38 @@ TEST_F(SessionTest, ASaveKilledAtAnyOfItsStepsLeavesAnApplicationThatOpensAndSav
     EXPECT_NE(names.find(block), std::string::npos) << at << ": " << names;
     ASSERT_EQ(next.CloseApplication(*again), 0) << at;
   }
+
+  // A request of the commit and the steps after it refused by the
+  // directory: a save that fails changed nothing another login sees, and
+  // the application still opens and saves.
+  KXWinApp& b = StartAs("2001", "a pass");
+  std::string committed;
+  {
+    KXUserApp* app = b.OpenApplication("Alpha", id);
+    ASSERT_NE(app, nullptr);
+    committed = BlockNames(*app);
+    ASSERT_EQ(b.CloseApplication(*app), 0);
+  }
+  for (long at = requests - 11; at <= requests; ++at) {
+    kxsessiontest::Peer refused("2001", "a pass", "Alpha", id, "refuse");
+    ASSERT_EQ(refused.result(), 0) << at;
+    refused.Send(std::to_string(at));
+    const std::string line = refused.ReadLine();
+    ASSERT_EQ(line.rfind("saved=", 0), 0u) << at << ": " << line;
+    const bool saved = line.rfind("saved=0 ", 0) == 0;
+    EXPECT_EQ(refused.Release(), 0) << at;
+    KXUserApp* app = b.OpenApplication("Alpha", id);
+    ASSERT_NE(app, nullptr) << "refused at request " << at;
+    const std::string names = BlockNames(*app);
+    if (saved) {
+      EXPECT_NE(names.find("Edited"), std::string::npos) << at << ": " << names;
+      committed = names;
+    } else {
+      EXPECT_EQ(names, committed) << "a refused save changed the application (request " << at << ")";
+    }
+    ASSERT_EQ(b.SaveApplication(*app, 1), 0) << at;
+    ASSERT_EQ(b.CloseApplication(*app), 0) << at;
+  }
 }
 
 }  // namespace
