@@ -438,7 +438,7 @@ TEST(ProgFileRaw, OlderStructureValuesAreConverted) {
 // the named-field form at once, that text reads back with 0, and from then
 // on reading and writing give the same text. The cases are the fuzz
 // target's regression inputs (among them older files whose converted
-// blocks hold unresolved names longer than a constant's text).
+// blocks hold text constants longer than a constant may be).
 TEST(ProgFileRaw, EveryAcceptedCaseReadsBackAfterItsFirstSave) {
   int accepted = 0;
   for (const auto& entry : std::filesystem::directory_iterator(KXMODEL_RAW_CASES)) {

@@ -634,14 +634,14 @@ TEST_F(AppDialogs, TheServerVersionGate) {
 namespace {
 
 // An older program file (the raw model part alone, as older releases kept
-// it; its blocks were converted from older definitions and hold names
-// longer than a constant's text) opened, closed and opened again through
+// it; its blocks were converted from older definitions and hold text
+// constants longer than a constant may be) opened, closed and opened again through
 // the Open dialog without a server: Open writes the work file in the
 // current form at once, and that file opens again with the same blocks.
 TEST_F(AppDialogs, AnOlderProgramFileOpensAgainAfterItsFirstSave) {
   KXWinApp& a = As("", "");
-  for (const char* input : {"long-unresolved-text-in-a-converted-block-1.bin",
-                            "long-unresolved-text-in-a-converted-block-3.bin"}) {
+  for (const char* input : {"long-text-constant-in-a-converted-block-1.bin",
+                            "long-text-constant-in-a-converted-block-3.bin"}) {
     const std::string older = kxsessiontest::ReadText(std::string(KXSESSION_RAW_CASES) + "/" + input);
     ASSERT_FALSE(older.empty()) << input;
     kxsessiontest::WriteFile(prog() + "Older.ed", older);
