@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -334,6 +336,121 @@ TEST_F(SessionTest, OnlyThisUsersWorkOnThisSystemIsOffered) {
   // Nothing of it reached the server.
   wintest::ExpectBox("", "", IDOK);
   EXPECT_EQ(b.OpenApplication("Beta", 0), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A save ended by a kill -9 of the designer before any of its directory
+// requests (the commit and the steps around it among them) is finished or
+// undone by what comes next: a new login opens the application, saves it
+// and opens it again, each time.
+TEST_F(SessionTest, ASaveKilledAtAnyOfItsStepsLeavesAnApplicationThatOpensAndSaves) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  const int id = SavedApplication(a, "Alpha", "Hello");
+  ASSERT_NE(id, 0);
+  long requests = 0;
+  {
+    kxsessiontest::Peer whole("2001", "a pass", "Alpha", id, "save");
+    ASSERT_EQ(whole.result(), 0);
+    whole.Send("0");
+    const std::string line = whole.ReadLine();
+    ASSERT_EQ(line.rfind("saved=0 requests=", 0), 0u) << line;
+    requests = std::atol(line.c_str() + 17);
+    EXPECT_EQ(whole.Release(), 0);
+  }
+  ASSERT_GE(requests, 20);
+  for (int point = 0; point < 20; ++point) {
+    const long at = 1 + point * (requests - 1) / 19;
+    {
+      kxsessiontest::Peer cut("2001", "a pass", "Alpha", id, "save");
+      ASSERT_EQ(cut.result(), 0) << at;
+      cut.Send(std::to_string(at));
+      EXPECT_EQ(cut.WaitEnded(), SIGKILL) << at;
+    }
+    KXWinApp& next = StartAs("2001", "a pass");
+    // The killed designer's lock is this user's own: the user opens anyway.
+    wintest::ExpectBox("",
+                       "Application is locked. If opened, it can no longer be recovered from another copy. Do you want "
+                       "to open this application?",
+                       IDYES);
+    KXUserApp* app = next.OpenApplication("Alpha", id);
+    ASSERT_NE(app, nullptr) << "killed at request " << at << " of " << requests;
+    const std::string block = "After" + std::to_string(point);
+    ASSERT_TRUE(AddBlock(*app, 393, block.c_str(), 100 + 20 * point, 300));
+    ASSERT_EQ(next.SaveApplication(*app, 1), 0) << "killed at request " << at << " of " << requests;
+    ASSERT_EQ(next.CloseApplication(*app), 0) << at;
+    KXUserApp* again = next.OpenApplication("Alpha", id);
+    ASSERT_NE(again, nullptr) << at;
+    const std::string names = BlockNames(*again);
+    EXPECT_NE(names.find(block), std::string::npos) << at << ": " << names;
+    ASSERT_EQ(next.CloseApplication(*again), 0) << at;
+  }
+
+  // A request of the commit and the steps after it refused by the
+  // directory: a save that fails changed nothing another login sees, and
+  // the application still opens and saves.
+  KXWinApp& b = StartAs("2001", "a pass");
+  std::string committed;
+  {
+    KXUserApp* app = b.OpenApplication("Alpha", id);
+    ASSERT_NE(app, nullptr);
+    committed = BlockNames(*app);
+    ASSERT_EQ(b.CloseApplication(*app), 0);
+  }
+  for (long at = requests - 11; at <= requests; ++at) {
+    kxsessiontest::Peer refused("2001", "a pass", "Alpha", id, "refuse");
+    ASSERT_EQ(refused.result(), 0) << at;
+    refused.Send(std::to_string(at));
+    const std::string line = refused.ReadLine();
+    ASSERT_EQ(line.rfind("saved=", 0), 0u) << at << ": " << line;
+    const bool saved = line.rfind("saved=0 ", 0) == 0;
+    EXPECT_EQ(refused.Release(), 0) << at;
+    KXUserApp* app = b.OpenApplication("Alpha", id);
+    ASSERT_NE(app, nullptr) << "refused at request " << at;
+    const std::string names = BlockNames(*app);
+    if (saved) {
+      EXPECT_NE(names.find("Edited"), std::string::npos) << at << ": " << names;
+      committed = names;
+    } else {
+      EXPECT_EQ(names, committed) << "a refused save changed the application (request " << at << ")";
+    }
+    ASSERT_EQ(b.SaveApplication(*app, 1), 0) << at;
+    ASSERT_EQ(b.CloseApplication(*app), 0) << at;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A designer user who is not an administrator saves the applications it
+// makes and opens them again, save after save (the commit shows the saved
+// version as the server, whose alone a shown version is).
+TEST_F(SessionTest, ADesignerWhoIsNotAnAdministratorSaves) {
+  ASSERT_TRUE(root_->AddEntry("userid=2003",
+                              "usermailboxnum~{value}~2003~{attrib}~locationid~{value}~2~{attrib}~isadministrator~{value}~0"
+                              "~{attrib}~mailboxid~{value}~2003~{attrib}~userPassword~{value}~c pass"));
+  KXWinApp& a = StartAs("2003", "c pass");
+  KXUserApp* app = a.NewApplication("Plain", 0);
+  ASSERT_NE(app, nullptr);
+  const int id = app->Id();
+  for (const char* block : {"One", "Two"}) {
+    ASSERT_TRUE(AddBlock(*app, 393, block, 100, 100 + 100 * (block[0] == 'T')));
+    ASSERT_EQ(a.SaveApplication(*app, 1), 0) << block;
+  }
+  ASSERT_EQ(a.CloseApplication(*app), 0);
+  KXUserApp* again = a.OpenApplication("Plain", id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(BlockNames(*again), "One,Two");
+  ASSERT_TRUE(AddBlock(*again, 393, "Three", 300, 300));
+  ASSERT_EQ(a.SaveApplication(*again, 1), 0);
+  ASSERT_EQ(a.CloseApplication(*again), 0);
+  KXUserApp* third = a.OpenApplication("Plain", id);
+  ASSERT_NE(third, nullptr);
+  EXPECT_EQ(BlockNames(*third), "One,Three,Two");
+  EXPECT_EQ(a.CloseApplication(*third), 0);
 }
 
 }  // namespace

@@ -227,7 +227,11 @@ std::string BlockNames(const KXUserApp& app) {
   return out;
 }
 
-Peer::Peer(const std::string& user, const std::string& password, const std::string& name, int id, bool edit) {
+Peer::Peer(const std::string& user, const std::string& password, const std::string& name, int id, bool edit)
+    : Peer(user, password, name, id, edit ? "edit" : "hold") {}
+
+Peer::Peer(const std::string& user, const std::string& password, const std::string& name, int id, const char* mode) {
+  const bool edit = std::strcmp(mode, "edit") == 0;
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return;
   const std::string tool = cvfs::EnvOr("KXSESSION_PEER", "");
@@ -248,7 +252,7 @@ Peer::Peer(const std::string& user, const std::string& password, const std::stri
     }
     const std::string idText = std::to_string(id);
     execl(tool.c_str(), tool.c_str(), user.c_str(), password.c_str(), name.c_str(), idText.c_str(),
-          edit ? "edit" : "hold", (char*)nullptr);
+          mode, (char*)nullptr);
     _exit(127);
   }
   close(in[0]);
@@ -277,6 +281,22 @@ int Peer::Release() {
   waitpid(pid_, &status, 0);
   pid_ = -1;
   return line.rfind("closed=", 0) == 0 ? std::atoi(line.c_str() + 7) : -1;
+}
+
+void Peer::Send(const std::string& line) {
+  const std::string text = line + "\n";
+  if (toChild_ >= 0 && write(toChild_, text.data(), text.size()) != ssize_t(text.size())) {
+    close(toChild_);
+    toChild_ = -1;
+  }
+}
+
+int Peer::WaitEnded() {
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 void Peer::Kill() {
