@@ -126,8 +126,7 @@ TEST_F(SessionTest, WorkLeftByAKilledDesignerIsRecoveredAndSaved) {
   KXWinApp& again = StartAs("2001", "a pass");
   wintest::ExpectBox("", "A recovery version of the application 'Alpha' was found.\nDo you wish to restore the application now?",
                      IDYES);
-  // The killed designer's lock is this user's own: the client asks.
-  wintest::ExpectBox("", "", IDYES);
+  // The killed designer's lock is taken over without a question.
   again.RecoverApplications();
   ASSERT_EQ(again.UserAppCount(), 1u);
   KXUserApp* restored = again.FindUserAppByName("Alpha");
@@ -275,14 +274,10 @@ TEST_F(SessionTest, ADamagedWorkFileIsRecoveredFromItsBackup) {
   kxsessiontest::WriteFile(work, "{FileHeader}\r\nV9.0");  // cut short
   wintest::ExpectBox("", "A recovery version of the application 'Alpha' was found.\nDo you wish to restore the application now?",
                      IDYES);
-  // The reader's reports of the damaged file, then the killed designer's own
-  // lock.
+  // The reader's report of the damaged file; the backup carries the profile
+  // the killed designer held the lock under, which is taken over.
   wintest::ExpectBox("LOAD AND SAVE ERROR", "Load and Save Error!!\n\nInvalid file header found.\n Continue Loading?",
                      IDCANCEL);
-  wintest::ExpectBox("",
-                     "Application is locked. If opened, it can no longer be recovered from another copy. Do you want "
-                     "to open this application?",
-                     IDYES);
   again.RecoverApplications();
   KXUserApp* restored = again.FindUserAppByName("Alpha");
   ASSERT_NE(restored, nullptr);

@@ -113,6 +113,22 @@ class KXUserApp {
  private:
   void FillOpenRequest(KXOpenRequest& request) const;
   void TakeProfile(const KXAppRecord& record);
+  // The profile as the server is sent it (properties, recovery): customer
+  // 1, this application's name, id and volume, no lock time.
+  void FillPropertiesRecord(KXAppRecord& record) const;
+  // The profile into the program's own record (saved with its file), and
+  // back from it for an application restored from its work file.
+  void CopyProfileToProgram();
+  void CopyProfileFromProgram();
+  // An application restored on the server carries a marker description:
+  // it is cleared and the properties sent before the application is saved.
+  // 0 done or nothing to do; 1 the send failed (reported).
+  int ClearRestoredMarker();
+  // The recovery of a work file on the server: the killed session's lock is
+  // taken over when the server still holds it for this user on that system;
+  // otherwise the application is opened as usual (the client library asks
+  // about a lock of this user's own). 0 open; else as Open.
+  int OpenForRecovery();
   // Reads the work file (or, with orBackup, its backup when it is damaged).
   int OpenWorkFile(bool orBackup);
   // Writes the work file; false (reported by the writer) when it failed.
@@ -132,9 +148,6 @@ class KXUserApp {
   std::unique_ptr<flow::Program> m_pProgram;
   bool m_bLockHeld = false;
   bool m_bLocalCopy = false;
-  // The "Continue" block this designer made for the export, by its model
-  // handle: a block of the user's own of that name is never taken.
-  void* m_pContinueBlock = nullptr;  // a qrbHandleType
   // The links read from the program once it is open, and sent to the
   // server (userapp_links.cpp).
   void OpenLinks();
