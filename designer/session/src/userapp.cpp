@@ -9,6 +9,7 @@
 #include <flow/progfile.h>
 #include <flow/program.h>
 #include <sodium.h>
+#include <view/editchild.h>
 #include <view/units.h>
 #include <kx/paths.h>
 #include <kxclient/kxclient.h>
@@ -19,6 +20,7 @@
 #include "report.h"
 #include "serverside.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -391,6 +393,27 @@ constexpr int kContinueBlockType = 401;
 constexpr int kContinueX = 505, kContinueY = 300;
 constexpr int kNotifyRepaint = 1, kNotifyDeleted = 3, kNotifyAdded = 4;
 
+// The page of the active application window when it shows the program,
+// else the program's Main page.
+flow::Page* ActivePageOf(flow::Program* program) {
+  if (!program) return nullptr;
+  if (HWND main = flow::Host().MainWindow())
+    if (auto* view = reinterpret_cast<EditChild*>(::SendMessageA(main, UM_GETACTIVEPAGEVIEW, 0, 0)))
+      if (view->GetProgram() == program && view->GetPage()) return view->GetPage();
+  return program->GetMainPage();
+}
+
+// The block's window comes to the front scrolled to it, the block selected.
+void ShowNewBlock(const flow::Page& page, const char* name) {
+  HWND main = flow::Host().MainWindow();
+  if (!main) return;
+  char record[130] = {};
+  std::snprintf(record, 128, "%s$%s", page.GetName(), name);
+  const std::int16_t select = 1;
+  std::memcpy(record + 128, &select, sizeof select);
+  ::SendMessageA(main, UM_SHOWBLOCK, 0, LPARAM(record));
+}
+
 // The alert of a save that cannot put the application into service.
 void TellIncomplete() {
   ::MessageBoxA(flow::Host().MainWindow(), "Incomplete applications cannot be put into service.", "Corvala Alert",
@@ -460,7 +483,7 @@ int KXUserApp::SaveOnServer(int saveType, int complete) {
 }
 
 bool KXUserApp::AddContinueBlock() {
-  flow::Page* page = m_pProgram ? m_pProgram->GetMainPage() : nullptr;
+  flow::Page* page = ActivePageOf(m_pProgram.get());
   if (!page || page->FindDazozEroru("Continue")) return false;
   page->Activate();
   flow::DazozEroruIcon* icon = flow::Host().CurrentIcons() ? flow::Host().CurrentIcons()->FindIcon(kContinueBlockType)
@@ -479,6 +502,7 @@ bool KXUserApp::AddContinueBlock() {
   // export's build goes ahead.
   qrbSDOSetIconFinished(block->GetModelHandle(), 1);
   flow::Host().NotifyAllWindows(block, kNotifyAdded, 0);
+  ShowNewBlock(*page, "Continue");
   flow::Host().NotifyAllWindows(block, kNotifyRepaint, 0);
   return true;
 }
@@ -486,7 +510,7 @@ bool KXUserApp::AddContinueBlock() {
 void KXUserApp::RemoveContinueBlock() {
   // Found by name: the block an export made may come from the file of an
   // earlier session.
-  flow::Page* page = m_pProgram ? m_pProgram->GetMainPage() : nullptr;
+  flow::Page* page = ActivePageOf(m_pProgram.get());
   flow::DazozEroru* block = page ? page->FindDazozEroru("Continue") : nullptr;
   if (!block || block->GetType() != kContinueBlockType) return;
   flow::Host().NotifyAllWindows(block, kNotifyDeleted, 0);

@@ -56,7 +56,7 @@ class KXUserApp {
   enum BuildResult { kWriteFailed = -1, kWritten = 0, kBuilt = 1, kBuildFailed = 2 };
   BuildResult WriteAndBuild(int build);
   // Export and undo export, built and saved on the server with the "Continue"
-  // block added to or taken from the main page: 0 done, 1 failed (reported;
+  // block added to or taken from the active page: 0 done, 1 failed (reported;
   // the block and the export mark as before).
   int Export();
   int UndoExport();
@@ -134,7 +134,7 @@ class KXUserApp {
   // Writes the work file; false (reported by the writer) when it failed.
   bool WriteWorkFile();
   void WriteOwner() const;
-  // The "Continue" block of an exported application on the main page.
+  // The "Continue" block of an exported application on the page of the active application window (Main without one).
   bool AddContinueBlock();
   void RemoveContinueBlock();
   // A save of the given type on the server after the build; the status.
