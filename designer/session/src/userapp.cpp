@@ -240,12 +240,15 @@ void KXUserApp::WriteOwner() const {
   kxsession::WriteOwner(GetWorkFilePath(), o);
 }
 
-int KXUserApp::OpenWorkFile(bool orBackup) {
+int KXUserApp::OpenWorkFile(bool orBackup, bool* fromBackup) {
   std::string path = GetWorkFilePath();
   if (path.empty()) return 1;
   flow::Program* program = flow::ReadProgramFile(path.c_str());
   // A work file damaged by a crash during its write: its backup is whole.
-  if (!program && orBackup) program = flow::ReadProgramFile(flow::BackupPath(path.c_str()).c_str());
+  if (!program && orBackup) {
+    program = flow::ReadProgramFile(flow::BackupPath(path.c_str()).c_str());
+    if (fromBackup) *fromBackup = program != nullptr;
+  }
   if (!program) return 1;
   program->SetName(path.c_str());
   m_pProgram.reset(program);
@@ -308,7 +311,8 @@ int KXUserApp::Open(int type) {
 
 int KXUserApp::OpenForRecovery() {
   // The edits of the work file, with the profile it was saved with.
-  if (OpenWorkFile(true) != 0) return 1;
+  bool fromBackup = false;
+  if (OpenWorkFile(true, &fromBackup) != 0) return 1;
   const int ownerId = m_nId, ownerVolume = m_nVolumeId;
   CopyProfileFromProgram();
   // A file of another application's id (copied or renamed) is not taken
@@ -356,6 +360,14 @@ int KXUserApp::OpenForRecovery() {
     } else {
       m_bLockHeld = true;
     }
+    // The work file holds what was read, unless its backup stood in.
+    if (fromBackup && !WriteWorkFile()) {
+      Close();
+      return 1;
+    }
+    OpenLinks();
+    m_pProgram->SetModified();
+    return 0;
   } else {
     // The lock went meanwhile (or the file is older than the profile it
     // carries): the application is opened as any open does, and the

@@ -129,8 +129,9 @@ class KXUserApp {
   // otherwise the application is opened as usual (the client library asks
   // about a lock of this user's own). 0 open; else as Open.
   int OpenForRecovery();
-  // Reads the work file (or, with orBackup, its backup when it is damaged).
-  int OpenWorkFile(bool orBackup);
+  // Reads the work file (or, with orBackup, its backup when it is damaged;
+  // *fromBackup tells which).
+  int OpenWorkFile(bool orBackup, bool* fromBackup = nullptr);
   // Writes the work file; false (reported by the writer) when it failed.
   bool WriteWorkFile();
   void WriteOwner() const;
