@@ -366,3 +366,48 @@ TEST_F(AppsTest, NewAtTheApplicationLimitIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// An exported application left by a killed designer comes back exported,
+// with its Continue block, and its export is undone on the server from the
+// restored session (the lock of the killed one taken over).
+TEST_F(AppsTest, ARecoveredExportedApplicationKeepsItsExport) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_TRUE(MakeComplete(*alpha));
+  wintest::ExpectBox("", "The application has been exported and saved successfully.", IDOK);
+  ASSERT_EQ(a.ExportApplication(*alpha), 0);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  {
+    kxsessiontest::Peer crashed("2001", "a pass", "Alpha", id, /*edit=*/true);
+    ASSERT_EQ(crashed.result(), 0);
+    EXPECT_EQ(crashed.ReadLine(), "saved");
+    crashed.Kill();
+  }
+  KXWinApp& again = StartAs("2001", "a pass");
+  wintest::ExpectBox("", "A recovery version of the application 'Alpha' was found.\nDo you wish to restore the application now?",
+                     IDYES);
+  again.RecoverApplications();
+  KXUserApp* restored = again.FindUserAppByName("Alpha");
+  ASSERT_NE(restored, nullptr);
+  EXPECT_TRUE(restored->IsExported());
+  EXPECT_TRUE(ProfileOf(*restored).exported);
+  EXPECT_TRUE(FindBlock(*restored, "Continue"));
+  EXPECT_EQ(BlockNames(*restored), "Continue,Edited,Quit");
+  // The restored edit is unfinished: the server asks before it takes the
+  // application out of service.
+  wintest::ExpectBox("", "You are making a complete application incomplete, do you want to continue?", IDYES);
+  wintest::ExpectBox("", "Undo export completed successfully. The application has been saved.", IDOK);
+  ASSERT_EQ(again.UndoExport(*restored), 0);
+  ASSERT_EQ(again.CloseApplication(*restored), 0);
+  KXUserApp* seen = again.OpenApplication("Alpha", id);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_FALSE(seen->IsExported());
+  EXPECT_EQ(BlockNames(*seen), "Edited,Quit");
+  EXPECT_EQ(again.CloseApplication(*seen), 0);
+}
+
+}  // namespace
