@@ -323,10 +323,12 @@ int KXUserApp::OpenForRecovery() {
     m_nVolumeId = ownerVolume;
   }
   // Whether the server still holds the lock of the session that wrote the
-  // work file: this user's (the caller offers only this user's work of this
-  // system for the server).
+  // work file: this user's, from this machine (the caller offers only this
+  // user's work of this system for the server). A lock this user holds
+  // from another machine belongs to a designer that may still run.
   bool lockHeld = false;
-  if (!m_Session.localMode && m_pProfile->appprofid == m_nId) {
+  const std::string here = m_Session.localMode ? std::string() : kxsession::ClientAddress();
+  if (!here.empty() && m_pProfile->appprofid == m_nId) {
     std::vector<kxsession::ListedApp> locked;
     int status;
     {
@@ -334,7 +336,7 @@ int KXUserApp::OpenForRecovery() {
       status = kxsession::ListApplications(5, m_nId, locked);
     }
     for (const kxsession::ListedApp& a : locked)
-      if (status == 0 && a.id == m_nId) lockHeld = a.lockingUser == m_Session.user;
+      if (status == 0 && a.id == m_nId) lockHeld = a.lockingUser == m_Session.user && a.lockingPc == here;
   }
   if (lockHeld) {
     KXAppRecord record{};
