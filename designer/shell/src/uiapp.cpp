@@ -156,10 +156,8 @@ int UIApp::InitInstance() {
 
   if (UIMDIFrame* frame = GetMainFrame()) {
     frame->SetAccelerators(LoadAccelerators("KEYS"));
-    // A refused start (reported by the session) ends the designer with
-    // status 0, as the launcher expects of it.
     if (int status = m_pSession->InitSession(m_Line, GetLogLevel(), GetLogInterval()); status != 0)
-      return kxshell::kExitOk;
+      return kxshell::kExitSession;
     if (!m_pSession->IsLocalMode()) {
       std::string caption = std::string(kxshell::model::ProductName()) + " - " + m_pSession->GetSessionTitle();
       frame->SetCaption(caption.c_str());
