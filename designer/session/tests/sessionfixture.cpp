@@ -8,6 +8,7 @@
 #include <flow/gotoline.h>
 #include <flow/host.h>
 #include <flow/icons.h>
+#include <flow/progfile.h>
 #include <flow/program.h>
 #include <session/userapp.h>
 #include <win/setup.h>
@@ -18,6 +19,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 namespace kxsessiontest {
@@ -196,8 +198,8 @@ bool FinishAll(KXUserApp& app) {
   return app.IsComplete();
 }
 
-ProfileView ProfileOf(const KXUserApp& app) {
-  const KXAppRecord& r = app.Profile();
+namespace {
+ProfileView ViewOf(const KXAppRecord& r) {
   ProfileView v;
   v.complete = r.compiledok != 0;
   v.exported = r.importable != 0;
@@ -206,7 +208,23 @@ ProfileView ProfileOf(const KXUserApp& app) {
   v.rllFile.assign(r.rllfilepath, strnlen(r.rllfilepath, sizeof r.rllfilepath));
   v.description.assign(r.appdescr, strnlen(r.appdescr, sizeof r.appdescr));
   v.check.assign(reinterpret_cast<const char*>(r.updatepsswd), sizeof r.updatepsswd);
+  v.customer = r.customerid;
+  v.id = r.appprofid;
+  v.volume = r.volumeid;
+  v.name.assign(r.appname, strnlen(r.appname, sizeof r.appname));
+  v.faxNumber.assign(r.verffaxnum, strnlen(r.verffaxnum, sizeof r.verffaxnum));
+  v.lockingUser.assign(r.lockinguser, strnlen(r.lockinguser, sizeof r.lockinguser));
   return v;
+}
+}  // namespace
+
+ProfileView ProgramRecordOf(const std::string& programFile) {
+  std::unique_ptr<flow::Program> program(flow::ReadProgramFile(programFile.c_str()));
+  return program ? ViewOf(program->app) : ProfileView{};
+}
+
+ProfileView ProfileOf(const KXUserApp& app) {
+  return ViewOf(app.Profile());
 }
 
 std::string CheckValueOf(const std::string& password) {

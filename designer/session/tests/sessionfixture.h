@@ -75,8 +75,14 @@ struct ProfileView {
   bool complete = false, exported = false, passwordEnabled = false;
   std::string runFile, rllFile, description;
   std::string check;  // the 8 bytes of the telset password's check value
+  int customer = 0, id = 0, volume = 0;
+  std::string name, faxNumber, lockingUser;
 };
 ProfileView ProfileOf(const KXUserApp& app);
+// The profile a program file carries in its own record (the program read
+// from the file as the designer reads it); a view of zeros when the file
+// cannot be read.
+ProfileView ProgramRecordOf(const std::string& programFile);
 // The client library's check value of a password (8 bytes; empty when it
 // could not be made).
 std::string CheckValueOf(const std::string& password);
