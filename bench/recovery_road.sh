@@ -29,6 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 . "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/road.sh"
 
 PASSWORD=bench-pass-1
 printf '%s\n' "$PASSWORD" | "$BIN/corvala-server" init "$ROOT" --password-stdin >/dev/null
@@ -38,40 +39,6 @@ printf '%s\n' "$PASSWORD" | "$BIN/corvala-server" init "$ROOT" --password-stdin 
 mkdir -p "$XDG_CONFIG_HOME/corvala"
 printf '[Main]\r\nAuto Save Enabled=TRUE\r\nAuto Save Interval=1\r\n' >> "$XDG_CONFIG_HOME/corvala/QUERBALT.INI"
 
-now() { date +%s%N; }
-ms() { echo $(( ($2 - $1) / 1000000 )); }
-wait_window() {  # pattern seconds
-  local end=$(( $(date +%s) + $2 )) id
-  while [ "$(date +%s)" -lt "$end" ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.02
-  done
-  return 1
-}
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-wait_idle() {  # pid
-  local last now_t still=0
-  last=$(cpu_ticks "$1")
-  while [ $still -lt 4 ]; do
-    sleep 0.05
-    now_t=$(cpu_ticks "$1")
-    if [ "$now_t" = "$last" ]; then still=$((still + 1)); else still=0; last=$now_t; fi
-  done
-}
-menu() {
-  xdotool windowfocus --sync "$1"; sleep 0.3
-  xdotool key alt+"$2"; sleep 0.4; xdotool key "$3"
-}
-shown() { xdotool search --onlyvisible --classname . 2>/dev/null | sort; }
-answer_boxes() {  # seconds windows-before
-  local before=$2 box end=$(( $(date +%s) + $1 ))
-  while [ "$(date +%s)" -lt "$end" ]; do
-    sleep 0.1
-    box=$(comm -13 <(echo "$before") <(shown) | tail -1)
-    if [ -n "$box" ]; then xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key Return; fi
-  done
-}
 login() {  # the designer's frame after a login
   "$BIN/corvala" >/dev/null 2>&1 &
   local l

@@ -33,25 +33,13 @@ cleanup() {
 }
 trap cleanup EXIT
 . "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/road.sh"
 
 PASSWORD=bench-pass-1
 printf '%s\n' "$PASSWORD" | "$BIN/corvala-server" init "$ROOT" --password-stdin >/dev/null
 "$BIN/corvala-server" register "$ROOT" >/dev/null
 "$BIN/corvala-server" start "$ROOT" >/dev/null
 
-now() { date +%s%N; }
-ms() { echo $(( ($2 - $1) / 1000000 )); }
-# The first visible window whose name matches, polled every 20 ms.
-wait_window() {  # pattern seconds
-  local end=$(( $(date +%s) + $2 )) id
-  while [ "$(date +%s)" -lt "$end" ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.02
-  done
-  return 1
-}
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 : > "$WORK/login.ms"; : > "$WORK/frame.ms"; : > "$WORK/peak.kb"
 for run in $(seq "$RUNS"); do
@@ -84,30 +72,6 @@ done
 
 # The 2,000-block application.
 BLOCKS=${BLOCKS:-2000}
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-wait_idle() {  # pid: until the CPU time stands still for 200 ms
-  local last now_t still=0
-  last=$(cpu_ticks "$1")
-  while [ $still -lt 4 ]; do
-    sleep 0.05
-    now_t=$(cpu_ticks "$1")
-    if [ "$now_t" = "$last" ]; then still=$((still + 1)); else still=0; last=$now_t; fi
-  done
-}
-menu() {  # frame menu item
-  xdotool windowfocus --sync "$1"; sleep 0.3
-  xdotool key alt+"$2"; sleep 0.4; xdotool key "$3"
-}
-shown() { xdotool search --onlyvisible --classname . 2>/dev/null | sort; }
-answer_boxes() {  # seconds windows-before: the windows that came after those
-  # (a save's questions and messages), each answered with its default button
-  local before=$2 box end=$(( $(date +%s) + $1 ))
-  while [ "$(date +%s)" -lt "$end" ]; do
-    sleep 0.1
-    box=$(comm -13 <(echo "$before") <(shown) | tail -1)
-    if [ -n "$box" ]; then xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key Return; fi
-  done
-}
 "$BIN/corvala" >/dev/null 2>&1 &
 STARTED="$STARTED $!"
 login=$(wait_window '^Corvala$' 60)

@@ -22,6 +22,7 @@
 #include <thread>
 #include <windows.h>
 
+#include "desk.h"
 #include "loginfixture.h"
 #include "roadcheck.h"
 #include "sessionfixture.h"
@@ -29,157 +30,7 @@
 
 namespace {
 
-std::string Trim(std::string s) {
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
-// One user at the machine: a home of their own (settings as the test made
-// them, the run-time tree), the launcher started there, and the designer's
-// frame once it shows.
-class Desk {
- public:
-  Desk(const xtest::XServer& x, const std::string& name) : display_(x.Display()) {
-    home_ = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp") + "/recovery-" + name;
-    EXPECT_EQ(std::system(("rm -rf '" + home_ + "'").c_str()), 0);
-    EXPECT_TRUE(cvfs::MakeDirs(home_ + "/config"));
-    EXPECT_TRUE(cvfs::MakeDirs(home_ + "/data"));
-    EXPECT_EQ(std::system(("cp -a '" + winpath::ConfigDir() + "' '" + home_ + "/config/corvala'").c_str()), 0);
-    env_ = {"DISPLAY=" + display_,          "QT_QPA_PLATFORM=xcb",
-            "HOME=" + home_,                "XDG_CONFIG_HOME=" + home_ + "/config",
-            "XDG_DATA_HOME=" + home_ + "/data", "CORVALA_SCRIPTED_ANSWERS=0",
-            "ASAN_OPTIONS=detect_leaks=0"};
-  }
-  const std::string& home() const { return home_; }
-  std::string X(const std::string& command) const {
-    return Trim(xtest::Capture("DISPLAY=" + display_ + " " + command));
-  }
-  void Shot(const std::string& name) const {
-    const std::string dir = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp");
-    std::system(("DISPLAY=" + display_ + " import -window root '" + dir + "/" + name + "' 2>/dev/null").c_str());
-  }
-  std::set<std::string> Windows(const std::string& pattern) const {
-    std::set<std::string> out;
-    std::istringstream ids(X("xdotool search --onlyvisible --name '" + pattern + "' 2>/dev/null"));
-    for (std::string id; ids >> id;) out.insert(id);
-    return out;
-  }
-  std::string WaitWindow(const std::string& pattern, int seconds, const std::set<std::string>& known = {}) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    do {
-      for (const std::string& id : Windows(pattern))
-        if (!known.count(id)) return id;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    } while (std::chrono::steady_clock::now() < end);
-    return {};
-  }
-  std::string Name(const std::string& window) const { return X("xdotool getwindowname " + window); }
-
-  // Starts the launcher and logs in through its dialog; the frame's window.
-  std::string LogIn(const std::string& user, const std::string& password) {
-    launcher_ = std::make_unique<xtest::Process>(std::vector<std::string>{cvfs::EnvOr("CORVALA_LAUNCHER", "")},
-                                                 env_);
-    const std::set<std::string> frames = Windows("^Corvala - ");
-    const std::string login = WaitWindow("^Corvala$", 60, Windows("^Corvala$"));
-    if (login.empty()) return {};
-    X("xdotool windowfocus --sync " + login);
-    X("sleep 0.5");
-    X("xdotool type --delay 20 '" + user + "'");
-    X("xdotool key Tab");
-    X("xdotool type --delay 20 '" + password + "'");
-    X("xdotool key Tab");
-    X("xdotool key Down");
-    X("sleep 0.3");
-    X("xdotool key Return");
-    frame_ = WaitWindow("^Corvala - ", 90, frames);
-    return frame_;
-  }
-  const std::string& frame() const { return frame_; }
-  void Focus(const std::string& window) const {
-    X("xdotool windowfocus --sync " + window);
-    X("sleep 0.2");
-  }
-  struct Pt {
-    int x, y;
-  };
-  Pt Origin(const std::string& window) const {
-    std::istringstream in(X("xdotool getwindowgeometry --shell " + window));
-    Pt p{0, 0};
-    for (std::string line; std::getline(in, line);) {
-      if (line.rfind("X=", 0) == 0) p.x = std::atoi(line.c_str() + 2);
-      if (line.rfind("Y=", 0) == 0) p.y = std::atoi(line.c_str() + 2);
-    }
-    return p;
-  }
-  void Click(const std::string& window, int x, int y) const {
-    const Pt o = Origin(window);
-    X("xdotool mousemove --sync " + std::to_string(o.x + x) + " " + std::to_string(o.y + y) + " click 1");
-    X("sleep 0.4");
-  }
-  void Drag(int x0, int y0, int x1, int y1) const {
-    const Pt o = Origin(frame_);
-    std::string args = "mousemove --sync " + std::to_string(o.x + x0) + " " + std::to_string(o.y + y0) +
-                       " sleep 0.2 mousedown 1 sleep 0.2";
-    for (int i = 1; i <= 8; ++i)
-      args += " mousemove " + std::to_string(o.x + x0 + (x1 - x0) * i / 8) + " " +
-              std::to_string(o.y + y0 + (y1 - y0) * i / 8) + " sleep 0.1";
-    X("xdotool " + args + " sleep 0.2 mouseup 1");
-    X("sleep 0.5");
-  }
-  void Menu(const std::string& menu, const std::string& item) const {
-    Focus(frame_);
-    X("xdotool key alt+" + menu);
-    X("sleep 0.4");
-    X("xdotool key " + item);
-    X("sleep 0.6");
-  }
-  void Type(const std::string& text) const { X("xdotool type --delay 40 '" + text + "'"); }
-  void Key(const std::string& keys) const { X("xdotool key --delay 80 " + keys); }
-  // Answers the boxes that came after `known` with their defaults until
-  // none has come for a while; how many there were.
-  int AnswerBoxes(std::set<std::string> known, int quietSeconds) const {
-    int answered = 0;
-    for (int i = 0; i < 10; ++i) {
-      const std::string box = WaitWindow(".", quietSeconds, known);
-      if (box.empty()) break;
-      Focus(box);
-      Key("Return");
-      X("sleep 0.5");
-      ++answered;
-      known.insert(box);
-    }
-    return answered;
-  }
-  bool LooksLikeBlockAt(const std::string& window, int x, int y) const {
-    const Pt o = Origin(window);
-    const std::string mean = X("import -window root -crop 36x36+" + std::to_string(o.x + x - 18) + "+" +
-                               std::to_string(o.y + y - 18) + " -colorspace Gray -format '%[fx:mean]' info:");
-    return !mean.empty() && std::atof(mean.c_str()) < 0.97;
-  }
-  // The designer behind the frame, ended as a crash would end it.
-  bool KillDesigner() const {
-    const int pid = std::atoi(X("xdotool getwindowpid " + frame_).c_str());
-    if (pid <= 1) return false;
-    if (::kill(pid, SIGKILL) != 0) return false;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return WaitGone(frame_, 20);
-  }
-  bool WaitGone(const std::string& window, int seconds) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (Windows("^Corvala - ").count(window)) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
-  }
-
- private:
-  std::string display_, home_, frame_;
-  std::vector<std::string> env_;
-  std::unique_ptr<xtest::Process> launcher_;
-};
+using roaddesk::Desk;
 
 // The work file of an application in a folder (the client names it ".ED"):
 // its text, empty when there is none.
@@ -261,7 +112,7 @@ TEST_F(RecoveryRoad, AutoSavedWorkComesBackAfterAKillAndIsSavedOnTheServer) {
   roads[0].workFolder = roads[0].progDir;
   for (Road& r : roads) {
     kxsessiontest::SetProgDir(r.progDir);
-    r.desk = std::make_unique<Desk>(x, r.user);
+    r.desk = std::make_unique<Desk>(x, r.user, "recovery-");
     if (r.workFolder.empty()) r.workFolder = r.desk->home() + "/data/corvala/drives/c/Tavrin/Qemba/Uprog";
   }
   for (Road& r : roads) {
