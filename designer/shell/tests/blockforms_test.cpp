@@ -75,8 +75,10 @@ std::vector<std::string> LayoutFaults(HWND page) {
   static const std::regex placeholder("^&?Option [0-9]+$");
   std::vector<std::string> faults;
   std::vector<HWND> shown;
+  // The controls the page shows (the page itself is hidden while a script
+  // answers it).
   for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-    if (IsWindowVisible(c)) shown.push_back(c);
+    if (GetWindowLongA(c, GWL_STYLE) & WS_VISIBLE) shown.push_back(c);
   for (HWND c : shown) {
     const std::string text = TextOf(c), kind = ClassOf(c);
     if (std::regex_match(text, placeholder)) faults.push_back("placeholder \"" + text + "\"");
@@ -295,39 +297,33 @@ TEST_F(BlockForms, EveryPaletteBlockIsFinishedThroughItsSheetAndTheApplicationBu
     const std::string where = formprobe::TypeName(type) + " (" + name + ")";
     SCOPED_TRACE(where);
     bool shown = false;
-    if (getenv("FORMS_DEBUG")) fprintf(stderr, "%s type %d (palette %d)\n", name.c_str(), kxsessiontest::TypeOfBlock(*made, name.c_str()), type);
     DoubleClick(name, [&](HWND sheet) {
       shown = true;
       // Every page as the user sees it, then back to the block's own.
       const int pages = TabCtrl_GetItemCount(reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0)));
       for (int i = pages - 1; i >= 0; --i) {
         SendMessageA(sheet, PSM_SETCURSEL, WPARAM(i), 0);
-        if (getenv("FORMS_DEBUG")) fprintf(stderr, "page %d of %d: %p first %d\n", i, pages, (void*)CurrentPage(sheet), GetDlgCtrlID(GetWindow(CurrentPage(sheet), GW_CHILD)));
         for (const std::string& f : LayoutFaults(CurrentPage(sheet))) ADD_FAILURE() << where << " page " << i << ": " << f;
       }
       HWND page = CurrentPage(sheet);
-      if (getenv("FORMS_DEBUG"))
-        for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-          std::string items;
-          for (const std::string& i : ComboItems(c)) items += "|" + i;
-          fprintf(stderr, "  %d %s \"%s\" vis=%d en=%d %s\n", GetDlgCtrlID(c), ClassOf(c).c_str(), TextOf(c).c_str(),
-                  IsWindowVisible(c), IsWindowEnabled(c), items.c_str());
-        }
       CheckPickers(page, madeVoice ? voice : "", madeFax ? fax : "", where);
       auto fill = fills.find(type);
       if (fill != fills.end()) fill->second(page);
       wintest::PressButton(sheet, IDOK);
     });
-    if (getenv("FORMS_DEBUG")) {
-      const POINT at = pageprobe::IconCentre(pane, name.c_str());
-      fprintf(stderr, "at %d,%d: %s\n", at.x, at.y, formprobe::WhatIsAt(pane, at).c_str());
-      for (const auto& d : wintest::DialogsSeen()) fprintf(stderr, "seen %s %s %d\n", d.name.c_str(), d.caption.c_str(), d.expected);
-    }
     EXPECT_TRUE(shown) << "the double click opened no sheet";
     EXPECT_EQ(wintest::VerifyDialogs(), "");
     EXPECT_EQ(wintest::Verify(), "") << "the sheet asked or told something";
   }
   EXPECT_TRUE(madeVoice && madeFax);
+  // The Thru-Dial's list counted as used by the application, and the items
+  // made in the pickers kept by it.
+  const std::vector<KXResPermUse> used = made->Links().UsedResPerms();
+  ASSERT_EQ(used.size(), 1u);
+  EXPECT_EQ(used[0].listId, 7);
+  EXPECT_EQ(used[0].count, 1);
+  EXPECT_EQ(session->Items().ItemsOf(*made).VoiceItems().GetSize(), 1);
+  EXPECT_EQ(session->Items().ItemsOf(*made).FaxItems().GetSize(), 1);
 
   // Joined from Begin through every block to End, each output to the next.
   ASSERT_TRUE(kxsessiontest::JoinBlocks(*made, "Begin", blocks.front().second.c_str()));
@@ -351,6 +347,34 @@ TEST_F(BlockForms, EveryPaletteBlockIsFinishedThroughItsSheetAndTheApplicationBu
   const std::string run = root->ServerFile(profile.runFile);
   ASSERT_FALSE(run.empty()) << profile.runFile;
   EXPECT_TRUE(kxsessiontest::Exists(run)) << run;
+}
+
+// OK on a sheet whose record refuses it says why and keeps the sheet open;
+// Cancel then leaves the block as it was.
+TEST_F(BlockForms, ARefusedOkSaysWhyAndKeepsTheSheet) {
+  Open();
+  const struct {
+    int type;
+    const char* message;
+  } cases[] = {{405, "A value is required for 'Restriction/permission list'."},
+               {416, "A value is required for 'Voice Form ID'."}};
+  int x = 60;
+  for (const auto& c : cases) {
+    const std::string name = Drop(c.type, POINT{x, 160});
+    ASSERT_FALSE(name.empty());
+    x += 160;
+    bool open = false;
+    DoubleClick(name, [&](HWND sheet) {
+      wintest::ExpectBox("", c.message, IDOK);
+      wintest::PressButton(sheet, IDOK);
+      open = IsWindow(sheet) != FALSE;
+      wintest::PressButton(sheet, IDCANCEL);
+    });
+    EXPECT_TRUE(open) << name << ": the refused OK closed the sheet";
+    EXPECT_EQ(wintest::VerifyDialogs(), "") << name;
+    EXPECT_EQ(wintest::Verify(), "") << name;
+    EXPECT_FALSE(kxsessiontest::IsBlockFinished(*made, name.c_str())) << name;
+  }
 }
 
 }  // namespace
