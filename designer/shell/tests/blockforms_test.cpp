@@ -12,8 +12,13 @@
 #include <win/dlgtesthook.h>
 #include <win/msgbox.h>
 #include <win/prsht.h>
+#include <win/uiqt.h>
+
+#include <QImage>
+#include <QWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <regex>
@@ -120,6 +125,20 @@ int CheckPickers(HWND page, const std::string& voiceItem, const std::string& fax
     }
   }
   return pickers;
+}
+
+// A picture of the window as a user sees it, in the test's work folder
+// (a scripted dialog is made hidden: shown, it paints).
+void SaveShot(HWND h, const std::string& name) {
+  HWND top = h;
+  while (GetParent(top) && (GetWindowLongA(top, GWL_STYLE) & WS_CHILD)) top = GetParent(top);
+  ShowWindow(top, SW_SHOW);
+  UpdateWindow(top);
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  QWidget* w = winui::WidgetOf(top);
+  const char* dir = std::getenv("CORVALA_TEST_WORK");
+  if (w) w->grab().toImage().save(QString::fromStdString(std::string(dir ? dir : ".") + "/" + name + ".png"));
 }
 
 class BlockForms : public AppWindows {
@@ -309,6 +328,7 @@ TEST_F(BlockForms, EveryPaletteBlockIsFinishedThroughItsSheetAndTheApplicationBu
       CheckPickers(page, madeVoice ? voice : "", madeFax ? fax : "", where);
       auto fill = fills.find(type);
       if (fill != fills.end()) fill->second(page);
+      SaveShot(sheet, "form-" + std::to_string(type));
       wintest::PressButton(sheet, IDOK);
     });
     EXPECT_TRUE(shown) << "the double click opened no sheet";
@@ -338,6 +358,7 @@ TEST_F(BlockForms, EveryPaletteBlockIsFinishedThroughItsSheetAndTheApplicationBu
   for (const auto& [type, name] : blocks)
     EXPECT_TRUE(kxsessiontest::IsBlockFinished(*made, name.c_str())) << formprobe::TypeName(type) << " is not finished";
 
+  SaveShot(frame->HWindow, "forms-application");
   // File > Save: complete, so built and put on the server.
   ASSERT_TRUE(made->IsComplete());
   SendMessageA(frame->HWindow, WM_COMMAND, CM_SAVEPROGRAM, 0);
