@@ -7,6 +7,7 @@
 // around nothing, and the application of all of them, joined from Begin to
 // End, builds its run file on the server when it is saved.
 #include <kxdesk_ids.h>
+#include <softdlg/softbase.h>
 #include <shell/settings.h>
 #include <view/editchild.h>
 #include <win/dlgtesthook.h>
@@ -368,6 +369,60 @@ TEST_F(BlockForms, EveryPaletteBlockIsFinishedThroughItsSheetAndTheApplicationBu
   const std::string run = root->ServerFile(profile.runFile);
   ASSERT_FALSE(run.empty()) << profile.runFile;
   EXPECT_TRUE(kxsessiontest::Exists(run)) << run;
+}
+
+std::vector<std::string> Texts(KXFieldValue& set, WORD field) {
+  std::vector<std::string> out;
+  KXRecArray* list = set.GetRecArray();
+  for (int i = 0; list && i < list->GetSize(); ++i)
+    out.push_back(static_cast<const char*>(KXFieldValue(field, list->Peek(i)).GetText()));
+  return out;
+}
+
+// The lists the soft dialogs ask the designer for by their list source ids,
+// and the block records' services on the used restriction/permission lists,
+// as the program wires them.
+TEST_F(BlockForms, TheListSourcesAndServicesAreTheCurrentApplicationsAndTheServers) {
+  Open();
+  KXSoftHost* host = session->GetSoftHost();
+  ASSERT_NE(host, nullptr);
+  const struct {
+    WORD source, field;
+    std::vector<std::string> texts;
+  } cases[] = {{2301, 25200, {"Main"}},   {2302, 25300, {}}, {2303, 25320, {}},
+               {2313, 25376, {"English", "French"}}, {2312, 25372, {"Local calls"}}, {2317, 25502, {"Survey"}}};
+  for (const auto& c : cases) {
+    KXFieldValue set;
+    host->GetRecordSet(c.source, set);
+    ASSERT_NE(set.GetSoftRec(), nullptr) << c.source;
+    EXPECT_EQ(Texts(set, c.field), c.texts) << c.source;
+  }
+  // Not a list source: an error of the definition, never an empty list.
+  for (WORD wrong : {WORD(2304), WORD(2300), WORD(2318)}) {
+    KXFieldValue set;
+    EXPECT_THROW(host->GetRecordSet(wrong, set), KXSoftError) << wrong;
+  }
+  // The used lists: counted for the current application and listed (2315).
+  EXPECT_EQ(host->AddResPermRef(7), 0);
+  EXPECT_EQ(host->AddResPermRef(7), 0);
+  EXPECT_EQ(host->UpdateResPermUsage(), 0);
+  KXFieldValue used;
+  host->GetRecordSet(2315, used);
+  ASSERT_NE(used.GetRecArray(), nullptr);
+  ASSERT_EQ(used.GetRecArray()->GetSize(), 1);
+  EXPECT_EQ(KXFieldValue(25378, used.GetRecArray()->Peek(0)).GetInt32(), 7);
+  EXPECT_EQ(KXFieldValue(25379, used.GetRecArray()->Peek(0)).GetInt32(), 2);
+  EXPECT_EQ(host->ReleaseResPermRef(7), 0);
+  EXPECT_EQ(host->ReleaseResPermRef(7), 0);
+  EXPECT_TRUE(made->Links().UsedResPerms().empty());
+  // Without an application window the services say so.
+  ASSERT_TRUE(session->CloseApplicationWindows(*made));
+  made = nullptr;
+  wintest::ExpectBox("", "Select an application window before attempting to import.", IDOK);
+  EXPECT_EQ(host->AddResPermRef(7), -1);
+  wintest::ExpectBox("", "Select an application window before attempting to remove an import.", IDOK);
+  EXPECT_EQ(host->ReleaseResPermRef(7), -1);
+  EXPECT_EQ(host->GetCurrentUserApp(), nullptr);
 }
 
 // OK on a sheet whose record refuses it says why and keeps the sheet open;
