@@ -10,7 +10,9 @@
 #include <shell/appsession.h>
 #include <shell/desktop.h>
 #include <shell/editmdi.h>
+#include <shell/settings.h>
 #include <shell/uiapp.h>
+#include <kxdesk_ids.h>
 #include <view/editchild.h>
 #include <win/dlgtesthook.h>
 
@@ -41,6 +43,10 @@ void Pump() {
 // when a sheet did not come.
 double OpenSheet(EditChild* pane, const char* block, int& listed) {
   const POINT at = pageprobe::IconCentre(pane, block);
+  if (at.x < 0) {
+    std::fprintf(stderr, "the block is not shown\n");
+    return -1;
+  }
   std::vector<double> ms;
   for (int run = 0; run < kRuns; ++run) {
     auto start = std::chrono::steady_clock::now();
@@ -51,11 +57,16 @@ double OpenSheet(EditChild* pane, const char* block, int& listed) {
       listed = int(SendDlgItemMessageA(page, 305, CB_GETCOUNT, 0, 0));
       SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
     });
+    SendMessageA(pane->HWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    SendMessageA(pane->HWindow, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     start = std::chrono::steady_clock::now();
     SendMessageA(pane->HWindow, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x, at.y));
     SendMessageA(pane->HWindow, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
     Pump();
-    if (took < 0) return -1;
+    if (took < 0) {
+      std::fprintf(stderr, "no sheet: %s\n", wintest::VerifyDialogs().c_str());
+      return -1;
+    }
     ms.push_back(took);
   }
   std::sort(ms.begin(), ms.end());
@@ -79,14 +90,21 @@ int main() {
   auto* session = dynamic_cast<KXDeskSession*>(app->Session());
   UIMDIFrame* frame = app->GetMainFrame();
   KXUserApp* made = session->NewApplicationWindow("Bench", 3100);
-  if (!made || !kxsessiontest::AddBlock(*made, 393, "Hello", 200, 200)) return 1;
-  EditMDI* window = frame->ActiveEditMDI();
+  app->SetOption(kxshell::kOptAutoName, true);
+  EditMDI* window = made ? frame->ActiveEditMDI() : nullptr;
   EditChild* pane = window ? window->ActivePageChild() : nullptr;
   if (!pane) return 1;
+  // An Announcement dropped from the palette onto the page.
+  POINT drop{120, 160};
+  ::ClientToScreen(pane->HWindow, &drop);
+  SendMessageA(pane->HWindow, UM_PALETTE_DROP, WPARAM(pageprobe::PaletteIcon(393)), MAKELPARAM(drop.x, drop.y));
   Pump();
+  const std::vector<std::string> names = pageprobe::BlockNames(pane->GetPage());
+  if (names.size() != 1) return 1;
+  const char* block = names[0].c_str();
 
   int listed = 0;
-  const double none = OpenSheet(pane, "Hello", listed);
+  const double none = OpenSheet(pane, block, listed);
   std::printf("no voice items: double click to sheet %.2f ms (median of %d; %d entries listed)\n", none, kRuns, listed);
   // 500 items of the application, as its item list holds them once made.
   KXUserAppItems& items = session->Items().ItemsOf(*made);
@@ -100,7 +118,7 @@ int main() {
     item->Commit();
     if (!items.Insert(item)) return 1;
   }
-  const double many = OpenSheet(pane, "Hello", listed);
+  const double many = OpenSheet(pane, block, listed);
   std::printf("%d voice items: double click to sheet %.2f ms (median of %d; %d entries listed)\n", kItems, many, kRuns,
               listed);
   session->CloseApplicationWindows(*made);

@@ -118,8 +118,10 @@ void KXWinApp::GetRecordSet(WORD wListSourceID, KXFieldValue& out) {
       if (!lists) {
         if (!m_pEmptyApp) m_pEmptyApp.reset(new KXAppEntryRec);
         rec = m_pEmptyApp.get();
-      } else if (wListSourceID == 2301 || wListSourceID == 2315) {
-        lists->ReloadShownLists();
+      } else {
+        // Read afresh: the lists may have changed since a dialog last read
+        // them (Define Voice Items, another block's picker).
+        lists->Reload(wListSourceID == 2301 || wListSourceID == 2315);
       }
       const WORD fields[] = {KXAppListsRec::kFunctions, KXAppListsRec::kVoiceItems, KXAppListsRec::kFaxItems};
       out.SetSoftRec(rec).SetFieldID(wListSourceID == 2315 ? KXAppListsRec::kUsedResPerms : fields[wListSourceID - 2301]);

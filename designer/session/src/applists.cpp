@@ -8,7 +8,7 @@
 
 KXAppListsRec::KXAppListsRec(KXUserApp& app, KXUserAppItems& items)
     : KXSoftRecMem(22004), m_App(app), m_Items(items) {
-  ReloadShownLists();
+  Reload(true);
 }
 
 KXAppListsRec::~KXAppListsRec() {
@@ -24,7 +24,9 @@ void KXAppListsRec::Retire(KXObArray& list) {
   list.RemoveAll();
 }
 
-void KXAppListsRec::ReloadShownLists() {
+void KXAppListsRec::Reload(bool shownLists) {
+  DiscardFieldValues();
+  if (!shownLists) return;
   Retire(m_Functions);
   Retire(m_UsedResPerms);
   for (flow::Page* page : kxapplists::PagesOf(m_App)) m_Functions.Add(new KXUserFunc(page));

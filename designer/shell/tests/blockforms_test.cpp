@@ -397,6 +397,16 @@ TEST_F(BlockForms, TheListSourcesAndServicesAreTheCurrentApplicationsAndTheServe
     ASSERT_NE(set.GetSoftRec(), nullptr) << c.source;
     EXPECT_EQ(Texts(set, c.field), c.texts) << c.source;
   }
+  // An item the application gets meanwhile (as Define Voice Items makes
+  // it) is in the list the next dialog reads.
+  auto* item = new KXVoiceItem();
+  KXFieldValue(kxitems::kVoiceName, item).SetText("Welcome");
+  KXFieldValue(kxitems::kVoiceId, item).SetInt16(4);
+  item->Commit();
+  ASSERT_TRUE(session->Items().ItemsOf(*made).Insert(item));
+  KXFieldValue voice;
+  host->GetRecordSet(2302, voice);
+  EXPECT_EQ(Texts(voice, 25300), std::vector<std::string>{"Welcome"});
   // Not a list source: an error of the definition, never an empty list.
   for (WORD wrong : {WORD(2304), WORD(2300), WORD(2318)}) {
     KXFieldValue set;
@@ -416,6 +426,7 @@ TEST_F(BlockForms, TheListSourcesAndServicesAreTheCurrentApplicationsAndTheServe
   EXPECT_EQ(host->ReleaseResPermRef(7), 0);
   EXPECT_TRUE(made->Links().UsedResPerms().empty());
   // Without an application window the services say so.
+  wintest::ExpectBox("", "Save changes to Forms?", IDNO);
   ASSERT_TRUE(session->CloseApplicationWindows(*made));
   made = nullptr;
   wintest::ExpectBox("", "Select an application window before attempting to import.", IDOK);

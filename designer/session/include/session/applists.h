@@ -24,9 +24,11 @@ class KXAppListsRec : public KXSoftRecMem {
 
   KXUserApp& App() const { return m_App; }
   KXUserAppItems& Items() const { return m_Items; }
-  // Reads the functions and the used lists afresh (their earlier records
-  // stay alive with the record: a dialog may still show them).
-  void ReloadShownLists();
+  // Drops what was read of the lists (and edits not committed); with
+  // shownLists the functions and the used lists are read afresh too, their
+  // earlier records kept alive with the record (a dialog may still show
+  // them).
+  void Reload(bool shownLists);
 
  private:
   void Retire(KXObArray& list);
