@@ -22,8 +22,11 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb and 
 
 WORK=$(mktemp -d)
 ROOT=$WORK/server
+# The designers this run started, by process id (never by name: another
+# designer on the machine is not ours to stop).
+STARTED=""
 cleanup() {
-  pkill -f "$BIN/kxdesk" 2>/dev/null || true
+  for p in $STARTED; do kill "$p" 2>/dev/null || true; done
   "$BIN/corvala-server" stop "$ROOT" >/dev/null 2>&1 || true
   kill "$XPID" 2>/dev/null || true
   rm -rf "$WORK"
@@ -54,6 +57,7 @@ median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 for run in $(seq "$RUNS"); do
   t0=$(now)
   "$BIN/corvala" >/dev/null 2>&1 &
+  STARTED="$STARTED $!"
   login=$(wait_window '^Corvala$' 60) || { echo "no login dialog" >&2; exit 1; }
   t1=$(now)
   xdotool windowfocus --sync "$login"
@@ -68,7 +72,8 @@ for run in $(seq "$RUNS"); do
   t3=$(now)
   ms "$t0" "$t1" >> "$WORK/login.ms"
   ms "$t2" "$t3" >> "$WORK/frame.ms"
-  pid=$(xdotool getwindowpid "$frame" 2>/dev/null || pgrep -n -f "$BIN/kxdesk")
+  pid=$(xdotool getwindowpid "$frame")
+  STARTED="$STARTED $pid"
   sleep 0.5
   awk '/VmHWM/ {print $2}' "/proc/$pid/status" >> "$WORK/peak.kb"
   [ "$run" = 1 ] && import -window root "${SHOT_DIR:-$WORK}/whole-road-frame.png" 2>/dev/null || true
@@ -104,11 +109,13 @@ answer_boxes() {  # seconds windows-before: the windows that came after those
   done
 }
 "$BIN/corvala" >/dev/null 2>&1 &
+STARTED="$STARTED $!"
 login=$(wait_window '^Corvala$' 60)
 xdotool windowfocus --sync "$login"; sleep 0.3
 xdotool type --delay 5 1000; xdotool key Tab; xdotool type --delay 5 "$PASSWORD"; xdotool key Tab Down Return
 frame=$(wait_window "^Corvala - " 60)
 pid=$(xdotool getwindowpid "$frame")
+STARTED="$STARTED $pid"
 xdotool windowmove --sync "$frame" 40 40; xdotool windowsize --sync "$frame" 1200 850
 menu "$frame" f n
 dialog=$(wait_window '^New$' 20)

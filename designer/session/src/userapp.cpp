@@ -14,6 +14,7 @@
 #include <kxclient/kxclient.h>
 #include <session/diagnostics.h>
 #include <session/userapp.h>
+#include <session/imports.h>
 
 #include "owner.h"
 #include "report.h"
@@ -149,7 +150,11 @@ void KXUserApp::TakeProfile(const KXAppRecord& record) {
 bool KXUserApp::WriteWorkFile() {
   std::string path = GetWorkFilePath();
   if (path.empty() || !m_pProgram) return false;
-  if (!flow::WriteProgramFile(path.c_str(), m_pProgram.get())) return false;
+  if (bool written = false; SaveInFrame(written)) {
+    if (!written) return false;
+  } else if (!flow::WriteProgramFile(path.c_str(), m_pProgram.get())) {
+    return false;
+  }
   WriteOwner();
   return true;
 }
@@ -167,6 +172,12 @@ void KXUserApp::WriteOwner() const {
 int KXUserApp::OpenWorkFile(bool orBackup) {
   std::string path = GetWorkFilePath();
   if (path.empty()) return 1;
+  // Opened for the server: in a window of the frame, as the user sees it.
+  if (flow::Program* shown = nullptr; !orBackup && OpenInFrame(path, shown)) {
+    if (!shown) return 1;
+    if (shown != m_pProgram.get()) m_pProgram.reset(shown);
+    return 0;
+  }
   flow::Program* program = flow::ReadProgramFile(path.c_str());
   // A work file damaged by a crash during its write: its backup is whole.
   if (!program && orBackup) program = flow::ReadProgramFile(flow::BackupPath(path.c_str()).c_str());
@@ -233,6 +244,7 @@ int KXUserApp::Open(int type) {
   }
   if (OpenWorkFile(false) != 0 || !WriteWorkFile()) {
     // No lock is left behind for an application this designer could not show.
+    CloseFrameWindows();
     m_pProgram.reset();
     if (m_bLockHeld) {
       KXFileClose(1, m_nId);
@@ -266,7 +278,7 @@ std::string KXUserApp::GetRunFilePath() const {
 
 KXUserApp::BuildResult KXUserApp::WriteAndBuild(int build) {
   if (!WriteWorkFile()) return kWriteFailed;
-  if (!build || !IsComplete()) return kWritten;
+  if (!build || (!IsComplete() && build != kBuildEvenIncomplete)) return kWritten;
   kxsession::RunDiagnostics(*this);
   m_pProgram->Activate();
   const std::string work = GetWorkFilePath();
@@ -276,14 +288,13 @@ KXUserApp::BuildResult KXUserApp::WriteAndBuild(int build) {
   if (qrbBuildProgram(work.c_str(), 1, m_nId, 0, nullptr, 0, 0, 0) != 0 ||
       ::GetFileAttributesA(run.c_str()) == INVALID_FILE_ATTRIBUTES)
     return kBuildFailed;
-  if (IsExported()) {
-    const std::string rll = run.substr(0, run.size() - 3) + "rll";
-    if (!::CopyFileA(run.c_str(), rll.c_str(), FALSE)) return kBuildFailed;
-  }
+  // An exported application's library file: its pages in the library form.
+  if (IsExported() && !kxsession::BuildLibraryFile(*m_pProgram, work, m_nId)) return kBuildFailed;
   return kBuilt;
 }
 
 int KXUserApp::Save(int build) {
+  if (build && m_Session.localMode && !m_bLocalCopy) return SaveLocalBuild();
   // The application's own program is written, and the write checked, before
   // anything goes to the server.
   const BuildResult built = WriteAndBuild(build && !m_bLocalCopy);

@@ -1,6 +1,7 @@
 // The designer's program and its pages, beside the model's twins.
 #pragma once
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <bids/list.h>
@@ -154,6 +155,9 @@ class Page : public ProgramObject {
  private:
   friend class Program;
   bids::List blocks_;
+  // The blocks of blocks_, for a membership test that does not walk the
+  // list (a save asks it of every block).
+  std::unordered_set<const DazozEroru*> members_;
   bids::List notes_;
   qrbHandleType model_ = nullptr;
   std::int32_t kind_ = 0;

@@ -53,7 +53,9 @@ class KXUserApp {
   // application is exported): kWriteFailed (reported by the writer),
   // kWritten (no build asked or the program incomplete), kBuilt, or
   // kBuildFailed (reported by the build).
+  // A build flag of kBuildEvenIncomplete builds an incomplete program too.
   enum BuildResult { kWriteFailed = -1, kWritten = 0, kBuilt = 1, kBuildFailed = 2 };
+  static constexpr int kBuildEvenIncomplete = 2;
   BuildResult WriteAndBuild(int build);
   // Export and undo export, built and saved on the server with the "Continue"
   // block added to or taken from the main page: 0 done, 1 failed (reported;
@@ -121,6 +123,19 @@ class KXUserApp {
   // The "Continue" block of an exported application on the main page.
   bool AddContinueBlock();
   void RemoveContinueBlock();
+  // The main frame's program-file operations (userapp_frame.cpp): the work
+  // file opened in a window of the frame and the program saved through it.
+  // False when the designer has no frame (the file is read or written here
+  // then); otherwise the frame's answer: the program it shows (null: not
+  // read, the reader said why), and whether the program was written.
+  bool OpenInFrame(const std::string& path, flow::Program*& shown);
+  bool SaveInFrame(bool& written);
+  // The frame's windows on the program close before it goes.
+  void CloseFrameWindows();
+  // Save with build without a server (userapp_frame.cpp): the build and its
+  // question on an incomplete program, the status line saying what came of
+  // it. 0 done, 1 the work file could not be written (reported).
+  int SaveLocalBuild();
   // A save of the given type on the server after the build; the status.
   int SaveOnServer(int saveType, int complete);
 
