@@ -113,7 +113,7 @@ void KXWinApp::GetRecordSet(WORD wListSourceID, KXFieldValue& out) {
     case 2315: {
       // The current application's own lists; without one the lists are
       // those of no application and stay empty.
-      auto* lists = static_cast<KXAppListsRec*>(GetSoftHost()->GetCurrentUserApp());
+      auto* lists = dynamic_cast<KXAppListsRec*>(GetSoftHost()->GetCurrentUserApp());
       KXSoftRec* rec = lists;
       if (!lists) {
         if (!m_pEmptyApp) m_pEmptyApp.reset(new KXAppEntryRec);

@@ -144,7 +144,14 @@ void SaveShot(HWND h, const std::string& name) {
 
 class BlockForms : public AppWindows {
  protected:
-  void Open() {
+  // The designer logged in to the root (or, local, started without a
+  // server) with an application window.
+  void Open(bool local = false) {
+    if (local) {
+      Start();
+      Window();
+      return;
+    }
     // The server's lists that the Thru-Dial, Language Select and Voice Form
     // blocks choose from.
     ASSERT_TRUE(root->AddEntry("rplid=7", "objectClass~{value}~RESTRICTIONPERMISSION~{attrib}~rplid~{value}~7"
@@ -158,6 +165,9 @@ class BlockForms : public AppWindows {
     // The customer's security profile: passwords of at least 4 characters.
     ASSERT_TRUE(root->AddEntry("secprofid=1", "secprofname~{value}~Default~{attrib}~minpsswdlen~{value}~4"));
     Start(kxsessiontest::LineFor("2001", "a pass"));
+    Window();
+  }
+  void Window() {
     app->SetOption(kxshell::kOptAutoName, true);
     app->SetOption(kxshell::kOptSnapToGrid, false);
     ShowWindow(frame->HWindow, SW_SHOW);
@@ -434,6 +444,36 @@ TEST_F(BlockForms, TheListSourcesAndServicesAreTheCurrentApplicationsAndTheServe
   wintest::ExpectBox("", "Select an application window before attempting to remove an import.", IDOK);
   EXPECT_EQ(host->ReleaseResPermRef(7), -1);
   EXPECT_EQ(host->GetCurrentUserApp(), nullptr);
+}
+
+// Without a server the pickers make the items in the application and list
+// them; the blocks that pick them are finished.
+TEST_F(BlockForms, WithoutAServerThePickersMakeAndListTheItems) {
+  Open(true);
+  const std::string announce = Drop(393, POINT{60, 160}), select = Drop(413, POINT{220, 160}),
+                    menu = Drop(402, POINT{380, 160});
+  ASSERT_FALSE(announce.empty() || select.empty() || menu.empty());
+  DoubleClick(announce, [&](HWND sheet) {
+    NewItem(CurrentPage(sheet), 305, 307, false, "Greeting");
+    wintest::PressButton(sheet, IDOK);
+  });
+  DoubleClick(select, [&](HWND sheet) {
+    NewItem(CurrentPage(sheet), 301, 303, true, "Brochure");
+    wintest::PressButton(sheet, IDOK);
+  });
+  DoubleClick(menu, [&](HWND sheet) {
+    HWND page = CurrentPage(sheet);
+    EXPECT_EQ(CheckPickers(page, "Greeting", "Brochure", "Menu"), 3);
+    Choose(page, 301, "Greeting");
+    wintest::PressButton(sheet, IDOK);
+  });
+  EXPECT_EQ(wintest::VerifyDialogs(), "");
+  EXPECT_EQ(wintest::Verify(), "");
+  for (const std::string& from : {announce, select, menu})
+    ASSERT_GE(formprobe::JoinEveryOutput(*made, from.c_str(), "End"), 0) << from;
+  Paint();
+  for (const std::string& name : {announce, select, menu})
+    EXPECT_TRUE(kxsessiontest::IsBlockFinished(*made, name.c_str())) << name;
 }
 
 // OK on a sheet whose record refuses it says why and keeps the sheet open;
