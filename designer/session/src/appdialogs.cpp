@@ -124,7 +124,8 @@ void KXWinApp::GetRecordSet(WORD wListSourceID, KXFieldValue& out) {
         lists->Reload(wListSourceID == 2301 || wListSourceID == 2315);
       }
       const WORD fields[] = {KXAppListsRec::kFunctions, KXAppListsRec::kVoiceItems, KXAppListsRec::kFaxItems};
-      out.SetSoftRec(rec).SetFieldID(wListSourceID == 2315 ? KXAppListsRec::kUsedResPerms : fields[wListSourceID - 2301]);
+      out.SetSoftRec(rec).SetFieldID(wListSourceID == 2315 ? KXAppListsRec::kUsedResPerms
+                                                           : fields[wListSourceID - 2301]);
       return;
     }
     case 2305:

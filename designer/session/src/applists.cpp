@@ -6,8 +6,7 @@
 
 #include "applists_model.h"
 
-KXAppListsRec::KXAppListsRec(KXUserApp& app, KXUserAppItems& items)
-    : KXSoftRecMem(22004), m_App(app), m_Items(items) {
+KXAppListsRec::KXAppListsRec(KXUserApp& app, KXUserAppItems& items) : KXSoftRecMem(22004), m_App(app), m_Items(items) {
   Reload(true);
 }
 

@@ -70,9 +70,7 @@ void Choose(HWND page, int id, const std::string& text) {
 
 HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 
-bool IsGroupFrame(HWND w) {
-  return ClassOf(w) == "Button" && (GetWindowLongA(w, GWL_STYLE) & 0x0F) == BS_GROUPBOX;
-}
+bool IsGroupFrame(HWND w) { return ClassOf(w) == "Button" && (GetWindowLongA(w, GWL_STYLE) & 0x0F) == BS_GROUPBOX; }
 
 // What a user sees wrong on a page: a placeholder text, a label without
 // text beside a control, or a group frame that encloses none of the page's
@@ -154,14 +152,17 @@ class BlockForms : public AppWindows {
     }
     // The server's lists that the Thru-Dial, Language Select and Voice Form
     // blocks choose from.
-    ASSERT_TRUE(root->AddEntry("rplid=7", "objectClass~{value}~RESTRICTIONPERMISSION~{attrib}~rplid~{value}~7"
-                                          "~{attrib}~rplname~{value}~Local calls"));
-    ASSERT_TRUE(root->AddEntry("locallangid=2", "objectClass~{value}~LOCALLANGUAGE~{attrib}~locallangid~{value}~2"
-                                                "~{attrib}~customerid~{value}~1~{attrib}~vpromptlangid~{value}~1"
-                                                "~{attrib}~locallangname~{value}~French~{attrib}~modnum~{value}~1"));
-    ASSERT_TRUE(root->AddEntry("vfid=101", "objectClass~{value}~VFPROFILE~{attrib}~vfid~{value}~101"
-                                            "~{attrib}~vfcomplete~{value}~1~{attrib}~vfavailable~{value}~1"
-                                            "~{attrib}~vftitle~{value}~Survey"));
+    ASSERT_TRUE(root->AddEntry("rplid=7",
+                               "objectClass~{value}~RESTRICTIONPERMISSION~{attrib}~rplid~{value}~7"
+                               "~{attrib}~rplname~{value}~Local calls"));
+    ASSERT_TRUE(root->AddEntry("locallangid=2",
+                               "objectClass~{value}~LOCALLANGUAGE~{attrib}~locallangid~{value}~2"
+                               "~{attrib}~customerid~{value}~1~{attrib}~vpromptlangid~{value}~1"
+                               "~{attrib}~locallangname~{value}~French~{attrib}~modnum~{value}~1"));
+    ASSERT_TRUE(root->AddEntry("vfid=101",
+                               "objectClass~{value}~VFPROFILE~{attrib}~vfid~{value}~101"
+                               "~{attrib}~vfcomplete~{value}~1~{attrib}~vfavailable~{value}~1"
+                               "~{attrib}~vftitle~{value}~Survey"));
     // The customer's security profile: passwords of at least 4 characters.
     ASSERT_TRUE(root->AddEntry("secprofid=1", "secprofname~{value}~Default~{attrib}~minpsswdlen~{value}~4"));
     Start(kxsessiontest::LineFor("2001", "a pass"));
@@ -267,36 +268,51 @@ TEST_F(BlockForms, EveryPaletteBlockIsFinishedThroughItsSheetAndTheApplicationBu
   bool madeVoice = false, madeFax = false;
   using Fill = std::function<void(HWND page)>;
   const std::map<int, Fill> fills = {
-      {393, [&](HWND p) { NewItem(p, 305, 307, false, voice.c_str()); madeVoice = true; }},
-      {413, [&](HWND p) { NewItem(p, 301, 303, true, fax.c_str()); madeFax = true; }},
-      {394, [&](HWND p) {
+      {393,
+       [&](HWND p) {
+         NewItem(p, 305, 307, false, voice.c_str());
+         madeVoice = true;
+       }},
+      {413,
+       [&](HWND p) {
+         NewItem(p, 301, 303, true, fax.c_str());
+         madeFax = true;
+       }},
+      {394,
+       [&](HWND p) {
          Choose(p, 301, voice);
          wintest::PressButton(p, 305);
          wintest::TypeText(p, 307, "200");
        }},
-      {397, [&](HWND p) {
+      {397,
+       [&](HWND p) {
          wintest::PressButton(p, 302);
          wintest::TypeText(p, 303, "1234");
        }},
-      {412, [&](HWND p) {
+      {412,
+       [&](HWND p) {
          wintest::PressButton(p, 302);
          wintest::TypeText(p, 303, "1235");
        }},
       {402, [&](HWND p) { Choose(p, 301, voice); }},
       {403, [&](HWND p) { Choose(p, 301, "French"); }},
-      {405, [&](HWND p) {
+      {405,
+       [&](HWND p) {
          Choose(p, 301, voice);
          Choose(p, 313, "Local calls");
        }},
-      {406, [&](HWND p) {
+      {406,
+       [&](HWND p) {
          wintest::TypeText(p, 3001, "9:00");
          wintest::TypeText(p, 3002, "17:00");
        }},
-      {410, [&](HWND p) {
+      {410,
+       [&](HWND p) {
          wintest::TypeText(p, 3001, "1/1");
          wintest::TypeText(p, 3002, "12/31");
        }},
-      {411, [&](HWND p) {
+      {411,
+       [&](HWND p) {
          wintest::PressButton(p, 301);
          wintest::TypeText(p, 302, "43214321");
          wintest::TypeText(p, 303, "43214321");
@@ -333,7 +349,8 @@ TEST_F(BlockForms, EveryPaletteBlockIsFinishedThroughItsSheetAndTheApplicationBu
       const int pages = TabCtrl_GetItemCount(reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0)));
       for (int i = pages - 1; i >= 0; --i) {
         SendMessageA(sheet, PSM_SETCURSEL, WPARAM(i), 0);
-        for (const std::string& f : LayoutFaults(CurrentPage(sheet))) ADD_FAILURE() << where << " page " << i << ": " << f;
+        for (const std::string& f : LayoutFaults(CurrentPage(sheet)))
+          ADD_FAILURE() << where << " page " << i << ": " << f;
       }
       HWND page = CurrentPage(sheet);
       CheckPickers(page, madeVoice ? voice : "", madeFax ? fax : "", where);
@@ -399,8 +416,9 @@ TEST_F(BlockForms, TheListSourcesAndServicesAreTheCurrentApplicationsAndTheServe
   const struct {
     WORD source, field;
     std::vector<std::string> texts;
-  } cases[] = {{2301, 25200, {"Main"}},   {2302, 25300, {}}, {2303, 25320, {}},
-               {2313, 25376, {"English", "French"}}, {2312, 25372, {"Local calls"}}, {2317, 25502, {"Survey"}}};
+  } cases[] = {
+      {2301, 25200, {"Main"}},        {2302, 25300, {}},        {2303, 25320, {}}, {2313, 25376, {"English", "French"}},
+      {2312, 25372, {"Local calls"}}, {2317, 25502, {"Survey"}}};
   for (const auto& c : cases) {
     KXFieldValue set;
     host->GetRecordSet(c.source, set);
