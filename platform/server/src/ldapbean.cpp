@@ -1225,6 +1225,84 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                   {Op{LDAP_MOD_REPLACE, "appdeleted", {"1"}}, Op{LDAP_MOD_REPLACE, "visible", {"0"}}}, srv);
   }
 
+  // MakeVersion over a hidden copy left by a lock or commit that ended
+  // before the application's entry named it: that copy goes first.
+  int RemakeVersion(int cust, int app, int from, int ver, const std::map<std::string, std::string>& set) {
+    int rc = MakeVersion(cust, app, from, ver, set);
+    if (rc != LDAP_ALREADY_EXISTS) return rc;
+    LDAP* srv = Server();
+    if (!srv) return rc;
+    rc = ldap_delete_ext_s(srv, ProfileDn(cust, app, ver).c_str(), nullptr, nullptr);
+    return rc == LDAP_SUCCESS ? MakeVersion(cust, app, from, ver, set) : rc;
+  }
+
+  // After the commit's own modify, as the server: the committed version
+  // shown and the one it replaces deleted. Both may be done again.
+  int ShowCommitted(int cust, int app, int committed, int replaced) {
+    LDAP* srv = Server();
+    if (!srv) return LDAP_SERVER_DOWN;
+    int rc = ModifyOps(ProfileDn(cust, app, committed), {Op{LDAP_MOD_REPLACE, "visible", {"1"}}}, srv);
+    if (rc != LDAP_SUCCESS) return rc;
+    if (replaced >= 0 && replaced != kNoVersion && replaced != committed) MarkVersionsDeleted(cust, app, replaced);
+    return LDAP_SUCCESS;
+  }
+
+  // A commit cut short by the end of the process that made it (between its
+  // modify of the application's entry and the last step after it) is
+  // finished: the committed version shown, the one before it deleted, the
+  // working version the entry names made when it is missing (so too the
+  // first version of a create cut short). `a` is the application's entry as
+  // read; nothing happens when nothing was cut.
+  int FinishCutCommit(int cust, int app, const std::map<std::string, std::string>& a) {
+    const int cur = util::ToInt(a.count("appvernum") ? a.at("appvernum") : "", kNoVersion);
+    const int work = util::ToInt(a.count("appworkvernum") ? a.at("appworkvernum") : "", -1);
+    auto value = [&](const char* name) { return a.count(name) ? a.at(name) : std::string(); };
+    if (work < 0) return LDAP_SUCCESS;
+    if (cur == kNoVersion) {
+      // Never committed: a create that ended before its first version.
+      std::vector<std::vector<std::vector<std::string>>> first;
+      int rc = SearchRaw(ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", {"appvernum"}, "",
+                         first);
+      if (rc == LDAP_SUCCESS && !first.empty()) return LDAP_SUCCESS;
+      if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) return rc;
+      const std::string vol = value("volumeid");
+      return MakeVersion(cust, app, -1, work,
+                         {{"appname", value("appname")}, {"volumeid", vol.empty() ? "1" : vol},
+                          {"lockingpc", value("lockingpc")}, {"lockinguser", value("lockinguser")},
+                          {"lockingdatetime", Now()}});
+    }
+    std::vector<std::vector<std::vector<std::string>>> rows;
+    int rc = SearchRaw(ProfileDn(cust, app, cur), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)",
+                       {"visible", "apppreviousvernum"}, "", rows);
+    if (rc == LDAP_NO_SUCH_OBJECT || (rc == LDAP_SUCCESS && rows.empty())) return LDAP_SUCCESS;
+    if (rc != LDAP_SUCCESS) return rc;
+    const bool shown = !rows[0][0].empty() && rows[0][0][0] == "1";
+    const int replaced = rows[0][1].empty() ? kNoVersion : util::ToInt(rows[0][1][0], kNoVersion);
+    std::vector<std::vector<std::vector<std::string>>> working;
+    rc = SearchRaw(ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", {"appvernum"}, "",
+                   working);
+    const bool workExists = rc == LDAP_SUCCESS && !working.empty();
+    if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) return rc;
+    // The version the commit replaced: deleted by the last step after it.
+    bool replacedLeft = false;
+    if (replaced != kNoVersion && replaced != cur) {
+      std::vector<std::vector<std::vector<std::string>>> old;
+      rc = SearchRaw(ProfileDn(cust, app, replaced), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", {"appdeleted"}, "",
+                     old);
+      if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) return rc;
+      replacedLeft = rc == LDAP_SUCCESS && !old.empty() && (old[0][0].empty() || old[0][0][0] != "1");
+    }
+    if (shown && workExists && !replacedLeft) return LDAP_SUCCESS;
+    if (!shown || replacedLeft) {
+      rc = ShowCommitted(cust, app, cur, replaced);
+      if (rc != LDAP_SUCCESS) return rc;
+    }
+    if (workExists) return LDAP_SUCCESS;
+    return MakeVersion(cust, app, cur, work,
+                       {{"lockingpc", value("lockingpc")}, {"lockinguser", value("lockinguser")},
+                        {"lockingdatetime", Now()}});
+  }
+
   static std::string Value(const std::vector<AttrValues>& pieces, const std::string& name) {
     for (auto& p : pieces)
       if (Lower(p.name) == name && !p.values.empty()) return p.values[0];
@@ -1307,12 +1385,18 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
         return E_FAIL;
       }
     }
+    rc = FinishCutCommit(cust, app, a);
+    if (rc != LDAP_SUCCESS) {
+      LdapError(ld_, rc);
+      if (!mine) ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_DELETE, "applockowner", {userDn_}}});
+      return E_FAIL;
+    }
     int cur = util::ToInt(a["appvernum"], kNoVersion);
     int work = util::ToInt(a["appworkvernum"], -1);
     if (work < 0) {
       // A new working version copied from the current one.
       work = util::ToInt(a["appnextvernum"], kFirstVersion);
-      rc = MakeVersion(cust, app, cur == kNoVersion ? -1 : cur, work,
+      rc = RemakeVersion(cust, app, cur == kNoVersion ? -1 : cur, work,
                        {{"lockingpc", pc}, {"lockinguser", user}, {"lockingdatetime", Now()}});
       if (rc == LDAP_SUCCESS)
         rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_REPLACE, "appworkvernum", {std::to_string(work)}},
@@ -1374,8 +1458,17 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     int cur = util::ToInt(a["appvernum"], kNoVersion);
     int work = util::ToInt(a["appworkvernum"], -1);
     if (work < 0) return Error(kWdNoSuchApplication, "no working version to commit");
+    if (int healed = FinishCutCommit(cust, app, a); healed != LDAP_SUCCESS) return LdapError(ld_, healed);
+    cur = util::ToInt(a["appvernum"], kNoVersion);
     int next = util::ToInt(a["appnextvernum"], work + 1);
-    // The holder's modify moves the versions on; the directory refuses it to anyone else.
+    // The next working version first: a refused commit leaves the versions
+    // as they were (the copy goes again).
+    rc = RemakeVersion(cust, app, work, next,
+                       {{"lockingpc", Value(pieces, "lockingpc")}, {"lockinguser", Value(pieces, "lockinguser")},
+                        {"lockingdatetime", Now()}});
+    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    // The holder's modify moves the versions on (the commit itself); the
+    // directory refuses it to anyone else.
     rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_REPLACE, "appvernum", {std::to_string(work)}},
                                       Op{LDAP_MOD_REPLACE, "appworkvernum", {std::to_string(next)}},
                                       Op{LDAP_MOD_REPLACE, "appnextvernum", {std::to_string(next + 1)}},
@@ -1383,13 +1476,14 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                                       Op{LDAP_MOD_REPLACE, "lockinguser", {Value(pieces, "lockinguser")}},
                                       Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}},
                                       Op{LDAP_MOD_REPLACE, "appdirty", {}}});
-    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
-    rc = ModifyOps(ProfileDn(cust, app, work), {Op{LDAP_MOD_REPLACE, "visible", {"1"}}});
-    if (rc == LDAP_SUCCESS && cur != kNoVersion) MarkVersionsDeleted(cust, app, cur);
-    if (rc == LDAP_SUCCESS)
-      rc = MakeVersion(cust, app, work, next,
-                       {{"lockingpc", Value(pieces, "lockingpc")}, {"lockinguser", Value(pieces, "lockinguser")},
-                        {"lockingdatetime", Now()}});
+    if (rc != LDAP_SUCCESS) {
+      LdapError(ld_, rc);
+      if (LDAP* srv = Server()) ldap_delete_ext_s(srv, ProfileDn(cust, app, next).c_str(), nullptr, nullptr);
+      return E_FAIL;
+    }
+    // Then what the server does after it (again at the next lock or commit
+    // when this process ends first).
+    rc = ShowCommitted(cust, app, work, cur);
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
     return Grant({{"currentedfilepath", DesignPath(cust, app, work)}, {"newedfilepath", DesignPath(cust, app, next)},
                   {"appvernum", std::to_string(next)}});

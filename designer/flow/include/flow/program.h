@@ -81,7 +81,10 @@ class Program : public ProgramObject {
 
   std::int32_t IdCounter() const { return counter_; }
   void SetIdCounter(std::int32_t n) { counter_ = n; }
-  std::int32_t NextId() { return ++counter_; }
+  // The next free id: the counter plus 1, or once the counter is at the
+  // largest id (a file may hold any id) the lowest id no object holds.
+  std::int32_t NextId() { return counter_ < kMaxObjectId ? ++counter_ : LowestFreeId(); }
+  static constexpr std::int32_t kMaxObjectId = 0x7fffffff;
 
   int open_windows = 0;
   KXAppRecord app{};
@@ -89,6 +92,7 @@ class Program : public ProgramObject {
 
  private:
   void TellModifiedChanged();
+  std::int32_t LowestFreeId() const;
 
   bool modified_ = false;
   int notices_held_ = 0;
