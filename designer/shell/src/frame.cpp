@@ -460,6 +460,17 @@ LRESULT UIMDIFrame::EvNcMouseMove(WPARAM, LPARAM) {
   return 0;
 }
 
+// A drag in progress ends when the designer loses the activation.
+LRESULT UIMDIFrame::EvActivate(WPARAM wp, LPARAM) {
+  if (LOWORD(wp) == WA_INACTIVE) ObjectChild::CancelDragInProgress();
+  return DefaultProcessing();
+}
+
+LRESULT UIMDIFrame::EvActivateApp(WPARAM wp, LPARAM) {
+  if (!wp) ObjectChild::CancelDragInProgress();
+  return DefaultProcessing();
+}
+
 LRESULT UIMDIFrame::EvInitMenuPopup(WPARAM wp, LPARAM lp) {
   if (HIWORD(lp)) return 0;  // the system menu
   HMENU popup = reinterpret_cast<HMENU>(wp);
@@ -508,6 +519,8 @@ bool UIMDIFrame::Find(TEventInfo& ev) {
       {WM_SIZE, 0, nullptr, &UIMDIFrame::EvFrameSize},
       {WM_MENUSELECT, 0, nullptr, &UIMDIFrame::EvMenuSelect},
       {WM_NCMOUSEMOVE, 0, nullptr, &UIMDIFrame::EvNcMouseMove},
+      {WM_ACTIVATE, 0, nullptr, &UIMDIFrame::EvActivate},
+      {WM_ACTIVATEAPP, 0, nullptr, &UIMDIFrame::EvActivateApp},
       {WM_INITMENUPOPUP, 0, nullptr, &UIMDIFrame::EvInitMenuPopup},
       {WM_TIMER, 0, nullptr, &UIMDIFrame::EvTimer},
       {WM_DESTROY, 0, nullptr, &UIMDIFrame::EvDestroy},

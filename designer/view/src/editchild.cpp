@@ -121,9 +121,10 @@ void EditChild::BuildDisplayObjects() {
   std::vector<flow::Goto*> deferred;
   for (flow::DazozEroru* b : blocks) {
     if (!ok) break;
-    m_pPage->MarkGotosForReroute(b);
+    // A line keeps the segments it has (those read from the file): only
+    // one without segments or with a layout pending is laid out.
     for (flow::Goto* g : b->Gotos()) {
-      if (g->IsReroutePending())
+      if (g->IsReroutePending() || g->SegmentCount() == 0)
         deferred.push_back(g);
       else
         ok = ok && CreateGotoViews(g, 0);

@@ -560,13 +560,17 @@ void BringToFront(const ObjectChild* pane) {
 // Selects what a paste made, in the pane it is pasted into.
 class PasteSelect : public clip::PasteView {
  public:
-  explicit PasteSelect(ObjectChild* pane) : pane_(pane) {}
+  PasteSelect(ObjectChild* pane, kxview::FrameHost* frame) : pane_(pane), frame_(frame) {}
   void SelectPasted(flow::UIObject* object) override {
     if (pane_ && object) pane_->SelectObject(object, 0, 1);
+  }
+  void PasteLinks() override {
+    if (frame_) frame_->PasteClipboardItems();
   }
 
  private:
   ObjectChild* pane_;
+  kxview::FrameHost* frame_;
 };
 
 }  // namespace
@@ -658,6 +662,11 @@ void ObjectChild::CancelDrag() {
     }
   }
   if (kxview::FrameHost* f = kxview::Frame()) f->ClearPaletteDragging();
+}
+
+void ObjectChild::CancelDragInProgress() {
+  // The record's source is a live pane (a pane going clears it).
+  if (ObjectChild* source = TheDragRecord().source) source->CancelDrag();
 }
 
 int ObjectChild::DispatchDrag(bool drop, int x, int y) {
@@ -1006,28 +1015,15 @@ int ObjectChild::PasteAt(int x, int y, int answer) {
   ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   flow::Page* page = pane->GetPage();
   flow::Program* program = page->GetProgram();
-  if (program) program->Activate();
-  page->Activate();
-  TIListImp<TClipInfo> conflicts;
-  if (qrbGetAllNameConflicts(conflicts) > 0 && program) {
-    clip::TConflictResolveObj resolver(conflicts, clipboard->source_id, *program);
-    if (resolver.ResolveAll() != 1) {
-      SetArrow();
-      return 1;
-    }
-  }
-  // The items the blocks name go first, with the answers to their clashes.
-  if (clip::Services().PasteItems(conflicts) == 1) {
-    SetArrow();
-    return 1;
-  }
-  f->PasteClipboardItems();
   clipboard->paste_x = px;
   clipboard->paste_y = py;
-  PasteSelect select(pane);
-  int rc = clipboard->Paste(page, &select);
-  if (rc == 0) clipboard->PasteTextNotes(page, &select);
+  PasteSelect select(pane, f);
+  // Conflicts asked, the items and the links pasted, then the blocks and
+  // the notes: 2 when the user cancelled or the items failed (told).
+  const int rc = clip::PasteFromClipboard(*clipboard, page, &select);
   SetArrow();
+  if (rc == 2) return 1;
+  if (rc != 0) clip::ReportClipboardFailure(rc);
   window->RebuildPanes();
   f->SetPaletteProgram(nullptr);
   if (program) program->OnContentsChanged();

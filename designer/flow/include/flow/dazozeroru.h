@@ -2,6 +2,7 @@
 // palette icon and block information, its outgoing gotos and one GotoBlock
 // (the connector stub) per output.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,10 @@ class DazozEroru : public ProgramObject {
   // type, data and gotos, its outputs come from the model, and it is drawn
   // with the shared obsolete-block icon.
   void KeepTypeWithSharedIcon(int type);
+  // The block's information becomes its own copy of info, its names and
+  // output labels included, drawn with icon (null: the shared obsolete one):
+  // nothing of it points into another program or the clipboard any more.
+  void TakeOwnInfo(const DazozEroruInfo& info, DazozEroruIcon* icon);
 
   Goto* CreateGoto(DazozEroru* target, const char* label, bool no_model);
   void DeleteGoto(Goto* g);
@@ -171,6 +176,12 @@ class DazozEroru : public ProgramObject {
   void FinishRead();
   Goto* MakeGoto(const DazozEroruOutput* entry, DazozEroru* target, bool no_model, bool& failed);
 
+  // The texts of an information the block took as its own.
+  struct OwnText {
+    std::string name, name2, bitmap;
+    std::string labels[qrbMaxOutputs];
+  };
+  std::unique_ptr<OwnText> own_text_;
   std::string description_;
   bool has_description_ = false;
   qrbHandleType model_ = nullptr;

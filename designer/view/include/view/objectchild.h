@@ -167,6 +167,8 @@ class ObjectChild : public ChildWindow {
   void BeginTextNotePlacement();
   flow::KXTextUI* GetEditedTextNote();
   void CancelDrag();
+  // The frame's: the drag of whichever pane drags now ends.
+  static void CancelDragInProgress();
   // Pastes the clipboard at the logical point of the active application
   // window's page (answer 1) or cancels the placement (any other answer);
   // the paste's result, 1 when cancelled by the user, 0 when not pasted.
