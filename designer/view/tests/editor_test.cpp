@@ -281,6 +281,30 @@ TEST_F(EditorTest, SmartRoutingGoesAroundABlockAndFallsBackOnEscape) {
 // A page's build lays out every line of the page as one batch: the main
 // window stays disabled through it and is enabled after, and the program's
 // change is told once instead of at every segment of every line.
+// Opening a page draws the lines whose segments it holds (those of the file)
+// as they are: nothing is rerouted and the application is not changed.
+TEST_F(EditorTest, AnOpenedPageDrawsItsStoredLinesAndIsNotChanged) {
+  flow::DazozEroru* a = AddBlock(main_, 393, "Greeting", 100, 100);
+  flow::DazozEroru* b = AddBlock(main_, 393, "Second", 900, 500);
+  flow::Goto* g = a->CreateGoto(b, a->GotoBlockAt(0)->GetLabel(), false);
+  ASSERT_NE(g, nullptr);
+  // A line the user laid out by hand, as the file gives it back.
+  g->DeleteSegments();
+  g->AddSegment(880, 520, 900, 520);
+  g->AddSegment(880, 40, 880, 520);
+  g->AddSegment(150, 40, 880, 40);
+  g->ClearFlags(flow::kReroute);
+  program_->ClearModified();
+  host_.modifiedNotices = 0;
+  EditChild* e = Open();
+  ASSERT_EQ(g->SegmentCount(), 3);
+  EXPECT_EQ(g->SegmentAt(1)->from_x, 880);
+  EXPECT_EQ(g->SegmentAt(2)->from_y, 40);
+  EXPECT_EQ(Count(e, kLineSegmentObjectId), 3);
+  EXPECT_FALSE(program_->IsModified());
+  EXPECT_EQ(host_.modifiedNotices, 0);
+}
+
 TEST_F(EditorTest, ABuildRoutesAllItsLinesAsOneBatch) {
   host_.options = kxview::kOptSmartRouting;
   std::vector<flow::DazozEroru*> chain;
