@@ -395,6 +395,32 @@ TEST_F(EditorTest, ResizingTheWindowPlacesThePanes) {
   EXPECT_EQ(e->HBar(), h);
 }
 
+// An edit that leaves the note's frame alone keeps its rectangle at every
+// zoom (the way to the screen and back rounds).
+TEST_F(EditorTest, ANoteKeepsItsRectangleThroughAnEditAtAnyZoom) {
+  EditChild* e = Open();
+  flow::KXTextUI* note = e->CreateTextNoteAt(RECT{41, 43, 243, 127});
+  ASSERT_NE(note, nullptr);
+  int l0, r0, t0, b0;
+  note->GetRect(l0, r0, t0, b0);
+  for (int zoom : {79, 47, 133, 100}) {
+    SCOPED_TRACE(zoom);
+    e->SetZoom(zoom, 0);
+    e->BeginNoteEdit(note);
+    HWND edit = kxview::NoteEditWindow(note->Base());
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextA(edit, "Press\t1\tfor  sales");
+    e->EndNoteEdit();
+    int l, r, t, b;
+    note->GetRect(l, r, t, b);
+    EXPECT_EQ(l, l0);
+    EXPECT_EQ(r, r0);
+    EXPECT_EQ(t, t0);
+    EXPECT_EQ(b, b0);
+    EXPECT_STREQ(note->GetText(), "Press\t1\tfor  sales");
+  }
+}
+
 TEST_F(EditorTest, NotesAreEditedInPlace) {
   EditChild* e = Open();
   flow::KXTextUI* note = e->CreateTextNoteAt(RECT{40, 40, 240, 120});

@@ -118,6 +118,8 @@ class EditChild : public ObjectChild, public flow::RouteView, public kxview::Rou
   int m_nIconW = 0, m_nIconH = 0, m_nLabelW = 0, m_nLineH = 0, m_nOutputOffset = 0, m_nGap = 0, m_nTextMargin = 0;
   int m_nGridX = 0, m_nGridY = 0;
   flow::KXTextUI* m_pEditedNote = nullptr;
+  // The edited note's rectangle on the screen when its edit began.
+  RECT m_rcEditStart{0, 0, 0, 0};
 };
 
 namespace kxview {
