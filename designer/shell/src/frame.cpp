@@ -4,6 +4,7 @@
 #include <kx/kxassert.h>
 #include <kx/uihelp.h>
 #include <kxdesk_ids.h>
+#include <print/flowprint.h>
 #include <shell/editmdi.h>
 #include <shell/frame.h>
 #include <shell/framecmds.h>
@@ -135,10 +136,14 @@ void UIMDIFrame::WritePlacement() {
 bool UIMDIFrame::CanClose() {
   WritePlacement();
   // The zoom of the active page view; without one the guard's status text.
-  PageCommandGuard();
+  if (PageCommandGuard())
+    if (EditChild* view = ActivePageView())
+      WritePrivateProfileStringA(kxshell::kMainSection, "Zoom Level", cnum::FormatInt(view->GetZoom()).c_str(),
+                                 kxshell::kSettingsFile);
   m_bClosing = true;
   const bool may = TMDIFrame::CanClose();
   m_bClosing = false;
+  print::ReleasePrinter(HWindow);
   return may;
 }
 

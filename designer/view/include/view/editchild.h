@@ -50,6 +50,9 @@ class EditChild : public ObjectChild, public flow::RouteView, public kxview::Rou
   void EndNoteEdit();
   void EndInPlaceEdit() override { EndNoteEdit(); }
   flow::KXTextUI* EditedNote() const { return m_pEditedNote; }
+  // The next build asks the printer for the page grid's size afresh (after
+  // Print Setup).
+  void AskPrinterAgain() { m_nGridQuery = 1; }
   void BeginNoteEdit(flow::KXTextUI* note);
   void CreateObjectView(UIObject* obj, int invalidate) override;
   int SelectObject(UIObject* obj, int replace, int event) override;
