@@ -3,6 +3,7 @@
 // it and reaches the active application window or the session manager.
 #include <kxdesk_ids.h>
 #include <print/flowprint.h>
+#include <view/editchild.h>
 #include <shell/dragwnd.h>
 #include <shell/recent.h>
 #include <shell/settings.h>
@@ -115,9 +116,17 @@ TEST_F(FileMenu, PageGridComesOnWithThePrintLayersPrinter) {
   print::ReleasePrinter(frame->HWindow);
   if (checked()) Command(CM_PAGEGRID);
   ASSERT_FALSE(checked());
+  ASSERT_NE(session->NewApplicationWindow("Grid", 1501), nullptr);
+  EditChild* pane = frame->ActivePageView();
+  ASSERT_NE(pane, nullptr);
   Command(CM_PAGEGRID);
   EXPECT_TRUE(checked()) << "the print layer's PDF printer";
   EXPECT_TRUE(app->IsOptionOn(kxshell::kOptPrintGrid));
+  // The grid's cells are one printed page of that printer.
+  int columns = 0, rows = 0;
+  ASSERT_TRUE(print::GetPrintedPageSize(frame->HWindow, columns, rows, false));
+  EXPECT_EQ(pane->GridX(), pane->ScaleXToView(columns));
+  EXPECT_EQ(pane->GridY(), pane->ScaleYToView(rows));
   Command(CM_PAGEGRID);
   EXPECT_FALSE(checked());
   EXPECT_FALSE(app->IsOptionOn(kxshell::kOptPrintGrid));
