@@ -430,8 +430,10 @@ LRESULT UIMDIFrame::EvAnswerZero(WPARAM, LPARAM) { return 0; }
 
 LRESULT UIMDIFrame::EvGetActivePageView(WPARAM, LPARAM) { return LRESULT(ActivePageView()); }
 
-LRESULT UIMDIFrame::EvSelectGroup(WPARAM, LPARAM lp) {
+LRESULT UIMDIFrame::EvSelectGroup(WPARAM wp, LPARAM lp) {
   KX_ASSERT(lp != 0);
+  if (lp && m_pPalette && wp == 1 && m_pPalette->GroupPane())
+    m_pPalette->GroupPane()->SetChosenGroup(reinterpret_cast<flow::GroupIcon*>(lp));
   if (lp && m_pPalette) m_pPalette->SelectGroup(reinterpret_cast<flow::GroupIcon*>(lp));
   return 0;
 }

@@ -48,7 +48,7 @@ void GroupPaletteChild::SetGroups(const std::vector<flow::GroupIcon*>& standard,
                                   const std::vector<flow::GroupIcon*>* extra) {
   // The group the user chose stays chosen when it is still offered (a new
   // or pasted-into application's groups replace only its own).
-  const flow::GroupIcon* chosen = m_pCurrent;
+  const flow::GroupIcon* chosen = m_pChosen;
   m_pCurrent = nullptr;
   m_Groups.clear();
   if (extra) m_Groups.insert(m_Groups.end(), extra->begin(), extra->end());
