@@ -164,6 +164,9 @@ class ProgFileTest : public FlowTest {
     }
     gotos[1]->MoveSegment(gotos[1]->SegmentAt(2), 330, 0);
     gotos[1]->color = 3;
+    // A line that runs left of the page's origin (the user pulled it there).
+    gotos[2]->SegmentAt(1)->from_x = -40;
+    gotos[2]->SegmentAt(1)->to_x = -40;
     auto* note = new flow::KXTextUI(main_, 10, 200, 20, 80,
                                     new FontObject("default_textnotes", "arial", -15, 700, 1, nullptr));
     main_->AddTextNote(note);
@@ -219,6 +222,10 @@ TEST_F(ProgFileTest, RoundTripThroughTheDesignerObjects) {
   EXPECT_EQ(menu->FindGoto("2")->color, 3);
   EXPECT_TRUE(menu->FindGoto("2")->TestFlags(flow::kHandRouted));
   EXPECT_EQ(menu->FindGoto("1")->SegmentCount(), program_->FindPage("Main")->FindDazozEroru("Menu1")->FindGoto("1")->SegmentCount());
+  // Segments come back as they were stored, a negative end too.
+  EXPECT_EQ(flowtest::Shape(*hello->FindGoto("Done")),
+            flowtest::Shape(*program_->FindPage("Main")->FindDazozEroru("Hello")->FindGoto("Done")));
+  EXPECT_EQ(hello->FindGoto("Done")->SegmentAt(1)->from_x, -40);
   // The model's connections were made again in the new program.
   EXPECT_EQ(qrbGetGotoConnection(menu->GetModelHandle(), 0), hello->GetModelHandle());
   EXPECT_EQ(qrbGetGotoConnection(hello->GetModelHandle(), 0), menu->GetModelHandle());
