@@ -239,8 +239,8 @@ class ObjectChild : public ChildWindow {
   Grid& GetGrid() { return m_grid; }
   PaneLayers& Layers() { return *m_pLayers; }
   // The device context of the pane (its own, mapping kept), or the
-  // printer's while printing.
-  HDC MeasureDC();
+  // printer's while printing (the print view's own).
+  virtual HDC MeasureDC();
   void ApplyMapping();
   // Paint passes so far (tests).
   int PaintCount() const { return m_nPaints; }
