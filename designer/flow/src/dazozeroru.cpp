@@ -66,6 +66,7 @@ Page* GotoBlock::GetPage() const { return owner_ ? owner_->GetPage() : nullptr; 
 // ---- DazozEroru ----
 
 std::vector<Goto*> DazozEroru::Gotos() const { return gotos_.itemsAs<Goto>(); }
+Goto* DazozEroru::GotoOf(bids::Object* o) { return static_cast<Goto*>(o); }
 
 DazozEroru::DazozEroru() {
   gotos_.ownsElements(true);

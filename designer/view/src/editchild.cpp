@@ -546,7 +546,14 @@ void EditChild::MoveSelection(DragRecord* drag, int x, int y) {
 
 void EditChild::RerouteMarkedGotos() {
   if (!m_pPage) return;
-  for (flow::DazozEroru* b : m_pPage->Blocks()) {
+  // Only the blocks with a goto waiting are copied out (a move marks a few).
+  std::vector<flow::DazozEroru*> waiting;
+  m_pPage->ForEachBlock([&](flow::DazozEroru* b) {
+    bool pending = false;
+    b->ForEachGoto([&](flow::Goto* g) { pending = pending || g->IsReroutePending(); });
+    if (pending) waiting.push_back(b);
+  });
+  for (flow::DazozEroru* b : waiting) {
     std::vector<flow::Goto*> gotos = b->Gotos();
     for (int pass = 0; pass < 2; ++pass)
       for (flow::Goto* g : gotos) {

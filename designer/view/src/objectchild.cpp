@@ -394,19 +394,23 @@ void ObjectChild::EnsureVisible(UIObject* obj, int select) {
   }
 }
 
+// The object knows its views (its own and those that stand for it through a
+// second list, a goto's segments or a block's output stubs): only those of
+// this pane are looked up in their layer.
 void ObjectChild::RemoveViews(UIObject* obj, bool deselect, bool) {
   bool removed = false;
-  for (int layer = 0; layer < PaneLayers::kLayers; ++layer) {
+  const std::vector<DisplayObject*> views = obj->DisplayObjects();
+  for (DisplayObject* d : views) {
+    const auto& now = obj->DisplayObjects();
+    if (std::find(now.begin(), now.end(), d) == now.end() || d->m_pPane != this) continue;
+    int layer = std::clamp(d->GetLayer(), 0, PaneLayers::kLayers - 1);
     auto& l = (*m_pLayers)[layer];
-    for (int i = int(l.size()) - 1; i >= 0; --i) {
-      if (i >= int(l.size())) continue;
-      DisplayObject* d = l[size_t(i)];
-      if (!d->Represents(obj)) continue;
-      UIObject* own = d->m_pModel;
-      RemoveDisplayObjectAt(layer, i, 1);
-      removed = true;
-      if (deselect && own != obj) DeselectObject(own, 1);
-    }
+    auto it = std::find(l.begin(), l.end(), d);
+    if (it == l.end()) continue;
+    UIObject* own = d->m_pModel;
+    RemoveDisplayObjectAt(layer, int(it - l.begin()), 1);
+    removed = true;
+    if (deselect && own != obj) DeselectObject(own, 1);
   }
   if (deselect && removed) DeselectObject(obj, 1);
   if (removed) m_nReClick = m_nReClick && m_selection.Count() == 1 ? m_nReClick : 0;
@@ -416,12 +420,9 @@ void ObjectChild::UpdateObject(UIObject* obj, int action, int) {
   if (!obj) return;
   switch (action) {
     case 1:
+      // Its own views and those that stand for it through a second list.
       for (DisplayObject* d : obj->DisplayObjects())
         if (d->m_pPane == this) InvalidateObject(d);
-      // Views that stand for the object through a second list.
-      for (int layer = 0; layer < PaneLayers::kLayers; ++layer)
-        for (DisplayObject* d : (*m_pLayers)[layer])
-          if (d->m_pModel != obj && d->Represents(obj)) InvalidateObject(d);
       break;
     case 2: {
       size_t before = size_t(ObjectCount());

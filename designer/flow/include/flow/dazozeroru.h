@@ -129,7 +129,14 @@ class DazozEroru : public ProgramObject {
 
   // The gotos, newest first; the GotoBlocks in output order.
   std::vector<Goto*> Gotos() const;
+  // Calls f(Goto*) for each goto, newest first, without a copy of the list
+  // (f must not add or remove gotos of this block).
+  template <class F>
+  void ForEachGoto(F&& f) const {
+    for (bids::List::Iterator it(gotos_); it; it++) f(GotoOf(it.current()));
+  }
   std::size_t GotoCount() const { return gotos_.getItemsInContainer(); }
+  static Goto* GotoOf(bids::Object* o);
   std::vector<GotoBlock*> GotoBlocks() const;
   GotoBlock* GotoBlockAt(int i) const { return static_cast<GotoBlock*>(gotoblocks_.objectAt(i)); }
 
