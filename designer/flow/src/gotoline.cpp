@@ -62,7 +62,9 @@ Goto::Goto(const Goto& other) : Goto() {
 
 Goto::~Goto() {
   Program* p = GetProgram();
-  if (target_ && p && p->PeekId() != -1 && !(flags & kGroupGoto) && GetBlock())
+  // A goto read for an output its block no longer has ("Obsolete") keeps its
+  // target but was never connected in the model.
+  if (target_ && p && p->PeekId() != -1 && !(flags & kGroupGoto) && GetBlock() && label_ != "Obsolete")
     qrbDeleteGoto(GetBlock()->GetModelHandle(), label_.c_str());
   segments_.flush(bids::DeleteType::Delete);
 }

@@ -623,11 +623,7 @@ int Goto::LoadRecord() {
     target_ = nullptr;
     return Ask(kCouldNotConnect, kGotoSection);
   }
-  if (o) {
-    ConnectAsRead(o);
-  } else {
-    target_ = nullptr;  // no model connection for an obsolete output
-  }
+  if (o) ConnectAsRead(o);  // an obsolete output keeps its target, without a model connection
   S().ids.Add(id_, this);
   block->AddGoto(this);
   if (block->GetType() == kObsoleteType) qrbTurnObsoletePBPink(block->GetModelHandle());
@@ -664,10 +660,7 @@ bool Goto::ReadBinary(kxbuf::Buffer& in) {
   }
   target_ = target;
   block->AddGoto(this);
-  if (o)
-    ConnectAsRead(o);
-  else
-    target_ = nullptr;
+  if (o) ConnectAsRead(o);  // an obsolete output keeps its target, without a model connection
   if (block->GetType() == kObsoleteType) qrbTurnObsoletePBPink(block->GetModelHandle());
   if (block->GetType() == kPageCallType) qrbVerifyPBEntries(block->GetModelHandle());
   return true;

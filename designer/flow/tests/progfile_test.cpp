@@ -347,6 +347,9 @@ TEST_F(ProgFileTest, AnObsoleteGotoIsAskedAboutOnSaveAndDroppedOnContinue) {
       for (flow::Goto* g : b->Gotos())
         if (std::string(g->GetLabel()) == "Obsolete") {
           ++obsolete;
+          // It keeps its target: only the model connection is not made.
+          ASSERT_NE(g->GetTarget(), nullptr);
+          EXPECT_EQ(g->GetTarget()->GetPage(), pg);
           ASSERT_NE(g->AddSegment(10, 10, 60, 10), nullptr);  // its line as drawn
         }
   EXPECT_EQ(obsolete, 1);
