@@ -15,6 +15,7 @@
 #include <kx/uihelp.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -183,6 +184,18 @@ bool EditChild::CreateBlockViews(flow::DazozEroru* block, int invalidate) {
   return true;
 }
 
+int EditChild::OutputColumnLeft(flow::DazozEroru* block, const RECT& icon) {
+  int n = block ? block->CountShownOutputs() : 0;
+  if (n <= 0) return INT_MAX;
+  int o = m_nOutputOffset;
+  if (n == 1) o = o / 2;
+  if (n > 4) o = o + o / 2;
+  int ax, ay, px, py;
+  ScaleToPage(icon.right, icon.top + (icon.bottom - icon.top) / 2, px, py);
+  ScaleToView(px, py, ax, ay);
+  return ax + o;
+}
+
 std::vector<RECT> EditChild::LayoutOutputs(flow::DazozEroru* block, const RECT& icon) {
   std::vector<RECT> out;
   int n = block->CountShownOutputs();
@@ -190,13 +203,10 @@ std::vector<RECT> EditChild::LayoutOutputs(flow::DazozEroru* block, const RECT& 
   FontObject* f = GetFont();
   int charH = f ? f->m_nCharHeight : 8;
   int line = charH + (f ? f->m_nInternalLeading : 0);
-  int o = m_nOutputOffset;
-  if (n == 1) o = o / 2;
-  if (n > 4) o = o + o / 2;
   int ax, ay, px, py;
   ScaleToPage(icon.right, icon.top + (icon.bottom - icon.top) / 2, px, py);
   ScaleToView(px, py, ax, ay);
-  const int left = ax + o;
+  const int left = OutputColumnLeft(block, icon);
   const DazozEroruInfo* info = block->GetInfo();
   if (!info || info->OutputCount < 2) {
     int s = charH / 2;

@@ -1,4 +1,5 @@
 // The page editor on a real page of the model, in the small test host.
+#include <climits>
 #include "viewtest.h"
 
 #include <view/router.h>
@@ -62,6 +63,33 @@ TEST_F(EditorTest, BuildMakesTheViewsOfBlocksStubsBranchesAndLines) {
   e->ScaleToView(100, 100, x, y);
   EXPECT_EQ(view->m_rcBounds.top, e->BlockRectAt(x, y).top);
   EXPECT_EQ(view->IconRect().right - view->IconRect().left, e->IconWidth());
+}
+
+// A long block name (the longest the model takes, in wide letters) is written clipped short of the block's output column;
+// a short one keeps its text width.
+TEST_F(EditorTest, ALongBlockNameStopsShortOfTheOutputColumn) {
+  flow::DazozEroru* a = AddBlock(main_, 393, "WWWWWWWWWWWWWWW", 100, 100);
+  flow::DazozEroru* b = AddBlock(main_, 393, "Short", 1200, 100);
+  EditChild* e = Open();
+  for (flow::DazozEroru* x : {a, b}) {
+    auto* view = ViewOf<DazozEroruObject>(e, x, kDazozEroruObjectId);
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(x->CountShownOutputs(), 0);
+    int column = INT_MAX;
+    for (flow::GotoBlock* gb : x->GotoBlocks())
+      if (auto* s = ViewOf<GotoBlockObject>(e, gb, kGotoBlockObjectId)) column = std::min<int>(column, s->m_rcBounds.left);
+    ASSERT_NE(column, INT_MAX);
+    EXPECT_LT(view->NameRect().right, column) << x->GetName();
+    const int centre = (view->IconRect().left + view->IconRect().right) / 2;
+    EXPECT_LE(std::abs((view->NameRect().left + view->NameRect().right) / 2 - centre), 1) << x->GetName();
+  }
+  auto* vb = ViewOf<DazozEroruObject>(e, b, kDazozEroruObjectId);
+  HDC dc = e->MeasureDC();
+  HGDIOBJ old = SelectObject(dc, e->GetFont()->m_hFont);
+  SIZE sz{};
+  GetTextExtentPoint32A(dc, "Short", 5, &sz);
+  SelectObject(dc, old);
+  EXPECT_EQ(vb->NameRect().right - vb->NameRect().left, sz.cx + 2);
 }
 
 TEST_F(EditorTest, ClicksHitTheTopmostViewQuickly) {

@@ -64,6 +64,9 @@ class EditChild : public ObjectChild, public flow::RouteView, public kxview::Rou
   bool CreateTextNoteView(flow::KXTextUI* note, int invalidate);
   RECT BlockRectAt(int x, int y) const;
   std::vector<RECT> LayoutOutputs(flow::DazozEroru* block, const RECT& icon);
+  // The left edge of the block's output column beside its icon (view
+  // units); INT_MAX when no output is shown.
+  int OutputColumnLeft(flow::DazozEroru* block, const RECT& icon);
   void LayoutBranches(const RECT& icon, const std::vector<RECT>& stubs, RECT& bounds, POINT& start,
                       std::vector<POINT>& ends);
   RECT SegmentRect(int fx, int fy, int tx, int ty) const;
