@@ -164,6 +164,16 @@ int ClipboardProgram::CopyBlocks(const std::vector<flow::DazozEroru*>& selected,
       if (const int rc = CopyPage(p, page)) return rc;
     } else {
       ImportLibraryOf(called);
+      // The call needs its library's import in the application it is pasted
+      // into: the import goes with the copy (the library is the page's name
+      // up to its last '.').
+      if (called) {
+        std::string library = called;
+        if (const auto dot = library.rfind('.'); dot != std::string::npos) {
+          library.erase(dot);
+          Services().CopyImportToClipboard(library.c_str());
+        }
+      }
     }
   }
   page->Activate();

@@ -50,6 +50,9 @@ KXUserApp* KXDeskSession::Show(KXUserApp* app) {
     return nullptr;
   }
   UpdateCaption();
+  // The commands follow what the shown application holds (its imports are
+  // read after its window opened).
+  RefreshCommands();
   return app;
 }
 
