@@ -10,6 +10,8 @@
 
 #include <kxmodel/library.h>
 
+#include "progfile_internal.h"
+
 using qrblib::Inst;
 
 namespace {
@@ -59,7 +61,11 @@ void* qrbSDOGetSymbolPtr(int type, const char* field, qrbHandleType instance, in
   if (r->UIElement == PBV_CHECKBOX || r->UIElement == PBV_RADIO) return InstanceWord(inst, offset);
   if (r->UIElement == PBV_EDIT) {
     const SymbolRef* slot = FindInstanceSlot(inst, offset);
-    return slot ? slot->ConstPtr : nullptr;
+    if (!slot) return nullptr;
+    // A name typed where a number goes (kept until it is resolved) is text,
+    // not a number of the row's width.
+    if (slot->ConstType == 0 && !progfile::IsTextConstant(r->ScalarType)) return nullptr;
+    return slot->ConstPtr;
   }
   return nullptr;
 }

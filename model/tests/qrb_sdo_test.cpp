@@ -1,6 +1,11 @@
 // Soft-data access to block values through the interface.
 #include "qrb_fixture.h"
 
+#include <cstring>
+
+#include <kxmodel/entries.h>
+#include <kxmodel/library.h>
+
 namespace {
 
 using qrbtest::QrbTest;
@@ -49,6 +54,29 @@ TEST_F(QrbTest, ValueMemory) {
   auto* radio = static_cast<std::int16_t*>(qrbSDOGetSymbolPtr(kDigits, "Verification", d, 2));
   ASSERT_NE(radio, nullptr);
   EXPECT_EQ(qrbSDOAllocateMem(kDigits, "Verification", d, 2), nullptr);
+}
+
+// A name that is not a variable yet is kept as its text; a number row hands
+// no buffer out for it, which would be read as a number past its end.
+TEST_F(QrbTest, AnUnresolvedNameIsNoNumber) {
+  qrbCreatePage("Main", 1, 0);
+  qrbHandleType d = Block(kDigits, "Digits");
+  const struct {
+    const char* field;
+    int row;
+    bool text;
+  } rows[] = {{"Digits Entered (Number)", 5, false}, {"Digits Entered (String)", 4, true}};
+  for (const auto& r : rows) {
+    TDazozEroruEntries e(qrblib::Inst(d), 0, nullptr, 0, nullptr);
+    ASSERT_EQ(e.SetFromText(r.row, "7"), 1) << r.field;
+    void* mem = qrbSDOGetSymbolPtr(kDigits, r.field, d, qrbSDOGetSymbolOffset(kDigits, r.field));
+    if (r.text) {
+      ASSERT_NE(mem, nullptr) << r.field;
+      EXPECT_STREQ(static_cast<const char*>(mem), "7");
+    } else {
+      EXPECT_EQ(mem, nullptr) << r.field;
+    }
+  }
 }
 
 TEST_F(QrbTest, OutputsRequiredAndOptional) {

@@ -130,6 +130,10 @@ void* KXSoftRecPBV::GetFieldMem(WORD wFieldID) {
   KXParamMem mem = m_pModel->GetSymbolPtr(m_nBlockType, ParamName(wFieldID), m_pHandle, offset);
   void* p = mem.pData;
   if (p == nullptr) {
+    // A number field the block has no number for (none yet, or a name that
+    // is not a value) reads as zero without touching what the block holds.
+    WORD rep = GetFieldMemRep(wFieldID);
+    if (rep == MR_INT32 || rep == MR_BOOL || rep == MR_INT16) return BlankOf(wFieldID);
     AllocateFieldMem(wFieldID, p);
   } else {
     bool known = false;
@@ -169,17 +173,39 @@ void KXSoftRecPBV::StoreField(WORD wFieldID) {
     case MR_INT32:
     case MR_BOOL: {
       int32_t n = static_cast<int32_t>(v.GetInt32());
+      if (IsBlank(mem)) mem = NewNumberMem(wFieldID, sizeof n);
       std::memcpy(mem, &n, sizeof n);
       break;
     }
     case MR_INT16: {
       int16_t n = v.GetInt16();
+      if (IsBlank(mem)) mem = NewNumberMem(wFieldID, sizeof n);
       std::memcpy(mem, &n, sizeof n);
       break;
     }
     case MR_STRING: *static_cast<CString*>(mem) = v.GetText(); break;
     default: SOFT_FAIL("field %u cannot be stored as 0x%04X", wFieldID, rep);
   }
+}
+
+void* KXSoftRecPBV::BlankOf(WORD wFieldID) {
+  std::int64_t& b = m_Blanks[wFieldID];
+  b = 0;
+  return &b;
+}
+
+bool KXSoftRecPBV::IsBlank(const void* p) const {
+  for (const auto& b : m_Blanks)
+    if (p == &b.second) return true;
+  return false;
+}
+
+void* KXSoftRecPBV::NewNumberMem(WORD wFieldID, size_t nNeeded) {
+  void* p = nullptr;
+  AllocateFieldMem(wFieldID, p);
+  SOFT_CHECK(GetFieldMemSize(wFieldID) == 0 || GetFieldMemSize(wFieldID) >= nNeeded,
+             "the value buffer of field %u is too small for its number", wFieldID);
+  return p;
 }
 
 int KXSoftRecPBV::EditProperties() {

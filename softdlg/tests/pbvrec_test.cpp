@@ -180,6 +180,26 @@ TEST_F(BlockRecords, AMissingListIsMarkedOnlyWhenTheListWasRead) {
   }
 }
 
+// A list field holding a name rather than a number (the model hands out no
+// buffer) reads as no list, and the block keeps its name until a list is
+// stored.
+TEST_F(BlockRecords, ANumberFieldWithoutANumberReadsAsZeroAndKeepsTheBlocksValue) {
+  ThruDial(0);
+  host.resPermLists = nullptr;
+  FakeModel::Param& list = model.P("Restriction/permission list");
+  list.allocated = false;
+  list.value.assign({'7', 0});
+  auto r = Make(23003, 405);
+  r->UpdateFinishedState();
+  EXPECT_EQ(KXFieldValue(28026, r.get()).GetInt32(), 0);
+  EXPECT_FALSE(list.allocated);
+  EXPECT_STREQ(list.value.data(), "7");
+  KXFieldValue(28026, r.get()).SetInt32(3);
+  r->StoreField(28026);
+  ASSERT_TRUE(list.allocated);
+  EXPECT_EQ(Number("Restriction/permission list"), 3);
+}
+
 TEST_F(BlockRecords, EditingPropertiesKeepsTheCountsInStep) {
   ThruDial(9);
   host.resPermLists = nullptr;

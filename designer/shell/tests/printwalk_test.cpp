@@ -108,7 +108,7 @@ TEST_F(PrintWalk, TheFlowTheBlockDetailsAndTheItemsArePrintedFromTheFileMenu) {
   ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
   EXPECT_EQ(fs::path(cwd), fs::path(g_qrb) / "UPROG") << "the first save of the run set the working folder";
   std::string failure;
-  ASSERT_TRUE(reportapp::Fill(*session, *walk, false, failure)) << failure;
+  ASSERT_TRUE(reportapp::Fill(*session, *walk, true, failure)) << failure;
   w->RebuildPanes();
   Pump(500);
   Shot("printwalk-application.png");

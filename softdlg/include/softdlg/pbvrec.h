@@ -1,5 +1,8 @@
 // The record whose fields are the parameters of one block in the model.
 #pragma once
+#include <cstdint>
+#include <map>
+
 #include <softdlg/softrec.h>
 
 struct KXOutputDataStruct {
@@ -59,4 +62,10 @@ class KXSoftRecPBV : public KXSoftRec {
   bool m_bLoaded = false;
   KXObArray* m_pOutputs = nullptr;
   CString m_Notes;  // text storage of field 28116 between load and store
+  // Zero values read for number fields the block holds no number for; the
+  // block gets a buffer of its own only when such a field is stored.
+  std::map<WORD, std::int64_t> m_Blanks;
+  void* BlankOf(WORD wFieldID);
+  bool IsBlank(const void* p) const;
+  void* NewNumberMem(WORD wFieldID, size_t nNeeded);
 };
