@@ -192,7 +192,7 @@ void TScaleDialog::CmOk() {
   const std::string text = ItemText(HWindow, IDC_SCALE_NEW, 15);
   int value = 0;
   if (!ParseZoom(text, &value)) {
-    ::MessageBoxA(HWindow, "     Invalid Entry  \n    Please try again", nullptr, MB_OK);
+    MessageBox("     Invalid Entry  \n    Please try again", nullptr, MB_OK);
     return;
   }
   if (m_pPercent) *m_pPercent = value;

@@ -173,6 +173,8 @@ StatusLineChild* StatusLineChild::Current() { return g_statusLine; }
 void StatusLineChild::GetWindowClass(WNDCLASSA& wc) {
   TWindow::GetWindowClass(wc);
   wc.hbrBackground = kxview::BrushOr("status_background", LTGRAY_BRUSH);
+  // The size grip sits at the right end: a new width paints the line anew.
+  wc.style |= CS_HREDRAW | CS_VREDRAW;
 }
 
 void StatusLineChild::SetText(int level, const char* text, bool updateNow) {
@@ -233,8 +235,8 @@ void StatusLineChild::Paint() {
   FontObject* f = kxview::FindFont("status_line");
   int x = f ? f->m_nAveCharWidth : 4;
   int grip = cr.bottom - cr.top;
+  // The text keeps its place; the paint's own clip limits what is drawn.
   RECT tr{x, 3, std::max<LONG>(x, cr.right - grip), cr.bottom};
-  ::IntersectRect(&tr, &tr, &ps.rcPaint);
   ::DrawTextA(dc, m_szText.c_str(), -1, &tr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
   // The size grip in the square at the right end.
   RECT gr{cr.right - grip, cr.top, cr.right, cr.bottom};
