@@ -201,6 +201,12 @@ int GetSystemMetrics(int i) {
 
 BOOL AdjustWindowRectEx(LPRECT r, DWORD style, BOOL menu, DWORD ex) {
   if (!r) return FALSE;
+  // A window of its own has its frame from the window system, outside the
+  // rectangles this layer keeps; only a menu bar lies above its client.
+  if (!(style & WS_CHILD)) {
+    if (menu) r->top -= GetSystemMetrics(SM_CYMENU);
+    return TRUE;
+  }
   RECT nc = NonClient(style, ex);
   r->left -= nc.left;
   r->top -= nc.top + (menu ? GetSystemMetrics(SM_CYMENU) : 0);
