@@ -308,7 +308,22 @@ void TAboutDialog::SetupWindow() {
     const std::string line = std::string("Corvala for Wendrel (Build ") + build + ")";
     ::SetDlgItemTextA(HWindow, IDC_ABOUT_BUILD, line.substr(0, 128).c_str());
   }
+  // The program's icon and the maker's logo, from the program's bitmaps.
+  HINSTANCE inst = DesignerModule()->GetInstance();
+  struct Picture {
+    int id;
+    const char* bitmap;
+  } pictures[] = {{IDC_ABOUT_PICTURE, "QRBPICTURE"}, {IDC_ABOUT_LOGO, "LOGO"}};
+  for (const Picture& p : pictures)
+    if (HBITMAP b = ::LoadBitmapA(inst, p.bitmap)) {
+      m_Bitmaps.push_back(b);
+      ::SendDlgItemMessageA(HWindow, p.id, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(b));
+    }
   CentreOverParent(HWindow);
+}
+
+TAboutDialog::~TAboutDialog() {
+  for (HBITMAP b : m_Bitmaps) ::DeleteObject(b);
 }
 
 }  // namespace kxshell

@@ -142,6 +142,31 @@ TEST_F(FileMenu, CommandsLeaveTheMenuShowingTheStatesTheyMade) {
   EXPECT_TRUE(Offered(CM_FULLSCREEN));
 }
 
+// The status line lies inside the frame's client area, tall enough for its
+// text, and stays so when the frame widens.
+TEST_F(FileMenu, TheStatusLineFitsInsideTheFrame) {
+  StatusLineChild* line = StatusLineChild::Current();
+  ASSERT_NE(line, nullptr);
+  for (int width : {640, 900}) {
+    SetWindowPos(frame->HWindow, nullptr, 0, 0, width, 480, SWP_NOMOVE | SWP_NOZORDER);
+    RECT client, r;
+    GetClientRect(frame->HWindow, &client);
+    GetWindowRect(line->HWindow, &r);
+    POINT tl{r.left, r.top}, br{r.right, r.bottom};
+    ScreenToClient(frame->HWindow, &tl);
+    ScreenToClient(frame->HWindow, &br);
+    EXPECT_EQ(br.y, client.bottom) << width;
+    EXPECT_EQ(br.x, client.right) << width;
+    HDC dc = GetDC(line->HWindow);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(line->HWindow, dc);
+    EXPECT_GE(br.y - tl.y, 3 + tm.tmHeight) << "the text drawn at 3 fits, " << width;
+  }
+}
+
 // Print Flow without an application window says so on the status line.
 TEST_F(FileMenu, PrintFlowWithoutAWindowShowsStatus33) {
   char want[256] = {};

@@ -213,8 +213,18 @@ void StatusLineChild::Show(bool on) {
 
 int StatusLineChild::LineHeight() {
   FontObject* f = kxview::FindFont("status_line");
-  if (!f) return 16;
-  return f->m_nCharHeight + 3 * f->m_nInternalLeading;
+  const int line = f ? f->m_nCharHeight + 3 * f->m_nInternalLeading : 16;
+  // Never lower than the text it draws at y 3 in the GUI font: fonts whose
+  // internal leading is small would cut the text's bottom off.
+  int text = 0;
+  if (HDC dc = ::GetDC(nullptr)) {
+    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA tm{};
+    if (::GetTextMetricsA(dc, &tm)) text = 3 + tm.tmHeight;
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+  }
+  return std::max(line, text);
 }
 
 void StatusLineChild::Layout(RECT& r) {

@@ -3,6 +3,7 @@
 // the dialog's topic, the block name dialog, the zoom dialog, the save-as
 // dialog of application files in the work folder, and the About box.
 #pragma once
+#include <vector>
 #include <owl/dialog.h>
 
 #include <string>
@@ -104,7 +105,11 @@ int SaveAsDialog(char* name);
 class TAboutDialog : public TDialog {
  public:
   explicit TAboutDialog(TWindow* parent);
+  ~TAboutDialog() override;
   void SetupWindow() override;
+
+ private:
+  std::vector<HBITMAP> m_Bitmaps;  // shown by the pictures; freed with the box
 };
 
 }  // namespace kxshell
