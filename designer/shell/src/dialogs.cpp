@@ -100,6 +100,11 @@ int TBaseDialog::SetHelpID(const char* key) {
 
 void TBaseDialog::CmHelp() { OpenDesignerHelp(HWindow, m_nHelpId); }
 
+void TBaseDialog::SetupWindow() {
+  TDialog::SetupWindow();
+  CentreOverParent(HWindow);
+}
+
 bool TBaseDialog::Find(TEventInfo& ev) {
   if (ev.Msg == WM_COMMAND && ev.Id == IDC_HELP && HIWORD(ev.WParam) == BN_CLICKED) {
     CmHelp();

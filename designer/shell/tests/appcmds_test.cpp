@@ -11,6 +11,7 @@
 #include <win/dlgtesthook.h>
 #include <win/help.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "appwindows.h"
@@ -213,12 +214,19 @@ TEST_F(FileMenu, TheEditMenuListsTheSelectedBlocksOutputs) {
   ASSERT_TRUE(session->CloseApplicationWindows(*alpha));
 }
 
-// Set Zoom refuses an entry in a box titled with the program's name.
+// Set Zoom opens centred over the frame and refuses an entry in a box
+// titled with the program's name.
 TEST_F(FileMenu, SetZoomRefusesAnEntryInABoxOfTheProgram) {
   KXUserApp* alpha = session->NewApplicationWindow("Alpha", 1500);
   ASSERT_NE(alpha, nullptr);
   frame->ActiveEditMDI()->RebuildPanes();
   wintest::ExpectDialog("SCALE", [&](HWND dlg) {
+    // It opens centred over the frame.
+    RECT d, f;
+    GetWindowRect(dlg, &d);
+    GetWindowRect(frame->HWindow, &f);
+    EXPECT_LE(std::abs((d.left + d.right) - (f.left + f.right)), 2);
+    EXPECT_LE(std::abs((d.top + d.bottom) - (f.top + f.bottom)), 2);
     wintest::TypeText(dlg, IDC_SCALE_NEW, "5");
     wintest::ExpectBox("Corvala", "     Invalid Entry  \n    Please try again", IDOK);
     wintest::PressButton(dlg, IDOK);

@@ -29,6 +29,8 @@ class TBaseDialog : public TDialog {
   TBaseDialog(TWindow* parent, const char* name);
   void GetWindowClass(WNDCLASSA& wc) override;
   bool Find(TEventInfo& ev) override;
+  // Opens centred over its owner (over the screen when it would not fit).
+  void SetupWindow() override;
   // -1 without showing anything when the template was not found.
   int Execute() override;
   // The help id of the editor library's key (0: unknown); returns it.
