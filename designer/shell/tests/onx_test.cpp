@@ -469,6 +469,23 @@ TEST_F(OnX, TwoApplicationsSwitchedArrangedFullScreenAndHelped) {
     opened(b.caption);
     WinHelpA(frame->HWindow, nullptr, HELP_QUIT, 0);
   }
+  // File New with the real keys: Alt+A and Alt+F move the focus to the
+  // application id and the file name, where the typed text goes.
+  {
+    xtest::Process typist({"/bin/sh", "-c",
+                           "for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^New$' | head -1); "
+                           "[ -n \"$w\" ] && break; sleep 0.2; done; xdotool windowfocus --sync $w; sleep 0.5; "
+                           "xdotool key alt+a; sleep 0.2; xdotool type --delay 20 2500; xdotool key alt+f; sleep 0.2; "
+                           "xdotool type --delay 20 Mnemo; sleep 0.3; import -window root '" +
+                               cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp") + "/walk-new-mnemonics.png'; xdotool key Return"},
+                          {"DISPLAY=" + g_server->Display()});
+    PostMessageA(frame->HWindow, WM_COMMAND, CM_NEWPROGRAM, 0);
+    const DWORD end = GetTickCount() + 30000;
+    while ((typist.Running() || !session->FindUserAppByName("Mnemo")) && GetTickCount() < end) Pump(50);
+    KXUserApp* made = session->FindUserAppByName("Mnemo");
+    ASSERT_NE(made, nullptr) << "the name typed after Alt+F";
+    EXPECT_EQ(made->Id(), 2500) << "the id typed after Alt+A";
+  }
   setenv("CORVALA_SCRIPTED_ANSWERS", scripted.c_str(), 1);
   Shot("walk-end.png");
 }
