@@ -1,5 +1,8 @@
 // Listing applications through the paging exports against a local server:
-// 5,000 applications, a server size limit of 500 entries a search.
+// 1,000 to 20,000 applications, a server size limit of 500 entries a search;
+// beside it, in the same run, ldapsearch (a whole process) reading the same
+// entries as the same user in pages of the size limit, which is what the directory
+// itself takes to hand them out.
 #include "clientfixture.h"
 
 #include <kxclient/kxclient.h>
@@ -7,16 +10,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <string>
 #include <memory>
 
 namespace {
 
-constexpr int kApps = 5000;
-
 struct Server {
   std::unique_ptr<wdtest::TempRoot> root;
   bool ok = false;
-  Server() {
+  int apps = 0;
+  explicit Server(int kApps) : apps(kApps) {
     root = std::make_unique<wdtest::TempRoot>(500, 256);
     if (!root->ok()) {
       std::fprintf(stderr, "server: %s\n", root->error().c_str());
@@ -49,8 +52,19 @@ struct Server {
   }
 };
 
+// One server at a time: the last size asked for.
+Server& ServerOf(int apps) {
+  static std::unique_ptr<Server> s;
+  if (!s || s->apps != apps) {
+    s.reset();
+    s = std::make_unique<Server>(apps);
+  }
+  return *s;
+}
+
 void BM_ListApplications(benchmark::State& state) {
-  static Server server;
+  const int kApps = int(state.range(0));
+  Server& server = ServerOf(kApps);
   if (!server.ok) {
     state.SkipWithError("no server");
     return;
@@ -73,7 +87,39 @@ void BM_ListApplications(benchmark::State& state) {
   }
   state.counters["entries/s"] = benchmark::Counter(double(entries), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ListApplications)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+
+void BM_LdapsearchPeer(benchmark::State& state) {
+  const int kApps = int(state.range(0));
+  Server& server = ServerOf(kApps);
+  if (!server.ok) {
+    state.SkipWithError("no server");
+    return;
+  }
+  wendrel::RootInfo info = server.root->Info();
+  const std::string command =
+      "ldapsearch -LLL -x -H ldap://127.0.0.1:" + std::to_string(info.ldapPort) + " -D uid=" + wdtest::kAdmin + "," +
+      info.suffix + " -w '" + wdtest::kPassword + "' -b " + info.suffix +
+      " -s one -E pr=500/noprompt '(&(objectclass=APPPROFILE)(customerid=1)(visible=1))'"
+      " appprofid customerid appname appdescr lockingpc lockinguser lockingdatetime volumeid importable compiledok"
+      " appvernum 2>/tmp/bench_ldapsearch.err | grep -c '^dn:'";
+  for (auto _ : state) {
+    FILE* p = popen(command.c_str(), "r");
+    int n = 0;
+    if (!p || std::fscanf(p, "%d", &n) != 1) n = -1;
+    if (p) pclose(p);
+    if (n != kApps) {
+      state.SkipWithError(("ldapsearch read " + std::to_string(n)).c_str());
+      break;
+    }
+  }
+}
+
+BENCHMARK(BM_ListApplications)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_LdapsearchPeer)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_ListApplications)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_LdapsearchPeer)->Arg(5000)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_ListApplications)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
+BENCHMARK(BM_LdapsearchPeer)->Arg(20000)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
 }  // namespace
 

@@ -127,7 +127,7 @@ void BM_WriteModelPart(benchmark::State& state) {
   Release(*p);
   delete p;
 }
-BENCHMARK(BM_WriteModelPart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteModelPart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadModelPart(benchmark::State& state) {
   std::string text;
@@ -153,7 +153,7 @@ void BM_ReadModelPart(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
   state.counters["bytes"] = static_cast<double>(text.size());
 }
-BENCHMARK(BM_ReadModelPart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadModelPart)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same through the record stream of a file on disk, as the designer
 // writes and reads its program file, for programs of 500 to 8,000 blocks.
@@ -180,7 +180,7 @@ void BM_WriteModelPartToFile(benchmark::State& state) {
   Release(*p);
   delete p;
 }
-BENCHMARK(BM_WriteModelPartToFile)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteModelPartToFile)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadModelPartFromFile(benchmark::State& state) {
   const std::string path = "/tmp/bench_progfile_" + std::to_string(getpid()) + ".ed";
@@ -216,7 +216,7 @@ void BM_ReadModelPartFromFile(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
   state.counters["bytes"] = static_cast<double>(bytes);
 }
-BENCHMARK(BM_ReadModelPartFromFile)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadModelPartFromFile)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -43,7 +43,8 @@ struct Fixture {
     KXUserApp* c = app->NewApplication("Chain", 0);
     if (!c) return;
     chainId = c->Id();
-    chain = kxsessiontest::MakeComplete(*c, kBlocks - 2) && app->CloseApplication(*c) == 0;
+    chain = kxsessiontest::MakeComplete(*c, kBlocks - 2) && app->SaveApplication(*c, 1) == 0 &&
+            app->CloseApplication(*c) == 0;
   }
   ~Fixture() {
     if (app) app->TermSession();

@@ -32,6 +32,8 @@
 #include <flow/icons.h>
 #include <flow/program.h>
 
+#include <kx/named.h>
+#include <kx/uihost.h>
 #include <owl/mdi.h>
 
 #include <view/displayobjects.h>
@@ -47,8 +49,22 @@ constexpr int kViewW = 1600, kViewH = 1200;
 
 using viewhost::PageWindow;
 
+// The test host with the designer's block bitmaps (the resource module
+// kxbmp), so that the blocks are drawn with their icons as in kxdesk.
 struct Host : viewhost::Host {
-  Host() { options = kxview::kOptSmartRouting; }
+  Host() {
+    options = kxview::kOptSmartRouting;
+    kxui::Host h = kxui::GetHost();
+    h.bitmapModule = ::LoadLibraryA("kxbmp.dll");
+    kxui::SetHost(h);
+  }
+  BitmapObject* GetBitmap(const char* name) override {
+    if (!name) return nullptr;
+    std::unique_ptr<BitmapObject>& b = bitmaps[name];
+    if (!b) b = std::make_unique<BitmapObject>(name);
+    return b.get();
+  }
+  std::map<std::string, std::unique_ptr<BitmapObject>> bitmaps;
 };
 
 // A page of blocks on a lattice, each with two gotos to blocks near it.
@@ -145,9 +161,12 @@ World& W() {
   return *WorldSlot();
 }
 
+// The page editor's window repainted up to its widget having the pixels, as
+// the scene framework's view repaints its viewport.
 void Repaint(EditChild* e) {
   InvalidateRect(e->HWindow, nullptr, TRUE);
   UpdateWindow(e->HWindow);
+  if (QWidget* w = winui::WidgetOf(e->HWindow)) w->repaint();
 }
 
 // The densest part: the middle of the page.
@@ -355,7 +374,13 @@ int main(int argc, char** argv) {
   QApplication app(qargc, qargv);
   benchmark::Initialize(&argc, argv);
   W();
-  std::printf("build of the 2,000-block page with all 4,000 gotos routed: %.0f ms\n", W().buildMs);
+  int gotos = 0, drawnIcons = 0;
+  for (flow::DazozEroru* b : W().big.blocks) {
+    gotos += int(b->Gotos().size());
+    drawnIcons += b->GetIcon() && b->GetIcon()->GetBitmap() ? 1 : 0;
+  }
+  std::printf("build of the 2,000-block page with its %d gotos routed (%d blocks with icon bitmaps): %.0f ms\n", gotos,
+              drawnIcons, W().buildMs);
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   for (const char* z : {"100", "35"}) {

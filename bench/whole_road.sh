@@ -22,38 +22,30 @@ command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb and 
 
 WORK=$(mktemp -d)
 ROOT=$WORK/server
+# The designers this run started, by process id (never by name: another
+# designer on the machine is not ours to stop).
+STARTED=""
 cleanup() {
-  pkill -f "$BIN/kxdesk" 2>/dev/null || true
+  for p in $STARTED; do kill "$p" 2>/dev/null || true; done
   "$BIN/corvala-server" stop "$ROOT" >/dev/null 2>&1 || true
   kill "$XPID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 . "$(dirname "$0")/xvfb.sh"
+. "$(dirname "$0")/road.sh"
 
 PASSWORD=bench-pass-1
 printf '%s\n' "$PASSWORD" | "$BIN/corvala-server" init "$ROOT" --password-stdin >/dev/null
 "$BIN/corvala-server" register "$ROOT" >/dev/null
 "$BIN/corvala-server" start "$ROOT" >/dev/null
 
-now() { date +%s%N; }
-ms() { echo $(( ($2 - $1) / 1000000 )); }
-# The first visible window whose name matches, polled every 20 ms.
-wait_window() {  # pattern seconds
-  local end=$(( $(date +%s) + $2 )) id
-  while [ "$(date +%s)" -lt "$end" ]; do
-    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.02
-  done
-  return 1
-}
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 : > "$WORK/login.ms"; : > "$WORK/frame.ms"; : > "$WORK/peak.kb"
 for run in $(seq "$RUNS"); do
   t0=$(now)
   "$BIN/corvala" >/dev/null 2>&1 &
+  STARTED="$STARTED $!"
   login=$(wait_window '^Corvala$' 60) || { echo "no login dialog" >&2; exit 1; }
   t1=$(now)
   xdotool windowfocus --sync "$login"
@@ -68,7 +60,8 @@ for run in $(seq "$RUNS"); do
   t3=$(now)
   ms "$t0" "$t1" >> "$WORK/login.ms"
   ms "$t2" "$t3" >> "$WORK/frame.ms"
-  pid=$(xdotool getwindowpid "$frame" 2>/dev/null || pgrep -n -f "$BIN/kxdesk")
+  pid=$(xdotool getwindowpid "$frame")
+  STARTED="$STARTED $pid"
   sleep 0.5
   awk '/VmHWM/ {print $2}' "/proc/$pid/status" >> "$WORK/peak.kb"
   [ "$run" = 1 ] && import -window root "${SHOT_DIR:-$WORK}/whole-road-frame.png" 2>/dev/null || true
@@ -79,36 +72,14 @@ done
 
 # The 2,000-block application.
 BLOCKS=${BLOCKS:-2000}
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-wait_idle() {  # pid: until the CPU time stands still for 200 ms
-  local last now_t still=0
-  last=$(cpu_ticks "$1")
-  while [ $still -lt 4 ]; do
-    sleep 0.05
-    now_t=$(cpu_ticks "$1")
-    if [ "$now_t" = "$last" ]; then still=$((still + 1)); else still=0; last=$now_t; fi
-  done
-}
-menu() {  # frame menu item
-  xdotool windowfocus --sync "$1"; sleep 0.3
-  xdotool key alt+"$2"; sleep 0.4; xdotool key "$3"
-}
-shown() { xdotool search --onlyvisible --classname . 2>/dev/null | sort; }
-answer_boxes() {  # seconds windows-before: the windows that came after those
-  # (a save's questions and messages), each answered with its default button
-  local before=$2 box end=$(( $(date +%s) + $1 ))
-  while [ "$(date +%s)" -lt "$end" ]; do
-    sleep 0.1
-    box=$(comm -13 <(echo "$before") <(shown) | tail -1)
-    if [ -n "$box" ]; then xdotool windowfocus --sync "$box" 2>/dev/null; xdotool key Return; fi
-  done
-}
 "$BIN/corvala" >/dev/null 2>&1 &
+STARTED="$STARTED $!"
 login=$(wait_window '^Corvala$' 60)
 xdotool windowfocus --sync "$login"; sleep 0.3
 xdotool type --delay 5 1000; xdotool key Tab; xdotool type --delay 5 "$PASSWORD"; xdotool key Tab Down Return
 frame=$(wait_window "^Corvala - " 60)
 pid=$(xdotool getwindowpid "$frame")
+STARTED="$STARTED $pid"
 xdotool windowmove --sync "$frame" 40 40; xdotool windowsize --sync "$frame" 1200 850
 menu "$frame" f n
 dialog=$(wait_window '^New$' 20)

@@ -271,6 +271,19 @@ int CreateExportRll(const char* pszName) {
   return ok ? 1 : 0;
 }
 
+int GetExportRllPath(const char* pszLibrary, char* pszPath) {
+  if (pszPath == nullptr) return 0;
+  pszPath[0] = '\0';
+  if (pszLibrary == nullptr) return 0;
+  const char* dot = std::strrchr(pszLibrary, '.');
+  const std::string base = dot ? dot + 1 : pszLibrary;
+  if (base.empty() || !CheckName(base.c_str())) return 0;
+  const std::string path = WorkDir() + "Export\\" + base + ".rll";
+  if (path.size() >= MAX_PATH) return 0;
+  std::memcpy(pszPath, path.c_str(), path.size() + 1);
+  return 1;
+}
+
 int FindFirstExportRll(char* pszName, char* pszDescription) {
   EndSearch();
   std::string work = WorkDir();

@@ -168,6 +168,17 @@ bool KXRecordStream::ReadLine(std::string& line) {
   return true;
 }
 
+bool KXRecordStream::AtEnd() {
+  if (m_pFile == nullptr || m_nMode != 1 || m_bFailed) return true;
+  const int c = std::fgetc(m_pFile);
+  if (c == EOF) {
+    if (std::ferror(m_pFile)) m_bFailed = true;
+    return true;
+  }
+  std::ungetc(c, m_pFile);
+  return false;
+}
+
 bool KXRecordStream::WriteLine(const std::string& line) {
   if (m_pFile == nullptr || m_nMode != 2 || m_bFailed) return false;
   if (fwrite(line.data(), 1, line.size(), m_pFile) != line.size() ||
@@ -220,6 +231,8 @@ int ReadRecordLine(std::string& line) {
   }
   return g_current->ReadLine(line) ? 1 : 0;
 }
+
+int RecordStreamAtEnd() { return g_current == nullptr || g_current->AtEnd() ? 1 : 0; }
 
 // ---------------------------------------------------------------------------
 // AbstrRecord

@@ -46,7 +46,13 @@ std::string IncludeDirValue() {
 
 std::string LibraryIncludeDir() {
   const char* env = std::getenv("KXSCE_INCLUDE");
-  if (!env) return "\\qrb\\include";
+  if (!env) {
+    // The run-time tree's include folder, where first start puts the system
+    // include files of both build forms.
+    std::string d = IncludeDirValue();
+    while (!d.empty() && (d.back() == '\\' || d.back() == '/')) d.pop_back();
+    return d.empty() ? std::string("\\qrb\\include") : d;
+  }
   std::string d = env;
   if (!d.empty() && d.back() == '\\') d.pop_back();
   return d;

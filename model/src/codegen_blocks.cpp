@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <set>
 #include <span>
 #include <vector>
@@ -25,6 +26,7 @@
 #include <kxmodel/types.h>
 
 #include "codegen_internal.h"
+#include "qrb_libs.h"
 
 namespace codegen {
 
@@ -795,7 +797,7 @@ int WriteBlockCall(BlockContext& c, std::string& code, int pass) {
     if (pass == 0 && SpecialWriter(c, code, rc)) return rc ? rc : 0;
     if (pass == 1 && t != kBlockbMMailForward && t != kBlockbMMailAdd && t != kBlockbMMailUpdate && t != kBlockbMMBAdd && t != kBlockbMMBUpdate && t != kBlockbMDLUpdate && t != kBlockbMDLAdd) return 1;
     if (t == kPageCallType) {
-      code += std::string("    Done := ") + (c.b->Comment ? c.b->Comment : "") + "(" + PageCallArgs(c) + ")\n";
+      code += std::string("    Done := ") + PageCallTarget(c.p, c.b->Comment) + "(" + PageCallArgs(c) + ")\n";
     } else {
       const char* name = DazozEroruInternalName(t);
       if (pass == 0) {
@@ -1115,8 +1117,10 @@ const std::int16_t* PageCallExitMap(TProgram* p, const PBInstance* call) {
     if (!rows[r].GotoStrs) continue;
     if (verify) {
       code = std::strcmp(rows[r].Name, "Success") == 0 ? 100 : std::strcmp(rows[r].Name, "Failure") == 0 ? 101 : 102;
+    } else if (imported && rows[r].StrSize >= 100) {
+      code = rows[r].StrSize;  // the Done code the library's page returns
     } else if (!first) {
-      code = imported ? rows[r].StrSize : code + 1;
+      code = code + 1;
     }
     first = false;
     map.push_back(static_cast<std::int16_t>(code));
@@ -1129,6 +1133,55 @@ const std::int16_t* PageCallExitMap(TProgram* p, const PBInstance* call) {
   map.push_back(kArgValue);
   map.push_back(kArgListEnd);
   return map.data();
+}
+
+std::string LibraryPageFunction(TProgram* p, const Symbol* page) {
+  const Symbol* lib = page ? LibraryOfPage(p, page->Name) : nullptr;
+  return lib ? std::string(page->Name + std::strlen(lib->Name) + 1) : std::string();
+}
+
+std::string PageCallTarget(TProgram* p, const char* called) {
+  if (!called) return {};
+  const Symbol* lib = LibraryOfPage(p, called);
+  if (!lib) return called;
+  const char* dot = std::strrchr(lib->Name, '.');
+  return std::string("$$_") + (dot ? dot + 1 : lib->Name) + "." + (called + std::strlen(lib->Name) + 1);
+}
+
+std::string ImportParameterList(TProgram* p, const Symbol* page) {
+  std::string list;
+  const PBV* rows = PageInterfaceOf(page);
+  for (int r = 0; rows && rows[r].Name[0] && !rows[r].GotoStrs; ++r) {
+    const PBV& row = rows[r];
+    const int type = row.AddStructs ? row.StructNum : row.ScalarType;
+    list += ", " + TypeDeclText(p, type, row.StrSize, false) + " " + row.Name;
+    if (type == TYPE_VOICESENTENCE || type == TYPE_VSENTENCEVAR)
+      list += std::string(", structure _TemplateStruct _T_") + row.Name;
+  }
+  return list;
+}
+
+namespace {
+bool IsPlainName(const char* s) {
+  if (!s || !((*s >= 'A' && *s <= 'Z') || (*s >= 'a' && *s <= 'z') || *s == '_')) return false;
+  for (; *s; ++s)
+    if (!((*s >= 'A' && *s <= 'Z') || (*s >= 'a' && *s <= 'z') || (*s >= '0' && *s <= '9') || *s == '_')) return false;
+  return true;
+}
+}  // namespace
+
+std::string PageExitValues(const Symbol* page) {
+  std::string values;
+  const PBV* rows = PageInterfaceOf(page);
+  int code = 100;
+  for (int r = 0; rows && rows[r].Name[0]; ++r) {
+    if (!rows[r].GotoStrs) continue;
+    // The exits in row order, as the End Blocks of the page return them.
+    if (IsPlainName(rows[r].Name))
+      values += (values.empty() ? " : " : ", ") + std::string(rows[r].Name) + " := " + std::to_string(code);
+    ++code;
+  }
+  return values;
 }
 
 bool IsFunctionPage(const Symbol* page) {
@@ -1259,3 +1312,15 @@ int WritePageFunction(TProgram* p, Symbol* page, std::string& out) {
 }
 
 }  // namespace codegen
+
+// The library a page belongs to: a live library whose name and a '.' begin
+// the page's name.
+Symbol* LibraryOfPage(TProgram* program, const char* page) {
+  if (!program || !page) return nullptr;
+  Symbol* found = nullptr;
+  VisitPostOrder(program->Libraries, [&](Symbol* s) {
+    const std::size_t n = std::strlen(s->Name);
+    if (!s->Deleted && strncasecmp(page, s->Name, n) == 0 && page[n] == '.' && page[n + 1]) found = s;
+  });
+  return found;
+}

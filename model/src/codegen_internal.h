@@ -43,6 +43,15 @@ const std::int16_t* PageCallExitMap(TProgram* p, const PBInstance* call);
 // Whether a page is written as a function of its own (not "Main", not
 // hidden).
 bool IsFunctionPage(const Symbol* page);
+// A page of an imported library ("NAME.ID.PAGE"): the function the library
+// file exports for it ("PAGE"), the parameters of its import, and the callee
+// of a call ("$$_ID.PAGE"; any other page is called by its name).
+std::string LibraryPageFunction(TProgram* p, const Symbol* page);
+std::string ImportParameterList(TProgram* p, const Symbol* page);
+std::string PageCallTarget(TProgram* p, const char* called);
+// The exits of a page that a library exports, as named Done codes
+// (" : Name := 100, ..."), empty when it has none.
+std::string PageExitValues(const Symbol* page);
 // ", <type> <page>$<name>" for each parameter row of a page's interface;
 // a voice sentence also passes its template structure.
 std::string PageParameterList(TProgram* p, const Symbol* page);

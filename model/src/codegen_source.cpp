@@ -17,6 +17,7 @@
 #include <kxmodel/types.h>
 
 #include "codegen_internal.h"
+#include "qrb_libs.h"
 
 namespace codegen {
 
@@ -422,11 +423,21 @@ void WriteFunctionDeclarations(TProgram* p, int library, std::string& out) {
                "structure AddrParm CurAddress, structure BodyStruct CurBody)\n";
       } else if (IsFunctionPage(s)) {
         // A page of the program is a function of its own; its interface's
-        // parameters follow the four of every page.
-        out += std::string("\tinteger ") + s->Name +
+        // parameters follow the four of every page. A library exports its
+        // pages with their exits as named Done codes, which an importing
+        // program reads back.
+        out += std::string(library ? "\texport integer " : "\tinteger ") + s->Name +
                "(structure MbxStruct CurMailbox, structure  MsgStruct CurMessage, "
                "structure AddrParm CurAddress, structure BodyStruct CurBody" +
-               PageParameterList(p, s) + ")\n";
+               PageParameterList(p, s) + ")" + (library ? PageExitValues(s) : std::string()) + "\n";
+      } else if (const Symbol* lib = LibraryOfPage(p, s->Name)) {
+        // A page of an imported library: a function of the library file
+        // named by the library's id.
+        const char* id = AfterLastDot(lib->Name);
+        out += std::string("\timport $$_") + id + " integer $$_" + id + "." + LibraryPageFunction(p, s) +
+               "(structure MbxStruct CurMailbox, structure  MsgStruct CurMessage, "
+               "structure AddrParm CurAddress, structure BodyStruct CurBody" +
+               ImportParameterList(p, s) + ")\n";
       } else {
         const char* n = AfterLastDot(s->Name);
         out += std::string("\timport $$_") + n + " integer $$_" + n +

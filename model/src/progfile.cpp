@@ -323,6 +323,16 @@ int ConstWidthKind(int type) {
   }
 }
 
+}  // namespace
+
+bool progfile::IsTextConstant(int const_type) { return ConstWidthKind(const_type) == 0; }
+
+std::size_t progfile::TextConstantLimit(int const_type) {
+  return const_type == 0 ? kConstType0Size - 1 : kConstText - 1;
+}
+
+namespace {
+
 // Most slots hold nothing: their line is made once and compared whole.
 const std::string& EmptyRefLine() {
   progfile::Records& rs = Recs();
@@ -370,14 +380,19 @@ int WriteRef(Ctx& c, SymbolRef* r) {
     CopyText(t, sizeof t, reinterpret_cast<const char*>(src));
     field->SetValue(t);
   } else if (kind == 0) {
-    // A text constant holds at most kConstText - 1 characters (a type-0 one
-    // less than its slot value).
-    const std::size_t n = strnlen(reinterpret_cast<const char*>(src), kConstText);
-    if (n >= kConstText || (r->ConstType == 0 && n >= kConstType0Size)) {
+    // A text longer than a constant holds is cut to it when the user goes
+    // on, as the reader cuts it: the value line always follows its
+    // reference line.
+    const std::size_t limit = progfile::TextConstantLimit(r->ConstType);
+    const std::size_t n = strnlen(reinterpret_cast<const char*>(src), limit + 1);
+    if (n > limit) {
       if (!Ask(c, "Illegal String in Block field.\nContinue Saving?", kSecConst)) return kProgUserAbort;
-      return 0;
+      char cut[kConstText];
+      CopyText(cut, limit + 1, reinterpret_cast<const char*>(src));
+      field->SetValue(cut);
+    } else {
+      field->SetValue(src);
     }
-    field->SetValue(src);
   } else {
     field->SetValue(src);
   }
@@ -465,13 +480,13 @@ int ReadRef(Ctx& c, SymbolRef* r) {
   AbstrField* f = v.r.GetField(0);
   if (kind == 0) {
     const char* text = reinterpret_cast<const char*>(f->GetValue());
+    const std::size_t limit = progfile::TextConstantLimit(const_type);
     std::size_t n = strnlen(text, kConstText + 1);
-    // A text longer than a constant holds (a type-0 text lives in a 48-byte
-    // slot value) is cut to it when the user goes on.
-    if (n >= kConstText || (const_type == 0 && n >= kConstType0Size)) {
+    // A text longer than a constant holds is cut to it when the user goes on.
+    if (n > limit) {
       if (!Ask(c, "Illegal String in Block field.\nContinue Loading?", kSecConst)) return kProgUserAbort;
+      n = limit;
     }
-    if (n >= kConstText) n = kConstText - 1;
     width = const_type == 0 ? kConstType0Size : n + 1;
     char* buf = static_cast<char*>(std::calloc(width, 1));
     if (!buf) return kProgOutOfMemory;

@@ -1,5 +1,6 @@
 // Shared between the named-field and the raw readers of the model part.
 #pragma once
+#include <cstddef>
 
 class TProgram;
 struct ConversionRule;
@@ -29,4 +30,12 @@ int ConvertBlock(TProgram* p, const ConversionRule* rule, PBInstance* working, P
 // next save); a block converted by a rule, a custom block and a page call
 // keep them all.
 int HeldReferences(int type, const ConversionRule* rule, int count);
+// The rule every reader and the writer of a reference's constant share: a
+// constant of that type is carried as text (true) or as a number, and a
+// text one holds at most TextConstantLimit characters (a type-0 one lives in
+// a 48-byte slot value). A longer text is cut to it (the named-field reader
+// and the writer ask first), so a reference line that says a value line
+// follows always has one.
+bool IsTextConstant(int const_type);
+std::size_t TextConstantLimit(int const_type);
 }  // namespace progfile

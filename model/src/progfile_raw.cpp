@@ -96,15 +96,15 @@ int ReadRawRef(Raw& c, SymbolRef* r) {
   std::vector<unsigned char> bytes(n);
   if (!c.Bytes(bytes.data(), n)) return kProgReadFailure;
   // The value is never narrower than its type, a text constant of type 0
-  // lives in 48 bytes, and a text is always terminated.
+  // lives in 48 bytes, and a text is always terminated and no longer than
+  // the program file's text form carries.
   std::size_t size = n + 1;
   const int scalar = ScalarSize(r->ConstType);
   if (static_cast<std::size_t>(scalar) + 1 > size) size = scalar + 1;
   std::size_t copy = n;
-  if (r->ConstType == 0) {
-    size = 48;
-    if (copy > 47) copy = 47;
-  }
+  if (progfile::IsTextConstant(r->ConstType) && copy > progfile::TextConstantLimit(r->ConstType))
+    copy = progfile::TextConstantLimit(r->ConstType);
+  if (r->ConstType == 0) size = 48;
   auto* buf = static_cast<unsigned char*>(std::calloc(size, 1));
   if (!buf) return kProgOutOfMemory;
   std::memcpy(buf, bytes.data(), copy);

@@ -65,10 +65,25 @@ std::string LibraryImportFailureText(const char* name) {
          "' will not be accessible.";
 }
 
+namespace {
+// A library named by its file ("NAME.ID.RLL", as a page call's library is
+// found) is the library before the extension.
+bool HasFileExtension(const char* name) {
+  const std::size_t n = std::strlen(name);
+  return n > 4 && strcasecmp(name + n - 4, ".RLL") == 0;
+}
+std::string LibraryNameOf(const char* name) {
+  std::string s = name;
+  if (HasFileExtension(name)) s.resize(s.size() - 4);
+  return s;
+}
+}  // namespace
+
 char* ImportLibrary(TProgram* program, char* name, ImportLog* log) {
   if (!program || !name) return nullptr;
   for (char* c = name; *c; ++c)
     if (*c >= 'a' && *c <= 'z') *c = static_cast<char>(*c - 'a' + 'A');
+  if (HasFileExtension(name)) name[std::strlen(name) - 4] = '\0';
   ActiveScope scope(program);
   const int scoped = program->ScopedLookup;
   program->ScopedLookup = 0;
@@ -84,6 +99,10 @@ char* ImportLibrary(TProgram* program, char* name, ImportLog* log) {
     return nullptr;
   };
   if (CheckLibraryPageName(name)) return fail();
+  // The pages the library's file offers; a library whose file is not here
+  // (yet) is filed without them, a damaged file files nothing.
+  std::vector<LibraryPage> pages;
+  if (LoadLibraryPages(name, pages) == kLibraryFileDamaged) return fail();
   Symbol* lib = nullptr;
   if (program->CreateSymbol(lib, name, kLibraryKind, 1, 1, 0, 0, 0, 0) || !lib) return fail();
   Symbol* page = program->FindSymbol(name, TYPE_DIREZEDEVO);
@@ -91,6 +110,7 @@ char* ImportLibrary(TProgram* program, char* name, ImportLog* log) {
     program->DeleteSymbol(name, kLibraryKind);
     return fail();
   }
+  FileLibraryPages(program, name, pages);
   program->ScopedLookup = scoped;
   return page->Name;
 }
@@ -121,6 +141,16 @@ int ImportAllLibraries(TProgram* program, ImportLog* log) {
       program->ScopedLookup = scoped;
       if (!ok) ReportError(program, log, LibraryImportFailureText(buf), "Corvala", MB_ICONWARNING);
     }
+    // The library's pages as its file offers them now.
+    std::vector<LibraryPage> pages;
+    const int state = ok ? LoadLibraryPages(buf, pages) : kLibraryFileMissing;
+    if (state == kLibraryFileDamaged) {
+      ok = false;
+      ReportError(program, log, LibraryImportFailureText(buf), "Corvala", MB_ICONWARNING);
+    } else if (state == kLibraryFileRead) {
+      ActiveScope scope(program);
+      FileLibraryPages(program, buf, pages);
+    }
     if (!ok) {
       result = 0;
       if (log && log->Log && !log->Unconditional) break;
@@ -129,16 +159,21 @@ int ImportAllLibraries(TProgram* program, ImportLog* log) {
   return result;
 }
 
-int RemoveLibrary(TProgram* program, const char* name) {
-  if (!program || !name) return 0;
+int RemoveLibrary(TProgram* program, const char* file_or_name) {
+  if (!program || !file_or_name) return 0;
+  const std::string library = LibraryNameOf(file_or_name);
+  const char* name = library.c_str();
   const int scoped = program->ScopedLookup;
   program->ScopedLookup = 0;
   if (program->DeleteSymbol(name, kLibraryKind) == 0) {
     const std::size_t n = std::strlen(name);
+    // The library's own page and its pages ("NAME.ID.PAGE"); another library
+    // whose name merely begins the same way keeps its pages.
     VisitPostOrder(program->Trees[TYPE_DIREZEDEVO], [&](Symbol* s) {
       if (s->Deleted || std::strncmp(s->Name, name, n) != 0) return;
+      if (LibraryOfPage(program, s->Name) || program->FindSymbol(s->Name, kLibraryKind)) return;
       s->Deleted = 1;
-      std::free(s->Variable);
+      FreePageValue(static_cast<PageRecord*>(s->Variable));  // with its interface rows
       s->Variable = nullptr;
     });
   }
@@ -146,11 +181,17 @@ int RemoveLibrary(TProgram* program, const char* name) {
   return 0;
 }
 
-int LibraryInUse(TProgram* program, const char* name) {
-  if (!program || !name) return 0;
+int LibraryInUse(TProgram* program, const char* file_or_name) {
+  if (!program || !file_or_name) return 0;
+  const std::string library = LibraryNameOf(file_or_name);
+  const char* name = library.c_str();
   int used = 0;
   VisitPostOrder(program->Trees[TYPE_DIREZEDEVO], [&](Symbol* s) {
-    if (!s->Deleted && s->RefCnt > 0 && strcasecmp(s->Name, name) == 0) used = 1;
+    if (s->Deleted || s->RefCnt <= 0) return;
+    // The library's own page (called by an imported-application block) or
+    // one of its pages (called by a page call).
+    const std::size_t n = std::strlen(name);
+    if (strcasecmp(s->Name, name) == 0 || (strncasecmp(s->Name, name, n) == 0 && s->Name[n] == '.')) used = 1;
   });
   return used;
 }

@@ -2,6 +2,7 @@
 // header symbols, the library pages, and the reading of header files.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -32,6 +33,46 @@ char* ImportLibrary(TProgram* program, char* name, ImportLog* log);
 int ImportAllLibraries(TProgram* program, ImportLog* log);
 int RemoveLibrary(TProgram* program, const char* name);
 int LibraryInUse(TProgram* program, const char* name);
+
+// A page that a library file offers: an exported function whose first four
+// parameters are those of every page (mailbox, message, address, body), its
+// own parameters after them, and its exits as the export's named values with
+// the Done codes the page returns for them.
+struct LibraryPage {
+  struct Param {
+    std::string name;  // the row name, without the page's "Page$"
+    int type = 0;      // a built-in type number
+    int size = 0;      // bytes; a string's characters without its terminator
+  };
+  struct Exit {
+    std::string name;
+    int code = 0;
+  };
+  std::string name;
+  std::vector<Param> params;
+  std::vector<Exit> exits;
+};
+
+enum LibraryFileState { kLibraryFileRead = 0, kLibraryFileMissing = 1, kLibraryFileDamaged = 2 };
+
+// The pages of a library file's image. kLibraryFileDamaged when the image is
+// no valid library file ("L#", its export table, segments and code as the
+// compiler writes them). Exports that are no page are left out.
+int ReadLibraryPages(const std::vector<std::uint8_t>& image, std::vector<LibraryPage>& out);
+// The pages of an imported library's file in the work folder's "Export\"
+// (named by the part of the library name after its last '.').
+int LoadLibraryPages(const char* library, std::vector<LibraryPage>& out);
+// Files the pages of a library not yet in the program (library name, '.',
+// page name; invisible, page type 2) with their parameter and exit rows; an
+// exit row keeps its Done code in its StrSize. Pages whose name cannot be a
+// library page name are left out.
+void FileLibraryPages(TProgram* program, const char* library, const std::vector<LibraryPage>& pages);
+// The pages of every library of a program read from a program file (which
+// keeps no page values) get their rows from the library files again; a
+// library whose file is missing or damaged is left as it is.
+void RefreshLibraryPages(TProgram* program);
+// The library of a library page ("NAME.ID.PAGE" of "NAME.ID"), or null.
+Symbol* LibraryOfPage(TProgram* program, const char* page);
 
 // The text of a failed library import.
 std::string LibraryImportFailureText(const char* name);

@@ -238,7 +238,7 @@ PaletteGroup* qrbGetRLLPageDazozErorus(qrbHandleType program, const char* librar
   auto in_order = [&](auto&& self, const Symbol* s) -> void {
     if (!s) return;
     self(self, s->left);
-    if (!s->Deleted && s->Invisible && std::strcmp(s->Name, "Main") != 0 && s->RefCnt == 0 &&
+    if (!s->Deleted && s->Invisible && std::strcmp(s->Name, "Main") != 0 && s->NotInCode == 0 &&
         std::strncmp(s->Name, library_name, stem) == 0)
       AddPageItem(g, n, s);
     self(self, s->right);

@@ -19,6 +19,7 @@
 
 #include "qrb_custom.h"
 #include <kxmodel/library.h>
+#include "qrb_libs.h"
 
 using qrblib::Prog;
 using qrblib::Sym;
@@ -119,6 +120,9 @@ int qrbReadProgram(FILE* file, KXRecordStream* stream, short mode, std::ofstream
     }
   }
   ScanPromptNumbers(p);
+  // The calls of imported libraries' pages find their rows before the
+  // designer's part of the file joins their exits.
+  RefreshLibraryPages(p);
   return 0;
 }
 

@@ -922,8 +922,14 @@ TEST_F(BuildFixture, PathsOfTheSourceList) {
   EXPECT_EQ(b.Include, "D:\\inc\\sysincst.wkl");
   EXPECT_EQ(b.Functions, "D:\\inc\\sysfunst.wkl");
   unsetenv("KXSCE_INCLUDE");
+  // Without the variable: the folder of the application build's include
+  // files, where first start puts both forms.
+  codegen::BuildPaths app;
+  ASSERT_TRUE(codegen::MakeBuildPaths("C:\\APPS\\DEMO.qrb", 0, 0, app));
+  std::string folder = app.Include.substr(0, app.Include.size() - std::strlen("qembainc.wkl"));
+  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
   ASSERT_TRUE(codegen::MakeBuildPaths("C:\\APPS\\LIB.qrb", 1, 0, b));
-  EXPECT_EQ(b.Include, "\\qrb\\include\\sysinc.wkl");
+  EXPECT_EQ(b.Include, folder + "\\sysinc.wkl");
   ASSERT_TRUE(codegen::MakeBuildPaths("C:\\APPS\\DEMO.qrb", 0, 0, b));
   EXPECT_EQ(b.Output, "C:\\APPS\\DEMO.run");
   EXPECT_NE(b.Include.find("qembainc.wkl"), std::string::npos);

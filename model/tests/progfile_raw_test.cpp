@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <corvala/atomicfile.h>
 #include <corvala/bytes.h>
 #include <kxedit/pbv.h>
 #include <win/msgbox.h>
@@ -365,7 +367,8 @@ TEST(ProgFileRaw, RefusalsAndBounds) {
     RawProg rp;
     EXPECT_EQ(ReadRaw(rp.p, c.image), c.rc) << c.name;
   }
-  // A long text constant of type 0 is held in its 48-byte value; a short
+  // A long text constant of type 0 is held in its 48-byte value, one of
+  // another text type in the 255 characters the text form carries; a short
   // integer constant still gets the integer's width.
   Image im("QRBV3.08", 3.08);
   im.Symbol_("B", TYPE_DAZOZERORU);
@@ -376,7 +379,8 @@ TEST(ProgFileRaw, RefusalsAndBounds) {
   im.w.Zeros(24);
   im.RefConst(0, Bytes(300, 'x'));
   im.RefConst(3, {5});
-  for (int i = 2; i < 25; ++i) im.RefConst(0, {});
+  im.RefConst(7, Bytes(400, 'y'));
+  for (int i = 3; i < 25; ++i) im.RefConst(0, {});
   im.w.Zeros(12);
   im.Skip();
   im.EndBlocks();
@@ -385,6 +389,7 @@ TEST(ProgFileRaw, RefusalsAndBounds) {
   auto* b = static_cast<PBInstance*>(rp.p->FindSymbol("B", TYPE_DAZOZERORU)->Variable);
   EXPECT_EQ(std::strlen(static_cast<char*>(FindInstanceSlot(b, 24)->ConstPtr)), 47u);
   EXPECT_EQ(le::GetS32(static_cast<unsigned char*>(FindInstanceSlot(b, 42)->ConstPtr)), 5);
+  EXPECT_EQ(std::strlen(static_cast<char*>(FindInstanceSlot(b, 60)->ConstPtr)), 255u);
   // Page tables larger than 50 rows are cut to 50 rows and always end.
   Image big("QRBV3.08", 3.08);
   big.Symbol_("Sub", TYPE_DIREZEDEVO);
@@ -428,3 +433,40 @@ TEST(ProgFileRaw, OlderStructureValuesAreConverted) {
 }
 
 }  // namespace
+
+// Every raw part the reader accepts goes the way Open takes it: written in
+// the named-field form at once, that text reads back with 0, and from then
+// on reading and writing give the same text. The cases are the fuzz
+// target's regression inputs (among them older files whose converted
+// blocks hold text constants longer than a constant may be).
+TEST(ProgFileRaw, EveryAcceptedCaseReadsBackAfterItsFirstSave) {
+  int accepted = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(KXMODEL_RAW_CASES)) {
+    const std::string name = entry.path().filename().string();
+    std::string bytes;
+    ASSERT_TRUE(cvfs::ReadWholeFile(entry.path().string(), bytes)) << name;
+    SetLayouts(VersionLayouts{});
+    std::string first;
+    {
+      RawProg rp;
+      const int rc = ReadRaw(rp.p, Bytes(bytes.begin(), bytes.end()));
+      if (rc != 0) continue;  // refused as a whole
+      ++accepted;
+      StringLineSink sink(first);
+      ASSERT_EQ(WriteProgramContents(rp.p, &sink, &sink, 1), 0) << name;
+    }
+    std::string texts[3] = {first};
+    for (int i = 1; i < 3; ++i) {
+      RawProg rp;
+      StringLineSource src(texts[i - 1]);
+      ASSERT_EQ(ReadProgramContents(rp.p, &src, &src, 1), 0) << name << " read " << i;
+      StringLineSink sink(texts[i]);
+      ASSERT_EQ(WriteProgramContents(rp.p, &sink, &sink, 1), 0) << name;
+    }
+    EXPECT_EQ(texts[2], texts[1]) << name;
+    // The only boxes: the warnings of blocks kept as converted so far.
+    for (const wintest::BoxSeen& box : wintest::BoxesSeen()) EXPECT_EQ(box.caption, "Warning!") << name << box.text;
+    wintest::Reset();
+  }
+  EXPECT_GT(accepted, 3);
+}

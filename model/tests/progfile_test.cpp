@@ -610,11 +610,23 @@ TEST(ProgFileNamed, TooLongNamesAndTextsAskTheQuestion) {
     ASSERT_EQ(Read(*go.p, spoilt, 1), 0) << sp.to.substr(0, 8);
     ExpectKeptPartReadsBack(*go.p, sp.to.substr(0, 8));
   }
-  // On saving, a text that does not fit asks too.
+  // On saving, a text that does not fit asks too; going on cuts it as the
+  // reader does, so its value line still follows its reference line and the
+  // part reads back as it was written (also an unresolved name of type 0,
+  // which lives in a 48-byte value once read).
   std::memset(r->ConstPtr, 'x', kConstLimit);
   std::string out;
   StringLineSink sink(out);
   EXPECT_EQ(WriteProgramContents(a.p, &sink, &sink, 3), kProgUserAbort);
+  for (const int type : {6, 0}) {
+    r->ConstType = static_cast<std::int16_t>(type);
+    const std::string cut = Write(*a.p);
+    EXPECT_NE(cut.find("<" + std::string(type == 0 ? 47 : kConstLimit - 1, 'x') + ",>"), std::string::npos) << type;
+    Prog back;
+    back.p->Clear();
+    ASSERT_EQ(Read(*back.p, cut, 3), 0) << type;  // no question: it fits now
+    EXPECT_EQ(Write(*back.p), cut) << type;
+  }
 }
 
 TEST(ProgFileNamed, FuzzCasesReadAndWhatIsKeptReadsBack) {

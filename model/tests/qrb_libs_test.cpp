@@ -46,25 +46,26 @@ struct Libraries : ::testing::Test {
 };
 
 TEST_F(Libraries, ImportUpperCasesTheNameAndFilesOneLibraryWithItsPage) {
+  // Named by its file, the library is the name before the extension.
   char name[32] = "sales.rll";
   char* page = ImportLibrary(&p, name, nullptr);
-  EXPECT_STREQ(name, "SALES.RLL");
+  EXPECT_STREQ(name, "SALES");
   ASSERT_NE(page, nullptr);
-  EXPECT_STREQ(page, "SALES.RLL");
-  Symbol* lib = p.FindSymbol("SALES.RLL", kLibraryKind);
+  EXPECT_STREQ(page, "SALES");
+  Symbol* lib = p.FindSymbol("SALES", kLibraryKind);
   ASSERT_NE(lib, nullptr);
   EXPECT_EQ(lib->Size, 1);
   EXPECT_EQ(lib->CanDelete, 1);
-  Symbol* pg = Page("SALES.RLL");
+  Symbol* pg = Page("SALES");
   ASSERT_NE(pg, nullptr);
   EXPECT_EQ(pg->Invisible, 1);
   EXPECT_EQ(pg->CanDelete, 1);
   EXPECT_EQ(static_cast<PageRecord*>(pg->Variable)->PageType, 2);
 
-  char again[32] = "Sales.Rll";
+  char again[32] = "Sales";
   EXPECT_EQ(ImportLibrary(&p, again, nullptr), again);
-  EXPECT_STREQ(again, "SALES.RLL");
-  EXPECT_EQ(LibraryNames(), std::vector<std::string>{"SALES.RLL"});
+  EXPECT_STREQ(again, "SALES");
+  EXPECT_EQ(LibraryNames(), std::vector<std::string>{"SALES"});
 }
 
 TEST_F(Libraries, PageNamesAreCheckedBeforeAnythingIsFiled) {

@@ -321,6 +321,8 @@ int ClipboardProgram::Paste(flow::Page* page, PasteView* view) {
   // Libraries the copied blocks call.
   for (flow::GroupIcon* g : LibraryGroups()) {
     for (flow::DazozEroruIcon* icon : g->IconsInGroup()) {
+      // The group's library icons; its page icons name no library.
+      if (icon->GetInfo() && icon->GetInfo()->Type != flow::kImportedType) continue;
       std::string lib = icon->GetName() ? icon->GetName() : "";
       if (lib.empty() || HasLibrary(*target, lib)) continue;
       std::vector<char> buf(lib.begin(), lib.end());

@@ -10,6 +10,9 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -78,10 +81,13 @@ std::int32_t g_highest_id = 0;
 
 bool ReadLine(std::string& line) { return ReadRecordLine(line) != 0; }
 
-// Reads one section of keyed records of class T: 1 done, 0 stop.
+// Reads one section of keyed records of class T: 1 done, 0 stop. The end
+// of the file before the section's end tag stops the read (a read error):
+// there is no record left to ask about.
 template <class T>
 int ReadSection() {
   for (;;) {
+    if (RecordStreamAtEnd()) return 0;
     auto obj = std::unique_ptr<T>(new (std::nothrow) T());
     if (!obj) return 0;
     const int rc = obj->LoadRecord();
@@ -143,7 +149,7 @@ bool ReadTextSections(Program& program) {
   st.warn_mode = 0;
   std::string line;
   if (!ReadLine(line)) return false;  // {Program}
-  if (program.LoadRecord() == 0) return false;
+  if (RecordStreamAtEnd() || program.LoadRecord() == 0) return false;
   if (!ReadLine(line) || !ReadLine(line)) return false;  // {EndofProgram}, {Pages}
   if (!ReadSection<Page>()) return false;
   if (!ReadLine(line)) return false;
@@ -193,6 +199,35 @@ struct ReadGuard {
 
 // The save's temporary file beside the target.
 std::string TempPathFor(const std::string& local) { return local + ".~save"; }
+
+// What a save cut short by the end of its process (a kill, the file-size
+// limit's signal) left beside the file: the record stream's own temporary
+// files of the save (".<name>.~save.tmp<pid>...", their process gone) go;
+// a whole saved file that had not taken the file's name yet takes it when
+// the file is missing (the backup had been made), else it goes.
+void SettleCutSave(const std::string& local) {
+  const std::string temp = TempPathFor(local);
+  const std::size_t slash = temp.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : temp.substr(0, slash == 0 ? 1 : slash);
+  const std::string head = "." + (slash == std::string::npos ? temp : temp.substr(slash + 1)) + ".tmp";
+  if (DIR* d = ::opendir(folder.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() <= head.size() || name.compare(0, head.size(), head) != 0) continue;
+      long long pid = 0;
+      const std::size_t dot = name.find('.', head.size());
+      if (dot == std::string::npos || !cnum::ParseInt(name.substr(head.size(), dot - head.size()), pid) || pid <= 0 ||
+          pid > 0x7fffffff)
+        continue;
+      if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) ::unlinkat(::dirfd(d), e->d_name, 0);
+    }
+    ::closedir(d);
+  }
+  struct stat st;
+  if (::lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  if (::access(local.c_str(), F_OK) != 0 && errno == ENOENT) ::rename(temp.c_str(), local.c_str());
+  else ::unlink(temp.c_str());
+}
 
 }  // namespace
 
@@ -373,6 +408,7 @@ Program* ReadProgramFile(const char* path) {
     Error("Error opening selected file.", MB_ICONEXCLAMATION);
     return nullptr;
   }
+  SettleCutSave(winpath::ToLocal(path));
   kxbuf::FileBuffer fb(path, "rb");
   if (!fb.stream()) {
     Error("Error opening selected file.", MB_ICONEXCLAMATION);
@@ -536,6 +572,7 @@ int WriteProgramFile(const char* path, Program* program) {
   }
   const std::string local = winpath::ToLocal(path);
   const std::string temp = TempPathFor(local);
+  SettleCutSave(local);
   // The text form goes wholly through the record stream.
   KXRecordStream* rs = OpenRecordStream(2, temp.c_str());
   if (!rs) {

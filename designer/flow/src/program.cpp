@@ -1,7 +1,9 @@
 #include <flow/program.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include <flow/dazozeroru.h>
@@ -149,11 +151,22 @@ void FillGroup(Program& program, GroupIcon& group) {
   const DazozEroruInfo* base = ImportedInfo();
   DazozEroruInfo blank{};
   blank.Type = kImportedType;
-  for (TIListIteratorImp<char> it(names); it; it++)
+  for (TIListIteratorImp<char> it(names); it; it++) {
     if (!group.AddOwnIcon(base ? *base : blank, it.Current())) {
       ShowFlowMessage(kMsgIconMemory, MB_ICONEXCLAMATION);
       break;
     }
+    // Then the pages the library offers, each a page call of its own.
+    const std::string file = std::string(it.Current()) + ".RLL";
+    PaletteGroup* pages = qrbGetRLLPageDazozErorus(program.GetModelHandle(), file.c_str());
+    if (!pages) continue;
+    for (int i = 0; i < qrbGroupItems && pages->Items[i].Name; ++i)
+      if (!group.AddOwnIcon(pages->Items[i], pages->Items[i].Name)) {
+        ShowFlowMessage(kMsgIconMemory, MB_ICONEXCLAMATION);
+        break;
+      }
+    std::free(pages);
+  }
 }
 }  // namespace
 
@@ -245,6 +258,7 @@ Page::Page(Program* program, const char* name, int kind, bool clipboard) : Page(
 
 Page::~Page() {
   id_ = -1;
+  members_.clear();
   blocks_.flush(bids::DeleteType::Delete);
   notes_.flush(bids::DeleteType::Delete);
   Program* p = GetProgram();
@@ -257,20 +271,25 @@ void Page::AddDazozEroru(DazozEroru* block) {
   if (!block) return;
   block->owner_ = this;
   blocks_.add(block);
+  members_.insert(block);
   SetModified();
 }
 
 void Page::DeleteDazozEroru(DazozEroru* block) {
-  if (!block || !blocks_.hasMember(block)) return;
+  if (!block || !HasBlock(block)) return;
   for (DazozEroru* b : Blocks())
     for (Goto* g : b->Gotos())
       if (g->GetTarget() == block) b->DropGoto(g);
+  members_.erase(block);
   blocks_.detach(block, bids::DeleteType::Delete);
   SetModified();
 }
 
 void Page::DetachDazozEroru(DazozEroru* block) {
-  if (blocks_.detach(block)) block->owner_ = nullptr;
+  if (blocks_.detach(block)) {
+    members_.erase(block);
+    block->owner_ = nullptr;
+  }
 }
 
 void Page::AddTextNote(KXTextUI* note) {
@@ -301,7 +320,7 @@ DazozEroru* Page::FindDazozEroruByHandle(qrbHandleType handle) const {
   return nullptr;
 }
 
-bool Page::HasBlock(const DazozEroru* b) const { return blocks_.hasMember(b); }
+bool Page::HasBlock(const DazozEroru* b) const { return members_.count(b) != 0; }
 
 bool Page::AreDazozErorusFinished() const {
   for (bids::List::Iterator it(blocks_); it; it++)

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -954,6 +955,103 @@ TEST_F(ProgFileTest, ASecondRecordOfOneBlockOrOutputIsRefused) {
   for (flow::DazozEroru* b : m->Blocks()) menus += std::string(b->GetName()) == "Menu1";
   EXPECT_EQ(menus, 1);
   EXPECT_EQ(m->FindDazozEroru("Menu1")->GotoCount(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A file may give its objects any id up to the largest: new objects then
+// get ids no object holds, never a wrapped or negative one, and the saved
+// file reads back.
+TEST_F(ProgFileTest, TheLargestIdInAFileLeavesNewObjectsFreeIds) {
+  BuildSample();
+  flow::DazozEroru* lone = AddBlock(main_, 393, "Lone", 700, 500);
+  const std::string f = Path("maxid.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  // The block's own record and its GotoBlocks' name it by the largest id.
+  const std::string id = std::to_string(lone->PeekId());
+  std::string text = Slurp(f);
+  const std::size_t record = text.find("[" + id + ",Lone,");
+  ASSERT_NE(record, std::string::npos);
+  text.replace(record, id.size() + 1, "[2147483647");
+  const std::size_t begin = text.find("{GotoBlocks}"), end = text.find("{EndofGotoBlocks}");
+  ASSERT_NE(end, std::string::npos);
+  std::string blocks = text.substr(begin, end - begin);
+  int owners = 0;
+  for (std::size_t p = blocks.find("," + id + ",]"); p != std::string::npos; p = blocks.find("," + id + ",]", p + 1), ++owners)
+    blocks.replace(p, id.size() + 3, ",2147483647,]");
+  EXPECT_GT(owners, 0);
+  text.replace(begin, end - begin, blocks);
+  Spit(f, text);
+  std::unique_ptr<flow::Program> p = Read(f);
+  ASSERT_NE(p, nullptr);
+  flow::Page* main = p->FindPage("Main");
+  EXPECT_EQ(main->FindDazozEroru("Lone")->PeekId(), 2147483647);
+  EXPECT_EQ(p->IdCounter(), 2147483647);
+  std::set<std::int32_t> ids;
+  for (flow::Page* page : p->Pages()) {
+    ids.insert(page->GetId());
+    for (flow::DazozEroru* b : page->Blocks()) ids.insert(b->GetId());
+  }
+  for (int i = 0; i < 3; ++i) {
+    flow::DazozEroru* fresh = AddBlock(main, 393, ("Fresh" + std::to_string(i)).c_str(), 600, 100 + 100 * i);
+    const std::int32_t id = fresh->GetId();
+    EXPECT_GT(id, 0);
+    EXPECT_TRUE(ids.insert(id).second) << id << " given twice";
+  }
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), p.get()), 1);
+  std::unique_ptr<flow::Program> back = Read(f);
+  ASSERT_NE(back, nullptr);
+  EXPECT_NE(back->FindPage("Main")->FindDazozEroru("Fresh2"), nullptr);
+}
+
+// A save ended by the file-size limit's signal leaves its temporary file
+// beside the program file; the next save removes it, and a whole saved file
+// that had not taken its name yet is put in place by the next open.
+TEST_F(ProgFileTest, WhatACutSaveLeavesIsSettledByTheNextSaveOrOpen) {
+  BuildSample();
+  const std::string f = Path("cut.ed");
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  const std::string old = Slurp(f);
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_)) {
+      const std::string n = e.path().filename().string();
+      if (n.find(".~save") != std::string::npos) names.push_back(n);
+    }
+    return names;
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit small{static_cast<rlim_t>(old.size() / 2), static_cast<rlim_t>(old.size() / 2)};
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    flow::WriteProgramFile(f.c_str(), program_.get());
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_EQ(Slurp(f), old);
+  ASSERT_EQ(leftovers().size(), 1u) << "the cut save's temporary file";
+  ASSERT_EQ(flow::WriteProgramFile(f.c_str(), program_.get()), 1);
+  EXPECT_TRUE(leftovers().empty());
+
+  // Cut after the backup was made: the new file waits under its save name.
+  const std::string saved = Slurp(f);
+  ASSERT_EQ(::rename(f.c_str(), (f + ".~save").c_str()), 0);
+  std::unique_ptr<flow::Program> p = Read(f);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Slurp(f), saved);
+  EXPECT_TRUE(leftovers().empty());
+  // Cut before it: the old file stays and the unfinished one goes.
+  Spit(f + ".~save", "half a file");
+  ASSERT_NE(Read(f), nullptr);
+  EXPECT_EQ(Slurp(f), saved);
+  EXPECT_TRUE(leftovers().empty());
 }
 
 }  // namespace

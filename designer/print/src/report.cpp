@@ -21,8 +21,6 @@ namespace print {
 namespace {
 
 constexpr int kEndBlockType = 181;
-constexpr int kSentenceKind = 35;
-constexpr std::int16_t kVoiceMedia = 0, kFaxMedia = 3;
 
 // The print session of one report over the platform's print state. The
 // report opens its job and then asks for its first page; the print state
@@ -320,28 +318,6 @@ int ComboModeOf(const char* typeName) {
   for (const auto& m : kModes)
     if (typeName && std::strcmp(typeName, m.name) == 0) return m.mode;
   return 0;
-}
-
-void ModelItems(const flow::Program& program, std::vector<ReportItem>& voice, std::vector<ReportItem>& fax) {
-  voice.clear();
-  fax.clear();
-  const_cast<flow::Program&>(program).Activate();
-  const int n = qrbGetTreeSize(kSentenceKind);
-  if (n <= 0) return;
-  std::vector<qrbHandleType> symbols(static_cast<size_t>(n));
-  const int got = qrbGetATypeOfSymbols(symbols.data(), kSentenceKind, n);
-  for (int i = 0; i < got && i < n; ++i) {
-    const auto* s = static_cast<const Symbol*>(symbols[static_cast<size_t>(i)]);
-    if (!s || !s->Variable || s->Deleted || s->NotInCode) continue;
-    const auto* first = static_cast<const SentenceElement*>(s->Variable);
-    if (first->Media != kVoiceMedia && first->Media != kFaxMedia) continue;
-    ReportItem item;
-    item.name = s->Name;
-    item.id = s->Scope;
-    char text[256] = "";
-    if (ReadItemDescription(s->Name, text)) item.description = text;
-    (first->Media == kVoiceMedia ? voice : fax).push_back(std::move(item));
-  }
 }
 
 namespace {

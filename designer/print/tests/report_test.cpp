@@ -227,52 +227,6 @@ TEST_F(ReportTest, RefusedJobPrintsNothing) {
   EXPECT_FALSE(fs::exists(pdf));
 }
 
-// The printout's items come from the program's voice sentences: media 0
-// voice items, media 3 fax items, in the model's order, with their
-// description files; a sentence without a value is passed over, not the end.
-TEST_F(ReportTest, ModelItemsAreTheVoiceSentencesOfItemMedia) {
-  struct Sentence {
-    const char* name;
-    int id;
-    int media;  // -1: no value
-  };
-  const Sentence sentences[] = {{"vHello", 5, 0}, {"vEmpty", 6, -1}, {"fOrder", 10001, 3},
-                                {"Plain", 0, 1},  {"vZed", 7, 0}};
-  for (const Sentence& s : sentences) {
-    void* value = nullptr;
-    if (s.media >= 0) {
-      auto* e = static_cast<SentenceElement*>(std::calloc(1, sizeof(SentenceElement)));
-      e->Media = static_cast<std::int16_t>(s.media);
-      value = e;
-    }
-    qrbHandleType out = nullptr;
-    ASSERT_EQ(qrbAddSymbol(out, s.name, 35, 1, s.id, 1, 0, value), 1) << s.name;
-  }
-  // The description files live in the program folder's "Voice" folder.
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Tavrin\\Wendrel\\Corvala", 0, nullptr, 0, KEY_ALL_ACCESS,
-                            nullptr, &key, nullptr),
-            0);
-  const std::string prog = dir_.string() + "/";
-  RegSetValueExA(key, "ProgDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(prog.c_str()), DWORD(prog.size() + 1));
-  fs::create_directories(dir_ / "Voice");
-  const int written = WriteItemDescription("vHello", "Says hello");
-  std::vector<print::ReportItem> voice, fax;
-  print::ModelItems(*program_, voice, fax);
-  DeleteItemDescription("vHello");
-  RegDeleteValueA(key, "ProgDir");
-  RegCloseKey(key);
-  ASSERT_EQ(written, 1);
-  auto text = [](const std::vector<print::ReportItem>& items) {
-    std::vector<std::string> out;
-    for (const print::ReportItem& i : items) out.push_back(i.name + "/" + std::to_string(i.id) + ":" + i.description);
-    std::sort(out.begin(), out.end());
-    return out;
-  };
-  EXPECT_EQ(text(voice), (std::vector<std::string>{"vHello/5:Says hello", "vZed/7:"}));
-  EXPECT_EQ(text(fax), (std::vector<std::string>{"fOrder/10001:"}));
-}
-
 TEST(ReportFonts, HeightsFixedNearSeventyFiveLinesElseScaled) {
   struct Case {
     int pageHeight;

@@ -2,7 +2,9 @@
 // application: the model's libraries, the server's lists and the clipboard.
 #include <session/imports.h>
 
+#include <flow/host.h>
 #include <flow/program.h>
+#include <kx/paths.h>
 #include <kxclient/kxclient.h>
 #include <kxmodel/qrb.h>
 #include <kxmodel/records.h>
@@ -15,6 +17,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +111,10 @@ bool SplitLibraryName(const std::string& library, std::string& name, int& id) {
 }
 
 namespace {
+std::string LibraryFailureText(const std::string& library) {
+  return "Error importing application.  Imported application '" + library + "' will not be accessible.";
+}
+
 // The palette shows the program's library groups afresh: pointed at no
 // program, then at this one again.
 void RefreshPalette(flow::Program* program) {
@@ -133,8 +140,17 @@ int KXAppLinks::AddImport(const KXImportRec& import) {
   flow::Program* program = m_App.GetProgram();
   if (!program) return 1;
   const std::string library = MakeLibraryName(import.name, import.id);
+  // The imported application's pages come from its library file: without
+  // one nothing is imported.
+  char file[MAX_PATH] = "";
+  if (!GetExportRllPath(library.c_str(), file) || ::GetFileAttributesA(file) == INVALID_FILE_ATTRIBUTES) {
+    ::MessageBoxA(flow::Host().MainWindow(), LibraryFailureText(Upper(library)).c_str(), "Corvala",
+                  MB_OK | MB_ICONWARNING);
+    return 1;
+  }
   char buf[kLibraryNameSize * 2] = "";
   std::snprintf(buf, sizeof buf, "%s", library.c_str());
+  program->Activate();
   if (!qrbImportRLL(program->GetModelHandle(), buf, nullptr)) return 1;
   m_Imports.push_back(import);
   if (SendImports(0) != 0) {
@@ -252,6 +268,23 @@ void KXAppLinks::VerifyLanguages() {
 }
 
 namespace kxsession {
+
+bool BuildLibraryFile(flow::Program& program, const std::string& workFile, int id) {
+  const std::size_t dot = workFile.rfind('.');
+  if (dot == std::string::npos) return false;
+  const std::string rll = workFile.substr(0, dot + 1) + "rll";
+  ::unlink(rll.c_str());
+  program.Activate();
+  if (qrbBuildLibrary(workFile.c_str(), 0, nullptr, 0, 0, 0) != 0 ||
+      ::GetFileAttributesA(rll.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return false;
+  char exported[MAX_PATH] = "";
+  if (!GetExportRllPath(std::to_string(id).c_str(), exported)) return false;
+  std::string folder = exported;
+  folder.erase(folder.find_last_of('\\'));
+  ::CreateDirectoryA(folder.c_str(), nullptr);
+  return ::CopyFileA(rll.c_str(), exported, FALSE) != 0;
+}
 
 namespace {
 // Without a current application: the command's message, -1.

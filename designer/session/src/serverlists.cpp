@@ -2,7 +2,9 @@
 
 #include "serverlists.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 namespace kxsession {
 namespace {
@@ -75,6 +77,20 @@ int ReadApplications(int mode, int currentId, std::vector<AppRow>& out) {
     r.lockingPc = Text(e->lockingpc);
     r.lockingUser = Text(e->lockinguser);
     out.push_back(std::move(r));
+  }
+  // A profile keeps the name of the last user who held it; the lock as the
+  // server holds it now is in the list of locked applications.
+  if (mode == 5 || std::none_of(out.begin(), out.end(), [](const AppRow& r) { return !r.lockingUser.empty(); }))
+    return 0;
+  Owned<KXAppListEntry> locked;
+  if (KXFilesToDisplay(&locked.p, 5, 1, currentId) != 0) return 0;  // the profiles' names stay
+  std::map<int, std::pair<std::string, std::string>> held;
+  for (const KXAppListEntry* e = locked.p; e && e->customerid != 0 && e->appid != 0; ++e)
+    held[e->appid] = {Text(e->lockingpc), Text(e->lockinguser)};
+  for (AppRow& r : out) {
+    auto it = held.find(r.id);
+    r.lockingPc = it == held.end() ? std::string() : it->second.first;
+    r.lockingUser = it == held.end() ? std::string() : it->second.second;
   }
   return 0;
 }

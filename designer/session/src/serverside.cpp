@@ -1,4 +1,5 @@
 #include <kxclient/kxclient.h>
+#include <kxlogin/kxlogin.h>
 
 #include "serverside.h"
 
@@ -35,6 +36,12 @@ int ListApplications(int mode, int currentId, std::vector<ListedApp>& out) {
   }
   KXFreeAllocatedMemory(list);
   return 0;
+}
+
+std::string ClientAddress() {
+  char address[17] = {};
+  if (KXGetClientIP(address, 16) != 0) return "";
+  return std::string(address, strnlen(address, sizeof address));
 }
 
 int IsImported(int id, bool& imported) {

@@ -24,6 +24,9 @@ struct ListedApp {
 // The applications of customer 1 in the list mode (5: the locked ones); the
 // client library's status.
 int ListApplications(int mode, int currentId, std::vector<ListedApp>& out);
+// The address the client library locks applications under (this
+// machine's); empty when it cannot be had.
+std::string ClientAddress();
 // Whether another application imports the open application; the status.
 int IsImported(int id, bool& imported);
 

@@ -9,18 +9,22 @@
 #include <flow/progfile.h>
 #include <flow/program.h>
 #include <sodium.h>
+#include <view/editchild.h>
 #include <view/units.h>
 #include <kx/paths.h>
 #include <kxclient/kxclient.h>
 #include <session/diagnostics.h>
 #include <session/userapp.h>
+#include <session/imports.h>
 
 #include "owner.h"
 #include "report.h"
 #include "serverside.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -146,10 +150,87 @@ void KXUserApp::TakeProfile(const KXAppRecord& record) {
   m_nVolumeId = record.volumeid;
 }
 
+void KXUserApp::FillPropertiesRecord(KXAppRecord& r) const {
+  r = *m_pProfile;
+  r.customerid = 1;
+  r.appprofid = m_nId;
+  r.volumeid = m_nVolumeId;
+  std::snprintf(r.appname, sizeof r.appname, "%s", m_Name.c_str());
+  r.lockingdatetime = KXTime{};  // the client library stamps it
+}
+
+void KXUserApp::CopyProfileToProgram() {
+  if (!m_pProgram) return;
+  const KXTime lockTime = m_pProgram->app.lockingdatetime;
+  FillPropertiesRecord(m_pProgram->app);
+  m_pProgram->app.lockingdatetime = lockTime;
+}
+
+void KXUserApp::CopyProfileFromProgram() {
+  if (!m_pProgram) return;
+  const KXAppRecord& r = m_pProgram->app;
+  const KXTime lockTime = m_pProfile->lockingdatetime;
+  *m_pProfile = r;
+  // Texts of the file end inside their fields, whatever the file held.
+  auto end = [](char* field, size_t width) { field[width - 1] = '\0'; };
+  KXAppRecord& p = *m_pProfile;
+  end(p.appdescr, sizeof p.appdescr);
+  end(p.appname, sizeof p.appname);
+  end(p.appspokenname, sizeof p.appspokenname);
+  end(p.verffaxnum, sizeof p.verffaxnum);
+  end(p.verfcontactid, sizeof p.verfcontactid);
+  end(p.expansiondigits, sizeof p.expansiondigits);
+  end(p.lockingpc, sizeof p.lockingpc);
+  end(p.lockinguser, sizeof p.lockinguser);
+  end(p.runfilepath, sizeof p.runfilepath);
+  end(p.rllfilepath, sizeof p.rllfilepath);
+  end(p.misafilepath, sizeof p.misafilepath);
+  end(p.designfilepath, sizeof p.designfilepath);
+  // The flags read as the record's yes and no.
+  p.spokennamerecorded = r.spokennamerecorded != 0;
+  p.importable = r.importable != 0;
+  p.compiledok = r.compiledok != 0;
+  p.mntadnthrudial = 0;
+  p.lockingdatetime = lockTime;
+  if (r.appprofid > 0) m_nId = r.appprofid;
+  if (r.volumeid > 0) m_nVolumeId = r.volumeid;
+}
+
+namespace {
+constexpr const char* kRestoredMarker = "This application is newly restored. Administrator must reopen and resave.";
+}  // namespace
+
+int KXUserApp::ClearRestoredMarker() {
+  if (m_Session.localMode || m_bLocalCopy) return 0;
+  if (std::strncmp(m_pProfile->appdescr, kRestoredMarker, sizeof m_pProfile->appdescr) != 0) return 0;
+  m_pProfile->appdescr[0] = '\0';
+  KXAppRecord record{};
+  FillPropertiesRecord(record);
+  int status;
+  {
+    kxsession::WaitCursor wait;
+    status = KXFileProperties(&record);
+  }
+  sodium_memzero(&record, sizeof record);
+  if (status == 0) return 0;
+  UINT msg = 8036;
+  if (status == KX_DISK_FULL) msg = 8063;
+  if (status == KX_DATABASE_FULL) msg = 8064;
+  if (status == KX_MESSAGE_STORE_FULL) msg = 8065;
+  kxsession::Tell(msg, KXSEV_WARNING);
+  return 1;
+}
+
 bool KXUserApp::WriteWorkFile() {
   std::string path = GetWorkFilePath();
   if (path.empty() || !m_pProgram) return false;
-  if (!flow::WriteProgramFile(path.c_str(), m_pProgram.get())) return false;
+  // The file carries the application's profile: a recovery restores it.
+  CopyProfileToProgram();
+  if (bool written = false; SaveInFrame(written)) {
+    if (!written) return false;
+  } else if (!flow::WriteProgramFile(path.c_str(), m_pProgram.get())) {
+    return false;
+  }
   WriteOwner();
   return true;
 }
@@ -164,12 +245,21 @@ void KXUserApp::WriteOwner() const {
   kxsession::WriteOwner(GetWorkFilePath(), o);
 }
 
-int KXUserApp::OpenWorkFile(bool orBackup) {
+int KXUserApp::OpenWorkFile(bool orBackup, bool* fromBackup) {
   std::string path = GetWorkFilePath();
   if (path.empty()) return 1;
+  // Opened for the server: in a window of the frame, as the user sees it.
+  if (flow::Program* shown = nullptr; !orBackup && OpenInFrame(path, shown)) {
+    if (!shown) return 1;
+    if (shown != m_pProgram.get()) m_pProgram.reset(shown);
+    return 0;
+  }
   flow::Program* program = flow::ReadProgramFile(path.c_str());
   // A work file damaged by a crash during its write: its backup is whole.
-  if (!program && orBackup) program = flow::ReadProgramFile(flow::BackupPath(path.c_str()).c_str());
+  if (!program && orBackup) {
+    program = flow::ReadProgramFile(flow::BackupPath(path.c_str()).c_str());
+    if (fromBackup) *fromBackup = program != nullptr;
+  }
   if (!program) return 1;
   program->SetName(path.c_str());
   m_pProgram.reset(program);
@@ -198,13 +288,7 @@ int KXUserApp::Open(int type) {
     m_pProgram->SetModified();
     return 0;
   }
-  std::unique_ptr<flow::Program> recovered;
-  if (type == kRecover) {
-    // The edits of the work file are read before the server's copy takes
-    // its place, then put back over it once the lock is held again.
-    if (OpenWorkFile(true) != 0) return 1;
-    recovered = std::move(m_pProgram);
-  }
+  if (type == kRecover) return OpenForRecovery();
   KXOpenRequest request;
   FillOpenRequest(request);
   KXAppRecord record{};
@@ -221,18 +305,9 @@ int KXUserApp::Open(int type) {
   m_bLockHeld = !local;
   if (!local) TakeProfile(record);
 
-  if (type == kRecover) {
-    m_pProgram = std::move(recovered);
-    if (!WriteWorkFile()) {
-      Close();
-      return 1;
-    }
-    OpenLinks();
-    m_pProgram->SetModified();
-    return 0;
-  }
   if (OpenWorkFile(false) != 0 || !WriteWorkFile()) {
     // No lock is left behind for an application this designer could not show.
+    CloseFrameWindows();
     m_pProgram.reset();
     if (m_bLockHeld) {
       KXFileClose(1, m_nId);
@@ -246,10 +321,124 @@ int KXUserApp::Open(int type) {
   return 0;
 }
 
+int KXUserApp::OpenForRecovery() {
+  // The edits of the work file, with the profile it was saved with.
+  bool fromBackup = false;
+  if (OpenWorkFile(true, &fromBackup) != 0) return 1;
+  const int ownerId = m_nId, ownerVolume = m_nVolumeId;
+  CopyProfileFromProgram();
+  // A file of another application's id (copied or renamed) is not taken
+  // for this one.
+  if (ownerId > 0 && m_nId != ownerId) {
+    *m_pProfile = KXAppRecord{};
+    m_nId = ownerId;
+    m_nVolumeId = ownerVolume;
+  }
+  // Whether the server still holds the lock of the session that wrote the
+  // work file: this user's, from this machine (the caller offers only this
+  // user's work of this system for the server). A lock this user holds
+  // from another machine belongs to a designer that may still run.
+  bool lockHeld = false;
+  const std::string here = m_Session.localMode ? std::string() : kxsession::ClientAddress();
+  if (!here.empty() && m_pProfile->appprofid == m_nId) {
+    std::vector<kxsession::ListedApp> locked;
+    int status;
+    {
+      kxsession::WaitCursor wait;
+      status = kxsession::ListApplications(5, m_nId, locked);
+    }
+    for (const kxsession::ListedApp& a : locked)
+      if (status == 0 && a.id == m_nId) lockHeld = a.lockingUser == m_Session.user && a.lockingPc == here;
+  }
+  if (lockHeld) {
+    KXAppRecord record{};
+    FillPropertiesRecord(record);
+    // The imports the program's libraries name, as the session that wrote
+    // the file last gave them to the server.
+    m_pLinks->LoadImports({});
+    std::vector<KXImportLink> imports;
+    for (const KXImportRec& import : m_pLinks->Imports()) imports.push_back({1, import.id, 0});
+    imports.push_back({0, 0, 0});
+    KXRecoveryRecord request{};
+    std::memcpy(request.saved, &record, sizeof request.saved);
+    std::memcpy(request.pending, &record, sizeof request.pending);
+    request.committedImports = request.workingImports = reinterpret_cast<int*>(imports.data());
+    int status;
+    {
+      kxsession::WaitCursor wait;
+      status = KXFileOpenOnRecovery(&request);
+    }
+    sodium_memzero(&record, sizeof record);
+    if (status != 0) {
+      kxsession::Tell(8041, KXSEV_WARNING);
+    } else {
+      m_bLockHeld = true;
+    }
+    // The work file holds what was read, unless its backup stood in.
+    if (fromBackup && !WriteWorkFile()) {
+      Close();
+      return 1;
+    }
+    OpenLinks();
+    m_pProgram->SetModified();
+    return 0;
+  } else {
+    // The lock went meanwhile (or the file is older than the profile it
+    // carries): the application is opened as any open does, and the
+    // work file's edits put over the server's copy once it is held. A
+    // refusal leaves the work file as it is.
+    std::unique_ptr<flow::Program> edits = std::move(m_pProgram);
+    KXOpenRequest request;
+    FillOpenRequest(request);
+    KXAppRecord record{};
+    int status;
+    {
+      kxsession::WaitCursor wait;
+      status = KXFileOpen(&request, &record);
+    }
+    if (status != 0) {
+      int result = 1;
+      if (UINT msg = OpenMessage(status, kOpen, &result)) kxsession::Tell(msg, KXSEV_WARNING);
+      return 1;
+    }
+    m_bLockHeld = true;
+    TakeProfile(record);
+    m_pProgram = std::move(edits);
+  }
+  if (!WriteWorkFile()) {
+    Close();
+    return 1;
+  }
+  OpenLinks();
+  m_pProgram->SetModified();
+  return 0;
+}
+
 namespace {
 constexpr int kContinueBlockType = 401;
 constexpr int kContinueX = 505, kContinueY = 300;
 constexpr int kNotifyRepaint = 1, kNotifyDeleted = 3, kNotifyAdded = 4;
+
+// The page of the active application window when it shows the program,
+// else the program's Main page.
+flow::Page* ActivePageOf(flow::Program* program) {
+  if (!program) return nullptr;
+  if (HWND main = flow::Host().MainWindow())
+    if (auto* view = reinterpret_cast<EditChild*>(::SendMessageA(main, UM_GETACTIVEPAGEVIEW, 0, 0)))
+      if (view->GetProgram() == program && view->GetPage()) return view->GetPage();
+  return program->GetMainPage();
+}
+
+// The block's window comes to the front scrolled to it, the block selected.
+void ShowNewBlock(const flow::Page& page, const char* name) {
+  HWND main = flow::Host().MainWindow();
+  if (!main) return;
+  char record[130] = {};
+  std::snprintf(record, 128, "%s$%s", page.GetName(), name);
+  const std::int16_t select = 1;
+  std::memcpy(record + 128, &select, sizeof select);
+  ::SendMessageA(main, UM_SHOWBLOCK, 0, LPARAM(record));
+}
 
 // The alert of a save that cannot put the application into service.
 void TellIncomplete() {
@@ -266,7 +455,7 @@ std::string KXUserApp::GetRunFilePath() const {
 
 KXUserApp::BuildResult KXUserApp::WriteAndBuild(int build) {
   if (!WriteWorkFile()) return kWriteFailed;
-  if (!build || !IsComplete()) return kWritten;
+  if (!build || (!IsComplete() && build != kBuildEvenIncomplete)) return kWritten;
   kxsession::RunDiagnostics(*this);
   m_pProgram->Activate();
   const std::string work = GetWorkFilePath();
@@ -276,14 +465,14 @@ KXUserApp::BuildResult KXUserApp::WriteAndBuild(int build) {
   if (qrbBuildProgram(work.c_str(), 1, m_nId, 0, nullptr, 0, 0, 0) != 0 ||
       ::GetFileAttributesA(run.c_str()) == INVALID_FILE_ATTRIBUTES)
     return kBuildFailed;
-  if (IsExported()) {
-    const std::string rll = run.substr(0, run.size() - 3) + "rll";
-    if (!::CopyFileA(run.c_str(), rll.c_str(), FALSE)) return kBuildFailed;
-  }
+  // An exported application's library file: its pages in the library form.
+  if (IsExported() && !kxsession::BuildLibraryFile(*m_pProgram, work, m_nId)) return kBuildFailed;
   return kBuilt;
 }
 
 int KXUserApp::Save(int build) {
+  if (ClearRestoredMarker() != 0) return 1;
+  if (build && m_Session.localMode && !m_bLocalCopy) return SaveLocalBuild();
   // The application's own program is written, and the write checked, before
   // anything goes to the server.
   const BuildResult built = WriteAndBuild(build && !m_bLocalCopy);
@@ -319,7 +508,7 @@ int KXUserApp::SaveOnServer(int saveType, int complete) {
 }
 
 bool KXUserApp::AddContinueBlock() {
-  flow::Page* page = m_pProgram ? m_pProgram->GetMainPage() : nullptr;
+  flow::Page* page = ActivePageOf(m_pProgram.get());
   if (!page || page->FindDazozEroru("Continue")) return false;
   page->Activate();
   flow::DazozEroruIcon* icon = flow::Host().CurrentIcons() ? flow::Host().CurrentIcons()->FindIcon(kContinueBlockType)
@@ -334,20 +523,21 @@ bool KXUserApp::AddContinueBlock() {
     return false;
   }
   page->AddDazozEroru(block);
-  m_pContinueBlock = block->GetModelHandle();
   // The block has no parameters and no exits: finished as it is made, so the
   // export's build goes ahead.
   qrbSDOSetIconFinished(block->GetModelHandle(), 1);
   flow::Host().NotifyAllWindows(block, kNotifyAdded, 0);
+  ShowNewBlock(*page, "Continue");
   flow::Host().NotifyAllWindows(block, kNotifyRepaint, 0);
   return true;
 }
 
 void KXUserApp::RemoveContinueBlock() {
-  flow::Page* page = m_pProgram ? m_pProgram->GetMainPage() : nullptr;
-  flow::DazozEroru* block = page && m_pContinueBlock ? page->FindDazozEroruByHandle(m_pContinueBlock) : nullptr;
-  m_pContinueBlock = nullptr;
-  if (!block) return;
+  // Found by name: the block an export made may come from the file of an
+  // earlier session.
+  flow::Page* page = ActivePageOf(m_pProgram.get());
+  flow::DazozEroru* block = page ? page->FindDazozEroru("Continue") : nullptr;
+  if (!block || block->GetType() != kContinueBlockType) return;
   flow::Host().NotifyAllWindows(block, kNotifyDeleted, 0);
   page->DeleteDazozEroru(block);
   if (HWND main = flow::Host().MainWindow()) ::SendMessageA(main, UM_MODELCHANGED_NOTICE, 0, 1);
@@ -358,6 +548,11 @@ int KXUserApp::Export() {
   const int exported = m_pProfile->importable;
   m_pProfile->importable = 1;
   AddContinueBlock();
+  if (ClearRestoredMarker() != 0) {
+    WriteWorkFile();
+    m_pProgram->SetModified();
+    return 1;
+  }
   const BuildResult built = WriteAndBuild(1);
   int status = KX_FAILED;
   if (built == kBuilt) status = SaveOnServer(KX_SAVE_EXPORT, 1);
@@ -385,6 +580,11 @@ int KXUserApp::UndoExport() {
   if (!m_pProgram) return 1;
   m_pProfile->importable = 0;
   RemoveContinueBlock();
+  if (ClearRestoredMarker() != 0) {
+    WriteWorkFile();
+    m_pProgram->SetModified();
+    return 1;
+  }
   const BuildResult built = WriteAndBuild(1);
   int status = KX_FAILED;
   if (built != kWriteFailed) status = SaveOnServer(KX_SAVE_UNDO_EXPORT, built == kBuilt ? 1 : 0);
@@ -523,6 +723,7 @@ UINT SaveAsMessage(int status, int* severity) {
 
 int KXUserApp::SaveAs(const std::string& name, int id, int volumeId) {
   if (!m_pProgram) return 1;
+  if (ClearRestoredMarker() != 0) return 1;
   const std::string oldName = m_Name;
   const int oldId = m_nId, oldVolume = m_nVolumeId;
   auto restore = [&] {
@@ -562,7 +763,10 @@ int KXUserApp::SaveAs(const std::string& name, int id, int volumeId) {
   return 0;
 }
 
-int KXUserApp::AutoSave() { return WriteWorkFile() ? 0 : 1; }
+int KXUserApp::AutoSave() {
+  if (ClearRestoredMarker() != 0) return 1;
+  return WriteWorkFile() ? 0 : 1;
+}
 
 int KXUserApp::Close() {
   if (m_bLocalCopy) return 0;  // never open on the server; its file stays

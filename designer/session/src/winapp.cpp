@@ -1,5 +1,6 @@
 // The session manager: the open applications, recovery and the commands on
 // an application.
+#include <corvala/paths.h>
 #include <kx/paths.h>
 #include <session/winapp.h>
 
@@ -270,12 +271,14 @@ void KXWinApp::RecoverApplications() {
     if (!kxsession::IsFileNameText(name) || FindUserAppByName(name)) continue;
     kxsession::WorkFileOwner owner;
     // Only work this user left on this system is offered for the server;
-    // anyone else's only for this designer.
-    if (!kxsession::ReadOwner(file, owner) || owner.user != m_Info.user || owner.system != m_Info.system) {
+    // anyone else's only for this designer. The search gives the work
+    // folder as the registry names it.
+    if (!kxsession::ReadOwner(winpath::ToLocal(file.c_str()), owner) || owner.user != m_Info.user ||
+        owner.system != m_Info.system) {
       if (!kxsession::AskYes(8127, name, false)) continue;
       auto copy = std::make_unique<KXUserApp>(m_Info, name);
       if (copy->Open(KXUserApp::kLocalCopy) != 0) continue;
-      Adopt(std::move(copy));
+      ShowOpenedApplication(*Adopt(std::move(copy)));
       continue;
     }
     if (!kxsession::AskYes(8007, name)) continue;
@@ -283,8 +286,9 @@ void KXWinApp::RecoverApplications() {
     Busy busy(*this);
     if (app->Open(KXUserApp::kRecover) != 0) continue;
     StartAutoSave();
-    Adopt(std::move(app));
+    ShowOpenedApplication(*Adopt(std::move(app)));
   }
+  RefreshCommands();
 }
 
 void KXWinApp::FillCommandContext(KXCommandContext& c) {
@@ -341,6 +345,7 @@ int KXWinApp::OnAutoSaveTimer() {
     app->AutoSave();
     app->SetModified();  // still unsaved for Save and Close
   }
+  RefreshCommands();
   return 0;
 }
 

@@ -9,6 +9,8 @@
 #include <shell/editmdi.h>
 #include <shell/frame.h>
 
+#include "report_lists.h"
+
 void KXWinApp::WireParts() {
   clip::SetClipHost(&m_Items.ClipHost());
   // The blocks a paste of items renumbers are those of the frame's clipboard.
@@ -24,20 +26,16 @@ void KXWinApp::UnwireParts() {
 
 namespace {
 
-bool PrintReport(KXUserApp& app, UINT id) {
+bool PrintReport(KXWinApp& session, KXUserApp& app, UINT id) {
   const flow::Program* program = app.GetProgram();
   if (!program) return false;
   const print::ReportApp which{app.Name(), app.Id()};
   std::vector<print::ReportItem> voice, fax;
-  print::ModelItems(*program, voice, fax);
+  kxsession::ReportItems(session, app, voice, fax);
   UIMDIFrame* frame = kxshell::DesignerFrame();
   const HWND owner = frame ? frame->HWindow : nullptr;
   if (id == CM_PRINTVOICEFAX) return print::PrintVoiceFaxItems(which, voice, fax, owner);
-  print::ReportLists lists;
-  for (const print::ReportItem& item : voice) lists.voice.push_back({item.id, item.name});
-  for (const print::ReportItem& item : fax) lists.fax.push_back({item.id, item.name});
-  for (const KXResPermUse& list : app.Links().UsedResPerms()) lists.resperms.push_back({list.listId, list.Name()});
-  return print::PrintBlockDetails(*program, which, lists, owner);
+  return print::PrintBlockDetails(*program, which, kxsession::ReportValueLists(session, voice, fax), owner);
 }
 
 }  // namespace
@@ -59,7 +57,7 @@ int KXWinApp::RunSessionCommand(UINT id) {
   switch (id) {
     case CM_VOICEITEMS: result = m_Items.DefineVoiceItems(); break;
     case CM_FAXITEMS: result = m_Items.DefineFaxItems(); break;
-    default: result = PrintReport(*app, id) ? 0 : 1; break;
+    default: result = PrintReport(*this, *app, id) ? 0 : 1; break;
   }
   kxshell::RefreshDesignerCommands();
   return result;

@@ -630,3 +630,69 @@ TEST_F(AppDialogs, TheServerVersionGate) {
 }
 
 }  // namespace
+
+namespace {
+
+// An older program file (the raw model part alone, as older releases kept
+// it; its blocks were converted from older definitions and hold text
+// constants longer than a constant may be) opened, closed and opened again through
+// the Open dialog without a server: Open writes the work file in the
+// current form at once, and that file opens again with the same blocks.
+TEST_F(AppDialogs, AnOlderProgramFileOpensAgainAfterItsFirstSave) {
+  KXWinApp& a = As("", "");
+  for (const char* input : {"long-text-constant-in-a-converted-block-1.bin",
+                            "long-text-constant-in-a-converted-block-3.bin"}) {
+    const std::string older = kxsessiontest::ReadText(std::string(KXSESSION_RAW_CASES) + "/" + input);
+    ASSERT_FALSE(older.empty()) << input;
+    kxsessiontest::WriteFile(prog() + "Older.ed", older);
+    std::string first;
+    for (int open = 0; open < 2; ++open) {
+      Answer("#10001", "Older", nullptr);
+      // The first save of what Open read asks about the text it cuts.
+      if (open == 0) wintest::ExpectBox("LOAD AND SAVE ERROR", "Load and Save Error!!\n\nIllegal String in Block field.\nContinue Saving?", IDOK);
+      ASSERT_EQ(a.OpenApplication(nullptr), 0) << input << " open " << open;
+      KXUserApp* app = a.CurrentUserApp();
+      ASSERT_NE(app, nullptr);
+      const std::string blocks = kxsessiontest::BlockNames(*app);
+      if (open == 0) first = blocks;
+      EXPECT_FALSE(blocks.empty()) << input;
+      EXPECT_EQ(blocks, first) << input;
+      ASSERT_EQ(a.CloseApplication(*app), 0);
+    }
+    EXPECT_EQ(kxsessiontest::ReadText(prog() + "Older.ed").rfind("{FileHeader}", 0), 0u) << "written in the text form";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A program file cut short inside one of its sections (its text notes, its
+// gotos; there after a damaged record too, whose question the user answers
+// going on) ends its Open with the read error and opens nothing: the end of
+// the file is no record to ask about, whatever the warn mode.
+TEST_F(AppDialogs, AFileCutShortInASectionEndsItsOpenWithTheReadError) {
+  KXWinApp& a = As("", "");
+  const std::string repro = KXSESSION_OPEN_CASES;
+  const std::string gotos = kxsessiontest::ReadText(repro + "/eof-in-gotos.ED");
+  const std::string notes = kxsessiontest::ReadText(repro + "/eof-in-textnotes.ED");
+  ASSERT_FALSE(gotos.empty());
+  ASSERT_FALSE(notes.empty());
+  const struct {
+    const char* name;
+    std::string text;
+    bool damaged;
+  } cases[] = {{"Gotos", gotos, false}, {"Notes", notes, false}, {"Damaged", gotos + "[7,0,0,", true}};
+  for (const auto& c : cases) {
+    kxsessiontest::WriteFile(prog() + c.name + ".ed", c.text);
+    Answer("#10001", c.name, nullptr);
+    if (c.damaged)
+      wintest::ExpectBox("LOAD AND SAVE ERROR", "Load and Save Error!!\n\nCould not connect two blocks properly. \n Continue Loading?", IDOK);
+    wintest::ExpectBox("", "Error reading file or unexpected end of file", IDOK);
+    EXPECT_NE(a.OpenApplication(nullptr), 0) << c.name;
+    EXPECT_EQ(a.UserAppCount(), 0u) << c.name;
+    EXPECT_EQ(wintest::Verify(), "") << c.name;
+  }
+}
+
+}  // namespace

@@ -5,7 +5,9 @@
 // application limit.
 #include "sessiontest.h"
 
+#include <session/serverrec.h>
 #include <session/winapp.h>
+#include <softdlg/softbase.h>
 #include <win/testhook.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,23 @@ using kxsessiontest::FindBlock;
 using kxsessiontest::MakeComplete;
 using kxsessiontest::ProfileOf;
 
+
+// Who the Open list shows holding the application ("<none>" when it is not
+// listed): the server's list of all applications as the dialog reads it.
+std::string OpenListHolder(KXWinApp& session, const std::string& name) {
+  KXSoftObj::Initialize(&session);
+  std::string holder = "<none>";
+  {
+    KXServerRec rec(1, false);
+    rec.LoadFilesToDisplay(0);
+    KXRecArray list(*KXFieldValue(KXServerRec::kApplications, &rec).GetRecArray());
+    for (int i = 0; i < list.GetSize(); ++i)
+      if (name == static_cast<const char*>(KXFieldValue(25256, list.GetAt(i)).GetText()))
+        holder = static_cast<const char*>(KXFieldValue(25259, list.GetAt(i)).GetText());
+  }
+  KXSoftObj::Initialize(nullptr);
+  return holder;
+}
 
 class AppsTest : public SessionTest {
  protected:
@@ -153,12 +172,14 @@ TEST_F(AppsTest, ExportAndUndoExport) {
 }
 
 // A failed export puts everything back: no "Continue" block, not exported,
-// still modified. A block of the user's own named "Continue" is never taken
-// by an export or its undo.
-TEST_F(AppsTest, AFailedExportLeavesNoTraceAndTheUsersBlockStays) {
+// still modified. An export closed and opened again is undone on the block
+// the export made, found by its name: gone from the page and from the
+// server's copy.
+TEST_F(AppsTest, AFailedExportLeavesNoTraceAndUndoExportAfterAReopenTakesTheBlock) {
   KXWinApp& a = StartAs("2001", "a pass");
   KXUserApp* alpha = a.NewApplication("Alpha", 0);
   ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
   ASSERT_TRUE(MakeComplete(*alpha));
   ASSERT_EQ(::mkdir(alpha->GetRunFilePath().c_str(), 0700), 0);  // the build cannot write
   wintest::ExpectBox("", "", IDOK);                                // the build's own report
@@ -172,20 +193,27 @@ TEST_F(AppsTest, AFailedExportLeavesNoTraceAndTheUsersBlockStays) {
   EXPECT_FALSE(FindBlock(*alpha, "Continue"));
   EXPECT_TRUE(alpha->IsModified());
 
-  ASSERT_TRUE(AddBlock(*alpha, 401, "Continue", 500, 500));
-  ASSERT_TRUE(kxsessiontest::FinishAll(*alpha));
   wintest::ExpectBox("", "The application has been exported and saved successfully.", IDOK);
   ASSERT_EQ(a.ExportApplication(*alpha), 0);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  KXUserApp* again = a.OpenApplication("Alpha", id);
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(again->IsExported());
+  ASSERT_TRUE(FindBlock(*again, "Continue"));
   wintest::ExpectBox("", "Undo export completed successfully. The application has been saved.", IDOK);
-  ASSERT_EQ(a.UndoExport(*alpha), 0);
-  int x = 0, y = 0;
-  ASSERT_TRUE(FindBlock(*alpha, "Continue", &x, &y));
-  EXPECT_EQ(x, 500);
-  EXPECT_EQ(y, 500);
-  EXPECT_EQ(a.CloseApplication(*alpha), 0);
+  ASSERT_EQ(a.UndoExport(*again), 0);
+  EXPECT_FALSE(FindBlock(*again, "Continue"));
+  ASSERT_EQ(a.CloseApplication(*again), 0);
+  KXUserApp* third = a.OpenApplication("Alpha", id);
+  ASSERT_NE(third, nullptr);
+  EXPECT_FALSE(third->IsExported());
+  EXPECT_FALSE(FindBlock(*third, "Continue")) << "the server's copy still has the block";
+  EXPECT_EQ(BlockNames(*third), "Quit");
+  EXPECT_EQ(a.CloseApplication(*third), 0);
 }
 
-// The Locks list shows an application another user holds, with who holds it.
+// The Locks list and the Open list show an application another user holds,
+// with who holds it, and no holder once it is closed.
 TEST_F(AppsTest, TheLocksListShowsWhoHoldsAnApplication) {
   KXWinApp& a = StartAs("2001", "a pass");
   const int id = SavedApplication(a, "Alpha");
@@ -201,9 +229,12 @@ TEST_F(AppsTest, TheLocksListShowsWhoHoldsAnApplication) {
   EXPECT_EQ(locks[0].name, "Alpha");
   EXPECT_EQ(locks[0].id, id);
   EXPECT_EQ(locks[0].lockingUser, "2002");
+  EXPECT_EQ(OpenListHolder(a, "Alpha"), "2002");
   EXPECT_EQ(b.Release(), 0);
   ASSERT_TRUE(a.GetLockedApplications(locks));
   EXPECT_TRUE(locks.empty());
+  // The Open list too shows the lock as the server holds it: none.
+  EXPECT_EQ(OpenListHolder(a, "Alpha"), "");
 }
 
 // The telset password reaches the server only as the client library's check
@@ -332,6 +363,51 @@ TEST_F(AppsTest, NewAtTheApplicationLimitIsRefused) {
   std::vector<KXWinApp::LockEntry> locks;
   ASSERT_TRUE(a.GetLockedApplications(locks));
   EXPECT_TRUE(locks.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// An exported application left by a killed designer comes back exported,
+// with its Continue block, and its export is undone on the server from the
+// restored session (the lock of the killed one taken over).
+TEST_F(AppsTest, ARecoveredExportedApplicationKeepsItsExport) {
+  KXWinApp& a = StartAs("2001", "a pass");
+  KXUserApp* alpha = a.NewApplication("Alpha", 0);
+  ASSERT_NE(alpha, nullptr);
+  const int id = alpha->Id();
+  ASSERT_TRUE(MakeComplete(*alpha));
+  wintest::ExpectBox("", "The application has been exported and saved successfully.", IDOK);
+  ASSERT_EQ(a.ExportApplication(*alpha), 0);
+  ASSERT_EQ(a.CloseApplication(*alpha), 0);
+  {
+    kxsessiontest::Peer crashed("2001", "a pass", "Alpha", id, /*edit=*/true);
+    ASSERT_EQ(crashed.result(), 0);
+    EXPECT_EQ(crashed.ReadLine(), "saved");
+    crashed.Kill();
+  }
+  KXWinApp& again = StartAs("2001", "a pass");
+  wintest::ExpectBox("", "A recovery version of the application 'Alpha' was found.\nDo you wish to restore the application now?",
+                     IDYES);
+  again.RecoverApplications();
+  KXUserApp* restored = again.FindUserAppByName("Alpha");
+  ASSERT_NE(restored, nullptr);
+  EXPECT_TRUE(restored->IsExported());
+  EXPECT_TRUE(ProfileOf(*restored).exported);
+  EXPECT_TRUE(FindBlock(*restored, "Continue"));
+  EXPECT_EQ(BlockNames(*restored), "Continue,Edited,Quit");
+  // The restored edit is unfinished: the server asks before it takes the
+  // application out of service.
+  wintest::ExpectBox("", "You are making a complete application incomplete, do you want to continue?", IDYES);
+  wintest::ExpectBox("", "Undo export completed successfully. The application has been saved.", IDOK);
+  ASSERT_EQ(again.UndoExport(*restored), 0);
+  ASSERT_EQ(again.CloseApplication(*restored), 0);
+  KXUserApp* seen = again.OpenApplication("Alpha", id);
+  ASSERT_NE(seen, nullptr);
+  EXPECT_FALSE(seen->IsExported());
+  EXPECT_EQ(BlockNames(*seen), "Edited,Quit");
+  EXPECT_EQ(again.CloseApplication(*seen), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <flow/dazozeroru.h>
 #include <flow/program.h>
 #include <kxclient/kxclient.h>
+#include <session/imports.h>
 #include <session/userapp.h>
 
 #include <corvala/atomicfile.h>
@@ -26,6 +27,9 @@ bool ExportApplication(KXUserApp& app, const std::string& prog) {
   kxtest::WriteFile(prog + app.Name() + ".ED", "{FileHeader}\r\n" + app.Name() + "\r\n");
   kxtest::WriteFile(prog + app.Name() + ".RUN", "R#run file");
   kxtest::WriteFile(prog + app.Name() + ".RLL", "L#library file");
+  // The library file importing applications read its pages from.
+  if (!app.GetProgram() || !kxsession::BuildLibraryFile(*app.GetProgram(), app.GetWorkFilePath(), app.Id()))
+    return false;
   // Saved once incomplete first: a new application has no rule for a complete save.
   if (KXFileSave(1, app.Id(), 0, KX_SAVE, &rec) != 0) return false;
   return KXFileSave(1, app.Id(), 1, KX_SAVE, &rec) == 0 && KXFileSave(1, app.Id(), 1, KX_SAVE_EXPORT, &rec) == 0 &&

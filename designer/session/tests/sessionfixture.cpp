@@ -8,6 +8,7 @@
 #include <flow/gotoline.h>
 #include <flow/host.h>
 #include <flow/icons.h>
+#include <flow/progfile.h>
 #include <flow/program.h>
 #include <session/userapp.h>
 #include <win/setup.h>
@@ -18,6 +19,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 namespace kxsessiontest {
@@ -196,8 +198,8 @@ bool FinishAll(KXUserApp& app) {
   return app.IsComplete();
 }
 
-ProfileView ProfileOf(const KXUserApp& app) {
-  const KXAppRecord& r = app.Profile();
+namespace {
+ProfileView ViewOf(const KXAppRecord& r) {
   ProfileView v;
   v.complete = r.compiledok != 0;
   v.exported = r.importable != 0;
@@ -206,7 +208,23 @@ ProfileView ProfileOf(const KXUserApp& app) {
   v.rllFile.assign(r.rllfilepath, strnlen(r.rllfilepath, sizeof r.rllfilepath));
   v.description.assign(r.appdescr, strnlen(r.appdescr, sizeof r.appdescr));
   v.check.assign(reinterpret_cast<const char*>(r.updatepsswd), sizeof r.updatepsswd);
+  v.customer = r.customerid;
+  v.id = r.appprofid;
+  v.volume = r.volumeid;
+  v.name.assign(r.appname, strnlen(r.appname, sizeof r.appname));
+  v.faxNumber.assign(r.verffaxnum, strnlen(r.verffaxnum, sizeof r.verffaxnum));
+  v.lockingUser.assign(r.lockinguser, strnlen(r.lockinguser, sizeof r.lockinguser));
   return v;
+}
+}  // namespace
+
+ProfileView ProgramRecordOf(const std::string& programFile) {
+  std::unique_ptr<flow::Program> program(flow::ReadProgramFile(programFile.c_str()));
+  return program ? ViewOf(program->app) : ProfileView{};
+}
+
+ProfileView ProfileOf(const KXUserApp& app) {
+  return ViewOf(app.Profile());
 }
 
 std::string CheckValueOf(const std::string& password) {
@@ -227,7 +245,11 @@ std::string BlockNames(const KXUserApp& app) {
   return out;
 }
 
-Peer::Peer(const std::string& user, const std::string& password, const std::string& name, int id, bool edit) {
+Peer::Peer(const std::string& user, const std::string& password, const std::string& name, int id, bool edit)
+    : Peer(user, password, name, id, edit ? "edit" : "hold") {}
+
+Peer::Peer(const std::string& user, const std::string& password, const std::string& name, int id, const char* mode) {
+  const bool edit = std::strcmp(mode, "edit") == 0;
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return;
   const std::string tool = cvfs::EnvOr("KXSESSION_PEER", "");
@@ -248,7 +270,7 @@ Peer::Peer(const std::string& user, const std::string& password, const std::stri
     }
     const std::string idText = std::to_string(id);
     execl(tool.c_str(), tool.c_str(), user.c_str(), password.c_str(), name.c_str(), idText.c_str(),
-          edit ? "edit" : "hold", (char*)nullptr);
+          mode, (char*)nullptr);
     _exit(127);
   }
   close(in[0]);
@@ -277,6 +299,22 @@ int Peer::Release() {
   waitpid(pid_, &status, 0);
   pid_ = -1;
   return line.rfind("closed=", 0) == 0 ? std::atoi(line.c_str() + 7) : -1;
+}
+
+void Peer::Send(const std::string& line) {
+  const std::string text = line + "\n";
+  if (toChild_ >= 0 && write(toChild_, text.data(), text.size()) != ssize_t(text.size())) {
+    close(toChild_);
+    toChild_ = -1;
+  }
+}
+
+int Peer::WaitEnded() {
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 void Peer::Kill() {

@@ -75,8 +75,14 @@ struct ProfileView {
   bool complete = false, exported = false, passwordEnabled = false;
   std::string runFile, rllFile, description;
   std::string check;  // the 8 bytes of the telset password's check value
+  int customer = 0, id = 0, volume = 0;
+  std::string name, faxNumber, lockingUser;
 };
 ProfileView ProfileOf(const KXUserApp& app);
+// The profile a program file carries in its own record (the program read
+// from the file as the designer reads it); a view of zeros when the file
+// cannot be read.
+ProfileView ProgramRecordOf(const std::string& programFile);
 // The client library's check value of a password (8 bytes; empty when it
 // could not be made).
 std::string CheckValueOf(const std::string& password);
@@ -93,7 +99,16 @@ std::string BlockNames(const KXUserApp& app);
 class Peer {
  public:
   Peer(const std::string& user, const std::string& password, const std::string& name, int id, bool edit = false);
+  // Mode "save": a home of its own; after the open it adds a block
+  // "Edited", waits for a line with a number n and saves on the server,
+  // killing itself (SIGKILL) at its n-th directory request of the save
+  // (0: never); a whole save reports "saved=RC requests=N". Mode "refuse"
+  // has the directory refuse that request instead and goes on.
+  Peer(const std::string& user, const std::string& password, const std::string& name, int id, const char* mode);
   ~Peer();
+  void Send(const std::string& line);
+  // Waits for the end of the process: the signal that ended it, or 0.
+  int WaitEnded();
   int result() const { return result_; }
   const std::string& blocks() const { return blocks_; }
   std::string ReadLine();

@@ -77,7 +77,7 @@ int KXDeskSession::RunFileCommand(UINT id, const char* entry) {
         Tell(8023);
         return -1;
       }
-      return KXWinApp::SaveApplication(*app, IsLocalMode() ? 0 : 1);
+      return KXWinApp::SaveApplication(*app, 1);
     }
     default: return -1;
   }

@@ -707,7 +707,9 @@ void KXMainFrame::EndDrag(int x, int y, BOOL quiet) {
       ::MessageBeep(MB_OK);
     return;
   }
-  if (quiet) {
+  // Only a page of another window is another page: a drop beside every
+  // page (the client's background, the frame) creates nothing and beeps.
+  if (quiet || !under || !IsPagePane(under)) {
     ::MessageBeep(MB_OK);
     return;
   }

@@ -502,7 +502,12 @@ LRESULT UIMDIFrame::EvInitMenuPopup(WPARAM wp, LPARAM lp) {
   return 0;
 }
 
-LRESULT UIMDIFrame::EvTimer(WPARAM, LPARAM) { return 0; }
+LRESULT UIMDIFrame::EvTimer(WPARAM id, LPARAM) {
+  // Timer 7 is the session manager's auto-save; other ids are not the frame's.
+  if (id == kAutoSaveTimer)
+    if (KXSession* session = m_App.Session()) session->OnAutoSaveTimer();
+  return 0;
+}
 
 LRESULT UIMDIFrame::EvDestroy(WPARAM, LPARAM) {
   ::PostQuitMessage(0);

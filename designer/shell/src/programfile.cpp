@@ -4,7 +4,9 @@
 #include <flow/program.h>
 #include <flow/progfile.h>
 #include <kxdesk_ids.h>
+#include <kxmodel/qrb.h>
 #include <shell/dialogs.h>
+#include <shell/editmdi.h>
 #include <shell/frame.h>
 #include <shell/framecmds.h>
 #include <view/editchild.h>
@@ -12,7 +14,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace kxshell {
 
@@ -29,9 +30,10 @@ void SetWorkFolderOnce() {
   ::SetCurrentDirectoryA(folder.c_str());
 }
 
+// A file set to read only: its attribute says so, whoever the user is.
 bool ExistsReadOnly(const char* path) {
-  const std::string local = winpath::ToLocal(path);
-  return ::access(local.c_str(), F_OK) == 0 && ::access(local.c_str(), W_OK) != 0;
+  const DWORD attrs = ::GetFileAttributesA(winpath::ToLocal(path).c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 }  // namespace
@@ -64,3 +66,61 @@ int SaveProgramFile(CommandTarget& t) {
 }
 
 }  // namespace kxshell
+
+// The frame's program-file operations ------------------------------------
+
+int UIMDIFrame::OpenProgramFile(const char* path) {
+  if (!path || !*path) return 1;
+  flow::Page* page = nullptr;
+  bool shown = false;
+  for (EditMDI* w : m_Windows)
+    if (flow::Program* p = w->GetProgram(); p && p->GetName() && std::strcmp(p->GetName(), path) == 0) {
+      SetCurrentProgram(p);
+      page = p->FindPage("Main");
+      shown = true;
+      break;
+    }
+  if (!shown) {
+    flow::Program* program = flow::ReadProgramFile(path);
+    if (!program) {
+      // The reader said why; the application shown before is the model's
+      // active one again.
+      if (EditMDI* active = ActiveEditMDI(); active && active->GetProgram()) active->GetProgram()->Activate();
+      return 1;
+    }
+    if (HWindow) ::SetFocus(HWindow);
+    if (!CreateEditWindow(program, program->GetMainPage(), WindowTitle(program).c_str())) {
+      delete program;
+      return 1;
+    }
+    program->ClearModified();
+    qrbImportAllRLLs(program->GetModelHandle(), nullptr);
+    program->LoadLibraryGroups();
+    SetCurrentProgram(program);
+    page = program->FindPage("Main");
+  }
+  if (page)
+    for (EditMDI* w : m_Windows)
+      if (w->GetPage() == page) {
+        ActivateEditWindow(w);
+        break;
+      }
+  return 0;
+}
+
+int UIMDIFrame::SaveProgramFile(flow::Program* program) {
+  kxshell::CommandTarget t = kxshell::FrameTarget(*this);
+  if (program && program != t.program) {
+    // An application's program saved from the session manager whether its
+    // window is the active one or not (or has no window yet).
+    t.program = program;
+    t.hasEditWindow = true;
+    t.view = nullptr;
+    for (EditMDI* w : m_Windows)
+      if (w->GetProgram() == program) {
+        t.view = w->ActivePageChild();
+        break;
+      }
+  }
+  return kxshell::SaveProgramFile(t);
+}

@@ -5,11 +5,14 @@
 #include <kx/imagelist.h>
 #include <kx/records.h>
 #include <kx/uihost.h>
+#include <kxbuf/printstate.h>
 #include <kxdesk_ids.h>
 #include <shell/uiapp.h>
 #include <shell/session.h>
 #include <shell/wiring.h>
 #include <view/viewhost.h>
+
+#include <string>
 
 #include "framehost.h"
 #include "modelcalls.h"
@@ -30,6 +33,12 @@ void StatusText(const char* text, BOOL urgent) {
 }
 
 HWND ActiveWindow() { return ::GetActiveWindow(); }
+
+// Where a print went, on the status line.
+void PrintedTo(HWND, const char* output) {
+  if (!output || !*output) return;
+  StatusText((std::string("Printed to ") + output).c_str(), TRUE);
+}
 
 // The load/save question: the dialog "QEMBA_LS_MSG".
 struct LoadSaveState {
@@ -141,6 +150,7 @@ bool WireLibraries(UIApp& app) {
   KXImageList::m_hResourceInstance = app.BitmapModule();
   KXSetActiveWindowSource(ActiveWindow);
   SetLoadSavePrompt(&LoadSavePrompt());
+  kxbuf::PrintState::SetJobNotice(PrintedTo);
   framehost::Parts frame;
   frame.frame = [&app] { return app.GetMainFrame(); };
   // The voice and fax items go through the clipboard's host with the
@@ -165,6 +175,7 @@ void UnwireLibraries() {
   KXImageList::m_hResourceInstance = nullptr;
   KXSetActiveWindowSource(nullptr);
   SetLoadSavePrompt(nullptr);
+  kxbuf::PrintState::SetJobNotice(nullptr);
   framehost::Remove();
 }
 

@@ -59,7 +59,9 @@ TEST_F(FileMenu, EditCommandsReachTheActiveWindowsPage) {
   Command(CM_ZOOMOUT);
   EXPECT_EQ(view->GetZoom(), 89);
 
-  // Save, then Close closes the window and with it the application.
+  // Save (the unfinished blocks not built), then Close closes the window
+  // and with it the application.
+  wintest::ExpectBox("", "There are incomplete DazozErorus, do you still want to build a program?", IDNO);
   Command(CM_SAVEPROGRAM);
   EXPECT_FALSE(alpha->IsModified());
   Command(CM_CLOSEPROGRAM);

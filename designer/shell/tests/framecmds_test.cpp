@@ -382,15 +382,12 @@ TEST_F(PageCommands, SaveProgramFileReportsAFailedWriteAndStaysModified) {
   EXPECT_TRUE(program_->IsModified());
   ASSERT_FALSE(wintest::BoxesSeen().empty());
 
-  // A read-only file is not written over (the check is the platform's
-  // access check, which an administrator passes).
-  if (::geteuid() != 0) {
-    ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
-    wintest::ExpectBox("Error!", "Program is set to read only cannot save over.", IDOK);
-    EXPECT_EQ(SaveProgramFile(t), 0);
-    EXPECT_TRUE(program_->IsModified());
-    ::chmod(path.c_str(), 0600);
-  }
+  // A file set to read only is not written over, whoever the user is.
+  ASSERT_EQ(::chmod(path.c_str(), 0400), 0);
+  wintest::ExpectBox("Error!", "Program is set to read only cannot save over.", IDOK);
+  EXPECT_EQ(SaveProgramFile(t), 0);
+  EXPECT_TRUE(program_->IsModified());
+  ::chmod(path.c_str(), 0600);
 }
 
 // The recent list --------------------------------------------------------

@@ -327,9 +327,8 @@ TEST_F(Palette, ADroppedIconReachesThePagePaneUnderIt) {
   GetWindowRect(Manager()->Palette()->m_hWnd, &strip);
   companion->EndDrag(strip.left + 20, strip.top + 40, TRUE);
   EXPECT_EQ(g_received.size(), 2u);
-  // Let go outside the topmost window without quiet: the message.
+  // Let go beside every page without quiet: only the beep, no message.
   companion->BeginDrag(nullptr, pr.left + 5, pr.top + 5, &dummy, &hot, 1);
-  wintest::ExpectBox("", "Can not move DazozErorus between pages.", IDOK);
   companion->EndDrag(strip.left + 20, strip.top + 40, FALSE);
   EXPECT_EQ(wintest::Verify(), "");
   EXPECT_EQ(g_received.size(), 2u);

@@ -162,6 +162,11 @@ DisplayObject* Grid::QueryPoint(int x, int y) const {
   return nullptr;
 }
 
+std::size_t Grid::CellsWalked(const RECT& r) const {
+  RECT c = Clamped(r);
+  return std::size_t(Col(c.right) - Col(c.left) + 1) * std::size_t(Row(c.bottom) - Row(c.top) + 1);
+}
+
 int Grid::CellSpan(const RECT& r) const {
   return (r.right / w_ - r.left / w_) * (r.bottom / h_ - r.top / h_);
 }

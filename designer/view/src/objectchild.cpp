@@ -488,11 +488,18 @@ int ObjectChild::SelectInRect(const RECT& r) {
 void ObjectChild::Paint(HDC dc, const RECT& clip) {
   const PrintPlacement none{{0, 0, 0, 0}};
   int drawn = 0;
-  if (m_grid.CellSpan(clip) < 5) {
+  // A small rectangle is drawn from the grid's cells; a larger one too while
+  // its cells are fewer than the page's objects (the grid gives the same
+  // objects, in layer order), so that a repaint of the visible part of a
+  // large page visits only what is there. Otherwise every layer is walked.
+  std::size_t objects = 0;
+  for (int layer = 0; layer < PaneLayers::kLayers; ++layer) objects += (*m_pLayers)[layer].size();
+  if (m_grid.CellSpan(clip) < 5 || m_grid.CellsWalked(clip) * 2 < objects) {
     m_grid.ForEachInRect(clip, [&](DisplayObject* d) {
       d->Draw(dc, &none, nullptr);
       ++drawn;
     });
+    m_nLastVisited = drawn;
   } else {
     for (int layer = 0; layer < PaneLayers::kLayers; ++layer)
       for (DisplayObject* d : (*m_pLayers)[layer])
@@ -500,6 +507,7 @@ void ObjectChild::Paint(HDC dc, const RECT& clip) {
           d->Draw(dc, &none, nullptr);
           ++drawn;
         }
+    m_nLastVisited = int(objects);
   }
   m_nLastDrawn = drawn;
 }

@@ -304,6 +304,43 @@ TEST_F(EditorTest, ABuildRoutesAllItsLinesAsOneBatch) {
   EXPECT_TRUE(IsWindowEnabled(frame_->HWindow));
 }
 
+// A repaint of the visible part of a large page draws what meets the window,
+// in layer order, and looks at little more than that: not at every object of
+// the page.
+TEST_F(EditorTest, ARepaintLooksOnlyAtWhatTheWindowShows) {
+  constexpr int kCols = 30, kRows = 20;
+  std::vector<flow::DazozEroru*> blocks;
+  for (int i = 0; i < kCols * kRows; ++i)
+    blocks.push_back(AddBlock(main_, 393, ("P" + std::to_string(i)).c_str(), 60 + (i % kCols) * 420,
+                              60 + (i / kCols) * 240));
+  for (size_t i = 0; i + 1 < blocks.size(); ++i) {
+    if ((i + 1) % kCols == 0) continue;
+    ASSERT_NE(blocks[i]->CreateGoto(blocks[i + 1], blocks[i]->GotoBlockAt(0)->GetLabel(), false), nullptr);
+  }
+  EditChild* e = Open();
+  int objects = 0;
+  for (int l = 0; l < PaneLayers::kLayers; ++l) objects += int(e->Layers()[l].size());
+  for (bool scrolled : {false, true}) {
+    if (scrolled) {
+      e->ScrollTo(40, true);
+      e->ScrollTo(30, false);
+    }
+    InvalidateRect(e->HWindow, nullptr, TRUE);
+    UpdateWindow(e->HWindow);
+    RECT cr;
+    GetClientRect(e->HWindow, &cr);
+    POINT p[2] = {{cr.left, cr.top}, {cr.right, cr.bottom}};
+    e->DeviceToLogical(p, 2);
+    const RECT clip{p[0].x, p[0].y, p[1].x + 1, p[1].y + 1};
+    int meets = 0;
+    for (int l = 0; l < PaneLayers::kLayers; ++l)
+      for (DisplayObject* d : e->Layers()[l]) meets += d->IntersectsRect(clip);
+    EXPECT_GT(meets, 0) << "scrolled " << scrolled;
+    EXPECT_EQ(e->LastPaintDrawn(), meets) << "scrolled " << scrolled;
+    EXPECT_LT(e->LastPaintVisited(), objects / 4) << "scrolled " << scrolled;
+  }
+}
+
 TEST_F(EditorTest, MovingABlockAcrossAnUnrelatedLineReroutesItWithSmartRouting) {
   flow::DazozEroru* a = AddBlock(main_, 393, "A", 100, 200);
   flow::DazozEroru* b = AddBlock(main_, 393, "B", 900, 200);

@@ -26,6 +26,10 @@ void DeleteAppFiles(const char* pszPath);  // the files "<base name>.<one extens
 int CreateExportRll(const char* pszName);
 int FindFirstExportRll(char* pszName, char* pszDescription);
 int FindNextExportRll(char* pszName, char* pszDescription);
+// The library file of an imported library in "Export\": the part of the
+// library's name after its last "." (the imported application's id) with
+// ".rll". 1 when made (260 characters), 0 for a refused name (empty).
+int GetExportRllPath(const char* pszLibrary, char* pszPath);
 int ReadItemDescription(const char* pszItem, char* pszDescription);
 int WriteItemDescription(const char* pszItem, const char* pszText);
 int UpdateItemDescription(const char* pszItem, const char* pszText);

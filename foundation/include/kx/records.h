@@ -38,6 +38,8 @@ class KXRecordStream {
   bool Close();  // false when a write or the final rename failed
   bool IsOpen() const { return m_pFile != nullptr; }
   bool ReadLine(std::string& line);  // false at the end or on an error
+  // A stream open for reading with no line left (or failed); reads nothing.
+  bool AtEnd();
   bool WriteLine(const std::string& line);
   bool Failed() const { return m_bFailed; }
 
@@ -106,6 +108,8 @@ KXRecordStream* GetRecordStream();
 int CloseRecordStream(KXRecordStream* pStream);
 int WriteRecordLine(const std::string& line);  // 1 written, 0 failed
 int ReadRecordLine(std::string& line);         // 1 read, 0 end of file or error
+// 1 when the current record stream has no line left to read, else 0.
+int RecordStreamAtEnd();
 
 // Asks whether to go on after a load or save problem. The window half
 // supplies its dialog; until then a message box with the same text and

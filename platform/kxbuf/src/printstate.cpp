@@ -12,6 +12,7 @@ namespace kxbuf {
 namespace {
 int g_page_limit = 0;
 HDC g_test_dc = nullptr;
+PrintState::JobNotice g_notice = nullptr;
 
 // The printer kept between jobs: the set-up dialog's choice ("" for the
 // default printer) and its measuring device context.
@@ -41,6 +42,7 @@ std::string DeviceOf(HGLOBAL names) {
 
 void PrintState::SetTestPageLimit(int limit) { g_page_limit = limit; }
 void PrintState::SetTestDC(HDC dc) { g_test_dc = dc; }
+void PrintState::SetJobNotice(JobNotice notice) { g_notice = notice; }
 std::string PrintState::printer() { return Kept().device; }
 
 PrintState::PrintState(HWND owner) : owner_(owner) {}
@@ -110,7 +112,9 @@ int PrintState::end_job() {
   if (!in_job_) return 0;
   if (in_page_) end_page();
   in_job_ = false;
-  if (!g_test_dc) return EndDoc(dc_) > 0;
+  if (g_test_dc) return 1;
+  if (EndDoc(dc_) <= 0) return 0;
+  if (g_notice) g_notice(owner_, winprint::OutputPath(dc_).c_str());
   return 1;
 }
 

@@ -177,6 +177,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (suffix_.empty()) suffix_ = info.suffix;
     root_ = info.root;
     dbSizeMb_ = info.dbSizeMb;
+    sizeLimit_ = info.sizeLimit;
     idle_ = info.contextIdleSeconds;
     lastUse_ = 0;
     userDn_.clear();
@@ -321,7 +322,9 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       pos = comma + 1;
     }
     std::vector<std::vector<std::vector<std::string>>> rows;
-    int rc = SearchRaw(b, int(scope), util::Utf8(filter), attrs, util::Utf8(sortAttribute), rows);
+    const std::string f = util::Utf8(filter), sort = util::Utf8(sortAttribute);
+    int rc = SortedPage(b, int(scope), f, attrs, sort, rows);
+    if (rc == kNotAPage) rc = SearchRaw(b, int(scope), f, attrs, sort, rows);
     for (auto& r : rows) results_.push_back(FormatValueText(r));
     if (rc == LDAP_SUCCESS) return S_OK;
     return LdapError(ld_, rc);  // code 4 keeps the entries so far
@@ -475,6 +478,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   }
 
   void Disconnect() {
+    DropListing();
     if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
     ld_ = nullptr;
   }
@@ -682,11 +686,6 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   // Searches; each entry gives one list of values per requested attribute.
   int SearchRaw(const std::string& base, int scope, const std::string& filter, const std::vector<std::string>& attrs,
                 const std::string& sort, std::vector<std::vector<std::vector<std::string>>>& rows) {
-    rows.clear();
-    std::vector<char*> a;
-    for (auto& s : attrs) a.push_back(const_cast<char*>(s.c_str()));
-    if (attrs.empty()) a.push_back(const_cast<char*>(LDAP_NO_ATTRS));
-    a.push_back(nullptr);
     LDAPControl* sortCtl = nullptr;
     LDAPControl* ctls[2] = {nullptr, nullptr};
     if (!sort.empty()) {
@@ -696,12 +695,29 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (rc != LDAP_SUCCESS) return rc;
       ctls[0] = sortCtl;
     }
+    int rc = SearchRaw(base, scope, filter, attrs, sortCtl ? ctls : nullptr, rows, nullptr);
+    if (sortCtl) ldap_control_free(sortCtl);
+    return rc;
+  }
+  // The same with the request's controls given; the answer's controls in
+  // *returned when asked (the caller frees them).
+  int SearchRaw(const std::string& base, int scope, const std::string& filter, const std::vector<std::string>& attrs,
+                LDAPControl** ctls, std::vector<std::vector<std::vector<std::string>>>& rows,
+                LDAPControl*** returned) {
+    rows.clear();
+    std::vector<char*> a;
+    for (auto& s : attrs) a.push_back(const_cast<char*>(s.c_str()));
+    if (attrs.empty()) a.push_back(const_cast<char*>(LDAP_NO_ATTRS));
+    a.push_back(nullptr);
     LDAPMessage* res = nullptr;
     timeval tv{30, 0};
     int rc = ldap_search_ext_s(ld_, base.c_str(), scope, filter.empty() ? nullptr : filter.c_str(), a.data(), 0,
-                               sortCtl ? ctls : nullptr, nullptr, &tv, 0, &res);
-    if (sortCtl) ldap_control_free(sortCtl);
+                               ctls, nullptr, &tv, 0, &res);
     MsgPtr hold(res);
+    if (res && returned) {
+      int err = LDAP_SUCCESS;
+      ldap_parse_result(ld_, res, &err, nullptr, nullptr, nullptr, returned, 0);
+    }
     if (res) {
       for (LDAPMessage* e = ldap_first_entry(ld_, res); e; e = ldap_next_entry(ld_, e)) {
         std::vector<std::vector<std::string>> row;
@@ -718,6 +734,170 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       }
     }
     return rc;
+  }
+
+  // ---- sorted lists read page by page
+  // The client reads a sorted list in pages of the size limit: the first
+  // search stops at the limit (code 4) and each next one asks again for the
+  // entries above the last key it took, (!(key<=last)). Searched again in
+  // full each time, such a list costs the square of its length; the bean
+  // serves it instead as one paged, sorted search of the directory, which
+  // sorts it once and keeps its place: a search with a sort key and no key
+  // condition starts it, the next one that asks for the entries above the
+  // last key handed out, with the same filter otherwise, goes on with it.
+  // Any other search ends it. Each page holds at most the size limit and
+  // ends with code 4 while entries follow, as a search at the limit does.
+  static constexpr int kNotAPage = -1000;
+  struct Listing {
+    LDAP* ld = nullptr;  // the connection the directory keeps its place on
+    std::string base, filter, sort, lastKey;
+    int scope = 0;
+    std::vector<std::string> attrs;
+    berval* cookie = nullptr;
+  };
+
+  static std::string Lowered(std::string t) {
+    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  }
+
+  // The filter without its one condition (!(sort<=K)) at the top of an AND
+  // (K in key); false when it has none.
+  static bool SplitKeyCondition(const std::string& filter, const std::string& sort, std::string& rest,
+                                std::string& key) {
+    const std::string lower = Lowered(filter), head = "(!(" + Lowered(sort) + "<=";
+    size_t at = lower.find(head);
+    if (at == std::string::npos || lower.find(head, at + 1) != std::string::npos) return false;
+    if (lower.compare(0, 2, "(&") != 0 || lower.back() != ')') return false;
+    size_t end = lower.find("))", at + head.size());
+    if (end == std::string::npos) return false;
+    key = filter.substr(at + head.size(), end - at - head.size());
+    if (key.empty() || key.find_first_of("()*\\") != std::string::npos) return false;
+    // At the AND's own level: every parenthesis before it is closed but the AND's.
+    int depth = 0;
+    for (size_t i = 0; i < at; ++i) depth += filter[i] == '(' ? 1 : filter[i] == ')' ? -1 : 0;
+    if (depth != 1) return false;
+    rest = filter.substr(0, at) + filter.substr(end + 2);
+    return true;
+  }
+
+  void DropListing() {
+    if (listing_.cookie) {
+      // A page size of 0 tells the directory the rest is not wanted.
+      // (The same search again, with the list's place.)
+      if (listing_.ld && listing_.ld == ld_) {
+        LDAPSortKey sk{const_cast<char*>(listing_.sort.c_str()), nullptr, 0};
+        LDAPSortKey* keys[] = {&sk, nullptr};
+        LDAPControl* sortCtl = nullptr;
+        LDAPControl* paged = nullptr;
+        // (libldap makes no control of page size 0: it is encoded here.)
+        berval value{0, nullptr};
+        if (BerElement* ber = ber_alloc_t(LBER_USE_DER)) {
+          if (ber_printf(ber, "{iO}", ber_int_t(0), listing_.cookie) != -1) ber_flatten2(ber, &value, 1);
+          ber_free(ber, 1);
+        }
+        if (value.bv_val && ldap_create_sort_control(ld_, keys, 1, &sortCtl) == LDAP_SUCCESS &&
+            ldap_control_create(LDAP_CONTROL_PAGEDRESULTS, 1, &value, 1, &paged) == LDAP_SUCCESS) {
+          LDAPControl* ctls[] = {sortCtl, paged, nullptr};
+          std::vector<std::vector<std::vector<std::string>>> none;
+          SearchSorted(listing_.base, listing_.scope, listing_.filter, listing_.attrs, ctls, none, nullptr);
+        }
+        if (sortCtl) ldap_control_free(sortCtl);
+        if (paged) ldap_control_free(paged);
+        ber_memfree(value.bv_val);
+      }
+      ber_bvfree(listing_.cookie);
+    }
+    listing_ = Listing{};
+  }
+
+  // A request of a sorted list's page. The directory's sort overlay may
+  // still be letting go of the page before when the next one comes at once,
+  // and then says it is busy: such a request is made again a moment later.
+  int SearchSorted(const std::string& base, int scope, const std::string& filter, const std::vector<std::string>& attrs,
+                   LDAPControl** ctls, std::vector<std::vector<std::vector<std::string>>>& rows,
+                   LDAPControl*** returned) {
+    for (int attempt = 1;; ++attempt) {
+      int rc = SearchRaw(base, scope, filter, attrs, ctls, rows, returned);
+      if (rc != LDAP_BUSY || attempt == 20) return rc;
+      if (returned && *returned) {
+        ldap_controls_free(*returned);
+        *returned = nullptr;
+      }
+      ::usleep(useconds_t(5000 * attempt));  // at most about a second in all
+    }
+  }
+
+  // One page of a sorted list (see above), or kNotAPage for a search that is
+  // none (searched as it is).
+  int SortedPage(const std::string& base, int scope, const std::string& filter, const std::vector<std::string>& attrs,
+                 const std::string& sort, std::vector<std::vector<std::vector<std::string>>>& rows) {
+    rows.clear();
+    size_t keyAt = attrs.size();
+    for (size_t i = 0; i < attrs.size(); ++i)
+      if (Lowered(attrs[i]) == Lowered(sort)) keyAt = i;
+    std::string rest, key;
+    const bool next = !sort.empty() && SplitKeyCondition(filter, sort, rest, key);
+    const bool goesOn = next && listing_.cookie && listing_.ld == ld_ && listing_.base == base &&
+                        listing_.scope == scope && listing_.filter == rest && listing_.sort == sort &&
+                        listing_.attrs == attrs && listing_.lastKey == key;
+    if (!goesOn) DropListing();
+    if (sort.empty() || keyAt == attrs.size() || sizeLimit_ < 1 || (next && !goesOn)) return kNotAPage;
+    if (!goesOn) {
+      listing_.ld = ld_;
+      listing_.base = base;
+      listing_.scope = scope;
+      listing_.filter = filter;
+      listing_.sort = sort;
+      listing_.attrs = attrs;
+    }
+    LDAPSortKey sk{const_cast<char*>(sort.c_str()), nullptr, 0};
+    LDAPSortKey* keys[] = {&sk, nullptr};
+    LDAPControl* sortCtl = nullptr;
+    LDAPControl* paged = nullptr;
+    int rc = ldap_create_sort_control(ld_, keys, 1, &sortCtl);
+    if (rc == LDAP_SUCCESS) rc = ldap_create_page_control(ld_, ber_int_t(sizeLimit_), listing_.cookie, 1, &paged);
+    if (rc != LDAP_SUCCESS) {
+      if (sortCtl) ldap_control_free(sortCtl);
+      DropListing();
+      return kNotAPage;
+    }
+    LDAPControl* ctls[] = {sortCtl, paged, nullptr};
+    LDAPControl** returned = nullptr;
+    rc = SearchSorted(listing_.base, scope, listing_.filter, attrs, ctls, rows, &returned);
+    ldap_control_free(sortCtl);
+    ldap_control_free(paged);
+    berval* cookie = nullptr;
+    if (rc == LDAP_SUCCESS && returned)
+      if (LDAPControl* pr = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, returned, nullptr)) {
+        ber_int_t estimate = 0;
+        cookie = static_cast<berval*>(ber_memcalloc(1, sizeof(berval)));
+        if (cookie && ldap_parse_pageresponse_control(ld_, pr, &estimate, cookie) != LDAP_SUCCESS) {
+          ber_bvfree(cookie);
+          cookie = nullptr;
+        }
+      }
+    ldap_controls_free(returned);
+    if (rc != LDAP_SUCCESS) {
+      // Refused as a paged search (or failed): the rest is given up and the
+      // list searched as it is.
+      if (cookie) ber_bvfree(cookie);
+      DropListing();
+      rows.clear();
+      return kNotAPage;
+    }
+    if (listing_.cookie) ber_bvfree(listing_.cookie);
+    listing_.cookie = nullptr;
+    if (!cookie || !cookie->bv_len || rows.empty() || rows.back()[keyAt].empty()) {
+      // The last page: the directory has let the list go.
+      if (cookie) ber_bvfree(cookie);
+      DropListing();
+      return LDAP_SUCCESS;
+    }
+    listing_.cookie = cookie;
+    listing_.lastKey = rows.back()[keyAt][0];
+    // More follow: the page ends as a search at the size limit does.
+    return LDAP_SIZELIMIT_EXCEEDED;
   }
 
   // The first value of each attribute (empty when missing).
@@ -1045,6 +1225,84 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                   {Op{LDAP_MOD_REPLACE, "appdeleted", {"1"}}, Op{LDAP_MOD_REPLACE, "visible", {"0"}}}, srv);
   }
 
+  // MakeVersion over a hidden copy left by a lock or commit that ended
+  // before the application's entry named it: that copy goes first.
+  int RemakeVersion(int cust, int app, int from, int ver, const std::map<std::string, std::string>& set) {
+    int rc = MakeVersion(cust, app, from, ver, set);
+    if (rc != LDAP_ALREADY_EXISTS) return rc;
+    LDAP* srv = Server();
+    if (!srv) return rc;
+    rc = ldap_delete_ext_s(srv, ProfileDn(cust, app, ver).c_str(), nullptr, nullptr);
+    return rc == LDAP_SUCCESS ? MakeVersion(cust, app, from, ver, set) : rc;
+  }
+
+  // After the commit's own modify, as the server: the committed version
+  // shown and the one it replaces deleted. Both may be done again.
+  int ShowCommitted(int cust, int app, int committed, int replaced) {
+    LDAP* srv = Server();
+    if (!srv) return LDAP_SERVER_DOWN;
+    int rc = ModifyOps(ProfileDn(cust, app, committed), {Op{LDAP_MOD_REPLACE, "visible", {"1"}}}, srv);
+    if (rc != LDAP_SUCCESS) return rc;
+    if (replaced >= 0 && replaced != kNoVersion && replaced != committed) MarkVersionsDeleted(cust, app, replaced);
+    return LDAP_SUCCESS;
+  }
+
+  // A commit cut short by the end of the process that made it (between its
+  // modify of the application's entry and the last step after it) is
+  // finished: the committed version shown, the one before it deleted, the
+  // working version the entry names made when it is missing (so too the
+  // first version of a create cut short). `a` is the application's entry as
+  // read; nothing happens when nothing was cut.
+  int FinishCutCommit(int cust, int app, const std::map<std::string, std::string>& a) {
+    const int cur = util::ToInt(a.count("appvernum") ? a.at("appvernum") : "", kNoVersion);
+    const int work = util::ToInt(a.count("appworkvernum") ? a.at("appworkvernum") : "", -1);
+    auto value = [&](const char* name) { return a.count(name) ? a.at(name) : std::string(); };
+    if (work < 0) return LDAP_SUCCESS;
+    if (cur == kNoVersion) {
+      // Never committed: a create that ended before its first version.
+      std::vector<std::vector<std::vector<std::string>>> first;
+      int rc = SearchRaw(ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", {"appvernum"}, "",
+                         first);
+      if (rc == LDAP_SUCCESS && !first.empty()) return LDAP_SUCCESS;
+      if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) return rc;
+      const std::string vol = value("volumeid");
+      return MakeVersion(cust, app, -1, work,
+                         {{"appname", value("appname")}, {"volumeid", vol.empty() ? "1" : vol},
+                          {"lockingpc", value("lockingpc")}, {"lockinguser", value("lockinguser")},
+                          {"lockingdatetime", Now()}});
+    }
+    std::vector<std::vector<std::vector<std::string>>> rows;
+    int rc = SearchRaw(ProfileDn(cust, app, cur), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)",
+                       {"visible", "apppreviousvernum"}, "", rows);
+    if (rc == LDAP_NO_SUCH_OBJECT || (rc == LDAP_SUCCESS && rows.empty())) return LDAP_SUCCESS;
+    if (rc != LDAP_SUCCESS) return rc;
+    const bool shown = !rows[0][0].empty() && rows[0][0][0] == "1";
+    const int replaced = rows[0][1].empty() ? kNoVersion : util::ToInt(rows[0][1][0], kNoVersion);
+    std::vector<std::vector<std::vector<std::string>>> working;
+    rc = SearchRaw(ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", {"appvernum"}, "",
+                   working);
+    const bool workExists = rc == LDAP_SUCCESS && !working.empty();
+    if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) return rc;
+    // The version the commit replaced: deleted by the last step after it.
+    bool replacedLeft = false;
+    if (replaced != kNoVersion && replaced != cur) {
+      std::vector<std::vector<std::vector<std::string>>> old;
+      rc = SearchRaw(ProfileDn(cust, app, replaced), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", {"appdeleted"}, "",
+                     old);
+      if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) return rc;
+      replacedLeft = rc == LDAP_SUCCESS && !old.empty() && (old[0][0].empty() || old[0][0][0] != "1");
+    }
+    if (shown && workExists && !replacedLeft) return LDAP_SUCCESS;
+    if (!shown || replacedLeft) {
+      rc = ShowCommitted(cust, app, cur, replaced);
+      if (rc != LDAP_SUCCESS) return rc;
+    }
+    if (workExists) return LDAP_SUCCESS;
+    return MakeVersion(cust, app, cur, work,
+                       {{"lockingpc", value("lockingpc")}, {"lockinguser", value("lockinguser")},
+                        {"lockingdatetime", Now()}});
+  }
+
   static std::string Value(const std::vector<AttrValues>& pieces, const std::string& name) {
     for (auto& p : pieces)
       if (Lower(p.name) == name && !p.values.empty()) return p.values[0];
@@ -1127,12 +1385,18 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
         return E_FAIL;
       }
     }
+    rc = FinishCutCommit(cust, app, a);
+    if (rc != LDAP_SUCCESS) {
+      LdapError(ld_, rc);
+      if (!mine) ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_DELETE, "applockowner", {userDn_}}});
+      return E_FAIL;
+    }
     int cur = util::ToInt(a["appvernum"], kNoVersion);
     int work = util::ToInt(a["appworkvernum"], -1);
     if (work < 0) {
       // A new working version copied from the current one.
       work = util::ToInt(a["appnextvernum"], kFirstVersion);
-      rc = MakeVersion(cust, app, cur == kNoVersion ? -1 : cur, work,
+      rc = RemakeVersion(cust, app, cur == kNoVersion ? -1 : cur, work,
                        {{"lockingpc", pc}, {"lockinguser", user}, {"lockingdatetime", Now()}});
       if (rc == LDAP_SUCCESS)
         rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_REPLACE, "appworkvernum", {std::to_string(work)}},
@@ -1194,8 +1458,17 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     int cur = util::ToInt(a["appvernum"], kNoVersion);
     int work = util::ToInt(a["appworkvernum"], -1);
     if (work < 0) return Error(kWdNoSuchApplication, "no working version to commit");
+    if (int healed = FinishCutCommit(cust, app, a); healed != LDAP_SUCCESS) return LdapError(ld_, healed);
+    cur = util::ToInt(a["appvernum"], kNoVersion);
     int next = util::ToInt(a["appnextvernum"], work + 1);
-    // The holder's modify moves the versions on; the directory refuses it to anyone else.
+    // The next working version first: a refused commit leaves the versions
+    // as they were (the copy goes again).
+    rc = RemakeVersion(cust, app, work, next,
+                       {{"lockingpc", Value(pieces, "lockingpc")}, {"lockinguser", Value(pieces, "lockinguser")},
+                        {"lockingdatetime", Now()}});
+    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+    // The holder's modify moves the versions on (the commit itself); the
+    // directory refuses it to anyone else.
     rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_REPLACE, "appvernum", {std::to_string(work)}},
                                       Op{LDAP_MOD_REPLACE, "appworkvernum", {std::to_string(next)}},
                                       Op{LDAP_MOD_REPLACE, "appnextvernum", {std::to_string(next + 1)}},
@@ -1203,13 +1476,14 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                                       Op{LDAP_MOD_REPLACE, "lockinguser", {Value(pieces, "lockinguser")}},
                                       Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}},
                                       Op{LDAP_MOD_REPLACE, "appdirty", {}}});
-    if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
-    rc = ModifyOps(ProfileDn(cust, app, work), {Op{LDAP_MOD_REPLACE, "visible", {"1"}}});
-    if (rc == LDAP_SUCCESS && cur != kNoVersion) MarkVersionsDeleted(cust, app, cur);
-    if (rc == LDAP_SUCCESS)
-      rc = MakeVersion(cust, app, work, next,
-                       {{"lockingpc", Value(pieces, "lockingpc")}, {"lockinguser", Value(pieces, "lockinguser")},
-                        {"lockingdatetime", Now()}});
+    if (rc != LDAP_SUCCESS) {
+      LdapError(ld_, rc);
+      if (LDAP* srv = Server()) ldap_delete_ext_s(srv, ProfileDn(cust, app, next).c_str(), nullptr, nullptr);
+      return E_FAIL;
+    }
+    // Then what the server does after it (again at the next lock or commit
+    // when this process ends first).
+    rc = ShowCommitted(cust, app, work, cur);
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
     return Grant({{"currentedfilepath", DesignPath(cust, app, work)}, {"newedfilepath", DesignPath(cust, app, next)},
                   {"appvernum", std::to_string(next)}});
@@ -1275,7 +1549,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   LDAP* srv_ = nullptr;  // the server's own connection, made when first needed
   bool ssl_ = false;
   std::string host_, certDb_, suffix_, userDn_, secret_, contextId_, root_;
-  int port_ = 0, sslPort_ = 0, dbSizeMb_ = 0;
+  int port_ = 0, sslPort_ = 0, dbSizeMb_ = 0, sizeLimit_ = 500;
+  Listing listing_;
   long idle_ = 43200, lastUse_ = 0;  // the context's idle time, and when it was last found live
   std::vector<std::string> results_;
   size_t next_ = 0;

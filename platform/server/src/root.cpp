@@ -187,7 +187,11 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   c += "TLSCertificateFile \"" + root + "/tls/server.crt\"\n";
   c += "TLSCertificateKeyFile \"" + root + "/tls/server.key\"\n";
   c += "password-hash {SSHA256}\n";
-  c += "sizelimit " + std::to_string(util::ToInt(s.count("sizelimit") ? s.at("sizelimit") : "", 500)) + "\n";
+  // A search stops at the size limit (code 4); a paged one goes on in pages
+  // of at most that many, which is how the bean serves the sorted lists the
+  // client reads page by page.
+  c += "sizelimit size.soft=" + std::to_string(util::ToInt(s.count("sizelimit") ? s.at("sizelimit") : "", 500)) +
+       " size.hard=soft size.prtotal=unlimited\n";
   c += "loglevel none\n";
   c += "database mdb\n";
   c += "suffix \"" + suffix + "\"\n";
@@ -201,7 +205,9 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   // synced at least every minute and when the server stops.
   c += "dbnosync\ncheckpoint 1024 1\n";
   c += "index objectClass,appid,appprofid,customerid,appvernum,usermailboxnum,locationid,wdcontext eq\n";
-  c += "overlay sssvlv\n";
+  // Each user's sorted list holds one of the sort overlay's places while it
+  // is read page by page: room for many at once.
+  c += "overlay sssvlv\nsssvlv-max 256\nsssvlv-maxperconn 16\n";
   // A deleted user leaves the administrators' group with it.
   c += "overlay refint\nrefint_attributes member\nrefint_nothing \"" + ServerDn(suffix) + "\"\n";
   c += "add_content_acl on\n";
@@ -403,6 +409,7 @@ bool ReadRootInfo(const std::string& root, RootInfo& info, std::string* error) {
   info.suffix = s["suffix"];
   info.version = s["version"];
   info.dbSizeMb = util::ToInt(s["dbsize_mb"]);
+  info.sizeLimit = util::ToInt(s["sizelimit"], 500);
   info.switchType = util::ToInt(s["switchtype"], 1);
   info.appLimit = util::ToInt(s["applimit"], 0);
   info.contextIdleSeconds = std::max(1, util::ToInt(s["context_idle_seconds"], 43200));

@@ -150,6 +150,63 @@ TEST_F(Directory, SortedSearchAndTheSizeLimit) {
             (std::vector<std::string>{"9", "10", "100"}));
 }
 
+// A sorted list read page by page on the last key (as the client reads its
+// lists) comes back whole and in order whatever comes between its pages:
+// another search, a page asked again, a list left after its first page, a
+// key condition that is not the AND's own; and a list left unfinished keeps
+// nothing that refuses the next ones.
+TEST_F(Directory, SortedListsReadByPagesWhateverComesBetween) {
+  for (int id = 1; id <= 12; ++id)
+    ASSERT_TRUE(SUCCEEDED(Add("vfid=F" + std::to_string(100 + id),
+                              "vftitle~{value}~t" + std::to_string(id) + "~{attrib}~vfcomplete~{value}~1")));
+  std::vector<std::string> want;
+  for (int i = 1; i <= 12; ++i) want.push_back("F" + std::to_string(100 + i));
+  const std::string first = "(&(objectClass=VFPROFILE)(vfcomplete=1))";
+  auto page = [&](const std::string& last, HRESULT* hr) {
+    std::string f = last.empty() ? first : "(&(objectClass=VFPROFILE)(!(vfid<=" + last + "))(vfcomplete=1))";
+    *hr = Search(f, "vfid,vftitle", "vfid");
+    std::vector<std::string> ids;
+    for (const std::string& row : Drain(bean_)) ids.push_back(row.substr(0, row.find('~')));
+    return ids;
+  };
+  struct Case {
+    const char* what;
+    int between;  // 0 nothing, 1 another search, 2 the same page again, 3 a new list's first page
+  } cases[] = {{"alone", 0}, {"another search between", 1}, {"a page asked twice", 2}, {"a list left", 3}};
+  for (const Case& c : cases) {
+    std::vector<std::string> all;
+    std::string last;
+    for (int n = 0; n < 6; ++n) {
+      HRESULT hr;
+      std::vector<std::string> rows = page(last, &hr);
+      const std::vector<long> codes = ErrorCodes(bean_);
+      if (n == 0 && c.between) {
+        HRESULT again;
+        if (c.between == 1) Find("(vfid=F101)", "vfid");
+        if (c.between == 2) {
+          EXPECT_EQ(page(last, &again), rows) << c.what;
+        }
+        if (c.between == 3) page("", &again);
+      }
+      all.insert(all.end(), rows.begin(), rows.end());
+      if (SUCCEEDED(hr)) break;
+      ASSERT_EQ(codes, std::vector<long>{4}) << c.what;
+      ASSERT_EQ(rows.size(), 5u) << c.what;
+      last = rows.back();
+    }
+    EXPECT_EQ(all, want) << c.what;
+  }
+  // A key condition inside an OR is no page of a list: searched as it is.
+  EXPECT_EQ(Find("(&(objectClass=VFPROFILE)(|(!(vfid<=F110))(vftitle=t1)))", "vfid", "vfid"),
+            (std::vector<std::string>{"F101", "F111", "F112"}));
+  // Lists left after their first page, many times over.
+  for (int n = 0; n < 40; ++n) {
+    HRESULT hr;
+    EXPECT_EQ(page("", &hr).size(), 5u) << n;
+    ASSERT_EQ(ErrorCodes(bean_), std::vector<long>{4}) << n;
+  }
+}
+
 TEST_F(Directory, ContextsLogoutAndAnonymousAccess) {
   std::string ctx;
   ILDAPBean* b = LoginBean(kAdmin, kPassword, &ctx);

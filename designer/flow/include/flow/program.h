@@ -1,6 +1,7 @@
 // The designer's program and its pages, beside the model's twins.
 #pragma once
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <bids/list.h>
@@ -80,7 +81,10 @@ class Program : public ProgramObject {
 
   std::int32_t IdCounter() const { return counter_; }
   void SetIdCounter(std::int32_t n) { counter_ = n; }
-  std::int32_t NextId() { return ++counter_; }
+  // The next free id: the counter plus 1, or once the counter is at the
+  // largest id (a file may hold any id) the lowest id no object holds.
+  std::int32_t NextId() { return counter_ < kMaxObjectId ? ++counter_ : LowestFreeId(); }
+  static constexpr std::int32_t kMaxObjectId = 0x7fffffff;
 
   int open_windows = 0;
   KXAppRecord app{};
@@ -88,6 +92,7 @@ class Program : public ProgramObject {
 
  private:
   void TellModifiedChanged();
+  std::int32_t LowestFreeId() const;
 
   bool modified_ = false;
   int notices_held_ = 0;
@@ -154,6 +159,9 @@ class Page : public ProgramObject {
  private:
   friend class Program;
   bids::List blocks_;
+  // The blocks of blocks_, for a membership test that does not walk the
+  // list (a save asks it of every block).
+  std::unordered_set<const DazozEroru*> members_;
   bids::List notes_;
   qrbHandleType model_ = nullptr;
   std::int32_t kind_ = 0;

@@ -29,11 +29,6 @@ struct ReportItem {
   std::string confirmation;  // fax items: the spoken confirmation's
 };
 
-// The voice (media 0) and fax (media 3) items of the program's model, in the
-// model's order; a voice sentence without a value is passed over. The
-// descriptions are the items' description files.
-void ModelItems(const flow::Program& program, std::vector<ReportItem>& voice, std::vector<ReportItem>& fax);
-
 // The value lists the block report shows values of by name: languages,
 // prompts, restriction/permission lists, voice items and fax items.
 struct ReportLists {

@@ -136,6 +136,12 @@ int ReleaseResPermRef(KXAppLinks* current, int listId);
 int UpdateResPermUsage(KXAppLinks* current);
 // Checks the Language Select blocks' languages (8103).
 int VerifyLanguages(KXAppLinks* current);
+// The library file of an exported application: its program built in the
+// library form beside its work file (extension "rll", the file the server
+// keeps) and copied into the work folder's "Export\" under the
+// application's id, where importing applications read its pages. False
+// when the build or the copy failed.
+bool BuildLibraryFile(flow::Program& program, const std::string& workFile, int id);
 }  // namespace kxsession
 
 // The designer clipboard's imports and used lists, copied with the blocks

@@ -53,10 +53,12 @@ class KXUserApp {
   // application is exported): kWriteFailed (reported by the writer),
   // kWritten (no build asked or the program incomplete), kBuilt, or
   // kBuildFailed (reported by the build).
+  // A build flag of kBuildEvenIncomplete builds an incomplete program too.
   enum BuildResult { kWriteFailed = -1, kWritten = 0, kBuilt = 1, kBuildFailed = 2 };
+  static constexpr int kBuildEvenIncomplete = 2;
   BuildResult WriteAndBuild(int build);
   // Export and undo export, built and saved on the server with the "Continue"
-  // block added to or taken from the main page: 0 done, 1 failed (reported;
+  // block added to or taken from the active page: 0 done, 1 failed (reported;
   // the block and the export mark as before).
   int Export();
   int UndoExport();
@@ -113,14 +115,44 @@ class KXUserApp {
  private:
   void FillOpenRequest(KXOpenRequest& request) const;
   void TakeProfile(const KXAppRecord& record);
-  // Reads the work file (or, with orBackup, its backup when it is damaged).
-  int OpenWorkFile(bool orBackup);
+  // The profile as the server is sent it (properties, recovery): customer
+  // 1, this application's name, id and volume, no lock time.
+  void FillPropertiesRecord(KXAppRecord& record) const;
+  // The profile into the program's own record (saved with its file), and
+  // back from it for an application restored from its work file.
+  void CopyProfileToProgram();
+  void CopyProfileFromProgram();
+  // An application restored on the server carries a marker description:
+  // it is cleared and the properties sent before the application is saved.
+  // 0 done or nothing to do; 1 the send failed (reported).
+  int ClearRestoredMarker();
+  // The recovery of a work file on the server: the killed session's lock is
+  // taken over when the server still holds it for this user on that system;
+  // otherwise the application is opened as usual (the client library asks
+  // about a lock of this user's own). 0 open; else as Open.
+  int OpenForRecovery();
+  // Reads the work file (or, with orBackup, its backup when it is damaged;
+  // *fromBackup tells which).
+  int OpenWorkFile(bool orBackup, bool* fromBackup = nullptr);
   // Writes the work file; false (reported by the writer) when it failed.
   bool WriteWorkFile();
   void WriteOwner() const;
-  // The "Continue" block of an exported application on the main page.
+  // The "Continue" block of an exported application on the page of the active application window (Main without one).
   bool AddContinueBlock();
   void RemoveContinueBlock();
+  // The main frame's program-file operations (userapp_frame.cpp): the work
+  // file opened in a window of the frame and the program saved through it.
+  // False when the designer has no frame (the file is read or written here
+  // then); otherwise the frame's answer: the program it shows (null: not
+  // read, the reader said why), and whether the program was written.
+  bool OpenInFrame(const std::string& path, flow::Program*& shown);
+  bool SaveInFrame(bool& written);
+  // The frame's windows on the program close before it goes.
+  void CloseFrameWindows();
+  // Save with build without a server (userapp_frame.cpp): the build and its
+  // question on an incomplete program, the status line saying what came of
+  // it. 0 done, 1 the work file could not be written (reported).
+  int SaveLocalBuild();
   // A save of the given type on the server after the build; the status.
   int SaveOnServer(int saveType, int complete);
 
@@ -132,9 +164,6 @@ class KXUserApp {
   std::unique_ptr<flow::Program> m_pProgram;
   bool m_bLockHeld = false;
   bool m_bLocalCopy = false;
-  // The "Continue" block this designer made for the export, by its model
-  // handle: a block of the user's own of that name is never taken.
-  void* m_pContinueBlock = nullptr;  // a qrbHandleType
   // The links read from the program once it is open, and sent to the
   // server (userapp_links.cpp).
   void OpenLinks();

@@ -169,7 +169,7 @@ class KXWinApp : public KXLocalSession {
   // timer after them. Cancel (Escape) changes nothing. Returns 0.
   int EditAutoSaveOptions();
   // 0, or -1 without a current application or while busy.
-  int OnAutoSaveTimer();
+  int OnAutoSaveTimer() override;
   // Held around every server call and command.
   class Busy {
    public:

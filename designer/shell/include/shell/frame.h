@@ -82,6 +82,15 @@ class UIMDIFrame : public TMDIFrame {
   EditMDI* CreateEditWindow(flow::Program* program, flow::Page* page, const char* title);
   // Opens the window of an application just opened or made: its Main page.
   EditMDI* ShowApplication(flow::Program* program);
+  // The program files of the session manager's applications. Open: the
+  // application of the program file in a window (the one already showing
+  // that file, or a new one on the program read from it, which becomes the
+  // current program); 0 shown, 1 not (the reader said why). Save: the
+  // program (the active window's when null) to its file, the working folder
+  // set at the first save of the run, a name asked for an untitled one and a
+  // read-only file refused; 1 written, 0 not.
+  int OpenProgramFile(const char* path);
+  int SaveProgramFile(flow::Program* program = nullptr);
   // Brings a window on the page to the front, or opens one.
   EditMDI* ShowPage(flow::Page* page);
   // Each application window's caption: its application's file name

@@ -112,8 +112,6 @@ int CmHelpCommand(CommandTarget& t, UINT id);
 
 // File commands ------------------------------------------------------------
 
-// Shows an application from its program file: 0 shown, 1 failed.
-int OpenProgramFile(CommandTarget& t, const char* path);
 // Saves the window's application to its program file: 1 written, 0 not
 // (cancelled, read-only, or the write failed and was reported; the
 // application then stays modified).

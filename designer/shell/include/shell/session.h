@@ -42,6 +42,8 @@ class KXSession {
   // Pastes the clipboard's imported applications and used lists into the
   // current application, before the blocks that use them are pasted.
   virtual void PasteClipboardLinks() {}
+  // The auto-save timer's tick: 0 handled, -1 nothing to save.
+  virtual int OnAutoSaveTimer() { return -1; }
 };
 
 // The session without a session manager of applications: it starts and ends

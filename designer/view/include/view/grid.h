@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <unordered_map>
@@ -37,6 +38,8 @@ class Grid {
   DisplayObject* QueryPoint(int x, int y) const;
   // (right/w - left/w) x (bottom/h - top/h).
   int CellSpan(const RECT& r) const;
+  // The cells a rectangle walk of r visits (r clamped to the limits).
+  std::size_t CellsWalked(const RECT& r) const;
 
   // Calls fn once for every object that meets the rectangle, in ascending
   // layer order (objects of one layer in the order of the cells' walk). It

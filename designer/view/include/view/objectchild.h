@@ -243,6 +243,8 @@ class ObjectChild : public ChildWindow {
   // Paint passes so far (tests).
   int PaintCount() const { return m_nPaints; }
   int LastPaintDrawn() const { return m_nLastDrawn; }
+  // The display objects the last paint looked at (drawn or not).
+  int LastPaintVisited() const { return m_nLastVisited; }
 
  protected:
   void RemoveViews(UIObject* obj, bool deselect, bool keepSelection);
@@ -281,6 +283,7 @@ class ObjectChild : public ChildWindow {
   Grid m_grid;
   int m_nPaints = 0;
   int m_nLastDrawn = 0;
+  int m_nLastVisited = 0;
 
  private:
   void PaintMessage();

@@ -47,6 +47,12 @@ class PrintState {
   // one (the default printer).
   static std::string printer();
 
+  // Told after each job that was written out: the owner window and the
+  // file that holds it (the program's status line names it). None: nobody
+  // is told.
+  using JobNotice = void (*)(HWND owner, const char* output);
+  static void SetJobNotice(JobNotice notice);
+
   // Tests: a page limit after which new_page fails (0 none, below 0 not
   // even the first), and a device
   // context to use instead of the printer's.

@@ -51,6 +51,7 @@ struct RootInfo {
   int ldapsPort = 0;
   std::string version;          // the server's version text
   int dbSizeMb = 0;             // the database's maximum size
+  int sizeLimit = 500;          // entries a search returns before code 4
   int switchType = 1;
   int appLimit = 0;             // 0: no limit
   long contextIdleSeconds = 43200;  // a login context unused this long ends

@@ -119,6 +119,17 @@ QString SafeFileName(const char* docName) {
   return wintext::ToQt(out);
 }
 
+// A file of the folder that neither exists nor is being written: the name
+// itself, else "<base> (2).pdf", "<base> (3).pdf" and so on; a print never
+// replaces an earlier one it was not told to.
+QString FreeName(const QString& folder, const QString& name) {
+  auto taken = [](const QString& path) { return QFileInfo::exists(path) || QFileInfo::exists(path + ".part"); };
+  QString path = folder + "/" + name;
+  const QString base = name.left(name.size() - 4);
+  for (int n = 2; taken(path) && n < 10000; ++n) path = folder + "/" + base + QString(" (%1).pdf").arg(n);
+  return path;
+}
+
 QPageSize PaperOf(const std::string& printer) {
   char buf[64] = "";
   GetProfileStringA(printer.c_str(), "PaperSize", "Letter", buf, sizeof buf);
@@ -247,7 +258,7 @@ int StartDocA(HDC hdc, const DOCINFOA* di) {
     out = QString::fromStdString(winpath::ToLocal(j->port.c_str()));
   else {
     QDir().mkpath(Documents());
-    out = Documents() + "/" + SafeFileName(di ? di->lpszDocName : nullptr);
+    out = FreeName(Documents(), SafeFileName(di ? di->lpszDocName : nullptr));
   }
   QFileInfo fi(out);
   if (!fi.absoluteDir().exists()) {

@@ -118,18 +118,27 @@ TEST_F(PrintTest, DefaultPrinterWritesASafeNameInDocuments) {
   EXPECT_EQ(winprint::DefaultPrinter(), "PDF,winspool,FILE:");
   WriteProfileStringA("windows", "device", "Office,winspool,FILE:");
   EXPECT_EQ(winprint::DefaultPrinter(), "Office,winspool,FILE:");
-  HDC dc = winprint::CreatePrinterDC(nullptr);
-  ASSERT_NE(dc, nullptr);
-  DOCINFOA di{sizeof di, "../../outside/Report: *1*", nullptr, nullptr, 0};
-  ASSERT_GT(StartDocA(dc, &di), 0);
-  ASSERT_GT(StartPage(dc), 0);
-  ASSERT_GT(EndDoc(dc), 0);  // ends the open page too
   QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  QString out = QString::fromStdString(winprint::OutputPath(dc));
-  EXPECT_EQ(QFileInfo(out).absolutePath(), QDir(docs).absolutePath());
-  EXPECT_EQ(QFileInfo(out).fileName(), QStringLiteral("_.._outside_Report_ _1_.pdf"));
-  EXPECT_TRUE(QFile::exists(out));
-  DeleteDC(dc);
+  const QString first = docs + "/_.._outside_Report_ _1_.pdf", second = docs + "/_.._outside_Report_ _1_ (2).pdf";
+  QFile::remove(first);
+  QFile::remove(second);
+  // A second print of the same name keeps the first and writes beside it.
+  for (const QString& want : {first, second}) {
+    HDC dc = winprint::CreatePrinterDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA di{sizeof di, "../../outside/Report: *1*", nullptr, nullptr, 0};
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    ASSERT_GT(EndDoc(dc), 0);  // ends the open page too
+    QString out = QString::fromStdString(winprint::OutputPath(dc));
+    EXPECT_EQ(QFileInfo(out).absolutePath(), QDir(docs).absolutePath());
+    EXPECT_EQ(QFileInfo(out).fileName(), QFileInfo(want).fileName());
+    EXPECT_TRUE(QFile::exists(out));
+    DeleteDC(dc);
+  }
+  EXPECT_TRUE(QFile::exists(first)) << "the first print stays";
+  QFile::remove(first);
+  QFile::remove(second);
 }
 
 TEST_F(PrintTest, CallsOutOfOrderFailAndMissingFoldersAreReported) {
