@@ -50,6 +50,9 @@ KXUserApp* KXDeskSession::Show(KXUserApp* app) {
     return nullptr;
   }
   UpdateCaption();
+  // The menu offers what the application shown can do (Remove Import with
+  // its imports, Undo Export when it is exported).
+  RefreshCommands();
   return app;
 }
 
