@@ -108,9 +108,10 @@ struct World {
   std::unique_ptr<TMDIFrame> frame;
   Host host;
   std::unique_ptr<flow::Program> program;
-  Page big, small;
+  Page big, small, huge;
   PageWindow* bigWindow = nullptr;
   PageWindow* smallWindow = nullptr;
+  PageWindow* hugeWindow = nullptr;  // 8,000 blocks, made by the first use
   double buildMs = 0, smallRouteMs = 0;
 
   World() {
@@ -129,7 +130,7 @@ struct World {
   }
   ~World() {
     // The windows' views leave the flow objects they show: windows first.
-    for (PageWindow* w : {bigWindow, smallWindow})
+    for (PageWindow* w : {bigWindow, smallWindow, hugeWindow})
       if (w && w->IsWindow()) w->Destroy();
     program.reset();
     frame.reset();
@@ -296,6 +297,30 @@ void BM_MoveBlock(benchmark::State& st) {
   }
 }
 
+// The same move on a page of 8,000 blocks and 16,000 gotos: a move touches
+// the block's own views and gotos, not every view of the page.
+void BM_MoveBlock8000(benchmark::State& st) {
+  if (!W().hugeWindow) {
+    FillPage(W().huge, W().program.get(), "Huge", 8000, 100);
+    W().hugeWindow = W().Open(W().huge);
+  }
+  EditChild* e = W().hugeWindow->editor;
+  e->SetZoom(100, 11);
+  Centre(e);
+  flow::DazozEroru* b = W().huge.blocks[size_t(40 * 100 + 50)];
+  e->SelectObject(b, 1, 1);
+  int baseX = b->GetX(), baseY = b->GetY();
+  int k = 0;
+  for (auto _ : st) {
+    auto* v = static_cast<DazozEroruObject*>(ObjectChild::FindView(b, kDazozEroruObjectId, e));
+    DragRecord drag{e, v, b, v->IconRect().left, v->IconRect().top};
+    int lx, ly;
+    e->ScaleToView(baseX + ((k++ & 1) ? 34 : 0), baseY + 17, lx, ly);
+    e->MoveSelection(&drag, lx, ly);
+    UpdateWindow(e->HWindow);
+  }
+}
+
 // The same move as the user makes it: press on the block's icon, move past
 // the drag threshold, move on and let go (the outlines follow the mouse; the
 // drop moves the block and reroutes its gotos and repaints).
@@ -362,6 +387,7 @@ class Collector : public benchmark::ConsoleReporter {
 BENCHMARK(BM_Layer)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtScene)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveBlock8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MouseDragBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteSmallPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);

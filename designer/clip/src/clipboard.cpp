@@ -8,12 +8,15 @@
 
 #include <kx/fault.h>
 #include <kx/named.h>
+#include <kx/uihelp.h>
+#include <kxmodel/messages.h>
 
 #include <clip/cliphost.h>
 #include <clip/clipboard_owner.h>
 #include <clip/conflict.h>
 #include <flow/dazozeroru.h>
 #include <flow/gotoline.h>
+#include <flow/host.h>
 #include <flow/icons.h>
 #include <flow/textnote.h>
 
@@ -38,12 +41,34 @@ std::string BlockPart(const std::string& name) {
   return d == std::string::npos ? name : name.substr(d + 1);
 }
 
-// The library file of a called page: its name with the extension ".RLL".
+}  // namespace
+
+// The library file of a called page: its name with the extension ".RLL"
+// (the extension follows the last '.': "Lib.V2.DAT" is "Lib.V2.RLL").
 std::string LibraryFileOf(const char* called) {
   std::string s = called ? called : "";
-  const auto dot = s.find('.');
+  const auto dot = s.rfind('.');
   if (dot != std::string::npos) s.erase(dot);
   return s + ".RLL";
+}
+
+namespace {
+
+// A block whose information and icon belong to its program's own groups
+// (libraries, pages, custom types): a copy of it outside that program keeps
+// texts of its own and the palette's icon of its type.
+bool InfoOfItsProgram(int type) {
+  return type == flow::kImportedType || type == flow::kPageCallType || type == flow::kCustomType;
+}
+
+flow::DazozEroruIcon* PaletteIcon(int type) {
+  flow::Icons* icons = flow::Host().CurrentIcons();
+  return icons ? icons->FindIcon(type) : nullptr;
+}
+
+void MakeInfoOwn(flow::DazozEroru& made) {
+  if (!made.GetInfo()) return;
+  made.TakeOwnInfo(*made.GetInfo(), InfoOfItsProgram(made.GetType()) ? PaletteIcon(made.GetType()) : made.GetIcon());
 }
 
 // The name a page call calls: its type name, else its information's name.
@@ -139,6 +164,16 @@ int ClipboardProgram::CopyBlocks(const std::vector<flow::DazozEroru*>& selected,
       if (const int rc = CopyPage(p, page)) return rc;
     } else {
       ImportLibraryOf(called);
+      // The call needs its library's import in the application it is pasted
+      // into: the import goes with the copy (the library is the page's name
+      // up to its last '.').
+      if (called) {
+        std::string library = called;
+        if (const auto dot = library.rfind('.'); dot != std::string::npos) {
+          library.erase(dot);
+          Services().CopyImportToClipboard(library.c_str());
+        }
+      }
     }
   }
   page->Activate();
@@ -166,6 +201,7 @@ int ClipboardProgram::CopyBlocks(const std::vector<flow::DazozEroru*>& selected,
     TakeLook(*made, *b, true);
     made->SetTypeName(b->GetTypeName());
     if (b->GetTypeName()) infos_.back()->Name = made->GetTypeName();
+    if (InfoOfItsProgram(b->GetType())) MakeInfoOwn(*made);
     clip_page_->AddDazozEroru(made);
     if (b->GetModelHandle()) Services().CopyItemsToClipboard(*b);
     if (b->GetType() == flow::kImportedType && b->GetTypeName()) Services().CopyImportToClipboard(b->GetTypeName());
@@ -237,6 +273,7 @@ int ClipboardProgram::CopyPage(flow::Page* page, flow::Page* from) {
     infos_.push_back(std::move(info));
     TakeLook(*made, *b, false);
     made->SetTypeName(b->GetTypeName());
+    if (InfoOfItsProgram(b->GetType())) MakeInfoOwn(*made);
     copy->AddDazozEroru(made);
   }
   for (flow::KXTextUI* n : page->TextNotes())
@@ -275,19 +312,15 @@ flow::DazozEroru* ClipboardProgram::MakePasted(flow::Page* target, flow::DazozEr
   qrbHandleType handle = qrbFindDazozEroru(model_name.c_str(), 1, 0);
   if (!handle) return nullptr;
   const DazozEroruInfo& from = b->GetInfo() ? *b->GetInfo() : flow::ObsoletedInfo();
-  const bool owns_info = b->GetType() > flow::kCustomType;
-  auto info = std::make_unique<DazozEroruInfo>(from);
-  qrbGetDazozEroruInfoOfInstance(handle, info.get());
-  std::memcpy(info->Outputs, from.Outputs, sizeof info->Outputs);
-  info->OutputCount = from.OutputCount;
+  DazozEroruInfo info(from);
+  qrbGetDazozEroruInfoOfInstance(handle, &info);
+  std::memcpy(info.Outputs, from.Outputs, sizeof info.Outputs);
+  info.OutputCount = from.OutputCount;
   int refused = 0;
-  auto* made = new flow::DazozEroru(target, name, info.get(), b->GetIcon(), x, y, refused, handle, false, nullptr);
-  if (owns_info) {
-    info.release();
-    made->flags |= flow::kPrivateInfo;
-  } else {
-    infos_.push_back(std::move(info));
-  }
+  auto* made = new flow::DazozEroru(target, name, &info, b->GetIcon(), x, y, refused, handle, false, nullptr);
+  // The pasted block keeps nothing of the clipboard's: the clipboard is
+  // emptied and its source closed while the block lives on.
+  made->TakeOwnInfo(info, b->GetIcon());
   TakeLook(*made, *b, true);
   if (b->GetType() == flow::kPageCallType && b->GetTypeName()) {
     const std::string renamed = NewNameOf(b->GetTypeName());
@@ -299,7 +332,9 @@ flow::DazozEroru* ClipboardProgram::MakePasted(flow::Page* target, flow::DazozEr
     made->UpdateInfo(false);
   } else if (b->GetTypeName()) {
     made->SetTypeName(b->GetTypeName());
-    if (!owns_info) made->UpdateInfo(false);
+    // An import or a custom type takes the target's icon of it, when the
+    // target has one.
+    if (InfoOfItsProgram(b->GetType())) made->UpdateInfo(false);
   }
   return made;
 }
@@ -319,6 +354,7 @@ int ClipboardProgram::Paste(flow::Page* page, PasteView* view) {
     created.push_back(made);
   }
   // Libraries the copied blocks call.
+  std::vector<std::string> imported;
   for (flow::GroupIcon* g : LibraryGroups()) {
     for (flow::DazozEroruIcon* icon : g->IconsInGroup()) {
       // The group's library icons; its page icons name no library.
@@ -327,14 +363,21 @@ int ClipboardProgram::Paste(flow::Page* page, PasteView* view) {
       if (lib.empty() || HasLibrary(*target, lib)) continue;
       std::vector<char> buf(lib.begin(), lib.end());
       buf.push_back(0);
-      if (const char* stored = qrbImportRLL(target->GetModelHandle(), buf.data(), nullptr))
+      if (const char* stored = qrbImportRLL(target->GetModelHandle(), buf.data(), nullptr)) {
+        imported.emplace_back(stored);
         target->FillLibraryGroup(stored);
+      }
     }
   }
   page->Activate();
   const int app_id = Services().ApplicationId(*target);
   if (const int rc = qrbPasteDazozerorus(0, app_id)) {
+    // The target stays as it was: the pages and the libraries the paste
+    // brought go again.
     for (flow::Page* p : created) target->DeletePage(p);
+    for (const std::string& lib : imported) qrbRemoveRLL(target->GetModelHandle(), lib.c_str());
+    if (!imported.empty()) target->RefillLibraryGroup();
+    page->Activate();
     return rc;
   }
   std::vector<flow::DazozEroru*> pasted;
@@ -484,6 +527,14 @@ std::string ClipboardProgram::PasteRefusal(const flow::Page& page) const {
   return "";
 }
 
+void ReportClipboardFailure(int rc) {
+  const char* text = ModelErrorText(rc);
+  if (text && *text)
+    MessageBoxF("%s", "Error!", MB_OK | MB_ICONEXCLAMATION, text);
+  else
+    MessageBoxF("The clipboard operation failed (error %d).", "Error!", MB_OK | MB_ICONEXCLAMATION, rc);
+}
+
 int PasteFromClipboard(ClipboardProgram& clipboard, flow::Page* page, PasteView* view) {
   if (!page || !page->GetProgram()) return 1;
   page->GetProgram()->Activate();
@@ -495,6 +546,7 @@ int PasteFromClipboard(ClipboardProgram& clipboard, flow::Page* page, PasteView*
     if (resolver.ResolveAll() != 1) return 2;
   }
   if (Services().PasteItems(conflicts) == 1) return 2;
+  if (view) view->PasteLinks();
   const int rc = clipboard.Paste(page, view);
   if (rc == 0) clipboard.PasteTextNotes(page, view);
   return rc;

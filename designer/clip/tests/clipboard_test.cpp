@@ -204,4 +204,65 @@ TEST_F(ClipTest, AnEndBlockIsRefusedOnMainAndVerificationPages) {
   EXPECT_EQ(clip_->PasteRefusal(*other_page), "");
 }
 
+// An imported block draws on its application's library group. Its paste in
+// another application keeps nothing of that group nor of the clipboard: the
+// source is closed and the clipboard emptied while the pasted block lives on
+// (read after that, its texts would be freed memory).
+TEST_F(ClipTest, APastedImportKeepsItsOwnInformationWhenItsSourceCloses) {
+  char library[32] = "Billing.17";
+  const char* stored = qrbImportRLL(program_->GetModelHandle(), library, nullptr);
+  ASSERT_NE(stored, nullptr);
+  const std::string name = stored;
+  program_->FillLibraryGroup(stored);
+  ASSERT_FALSE(program_->LibraryGroups().empty());
+  flow::DazozEroruIcon* icon = nullptr;
+  for (flow::DazozEroruIcon* i : program_->LibraryGroups().front()->IconsInGroup())
+    if (name == i->GetName()) icon = i;
+  ASSERT_NE(icon, nullptr);
+  main_->Activate();
+  int refused = 0;
+  auto* imp = new flow::DazozEroru(main_, "Billing1", icon->GetInfo(), icon, 100, 60, refused);
+  ASSERT_NE(imp->GetModelHandle(), nullptr);
+  main_->AddDazozEroru(imp);
+  ASSERT_EQ(clip_->CopyBlocks({imp}, main_), 0);
+  // The source application closes: its library group goes with it.
+  program_.reset();
+  program_ = std::make_unique<flow::Program>("later.ed", false);
+  ASSERT_EQ(PasteInto(other_main_, 40, 40), 0);
+  clip_->Clear();
+
+  flow::DazozEroru* pasted = other_main_->FindDazozEroru("Billing1");
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(pasted->GetType(), flow::kImportedType);
+  ASSERT_NE(pasted->GetInfo(), nullptr);
+  ASSERT_NE(pasted->GetInfo()->Name, nullptr);
+  EXPECT_EQ(pasted->GetInfo()->Name, name);
+  EXPECT_EQ(pasted->GetTypeName(), name);
+  ASSERT_NE(pasted->GetIcon(), nullptr);
+  EXPECT_NE(pasted->GetIcon()->GetName(), nullptr);
+  for (int i = 0; i < pasted->GetInfo()->OutputCount; ++i) {
+    if (const char* label = pasted->GetInfo()->Outputs[i].Label) {
+      EXPECT_GT(std::string(label).size(), 0u);
+    }
+  }
+  // Connecting reads the same texts.
+  if (pasted->GetInfo()->OutputCount > 0 && pasted->GetInfo()->Outputs[0].Label) {
+    const std::string first = pasted->GetInfo()->Outputs[0].Label;
+    EXPECT_NE(pasted->FindOutput(first.c_str()), nullptr);
+  }
+  // The icon the page draws it with.
+  EXPECT_NE(pasted->GetIcon()->GetInfo(), nullptr);
+}
+
+// The library a call of a library page needs: the extension follows the last
+// '.' of the called name.
+TEST(LibraryFileOf, ReplacesTheExtensionAfterTheLastDot) {
+  const struct {
+    const char* called;
+    const char* file;
+  } cases[] = {{"Billing.DAT", "Billing.RLL"}, {"Billing", "Billing.RLL"}, {"Billing.V2.DAT", "Billing.V2.RLL"},
+               {"", ".RLL"}, {nullptr, ".RLL"}};
+  for (const auto& c : cases) EXPECT_EQ(clip::LibraryFileOf(c.called), c.file) << (c.called ? c.called : "null");
+}
+
 }  // namespace

@@ -66,6 +66,7 @@ Page* GotoBlock::GetPage() const { return owner_ ? owner_->GetPage() : nullptr; 
 // ---- DazozEroru ----
 
 std::vector<Goto*> DazozEroru::Gotos() const { return gotos_.itemsAs<Goto>(); }
+Goto* DazozEroru::GotoOf(bids::Object* o) { return static_cast<Goto*>(o); }
 
 DazozEroru::DazozEroru() {
   gotos_.ownsElements(true);
@@ -126,6 +127,32 @@ void DazozEroru::FreePrivateInfo() {
     info_ = nullptr;
   }
   flags &= ~kPrivateInfo;
+  own_text_.reset();
+}
+
+void DazozEroru::TakeOwnInfo(const DazozEroruInfo& info, DazozEroruIcon* icon) {
+  auto* copy = new (std::nothrow) DazozEroruInfo(info);
+  auto text = std::unique_ptr<OwnText>(new (std::nothrow) OwnText);
+  if (!copy || !text) {
+    delete copy;
+    ShowFlowMessage(kMsgInfoMemory, MB_OK);
+    return;
+  }
+  const auto keep = [](std::string& into, const char*& text_of) {
+    if (!text_of) return;
+    into = text_of;
+    text_of = into.c_str();
+  };
+  keep(text->name, copy->Name);
+  keep(text->name2, copy->Name2);
+  keep(text->bitmap, copy->Bitmap);
+  // Entries past the count carry nothing.
+  for (int i = 0; i < qrbMaxOutputs; ++i)
+    if (i < copy->OutputCount) keep(text->labels[i], copy->Outputs[i].Label);
+    else copy->Outputs[i].Label = nullptr;
+  SetInfo(copy, icon ? icon : ObsoletedIcon());
+  flags |= kPrivateInfo;
+  own_text_ = std::move(text);
 }
 
 void DazozEroru::SetInfo(const DazozEroruInfo* info, DazozEroruIcon* icon) {

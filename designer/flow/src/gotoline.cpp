@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 #include <kx/uihelp.h>
 
@@ -61,7 +62,9 @@ Goto::Goto(const Goto& other) : Goto() {
 
 Goto::~Goto() {
   Program* p = GetProgram();
-  if (target_ && p && p->PeekId() != -1 && !(flags & kGroupGoto) && GetBlock())
+  // A goto read for an output its block no longer has ("Obsolete") keeps its
+  // target but was never connected in the model.
+  if (target_ && p && p->PeekId() != -1 && !(flags & kGroupGoto) && GetBlock() && label_ != "Obsolete")
     qrbDeleteGoto(GetBlock()->GetModelHandle(), label_.c_str());
   segments_.flush(bids::DeleteType::Delete);
 }
@@ -107,7 +110,7 @@ Segment* Goto::AddSegment(int fx, int fy, int tx, int ty, int index) {
     ShowFlowMessage(kMsgSegmentMemory, MB_ICONEXCLAMATION);
     return nullptr;
   }
-  SetModified();
+  if (!routing_) SetModified();
   return s;
 }
 
@@ -118,7 +121,7 @@ void Goto::AppendSegment(Segment* s) {
 }
 
 void Goto::RemoveSegment(Segment* s) {
-  if (segments_.detach(s, bids::DeleteType::Delete)) SetModified();
+  if (segments_.detach(s, bids::DeleteType::Delete) && !routing_) SetModified();
 }
 
 int Goto::IndexOfSegment(const Segment* s) const {
@@ -126,7 +129,36 @@ int Goto::IndexOfSegment(const Segment* s) const {
   return i < segments_.lowerBound() ? -1 : i;
 }
 
+namespace {
+struct SegmentEnds {
+  std::int32_t fx, fy, tx, ty;
+  bool operator==(const SegmentEnds&) const = default;
+};
+std::vector<SegmentEnds> EndsOf(const Goto& g) {
+  std::vector<SegmentEnds> out;
+  out.reserve(static_cast<std::size_t>(g.SegmentCount()));
+  for (int i = 0; i < g.SegmentCount(); ++i) {
+    const Segment* s = g.SegmentAt(i);
+    out.push_back({s->from_x, s->from_y, s->to_x, s->to_y});
+  }
+  return out;
+}
+}  // namespace
+
+// A layout that gives the segments the goto had changes nothing: the
+// program is marked modified only when the line or its hand-routed flag
+// differ afterwards.
 void Goto::Route(RouteView& view) {
+  const std::vector<SegmentEnds> before = EndsOf(*this);
+  const std::int32_t hand = flags & kHandRouted;
+  const bool was_routing = routing_;
+  routing_ = true;
+  LayOut(view);
+  routing_ = was_routing;
+  if ((flags & kHandRouted) != hand || EndsOf(*this) != before) SetModified();
+}
+
+void Goto::LayOut(RouteView& view) {
   flags &= ~kReroute;
   DazozEroru* block = GetBlock();
   if (!block || !block->IsOutputShown(label_.c_str()) || !target_) {

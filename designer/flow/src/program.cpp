@@ -21,6 +21,7 @@ namespace flow {
 std::vector<Page*> Program::Pages() const { return pages_.itemsAs<Page>(); }
 std::vector<GroupIcon*> Program::LibraryGroups() const { return libraries_.itemsAs<GroupIcon>(); }
 std::vector<DazozEroru*> Page::Blocks() const { return blocks_.itemsAs<DazozEroru>(); }
+DazozEroru* Page::BlockOf(bids::Object* o) { return static_cast<DazozEroru*>(o); }
 std::vector<KXTextUI*> Page::TextNotes() const { return notes_.itemsAs<KXTextUI>(); }
 
 Program::Program() {
@@ -331,8 +332,9 @@ bool Page::AreDazozErorusFinished() const {
 void Page::MarkGotosForReroute(DazozEroru* block) {
   for (bids::List::Iterator it(blocks_); it; it++) {
     auto* b = static_cast<DazozEroru*>(it.current());
-    for (Goto* g : b->Gotos())
+    b->ForEachGoto([&](Goto* g) {
       if (b == block || g->GetTarget() == block) g->MarkForReroute();
+    });
   }
 }
 

@@ -44,6 +44,11 @@ enum Section : int {
 // holds; a negative value becomes 0.
 constexpr std::int32_t kMaxCoordinate = 32767;
 std::int32_t ClampCoordinate(std::int32_t v) { return std::clamp<std::int32_t>(v, 0, kMaxCoordinate); }
+// A segment's end is read as stored (a line may run left of or above the
+// page's origin); only a value no page reaches is bounded, so that the
+// views' arithmetic on it stays in range.
+constexpr std::int32_t kSegmentBound = 1 << 24;
+std::int32_t SegmentCoordinate(std::int32_t v) { return std::clamp<std::int32_t>(v, -kSegmentBound, kSegmentBound); }
 
 // Field widths of the keyed records (text of the width, one less stored).
 constexpr int kBlockNameWidth = 31;
@@ -618,11 +623,7 @@ int Goto::LoadRecord() {
     target_ = nullptr;
     return Ask(kCouldNotConnect, kGotoSection);
   }
-  if (o) {
-    ConnectAsRead(o);
-  } else {
-    target_ = nullptr;  // no model connection for an obsolete output
-  }
+  if (o) ConnectAsRead(o);  // an obsolete output keeps its target, without a model connection
   S().ids.Add(id_, this);
   block->AddGoto(this);
   if (block->GetType() == kObsoleteType) qrbTurnObsoletePBPink(block->GetModelHandle());
@@ -659,10 +660,7 @@ bool Goto::ReadBinary(kxbuf::Buffer& in) {
   }
   target_ = target;
   block->AddGoto(this);
-  if (o)
-    ConnectAsRead(o);
-  else
-    target_ = nullptr;
+  if (o) ConnectAsRead(o);  // an obsolete output keeps its target, without a model connection
   if (block->GetType() == kObsoleteType) qrbTurnObsoletePBPink(block->GetModelHandle());
   if (block->GetType() == kPageCallType) qrbVerifyPBEntries(block->GetModelHandle());
   return true;
@@ -694,10 +692,10 @@ int Segment::LoadRecord() {
   if (rc != 1) return Ask(kCouldNotConnect, kSegmentSection);
   auto* g = static_cast<Goto*>(S().ids.Find(r.GetLong("GotoID"), kGotoClass));
   if (!g) return Ask(kCouldNotConnect, kSegmentSection);
-  from_x = ClampCoordinate(r.GetLong("From_X"));
-  from_y = ClampCoordinate(r.GetLong("From_Y"));
-  to_x = ClampCoordinate(r.GetLong("To_X"));
-  to_y = ClampCoordinate(r.GetLong("To_Y"));
+  from_x = SegmentCoordinate(r.GetLong("From_X"));
+  from_y = SegmentCoordinate(r.GetLong("From_Y"));
+  to_x = SegmentCoordinate(r.GetLong("To_X"));
+  to_y = SegmentCoordinate(r.GetLong("To_Y"));
   g->AppendSegment(this);
   return 1;
 }
@@ -709,10 +707,11 @@ bool Segment::ReadBinary(kxbuf::Buffer& in) {
     return false;
   auto* g = static_cast<Goto*>(S().ids.Find(goto_id, kGotoClass));
   if (!g) return Inconsistent();
-  from_x = ClampCoordinate(fx);
-  from_y = ClampCoordinate(fy);
-  to_x = ClampCoordinate(tx);
-  to_y = ClampCoordinate(ty);
+  // Words: the whole range is a page's.
+  from_x = fx;
+  from_y = fy;
+  to_x = tx;
+  to_y = ty;
   g->AppendSegment(this);
   return true;
 }

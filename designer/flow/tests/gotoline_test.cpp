@@ -25,6 +25,24 @@ class GotoLineTest : public FlowTest {
   flow::DazozEroru* to_ = nullptr;
 };
 
+// A layout that gives the line it had changes nothing: the program stays
+// unmodified; one that moves the line marks it.
+TEST_F(GotoLineTest, ARerouteGivingTheSameSegmentsChangesNothing) {
+  flow::Goto* g = Connect();
+  g->GetSegments(view_);
+  const std::string shape = Shape(*g);
+  program_->ClearModified();
+  g->MarkForReroute();
+  g->GetSegments(view_);
+  EXPECT_EQ(Shape(*g), shape);
+  EXPECT_FALSE(program_->IsModified());
+  to_->MoveTo(20, 300);
+  program_->ClearModified();
+  g->GetSegments(view_);
+  EXPECT_NE(Shape(*g), shape);
+  EXPECT_TRUE(program_->IsModified());
+}
+
 TEST_F(GotoLineTest, PlainLayouts) {
   flow::Goto* g = Connect();
   ASSERT_TRUE(g->IsReroutePending());

@@ -165,6 +165,9 @@ class ProgFileTest : public FlowTest {
     }
     gotos[1]->MoveSegment(gotos[1]->SegmentAt(2), 330, 0);
     gotos[1]->color = 3;
+    // A line that runs left of the page's origin (the user pulled it there).
+    gotos[2]->SegmentAt(1)->from_x = -40;
+    gotos[2]->SegmentAt(1)->to_x = -40;
     auto* note = new flow::KXTextUI(main_, 10, 200, 20, 80,
                                     new FontObject("default_textnotes", "arial", -15, 700, 1, nullptr));
     main_->AddTextNote(note);
@@ -220,6 +223,10 @@ TEST_F(ProgFileTest, RoundTripThroughTheDesignerObjects) {
   EXPECT_EQ(menu->FindGoto("2")->color, 3);
   EXPECT_TRUE(menu->FindGoto("2")->TestFlags(flow::kHandRouted));
   EXPECT_EQ(menu->FindGoto("1")->SegmentCount(), program_->FindPage("Main")->FindDazozEroru("Menu1")->FindGoto("1")->SegmentCount());
+  // Segments come back as they were stored, a negative end too.
+  EXPECT_EQ(flowtest::Shape(*hello->FindGoto("Done")),
+            flowtest::Shape(*program_->FindPage("Main")->FindDazozEroru("Hello")->FindGoto("Done")));
+  EXPECT_EQ(hello->FindGoto("Done")->SegmentAt(1)->from_x, -40);
   // The model's connections were made again in the new program.
   EXPECT_EQ(qrbGetGotoConnection(menu->GetModelHandle(), 0), hello->GetModelHandle());
   EXPECT_EQ(qrbGetGotoConnection(hello->GetModelHandle(), 0), menu->GetModelHandle());
@@ -341,6 +348,9 @@ TEST_F(ProgFileTest, AnObsoleteGotoIsAskedAboutOnSaveAndDroppedOnContinue) {
       for (flow::Goto* g : b->Gotos())
         if (std::string(g->GetLabel()) == "Obsolete") {
           ++obsolete;
+          // It keeps its target: only the model connection is not made.
+          ASSERT_NE(g->GetTarget(), nullptr);
+          EXPECT_EQ(g->GetTarget()->GetPage(), pg);
           ASSERT_NE(g->AddSegment(10, 10, 60, 10), nullptr);  // its line as drawn
         }
   EXPECT_EQ(obsolete, 1);

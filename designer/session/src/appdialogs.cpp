@@ -2,12 +2,14 @@
 // choice of a dialog checked and looked up on the server's list, then New,
 // Open, Save As, Delete, Import, Remove Import and Locks on it; and the
 // server's lists as the soft dialogs' record sets.
+#include <session/applists.h>
 #include <session/serverrec.h>
 #include <session/userapp_rec.h>
 #include <session/winapp.h>
 
 #include <corvala/cnum.h>
 #include <shell/recent.h>
+#include <softdlg/softbase.h>
 
 #include "report.h"
 #include "serverside.h"
@@ -85,10 +87,47 @@ KXServerRec* KXWinApp::GetServerRec(int fileListMode) {
 
 void KXWinApp::ReleaseServerRec() { m_pServerRec.reset(); }
 
+KXSoftRec* KXWinApp::GetCurrentUserApp() {
+  if (!m_pCurrent) {
+    m_pListsRec.reset();
+    return nullptr;
+  }
+  // Made again when another application became current or its item lists
+  // were read again.
+  KXUserAppItems& items = m_Items.ItemsOf(*m_pCurrent);
+  auto* held = static_cast<KXAppListsRec*>(m_pListsRec.get());
+  if (!held || &held->App() != m_pCurrent || &held->Items() != &items) {
+    m_pListsRec.reset();
+    m_pListsRec.reset(new KXAppListsRec(*m_pCurrent, items));
+  }
+  return m_pListsRec.get();
+}
+
 void KXWinApp::GetRecordSet(WORD wListSourceID, KXFieldValue& out) {
   WORD field = 0;
   int mode = -1;
   switch (wListSourceID) {
+    case 2301:
+    case 2302:
+    case 2303:
+    case 2315: {
+      // The current application's own lists; without one the lists are
+      // those of no application and stay empty.
+      auto* lists = dynamic_cast<KXAppListsRec*>(GetSoftHost()->GetCurrentUserApp());
+      KXSoftRec* rec = lists;
+      if (!lists) {
+        if (!m_pEmptyApp) m_pEmptyApp.reset(new KXAppEntryRec);
+        rec = m_pEmptyApp.get();
+      } else {
+        // Read afresh: the lists may have changed since a dialog last read
+        // them (Define Voice Items, another block's picker).
+        lists->Reload(wListSourceID == 2301 || wListSourceID == 2315);
+      }
+      const WORD fields[] = {KXAppListsRec::kFunctions, KXAppListsRec::kVoiceItems, KXAppListsRec::kFaxItems};
+      out.SetSoftRec(rec).SetFieldID(wListSourceID == 2315 ? KXAppListsRec::kUsedResPerms
+                                                           : fields[wListSourceID - 2301]);
+      return;
+    }
     case 2305:
     case 2306:
     case 2307:
@@ -102,12 +141,13 @@ void KXWinApp::GetRecordSet(WORD wListSourceID, KXFieldValue& out) {
     case 2312: field = KXServerRec::kResPerms; break;
     case 2313: field = KXServerRec::kLanguages; break;
     case 2316: field = KXServerRec::kVolumes; break;
+    case 2317: field = KXServerRec::kVoiceForms; break;
     case 2314:
       // The current application's imports, as application records.
       if (!m_pCurrent) return;
       out.SetSoftRec(ImportsRecord()).SetFieldID(25253);
       return;
-    default: return;  // not a list of the server record
+    default: SOFT_FAIL("%u is no list source", unsigned(wListSourceID));
   }
   out.SetSoftRec(GetServerRec(mode)).SetFieldID(field);
 }
@@ -134,6 +174,38 @@ KXListLookup KXWinApp::FindLanguage(int nLanguageID) {
   KXServerRec* rec = GetServerRec(-1);
   if (!rec->LanguagesLoaded()) return KXListLookup::NotLoaded;
   return rec->FindLanguage(nLanguageID) >= 0 ? KXListLookup::Found : KXListLookup::Absent;
+}
+
+// ---- the block records' services on the used lists and languages -------------
+
+namespace {
+KXAppLinks* LinksOf(KXUserApp* app) { return app ? &app->Links() : nullptr; }
+}  // namespace
+
+int KXWinApp::AddResPermRef(long nListID) {
+  const int rc = kxsession::AddResPermRef(LinksOf(m_pCurrent), int(nListID));
+  if (rc == 0) RefreshCommands();
+  return rc;
+}
+
+int KXWinApp::ReleaseResPermRef(long nListID) {
+  const int rc = kxsession::ReleaseResPermRef(LinksOf(m_pCurrent), int(nListID));
+  if (rc == 0) RefreshCommands();
+  return rc;
+}
+
+int KXWinApp::UpdateResPermUsage() {
+  int rc;
+  {
+    kxsession::WaitCursor wait;
+    rc = kxsession::UpdateResPermUsage(LinksOf(m_pCurrent));
+  }
+  if (rc == 0) RefreshCommands();
+  return rc;
+}
+
+void KXWinApp::VerifyLanguages() {
+  if (kxsession::VerifyLanguages(LinksOf(m_pCurrent)) == 0) RefreshCommands();
 }
 
 // ---- the application dialogs ---------------------------------------------------

@@ -76,6 +76,7 @@ int KXItemSession::ClipItemCount(bool fax) const { return (fax ? m_Clip.fax : m_
 
 int KXItemSession::ClearClipboard() {
   DropClipApp();
+  m_Session.LinksClipboard().Clear();
   m_bBlocks = m_bVoice = m_bFax = m_bImports = m_bResPerms = false;
   ClearClipProgram(m_pClipProgram);
   return 0;
@@ -286,7 +287,20 @@ bool KXItemSession::IsItemSymbol(const char* name, int media, int id) {
 }
 
 void KXItemSession::CopyBlockItems(ItemBlock& block) {
-  WithBlockValues(block, [](KXSoftRecPBV& rec) { rec.CopyItemsToClipboard(); });
+  WithBlockValues(block, [](KXSoftRecPBV& rec) {
+    rec.CopyItemsToClipboard();
+    rec.CopyResPermsToClipboard();
+  });
+}
+
+void KXItemSession::CopyImport(const char* import) {
+  if (KXUserApp* app = Current()) m_Session.LinksClipboard().CopyImport(app->Links(), import);
+}
+
+int KXItemSession::CopyResPermList(long id, int clear) {
+  KXUserApp* app = Current();
+  if (!app) return 0;
+  return m_Session.LinksClipboard().CopyResPermList(app->Links(), static_cast<int>(id), clear != 0);
 }
 
 void KXItemSession::AddBlockItemRefs(ItemBlock& block) {

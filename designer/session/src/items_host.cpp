@@ -24,6 +24,7 @@ void KXItemHost::ReleaseFaxItemRef(short id) { m_Items.ReleaseFaxItemRef(id); }
 int KXItemHost::CopyVoiceItemIdToClipboard(short id, int clear, int reset) {
   return m_Items.CopyVoiceItemIdToClipboard(id, clear != 0, reset != 0);
 }
+int KXItemHost::CopyResPermListToClipboard(long id, int clear) { return m_Items.CopyResPermList(id, clear); }
 int KXItemHost::CopyFaxItemIdToClipboard(short id, int clear, int reset) {
   return m_Items.CopyFaxItemIdToClipboard(id, clear != 0, reset != 0);
 }

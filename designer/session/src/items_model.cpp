@@ -162,7 +162,9 @@ void ItemClipHost::CopyItemsToClipboard(flow::DazozEroru& block) {
   FlowBlock b(block);
   m_Items.CopyBlockItems(b);
 }
-void ItemClipHost::CopyImportToClipboard(const char*) {}
+void ItemClipHost::CopyImportToClipboard(const char* import) {
+  if (import) m_Items.CopyImport(import);
+}
 void ItemClipHost::AddItemRefs(flow::DazozEroru& block) {
   FlowBlock b(block);
   m_Items.AddBlockItemRefs(b);

@@ -6,6 +6,7 @@
 #include "imports_testapps.h"
 #include "sessiontest.h"
 
+#include <clip/cliphost.h>
 #include <session/imports.h>
 #include <session/winapp.h>
 #include <shell/wiring.h>
@@ -327,6 +328,40 @@ TEST_F(ImportsTest, ClipboardCarriesImportsAndListsBetweenApplications) {
   // Into the imported application itself: its own id is skipped quietly.
   EXPECT_EQ(clip.PasteImports(betaLinks), 0);
   EXPECT_EQ(betaLinks.GetImportCount(), 0);
+  EXPECT_EQ(wintest::Verify(), "");
+}
+
+// What the designer's copy of blocks asks the session manager (the
+// clipboard's host and the blocks' records) fills the clipboard's imports
+// and used lists; the next copy empties them; the page view's paste gives
+// them to the application pasted into.
+TEST_F(ImportsTest, ACopyOfBlocksKeepsTheirImportsAndListsForThePaste) {
+  ASSERT_TRUE(kxsessiontest::AddServerList(7, "Local calls"));
+  KXUserApp* beta = &New("Beta", 3001);
+  ASSERT_TRUE(kxsessiontest::ExportApplication(*beta, prog()));
+  KXUserApp* alpha = &New("Alpha", 3002);
+  KXUserApp* gamma = &New("Gamma", 3003);
+  ASSERT_EQ(alpha->Links().AddImport({"Beta", 3001}), 0);
+  ASSERT_EQ(alpha->Links().AddResPermRef(7), 0);
+  ASSERT_TRUE(clip::IsClipHostWired());
+
+  app_->SetCurrentUserApp(alpha);
+  clip::Services().SetBlocksOnClipboard();
+  clip::Services().CopyImportToClipboard("Beta.3001");
+  EXPECT_EQ(app_->GetSoftHost()->CopyResPermListToClipboard(7, 0), 0);
+  EXPECT_TRUE(app_->LinksClipboard().HasImports());
+  EXPECT_TRUE(app_->LinksClipboard().HasResPerms());
+
+  app_->SetCurrentUserApp(gamma);
+  app_->PasteClipboardLinks();
+  EXPECT_EQ(gamma->Links().FindImport(3001), 0) << "the pasted import block's application";
+  ASSERT_EQ(gamma->Links().UsedResPerms().size(), 1u);
+  EXPECT_EQ(gamma->Links().UsedResPerms()[0].listId, 7);
+
+  // The next Copy starts an empty clipboard.
+  clip::Services().SetBlocksOnClipboard();
+  EXPECT_FALSE(app_->LinksClipboard().HasImports());
+  EXPECT_FALSE(app_->LinksClipboard().HasResPerms());
   EXPECT_EQ(wintest::Verify(), "");
 }
 

@@ -202,15 +202,16 @@ TEST_F(LibrariesTest, ACopiedCallBringsItsImportAndTheCopyBuilds) {
   ASSERT_TRUE(CallGreet(alpha, "CallGreet"));
   KXUserApp& gamma = New("Gamma", 3003);
   ASSERT_EQ(CopyCall(alpha, gamma, "CallGreet"), 0);
+  // What the page's paste then asks of the session: the clipboard's imports
+  // and lists join the application pasted into.
+  ASSERT_EQ(app_->CurrentUserApp(), &gamma);
+  app_->PasteClipboardLinks();
   // The clipboard imports the library of a called page by its file name,
-  // the page's name up to its last '.' (the clipboard's part of this work).
-  if (!HasPage(gamma, "BETA.3001.Greet"))
-    GTEST_SKIP() << "the clipboard names the library of BETA.3001.Greet by its first '.', not its last";
+  // the page's name up to its last '.'.
+  ASSERT_TRUE(HasPage(gamma, "BETA.3001.Greet"));
   ASSERT_EQ(app_->SaveApplication(gamma, 1), 0);
   EXPECT_EQ(LibraryCalls(gamma.GetRunFilePath()), std::vector<std::string>{"3001.RLL Greet 5"});
-  if (gamma.Links().GetImportCount() != 1)
-    GTEST_SKIP() << "the paste of a call of a library page does not bring its import entry yet (the clipboard's "
-                    "import entries)";
+  ASSERT_EQ(gamma.Links().GetImportCount(), 1);
   EXPECT_EQ(gamma.Links().Imports()[0].id, 3001);
 }
 

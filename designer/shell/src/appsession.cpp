@@ -50,8 +50,8 @@ KXUserApp* KXDeskSession::Show(KXUserApp* app) {
     return nullptr;
   }
   UpdateCaption();
-  // The menu offers what the application shown can do (Remove Import with
-  // its imports, Undo Export when it is exported).
+  // The commands follow what the shown application holds (its imports are
+  // read after its window opened).
   RefreshCommands();
   return app;
 }

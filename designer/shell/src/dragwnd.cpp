@@ -183,7 +183,8 @@ void KXInTabWnd::OnTabSelChange() {
   const int sel = GetCurrentTab();
   void* group = sel >= 0 ? TabData(sel) : nullptr;
   UIMDIFrame* frame = kxshell::DesignerFrame();
-  if (group && frame && frame->HWindow) ::SendMessageA(frame->HWindow, UM_SELECTGROUP, 0, LPARAM(group));
+  // (1: the user's own choice, kept when the palette's groups change.)
+  if (group && frame && frame->HWindow) ::SendMessageA(frame->HWindow, UM_SELECTGROUP, 1, LPARAM(group));
 }
 
 void KXInTabWnd::OnBeginDrag(LPNMHDR pnmh) {

@@ -218,6 +218,7 @@ void CmCut(CommandTarget& t) {
   clip::Services().SetBlocksOnClipboard();
   int failed = 0;
   if (!g.blocks.empty()) failed = t.clipboard->CopyBlocks(g.blocks, t.page);
+  if (failed) clip::ReportClipboardFailure(failed);
   if (!g.notes.empty() && !failed) failed = t.clipboard->CopyTextNotes(g.notes, t.page, int(g.blocks.size()));
   if (!failed) CmDelete(t);
 }
@@ -237,7 +238,8 @@ void CmCopy(CommandTarget& t) {
   if (!t.clipboard) return;
   t.clipboard->Clear();
   clip::Services().SetBlocksOnClipboard();
-  if (!g.blocks.empty()) t.clipboard->CopyBlocks(g.blocks, t.page);
+  if (!g.blocks.empty())
+    if (const int rc = t.clipboard->CopyBlocks(g.blocks, t.page)) clip::ReportClipboardFailure(rc);
   if (!g.notes.empty()) t.clipboard->CopyTextNotes(g.notes, t.page, int(g.blocks.size()));
 }
 
@@ -262,12 +264,13 @@ void CmPaste(CommandTarget& t) {
   }
   if (OptionOn(kOptConfirmDeletes) && MessageBoxId(65, "Paste", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return;
   t.view->ClearSelection();
-  // The next click on the page places the pasted objects.
-  t.view->SetMouseMode(kMousePastePlacement);
+  // The next click on the page places the pasted objects (the pane holds
+  // the mouse and shows the cross until then).
+  t.view->BeginPastePlacement();
 }
 
 void CmCancelPaste(CommandTarget& t) {
-  if (t.view && t.view->GetMouseMode() == kMousePastePlacement) t.view->SetMouseMode(kMouseIdle);
+  if (t.view && t.view->GetMouseMode() == kMousePastePlacement) t.view->PasteAt(0, 0, 2);
 }
 
 void CmRename(CommandTarget& t) {
@@ -377,7 +380,7 @@ void CmStubLine(CommandTarget& t) {
 void CmCreateTextNote(CommandTarget& t) {
   if (!PageCommandGuard(t, 33, true)) return;
   // The next drag on the page outlines the new note.
-  t.view->SetMouseMode(kMouseNotePlacement);
+  t.view->BeginTextNotePlacement();
 }
 
 void CmEditTextNote(CommandTarget& t) {

@@ -168,9 +168,7 @@ bool RunCommand(CommandTarget& t, UINT id) {
       SessionFileCommand(t.session, id, nullptr);
       return true;
     case CM_PRINTFLOW: CmPrintFlow(t); return true;
-    case CM_PRINTSETUP:
-      if (t.frame) print::ShowPrintSetup(t.frame->HWindow);
-      return true;
+    case CM_PRINTSETUP: CmPrintSetup(t); return true;
     case CM_VOICEITEMS:
     case CM_FAXITEMS:
     case CM_PRINTBLOCKDETAILS:

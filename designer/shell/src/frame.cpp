@@ -4,6 +4,7 @@
 #include <kx/kxassert.h>
 #include <kx/uihelp.h>
 #include <kxdesk_ids.h>
+#include <print/flowprint.h>
 #include <shell/editmdi.h>
 #include <shell/frame.h>
 #include <shell/framecmds.h>
@@ -137,10 +138,14 @@ void UIMDIFrame::WritePlacement() {
 bool UIMDIFrame::CanClose() {
   WritePlacement();
   // The zoom of the active page view; without one the guard's status text.
-  PageCommandGuard();
+  if (PageCommandGuard())
+    if (EditChild* view = ActivePageView())
+      WritePrivateProfileStringA(kxshell::kMainSection, "Zoom Level", cnum::FormatInt(view->GetZoom()).c_str(),
+                                 kxshell::kSettingsFile);
   m_bClosing = true;
   const bool may = TMDIFrame::CanClose();
   m_bClosing = false;
+  print::ReleasePrinter(HWindow);
   return may;
 }
 
@@ -427,8 +432,10 @@ LRESULT UIMDIFrame::EvAnswerZero(WPARAM, LPARAM) { return 0; }
 
 LRESULT UIMDIFrame::EvGetActivePageView(WPARAM, LPARAM) { return LRESULT(ActivePageView()); }
 
-LRESULT UIMDIFrame::EvSelectGroup(WPARAM, LPARAM lp) {
+LRESULT UIMDIFrame::EvSelectGroup(WPARAM wp, LPARAM lp) {
   KX_ASSERT(lp != 0);
+  if (lp && m_pPalette && wp == 1 && m_pPalette->GroupPane())
+    m_pPalette->GroupPane()->SetChosenGroup(reinterpret_cast<flow::GroupIcon*>(lp));
   if (lp && m_pPalette) m_pPalette->SelectGroup(reinterpret_cast<flow::GroupIcon*>(lp));
   return 0;
 }
@@ -460,6 +467,17 @@ LRESULT UIMDIFrame::EvMenuSelect(WPARAM wp, LPARAM lp) {
 LRESULT UIMDIFrame::EvNcMouseMove(WPARAM, LPARAM) {
   SetStatusText(nullptr, false);
   return 0;
+}
+
+// A drag in progress ends when the designer loses the activation.
+LRESULT UIMDIFrame::EvActivate(WPARAM wp, LPARAM) {
+  if (LOWORD(wp) == WA_INACTIVE) ObjectChild::CancelDragInProgress();
+  return DefaultProcessing();
+}
+
+LRESULT UIMDIFrame::EvActivateApp(WPARAM wp, LPARAM) {
+  if (!wp) ObjectChild::CancelDragInProgress();
+  return DefaultProcessing();
 }
 
 // The Edit menu's "Hide/Show Outputs" popup: the submenu of the menu that
@@ -536,6 +554,8 @@ bool UIMDIFrame::Find(TEventInfo& ev) {
       {WM_SIZE, 0, nullptr, &UIMDIFrame::EvFrameSize},
       {WM_MENUSELECT, 0, nullptr, &UIMDIFrame::EvMenuSelect},
       {WM_NCMOUSEMOVE, 0, nullptr, &UIMDIFrame::EvNcMouseMove},
+      {WM_ACTIVATE, 0, nullptr, &UIMDIFrame::EvActivate},
+      {WM_ACTIVATEAPP, 0, nullptr, &UIMDIFrame::EvActivateApp},
       {WM_INITMENUPOPUP, 0, nullptr, &UIMDIFrame::EvInitMenuPopup},
       {WM_TIMER, 0, nullptr, &UIMDIFrame::EvTimer},
       {WM_DESTROY, 0, nullptr, &UIMDIFrame::EvDestroy},

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include <view/viewhost.h>
+
 namespace kxshell {
 
 namespace {
@@ -24,7 +26,11 @@ Pens& NamedPens() {
 }
 
 Fonts* NamedFonts() { return g_fonts; }
-void SetNamedFonts(Fonts* fonts) { g_fonts = fonts; }
+// The views draw with the same set.
+void SetNamedFonts(Fonts* fonts) {
+  g_fonts = fonts;
+  kxview::UseFonts(fonts);
+}
 
 const char* ProductName() { return g_productName; }
 void SetProductName(const char* name) {

@@ -46,14 +46,20 @@ GroupPaletteChild::GroupPaletteChild(PaletteMDI* parent, const PaneLayout* layou
 
 void GroupPaletteChild::SetGroups(const std::vector<flow::GroupIcon*>& standard,
                                   const std::vector<flow::GroupIcon*>* extra) {
+  // The group the user chose stays chosen when it is still offered (a new
+  // or pasted-into application's groups replace only its own).
+  const flow::GroupIcon* chosen = m_pChosen;
   m_pCurrent = nullptr;
   m_Groups.clear();
   if (extra) m_Groups.insert(m_Groups.end(), extra->begin(), extra->end());
   m_Groups.insert(m_Groups.end(), standard.begin(), standard.end());
   BuildDisplayObjects();
+  for (flow::GroupIcon* g : m_Groups)
+    if (chosen && g == chosen) m_pCurrent = g;
   // The standard palette has at least three groups; a shorter list (no
   // icon set) shows its first group, if any.
-  m_pCurrent = m_Groups.size() >= 3 ? m_Groups[2] : (m_Groups.empty() ? nullptr : m_Groups.front());
+  if (!m_pCurrent)
+    m_pCurrent = m_Groups.size() >= 3 ? m_Groups[2] : (m_Groups.empty() ? nullptr : m_Groups.front());
   m_pPalette->SelectGroup(m_pCurrent);
   m_pPalette->ReloadPaletteTabs();
 }

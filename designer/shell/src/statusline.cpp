@@ -9,6 +9,9 @@
 
 #include "viewparts.h"
 
+#include <print/flowprint.h>
+#include <shell/editmdi.h>
+
 namespace kxshell {
 
 namespace {
@@ -36,6 +39,12 @@ class ShellViewHost : public kxview::ViewHost {
     if (parts_.refreshCommands) parts_.refreshCommands();
   }
   bool ShowPage(flow::Page* page) override { return parts_.showPage && parts_.showPage(page); }
+  // The page grid's page: one printed page of the printer the print layer
+  // gives (its default printer until the user sets one up).
+  bool PrintablePageSize(int& width, int& height, int query) override {
+    UIMDIFrame* frame = DesignerFrame();
+    return frame && frame->HWindow && print::GetPrintedPageSize(frame->HWindow, width, height, query != 0);
+  }
 
  private:
   ViewParts parts_;

@@ -9,6 +9,7 @@
 #include <shell/dialogs.h>
 #include <shell/dragwnd.h>
 #include <shell/frame.h>
+#include <print/flowprint.h>
 #include <shell/framecmds.h>
 #include <shell/globals.h>
 #include <shell/palette.h>
@@ -221,12 +222,11 @@ std::string TutorialProgram(const std::string& helpDir) {
 void CmPageGrid(CommandTarget& t) {
   UIApp* app = UIApp::Current();
   if (!t.frame || !app) return;
-  char device[128] = {};
-  ::GetProfileStringA("windows", "device", "NONE", device, sizeof device);
   if (t.frame->IsMenuCommandChecked(CM_PAGEGRID)) {
     t.frame->CheckMenuCommand(CM_PAGEGRID, MF_UNCHECKED);
     app->SetOption(kOptPrintGrid, false);
-  } else if (std::string(device) != "NONE") {
+  } else if (print::GetPrinterDC(t.frame->HWindow)) {
+    // The print layer's printer (its default one until the user sets one up).
     t.frame->CheckMenuCommand(CM_PAGEGRID, MF_CHECKED);
     app->SetOption(kOptPrintGrid, true);
   } else {
@@ -236,6 +236,17 @@ void CmPageGrid(CommandTarget& t) {
   }
   RecalcAllWindows();
   RebuildAllWindows();
+}
+
+void CmPrintSetup(CommandTarget& t) {
+  if (!t.frame) return;
+  print::ShowPrintSetup(t.frame->HWindow);
+  RecalcAllWindows();
+  // The page grid of the active page view takes the new printer's page.
+  if (t.view) {
+    t.view->AskPrinterAgain();
+    t.view->BuildDisplayObjects();
+  }
 }
 
 void CmPalette(CommandTarget& t) {

@@ -2,6 +2,8 @@
 // manager kxdesk runs: each command arrives at the frame as the menu sends
 // it and reaches the active application window or the session manager.
 #include <kxdesk_ids.h>
+#include <print/flowprint.h>
+#include <view/editchild.h>
 #include <shell/dragwnd.h>
 #include <shell/recent.h>
 #include <shell/settings.h>
@@ -298,28 +300,32 @@ TEST_F(FileMenu, PaletteAndFullScreenSwitchAndShowTheirCheckMarks) {
   }
 }
 
-TEST_F(FileMenu, PageGridNeedsADefaultPrinterToComeOn) {
+// Page Grid comes on with the printer the print layer gives (its PDF
+// printer when no default printer is set; message 8051 is left for a
+// printer that cannot be made). Off works always.
+TEST_F(FileMenu, PageGridComesOnWithThePrintLayersPrinter) {
   auto checked = [&] { return frame->IsMenuCommandChecked(CM_PAGEGRID) != 0; };
   WriteProfileStringA("windows", "device", nullptr);
-  if (!checked()) Command(CM_PAGEGRID);  // on from the settings or not, make it on first
-  if (!checked()) {
-    WriteProfileStringA("windows", "device", "Office,winspool,FILE:");
-    Command(CM_PAGEGRID);
-    WriteProfileStringA("windows", "device", nullptr);
-  }
-  ASSERT_TRUE(checked());
+  print::ReleasePrinter(frame->HWindow);
+  if (checked()) Command(CM_PAGEGRID);
+  ASSERT_FALSE(checked());
+  ASSERT_NE(session->NewApplicationWindow("Grid", 1501), nullptr);
+  EditChild* pane = frame->ActivePageView();
+  ASSERT_NE(pane, nullptr);
   Command(CM_PAGEGRID);
-  EXPECT_FALSE(checked()) << "off also without a printer";
-  EXPECT_FALSE(app->IsOptionOn(kxshell::kOptPrintGrid));
-  wintest::ExpectBox("", "The system could not display the page grid.\nPlease create a default printer.", IDOK);
+  EXPECT_TRUE(checked()) << "the print layer's PDF printer";
+  EXPECT_TRUE(app->IsOptionOn(kxshell::kOptPrintGrid));
+  // The grid's cells are one printed page of that printer.
+  int columns = 0, rows = 0;
+  ASSERT_TRUE(print::GetPrintedPageSize(frame->HWindow, columns, rows, false));
+  EXPECT_EQ(pane->GridX(), pane->ScaleXToView(columns));
+  EXPECT_EQ(pane->GridY(), pane->ScaleYToView(rows));
   Command(CM_PAGEGRID);
   EXPECT_FALSE(checked());
   EXPECT_FALSE(app->IsOptionOn(kxshell::kOptPrintGrid));
-  WriteProfileStringA("windows", "device", "Office,winspool,FILE:");
-  Command(CM_PAGEGRID);
-  EXPECT_TRUE(checked());
-  EXPECT_TRUE(app->IsOptionOn(kxshell::kOptPrintGrid));
+
   WriteProfileStringA("windows", "device", nullptr);
+  print::ReleasePrinter(frame->HWindow);
 }
 
 TEST_F(FileMenu, RecentEntryOpensItsApplicationOrLeavesTheList) {

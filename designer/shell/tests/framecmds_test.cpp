@@ -7,6 +7,7 @@
 #include <kx/paths.h>
 #include <kxdesk_ids.h>
 #include <shell/framecmds.h>
+#include <shell/globals.h>
 #include <shell/recent.h>
 #include <shell/settings.h>
 #include <view/textnoteview.h>
@@ -140,6 +141,39 @@ TEST_F(PageCommands, CutThenPasteBringsTheBlocksAndTheirGotoBack) {
   ASSERT_NE(main_->FindDazozEroru("Second"), nullptr);
   ASSERT_EQ(back->Gotos().size(), 1u);
   EXPECT_EQ(back->Gotos()[0]->GetTarget(), main_->FindDazozEroru("Second"));
+}
+
+// The fonts the user set (the shell's named fonts, filled from the
+// settings) are the ones the page draws with: a note drawn after Create
+// Text Note takes the user's default note font.
+TEST_F(PageCommands, ANoteDrawnOnThePageTakesTheUsersDefaultNoteFont) {
+  Fonts* before = NamedFonts();
+  auto fonts = std::make_unique<Fonts>(g_FontTable);
+  fonts->Add(new FontObject("default_textnotes", "courier", -20, 700, 0, nullptr), 1);
+  SetNamedFonts(fonts.get());
+  Open();
+  CommandTarget t = Target();
+  CmCreateTextNote(t);
+  auto at = [&](int x, int y) {
+    POINT p{x, y};
+    editor_->LogicalToDevice(&p, 1);
+    return MAKELPARAM(p.x, p.y);
+  };
+  SendMessageA(editor_->HWindow, WM_LBUTTONDOWN, MK_LBUTTON, at(100, 100));
+  SendMessageA(editor_->HWindow, WM_MOUSEMOVE, MK_LBUTTON, at(300, 180));
+  SendMessageA(editor_->HWindow, WM_LBUTTONUP, 0, at(300, 180));
+  editor_->EndInPlaceEdit();
+  ASSERT_EQ(main_->TextNotes().size(), 1u);
+  const FontObject* font = main_->TextNotes()[0]->GetFont();
+  ASSERT_NE(font, nullptr);
+  EXPECT_STREQ(font->m_pszFace, "courier");
+  EXPECT_EQ(font->m_nWeight, 700);
+  // The window goes before the set its panes draw with.
+  window_->Destroy();
+  window_ = nullptr;
+  editor_ = nullptr;
+  Drain();
+  SetNamedFonts(before);
 }
 
 TEST_F(PageCommands, CutAndCopyWithNothingToTakeSaySo) {

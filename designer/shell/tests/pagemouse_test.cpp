@@ -184,4 +184,56 @@ TEST_F(PageMouse, PasteAfterCopyPutsTheBlocksWhereTheUserClicks) {
   EXPECT_NE(first.x, placed.x) << "the original stayed where it was";
 }
 
+// Paste placement holds the mouse with the cross cursor until the click;
+// Escape's command (Cancel) gives it up and pastes nothing.
+TEST_F(PageMouse, PastePlacementHoldsTheMouseUntilTheClickOrCancel) {
+  Open(true);
+  DropIcon(kAnnounceType, POINT{100, 100});
+  ASSERT_EQ(Names().size(), 1u);
+  Click(pageprobe::IconCentre(pane, Names()[0].c_str()));
+  Command(CM_COPY);
+  Command(CM_PASTE);
+  EXPECT_EQ(GetCapture(), pane->HWindow) << "the pane keeps the clicks of the placement";
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_CROSS));
+  Command(CM_CANCELPASTE);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(pane->GetMouseMode(), kMouseIdle);
+  Click(POINT{330, 260});
+  Drain();
+  EXPECT_EQ(Names().size(), 1u) << "a click after Cancel pastes nothing";
+  // Create Text Note's placement holds the mouse too.
+  Command(CM_CREATETEXTNOTE);
+  EXPECT_EQ(GetCapture(), pane->HWindow);
+  EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_CROSS));
+  Send(WM_RBUTTONDOWN, MK_RBUTTON, POINT{330, 260});
+  EXPECT_EQ(GetCapture(), nullptr);
+}
+
+// The designer losing the activation ends a drag in progress: the image
+// goes and the block stays where it was.
+TEST_F(PageMouse, ADragEndsWhenTheDesignerIsDeactivated) {
+  Open(true);
+  DropIcon(kAnnounceType, POINT{120, 120});
+  const std::vector<std::string> names = Names();
+  ASSERT_EQ(names.size(), 1u);
+  POINT before{};
+  ASSERT_TRUE(pageprobe::BlockPlace(page, names[0].c_str(), before));
+  const POINT grab = pageprobe::IconCentre(pane, names[0].c_str());
+  Send(WM_LBUTTONDOWN, MK_LBUTTON, grab);
+  Send(WM_MOUSEMOVE, MK_LBUTTON, POINT{grab.x + 10, grab.y + 5});
+  POINT hot{};
+  ASSERT_NE(ImageList_GetDragImage(nullptr, &hot), nullptr);
+  SendMessageA(frame->HWindow, WM_ACTIVATEAPP, FALSE, 0);
+  Drain();
+  EXPECT_EQ(ImageList_GetDragImage(nullptr, &hot), nullptr) << "the image went";
+  EXPECT_EQ(pane->GetMouseMode(), kMouseIdle);
+  EXPECT_EQ(GetCapture(), nullptr);
+  Send(WM_LBUTTONUP, 0, POINT{grab.x + 160, grab.y + 90});
+  Drain();
+  POINT after{};
+  ASSERT_TRUE(pageprobe::BlockPlace(page, names[0].c_str(), after));
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+}
+
 }  // namespace

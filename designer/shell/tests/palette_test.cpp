@@ -194,6 +194,36 @@ TEST_F(Palette, TheApplicationsGroupsWithoutAnApplicationShowNoBlocks) {
 
 // The application's Verification Blocks group (its verification pages as
 // blocks) is the page group the palette shows as kind 2.
+// The tab the user chose stays chosen when an application is made and
+// when blocks are pasted (both give the palette its application again).
+TEST_F(Palette, TheChosenTabStaysAfterNewAndPaste) {
+  Start();
+  KXInTabWnd* tabs = Tabs();
+  ASSERT_NE(tabs, nullptr);
+  PaletteMDI* palette = frame->BlockPalette();
+  ASSERT_NE(palette, nullptr);
+  // A tab other than the one an application's palette starts with.
+  const std::vector<flow::GroupIcon*> groups = palette->GroupPane()->GetObjectList();
+  ASSERT_GE(groups.size(), 3u);
+  int other = -1;
+  for (int i = 0; i < tabs->TabCount() && other < 0; ++i)
+    if (tabs->TabData(i) != groups[2]) other = i;
+  ASSERT_GE(other, 0);
+  TabCtrl_SetCurSel(tabs->TabHandle(), other);
+  tabs->OnTabSelChange();
+  flow::GroupIcon* chosen = palette->GroupPane()->CurrentGroup();
+  EditMDI* w = nullptr;
+  KXUserApp* app = NewShown("Lambda", 2410, w);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(palette->GroupPane()->CurrentGroup(), chosen) << "after New";
+  EXPECT_EQ(Tabs()->GetCurrentTab(), other);
+  // A paste hands the palette no application and then the one pasted into.
+  palette->SetProgram(nullptr);
+  palette->SetProgram(app->GetProgram());
+  EXPECT_EQ(palette->GroupPane()->CurrentGroup(), chosen) << "after Paste";
+  EXPECT_EQ(Tabs()->GetCurrentTab(), other);
+}
+
 TEST_F(Palette, TheApplicationsVerificationBlocksGroupShowsItsPages) {
   Start();
   EditMDI* w = nullptr;

@@ -13,6 +13,7 @@
 #include <kxmodel/qrb.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -148,6 +149,17 @@ void DazozEroruObject::Layout(HDC dc) {
   CenterRect(&outer, TextWidth(dc, font, b->GetName()) + 2, 0, &m_rcName);
   outer = RECT{m_rcBounds.left, m_rcName.bottom + G, m_rcBounds.right, m_rcName.bottom + G + S};
   CenterRect(&outer, S, 0, &m_rcIcon);
+  // A long name stops short of the output column (it is written clipped),
+  // narrowed around the icon's centre as it was centred.
+  if (e) {
+    const int column = e->OutputColumnLeft(b, m_rcIcon);
+    const int centre = (m_rcIcon.left + m_rcIcon.right) / 2;
+    if (column != INT_MAX && m_rcName.right > column - 1) {
+      const int half = std::max(S / 2, column - 1 - centre);
+      m_rcName.left = centre - half;
+      m_rcName.right = centre + half;
+    }
+  }
   outer = RECT{m_rcBounds.left, m_rcIcon.bottom + G, m_rcBounds.right, m_rcIcon.bottom + G + L};
   CenterRect(&outer, TextWidth(dc, font, TypeNameOf(b)) + 2, 0, &m_rcType);
   const RECT* least = &m_rcName;
@@ -182,7 +194,7 @@ void DazozEroruObject::Draw(HDC dc, const PrintPlacement*, const RECT*) {
     oldText = SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   }
   const char* name = b->GetName();
-  TextOutA(dc, m_rcName.left + 1, m_rcName.top, name, int(strlen(name)));
+  ExtTextOutA(dc, m_rcName.left + 1, m_rcName.top, ETO_CLIPPED, &m_rcName, name, UINT(strlen(name)), nullptr);
   const char* type = TypeNameOf(b);
   TextOutA(dc, m_rcType.left + 1, m_rcType.top, type, int(strlen(type)));
   SetTextColor(dc, oldText);

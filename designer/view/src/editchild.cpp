@@ -15,6 +15,7 @@
 #include <kx/uihelp.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -121,9 +122,10 @@ void EditChild::BuildDisplayObjects() {
   std::vector<flow::Goto*> deferred;
   for (flow::DazozEroru* b : blocks) {
     if (!ok) break;
-    m_pPage->MarkGotosForReroute(b);
+    // A line keeps the segments it has (those read from the file): only
+    // one without segments or with a layout pending is laid out.
     for (flow::Goto* g : b->Gotos()) {
-      if (g->IsReroutePending())
+      if (g->IsReroutePending() || g->SegmentCount() == 0)
         deferred.push_back(g);
       else
         ok = ok && CreateGotoViews(g, 0);
@@ -182,6 +184,18 @@ bool EditChild::CreateBlockViews(flow::DazozEroru* block, int invalidate) {
   return true;
 }
 
+int EditChild::OutputColumnLeft(flow::DazozEroru* block, const RECT& icon) {
+  int n = block ? block->CountShownOutputs() : 0;
+  if (n <= 0) return INT_MAX;
+  int o = m_nOutputOffset;
+  if (n == 1) o = o / 2;
+  if (n > 4) o = o + o / 2;
+  int ax, ay, px, py;
+  ScaleToPage(icon.right, icon.top + (icon.bottom - icon.top) / 2, px, py);
+  ScaleToView(px, py, ax, ay);
+  return ax + o;
+}
+
 std::vector<RECT> EditChild::LayoutOutputs(flow::DazozEroru* block, const RECT& icon) {
   std::vector<RECT> out;
   int n = block->CountShownOutputs();
@@ -189,13 +203,10 @@ std::vector<RECT> EditChild::LayoutOutputs(flow::DazozEroru* block, const RECT& 
   FontObject* f = GetFont();
   int charH = f ? f->m_nCharHeight : 8;
   int line = charH + (f ? f->m_nInternalLeading : 0);
-  int o = m_nOutputOffset;
-  if (n == 1) o = o / 2;
-  if (n > 4) o = o + o / 2;
   int ax, ay, px, py;
   ScaleToPage(icon.right, icon.top + (icon.bottom - icon.top) / 2, px, py);
   ScaleToView(px, py, ax, ay);
-  const int left = ax + o;
+  const int left = OutputColumnLeft(block, icon);
   const DazozEroruInfo* info = block->GetInfo();
   if (!info || info->OutputCount < 2) {
     int s = charH / 2;
@@ -545,7 +556,14 @@ void EditChild::MoveSelection(DragRecord* drag, int x, int y) {
 
 void EditChild::RerouteMarkedGotos() {
   if (!m_pPage) return;
-  for (flow::DazozEroru* b : m_pPage->Blocks()) {
+  // Only the blocks with a goto waiting are copied out (a move marks a few).
+  std::vector<flow::DazozEroru*> waiting;
+  m_pPage->ForEachBlock([&](flow::DazozEroru* b) {
+    bool pending = false;
+    b->ForEachGoto([&](flow::Goto* g) { pending = pending || g->IsReroutePending(); });
+    if (pending) waiting.push_back(b);
+  });
+  for (flow::DazozEroru* b : waiting) {
     std::vector<flow::Goto*> gotos = b->Gotos();
     for (int pass = 0; pass < 2; ++pass)
       for (flow::Goto* g : gotos) {

@@ -112,7 +112,7 @@ DisplayObject* Grid::QueryRect(const RECT& r) {
   return nullptr;
 }
 
-void Grid::Collect(const RECT& r, std::vector<DisplayObject*>& out) {
+void Grid::Collect(const RECT& r, std::vector<DisplayObject*>& out, bool per_cell) {
   out.clear();
   RECT c = Clamped(r);
   int c0 = Col(c.left), c1 = Col(c.right), r0 = Row(c.top), r1 = Row(c.bottom);
@@ -128,6 +128,11 @@ void Grid::Collect(const RECT& r, std::vector<DisplayObject*>& out) {
       const Cell* cell = Find(col, row);
       if (!cell) continue;
       for (DisplayObject* o : *cell) {
+        // (A cell files an object once.)
+        if (per_cell) {
+          if (o->IntersectsRect(r)) out.push_back(o);
+          continue;
+        }
         if (o->m_queryMark == mark) continue;
         o->m_queryMark = mark;
         if (o->IntersectsRect(r)) out.push_back(o);
@@ -143,7 +148,7 @@ DisplayObject* Grid::QueryRectUnique(const RECT& r) {
     u.active = true;
     u.rect = r;
     u.index = 0;
-    Collect(r, u.objects);
+    Collect(r, u.objects, false);
   }
   if (u.index < u.objects.size()) return u.objects[u.index++];
   u.active = false;

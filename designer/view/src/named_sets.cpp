@@ -1,5 +1,7 @@
 #include "named_sets.h"
 
+#include <view/viewhost.h>
+
 #include <memory>
 
 namespace kxview {
@@ -16,7 +18,13 @@ Sets& S() {
 }
 }  // namespace
 
-FontObject* FindFont(const char* name) { return S().fonts.Find(name); }
+namespace {
+Fonts* g_fonts = nullptr;
+}  // namespace
+
+void UseFonts(Fonts* fonts) { g_fonts = fonts; }
+
+FontObject* FindFont(const char* name) { return g_fonts ? g_fonts->Find(name) : S().fonts.Find(name); }
 BrushObject* FindBrush(const char* name) { return S().brushes.Find(name); }
 PenObject* FindPen(const char* name) { return S().pens.Find(name); }
 

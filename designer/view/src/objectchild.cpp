@@ -394,19 +394,23 @@ void ObjectChild::EnsureVisible(UIObject* obj, int select) {
   }
 }
 
+// The object knows its views (its own and those that stand for it through a
+// second list, a goto's segments or a block's output stubs): only those of
+// this pane are looked up in their layer.
 void ObjectChild::RemoveViews(UIObject* obj, bool deselect, bool) {
   bool removed = false;
-  for (int layer = 0; layer < PaneLayers::kLayers; ++layer) {
+  const std::vector<DisplayObject*> views = obj->DisplayObjects();
+  for (DisplayObject* d : views) {
+    const auto& now = obj->DisplayObjects();
+    if (std::find(now.begin(), now.end(), d) == now.end() || d->m_pPane != this) continue;
+    int layer = std::clamp(d->GetLayer(), 0, PaneLayers::kLayers - 1);
     auto& l = (*m_pLayers)[layer];
-    for (int i = int(l.size()) - 1; i >= 0; --i) {
-      if (i >= int(l.size())) continue;
-      DisplayObject* d = l[size_t(i)];
-      if (!d->Represents(obj)) continue;
-      UIObject* own = d->m_pModel;
-      RemoveDisplayObjectAt(layer, i, 1);
-      removed = true;
-      if (deselect && own != obj) DeselectObject(own, 1);
-    }
+    auto it = std::find(l.begin(), l.end(), d);
+    if (it == l.end()) continue;
+    UIObject* own = d->m_pModel;
+    RemoveDisplayObjectAt(layer, int(it - l.begin()), 1);
+    removed = true;
+    if (deselect && own != obj) DeselectObject(own, 1);
   }
   if (deselect && removed) DeselectObject(obj, 1);
   if (removed) m_nReClick = m_nReClick && m_selection.Count() == 1 ? m_nReClick : 0;
@@ -416,12 +420,9 @@ void ObjectChild::UpdateObject(UIObject* obj, int action, int) {
   if (!obj) return;
   switch (action) {
     case 1:
+      // Its own views and those that stand for it through a second list.
       for (DisplayObject* d : obj->DisplayObjects())
         if (d->m_pPane == this) InvalidateObject(d);
-      // Views that stand for the object through a second list.
-      for (int layer = 0; layer < PaneLayers::kLayers; ++layer)
-        for (DisplayObject* d : (*m_pLayers)[layer])
-          if (d->m_pModel != obj && d->Represents(obj)) InvalidateObject(d);
       break;
     case 2: {
       size_t before = size_t(ObjectCount());
@@ -568,13 +569,17 @@ void BringToFront(const ObjectChild* pane) {
 // Selects what a paste made, in the pane it is pasted into.
 class PasteSelect : public clip::PasteView {
  public:
-  explicit PasteSelect(ObjectChild* pane) : pane_(pane) {}
+  PasteSelect(ObjectChild* pane, kxview::FrameHost* frame) : pane_(pane), frame_(frame) {}
   void SelectPasted(flow::UIObject* object) override {
     if (pane_ && object) pane_->SelectObject(object, 0, 1);
+  }
+  void PasteLinks() override {
+    if (frame_) frame_->PasteClipboardItems();
   }
 
  private:
   ObjectChild* pane_;
+  kxview::FrameHost* frame_;
 };
 
 }  // namespace
@@ -666,6 +671,11 @@ void ObjectChild::CancelDrag() {
     }
   }
   if (kxview::FrameHost* f = kxview::Frame()) f->ClearPaletteDragging();
+}
+
+void ObjectChild::CancelDragInProgress() {
+  // The record's source is a live pane (a pane going clears it).
+  if (ObjectChild* source = TheDragRecord().source) source->CancelDrag();
 }
 
 int ObjectChild::DispatchDrag(bool drop, int x, int y) {
@@ -1014,28 +1024,15 @@ int ObjectChild::PasteAt(int x, int y, int answer) {
   ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
   flow::Page* page = pane->GetPage();
   flow::Program* program = page->GetProgram();
-  if (program) program->Activate();
-  page->Activate();
-  TIListImp<TClipInfo> conflicts;
-  if (qrbGetAllNameConflicts(conflicts) > 0 && program) {
-    clip::TConflictResolveObj resolver(conflicts, clipboard->source_id, *program);
-    if (resolver.ResolveAll() != 1) {
-      SetArrow();
-      return 1;
-    }
-  }
-  // The items the blocks name go first, with the answers to their clashes.
-  if (clip::Services().PasteItems(conflicts) == 1) {
-    SetArrow();
-    return 1;
-  }
-  f->PasteClipboardItems();
   clipboard->paste_x = px;
   clipboard->paste_y = py;
-  PasteSelect select(pane);
-  int rc = clipboard->Paste(page, &select);
-  if (rc == 0) clipboard->PasteTextNotes(page, &select);
+  PasteSelect select(pane, f);
+  // Conflicts asked, the items and the links pasted, then the blocks and
+  // the notes: 2 when the user cancelled or the items failed (told).
+  const int rc = clip::PasteFromClipboard(*clipboard, page, &select);
   SetArrow();
+  if (rc == 2) return 1;
+  if (rc != 0) clip::ReportClipboardFailure(rc);
   window->RebuildPanes();
   f->SetPaletteProgram(nullptr);
   if (program) program->OnContentsChanged();

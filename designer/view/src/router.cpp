@@ -202,7 +202,7 @@ struct Search {
         case kDirLeft: step = RECT{qx, qy - 2, px, py + 2}; break;
         default: step = RECT{qx - 2, qy, px + 2, py}; break;
       }
-      space.RouteGrid().ForEachInRect(space.RoutePageToView(step), [&](DisplayObject* o) {
+      space.RouteGrid().ForEachInRectPerCell(space.RoutePageToView(step), [&](DisplayObject* o) {
         if (again) return;
         switch (o->isA()) {
           case kDazozEroruObjectId:

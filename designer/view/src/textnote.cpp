@@ -143,6 +143,7 @@ void EditChild::BeginNoteEdit(flow::KXTextUI* note) {
   POINT p[2] = {{v->m_rcBounds.left, v->m_rcBounds.top}, {v->m_rcBounds.right, v->m_rcBounds.bottom}};
   LogicalToDevice(p, 2);
   if (!kxview::BeginNoteEditAt(note->Base(), HWindow, false, p[0].x, p[0].y, p[1].x, p[1].y, m_nZoom)) return;
+  m_rcEditStart = RECT{p[0].x, p[0].y, p[1].x, p[1].y};
   m_pEditedNote = note;
   m_nMouseMode = kMouseNoteEdit;
   UpdateObject(note, 5, 0);
@@ -159,6 +160,14 @@ void EditChild::EndNoteEdit() {
   POINT p[2] = {{r.left, r.top}, {r.right, r.bottom}};
   DeviceToLogical(p, 2);
   RECT page = RectToPage(RECT{p[0].x, p[0].y, p[1].x, p[1].y});
+  // An edge the user left where it was keeps its page value: the way to
+  // the screen and back rounds at most zooms, and would move the note.
+  int l, rt, t, b;
+  note->GetRect(l, rt, t, b);
+  if (r.left == m_rcEditStart.left) page.left = l;
+  if (r.right == m_rcEditStart.right) page.right = rt;
+  if (r.top == m_rcEditStart.top) page.top = t;
+  if (r.bottom == m_rcEditStart.bottom) page.bottom = b;
   note->SetRect(page.left, page.right, page.top, page.bottom);
   note->SetText(text.c_str());
   UpdateObject(note, 6, 0);

@@ -1,4 +1,5 @@
 // The page editor on a real page of the model, in the small test host.
+#include <climits>
 #include "viewtest.h"
 
 #include <view/router.h>
@@ -62,6 +63,33 @@ TEST_F(EditorTest, BuildMakesTheViewsOfBlocksStubsBranchesAndLines) {
   e->ScaleToView(100, 100, x, y);
   EXPECT_EQ(view->m_rcBounds.top, e->BlockRectAt(x, y).top);
   EXPECT_EQ(view->IconRect().right - view->IconRect().left, e->IconWidth());
+}
+
+// A long block name (the longest the model takes, in wide letters) is written clipped short of the block's output column;
+// a short one keeps its text width.
+TEST_F(EditorTest, ALongBlockNameStopsShortOfTheOutputColumn) {
+  flow::DazozEroru* a = AddBlock(main_, 393, "WWWWWWWWWWWWWWW", 100, 100);
+  flow::DazozEroru* b = AddBlock(main_, 393, "Short", 1200, 100);
+  EditChild* e = Open();
+  for (flow::DazozEroru* x : {a, b}) {
+    auto* view = ViewOf<DazozEroruObject>(e, x, kDazozEroruObjectId);
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(x->CountShownOutputs(), 0);
+    int column = INT_MAX;
+    for (flow::GotoBlock* gb : x->GotoBlocks())
+      if (auto* s = ViewOf<GotoBlockObject>(e, gb, kGotoBlockObjectId)) column = std::min<int>(column, s->m_rcBounds.left);
+    ASSERT_NE(column, INT_MAX);
+    EXPECT_LT(view->NameRect().right, column) << x->GetName();
+    const int centre = (view->IconRect().left + view->IconRect().right) / 2;
+    EXPECT_LE(std::abs((view->NameRect().left + view->NameRect().right) / 2 - centre), 1) << x->GetName();
+  }
+  auto* vb = ViewOf<DazozEroruObject>(e, b, kDazozEroruObjectId);
+  HDC dc = e->MeasureDC();
+  HGDIOBJ old = SelectObject(dc, e->GetFont()->m_hFont);
+  SIZE sz{};
+  GetTextExtentPoint32A(dc, "Short", 5, &sz);
+  SelectObject(dc, old);
+  EXPECT_EQ(vb->NameRect().right - vb->NameRect().left, sz.cx + 2);
 }
 
 TEST_F(EditorTest, ClicksHitTheTopmostViewQuickly) {
@@ -281,6 +309,30 @@ TEST_F(EditorTest, SmartRoutingGoesAroundABlockAndFallsBackOnEscape) {
 // A page's build lays out every line of the page as one batch: the main
 // window stays disabled through it and is enabled after, and the program's
 // change is told once instead of at every segment of every line.
+// Opening a page draws the lines whose segments it holds (those of the file)
+// as they are: nothing is rerouted and the application is not changed.
+TEST_F(EditorTest, AnOpenedPageDrawsItsStoredLinesAndIsNotChanged) {
+  flow::DazozEroru* a = AddBlock(main_, 393, "Greeting", 100, 100);
+  flow::DazozEroru* b = AddBlock(main_, 393, "Second", 900, 500);
+  flow::Goto* g = a->CreateGoto(b, a->GotoBlockAt(0)->GetLabel(), false);
+  ASSERT_NE(g, nullptr);
+  // A line the user laid out by hand, as the file gives it back.
+  g->DeleteSegments();
+  g->AddSegment(880, 520, 900, 520);
+  g->AddSegment(880, 40, 880, 520);
+  g->AddSegment(150, 40, 880, 40);
+  g->ClearFlags(flow::kReroute);
+  program_->ClearModified();
+  host_.modifiedNotices = 0;
+  EditChild* e = Open();
+  ASSERT_EQ(g->SegmentCount(), 3);
+  EXPECT_EQ(g->SegmentAt(1)->from_x, 880);
+  EXPECT_EQ(g->SegmentAt(2)->from_y, 40);
+  EXPECT_EQ(Count(e, kLineSegmentObjectId), 3);
+  EXPECT_FALSE(program_->IsModified());
+  EXPECT_EQ(host_.modifiedNotices, 0);
+}
+
 TEST_F(EditorTest, ABuildRoutesAllItsLinesAsOneBatch) {
   host_.options = kxview::kOptSmartRouting;
   std::vector<flow::DazozEroru*> chain;
@@ -406,6 +458,32 @@ TEST_F(EditorTest, ResizingTheWindowPlacesThePanes) {
   EXPECT_EQ(window_->FindPane<EditChild>(), e);
   EXPECT_EQ(e->VBar(), v);
   EXPECT_EQ(e->HBar(), h);
+}
+
+// An edit that leaves the note's frame alone keeps its rectangle at every
+// zoom (the way to the screen and back rounds).
+TEST_F(EditorTest, ANoteKeepsItsRectangleThroughAnEditAtAnyZoom) {
+  EditChild* e = Open();
+  flow::KXTextUI* note = e->CreateTextNoteAt(RECT{41, 43, 243, 127});
+  ASSERT_NE(note, nullptr);
+  int l0, r0, t0, b0;
+  note->GetRect(l0, r0, t0, b0);
+  for (int zoom : {79, 47, 133, 100}) {
+    SCOPED_TRACE(zoom);
+    e->SetZoom(zoom, 0);
+    e->BeginNoteEdit(note);
+    HWND edit = kxview::NoteEditWindow(note->Base());
+    ASSERT_NE(edit, nullptr);
+    SetWindowTextA(edit, "Press\t1\tfor  sales");
+    e->EndNoteEdit();
+    int l, r, t, b;
+    note->GetRect(l, r, t, b);
+    EXPECT_EQ(l, l0);
+    EXPECT_EQ(r, r0);
+    EXPECT_EQ(t, t0);
+    EXPECT_EQ(b, b0);
+    EXPECT_STREQ(note->GetText(), "Press\t1\tfor  sales");
+  }
 }
 
 TEST_F(EditorTest, NotesAreEditedInPlace) {

@@ -51,6 +51,19 @@ TEST_F(GridTest, AnObjectOverTwoCellsIsReportedPerCellOrOnce) {
   // Only what meets the rectangle.
   EXPECT_EQ(Walk({250, 0, 260, 5}, true).size(), 0u);
   EXPECT_EQ(Walk({250, 0, 260, 20}, true), (std::vector<DisplayObject*>{wide}));
+  // The router's walk: a step across the cells' border meets the wide box
+  // in both cells, the small one once.
+  auto each = [&](bool per_cell) {
+    std::vector<DisplayObject*> out;
+    RECT step{30, 28, 250, 32};
+    if (per_cell) grid_.ForEachInRectPerCell(step, [&](DisplayObject* o) { out.push_back(o); });
+    else grid_.ForEachInRect(step, [&](DisplayObject* o) { out.push_back(o); });
+    return out;
+  };
+  const std::vector<DisplayObject*> counted = each(true);
+  EXPECT_EQ(std::count(counted.begin(), counted.end(), wide), 2);
+  EXPECT_EQ(counted.size(), 3u);
+  EXPECT_EQ(each(false).size(), 2u);
 }
 
 TEST_F(GridTest, WalksReportLayerOrderAndStartOverWhenDone) {

@@ -23,7 +23,14 @@ class PasteView {
  public:
   virtual ~PasteView();
   virtual void SelectPasted(flow::UIObject* object) = 0;
+  // The imports and restriction lists of the clipboard go into the target
+  // application, after its items and before the blocks that name them.
+  virtual void PasteLinks() {}
 };
+
+// The library file of a page a block calls: the called name with its
+// extension (after the last '.') replaced by ".RLL", or ".RLL" appended.
+std::string LibraryFileOf(const char* called);
 
 class ClipboardProgram : public flow::Program {
  public:
@@ -72,5 +79,9 @@ class ClipboardProgram : public flow::Program {
 // asked (cancel: 2, nothing pasted), then the blocks and the notes are
 // pasted at the paste position. 0 on success, else the model's error.
 int PasteFromClipboard(ClipboardProgram& clipboard, flow::Page* page, PasteView* view);
+
+// Tells the user that the model refused a copy or a paste: the model's
+// message of the error, or its number when it has none.
+void ReportClipboardFailure(int rc);
 
 }  // namespace clip

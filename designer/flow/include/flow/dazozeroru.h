@@ -2,6 +2,7 @@
 // palette icon and block information, its outgoing gotos and one GotoBlock
 // (the connector stub) per output.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,10 @@ class DazozEroru : public ProgramObject {
   // type, data and gotos, its outputs come from the model, and it is drawn
   // with the shared obsolete-block icon.
   void KeepTypeWithSharedIcon(int type);
+  // The block's information becomes its own copy of info, its names and
+  // output labels included, drawn with icon (null: the shared obsolete one):
+  // nothing of it points into another program or the clipboard any more.
+  void TakeOwnInfo(const DazozEroruInfo& info, DazozEroruIcon* icon);
 
   Goto* CreateGoto(DazozEroru* target, const char* label, bool no_model);
   void DeleteGoto(Goto* g);
@@ -124,7 +129,14 @@ class DazozEroru : public ProgramObject {
 
   // The gotos, newest first; the GotoBlocks in output order.
   std::vector<Goto*> Gotos() const;
+  // Calls f(Goto*) for each goto, newest first, without a copy of the list
+  // (f must not add or remove gotos of this block).
+  template <class F>
+  void ForEachGoto(F&& f) const {
+    for (bids::List::Iterator it(gotos_); it; it++) f(GotoOf(it.current()));
+  }
   std::size_t GotoCount() const { return gotos_.getItemsInContainer(); }
+  static Goto* GotoOf(bids::Object* o);
   std::vector<GotoBlock*> GotoBlocks() const;
   GotoBlock* GotoBlockAt(int i) const { return static_cast<GotoBlock*>(gotoblocks_.objectAt(i)); }
 
@@ -171,6 +183,12 @@ class DazozEroru : public ProgramObject {
   void FinishRead();
   Goto* MakeGoto(const DazozEroruOutput* entry, DazozEroru* target, bool no_model, bool& failed);
 
+  // The texts of an information the block took as its own.
+  struct OwnText {
+    std::string name, name2, bitmap;
+    std::string labels[qrbMaxOutputs];
+  };
+  std::unique_ptr<OwnText> own_text_;
   std::string description_;
   bool has_description_ = false;
   qrbHandleType model_ = nullptr;

@@ -145,6 +145,10 @@ class Goto : public ProgramObject {
   std::int32_t flags = kReroute;
 
  private:
+  // The layout itself (Route compares its result with the line before).
+  void LayOut(RouteView& view);
+  // A layout runs: its segment changes are told once, at its end.
+  bool routing_ = false;
   std::string label_;
   bids::InsertArray segments_{19, 0, 20};
   DazozEroru* target_ = nullptr;

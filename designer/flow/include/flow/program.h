@@ -143,6 +143,13 @@ class Page : public ProgramObject {
 
   // The blocks and notes, newest first.
   std::vector<DazozEroru*> Blocks() const;
+  // Calls f(DazozEroru*) for each block without a copy of the list (f must
+  // not add or remove blocks of this page).
+  template <class F>
+  void ForEachBlock(F&& f) const {
+    for (bids::List::Iterator it(blocks_); it; it++) f(BlockOf(it.current()));
+  }
+  static DazozEroru* BlockOf(bids::Object* o);
   std::vector<KXTextUI*> TextNotes() const;
   std::size_t BlockCount() const { return blocks_.getItemsInContainer(); }
   bool HasBlock(const DazozEroru* b) const;

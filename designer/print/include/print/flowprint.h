@@ -43,6 +43,8 @@ class PrintEdit : public EditChild {
 
   LRESULT DrawFlags() override { return 28; }
   FontObject* GetFont() override;
+  // Texts are measured on the printer they are printed on.
+  HDC MeasureDC() override { return m_hPrinter ? m_hPrinter : EditChild::MeasureDC(); }
   void Rebuild() override {}
   const void* GetObjectList() override { return nullptr; }
 

@@ -240,6 +240,10 @@ class KXItemSession : public kxitems::ItemClipServices {
   bool IsItemIdUsed(int media, int id) override;
   bool IsItemSymbol(const char* name, int media, int id) override;
   void CopyBlockItems(kxitems::ItemBlock& block) override;
+  void CopyImport(const char* import) override;
+  // The current application's used restriction list goes to the clipboard
+  // (the blocks' records ask it while they are copied); 0.
+  int CopyResPermList(long id, int clear);
   void AddBlockItemRefs(kxitems::ItemBlock& block) override;
   const void* CurrentProgram() override;
   int CurrentAppId() override;

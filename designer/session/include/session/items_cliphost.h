@@ -26,7 +26,11 @@ class ItemClipServices {
   virtual bool FindClipboardItem(int media, int id, const char* name) = 0;
   virtual bool IsItemIdUsed(int media, int id) = 0;
   virtual bool IsItemSymbol(const char* name, int media, int id) = 0;
+  // The block's voice and fax items and restriction lists go to the
+  // clipboard application.
   virtual void CopyBlockItems(ItemBlock& block) = 0;
+  // An imported application ("name.id") goes to the clipboard's imports.
+  virtual void CopyImport(const char* import) = 0;
   virtual void AddBlockItemRefs(ItemBlock& block) = 0;
   // The current application's program (null without one) and id.
   virtual const void* CurrentProgram() = 0;

@@ -40,7 +40,7 @@ class KXItemHost : public KXSoftHost {
   void VerifyLanguages() override { m_Base.VerifyLanguages(); }
   int CopyVoiceItemIdToClipboard(short id, int clear, int reset) override;
   int CopyFaxItemIdToClipboard(short id, int clear, int reset) override;
-  int CopyResPermListToClipboard(long id, int clear) override { return m_Base.CopyResPermListToClipboard(id, clear); }
+  int CopyResPermListToClipboard(long id, int clear) override;
   HWND GetMainWindow() override { return m_Base.GetMainWindow(); }
   void ShowHelp(WORD id) override { m_Base.ShowHelp(id); }
   void AttachView(HWND w) override { m_Base.AttachView(w); }

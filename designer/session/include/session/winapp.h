@@ -62,6 +62,17 @@ class KXWinApp : public KXLocalSession {
   // The cached server record, made with that file-list mode when there is
   // none.
   KXServerRec* GetServerRec(int fileListMode);
+  // The current application's lists as the soft dialogs see them (list
+  // sources 2301 to 2303 and 2315), kept while it stays current; null
+  // without a current application (appdialogs.cpp).
+  KXSoftRec* GetCurrentUserApp() override;
+  // The block records' services on the current application's used
+  // restriction/permission lists and languages: -1 without a current
+  // application (told), else 0.
+  int AddResPermRef(long nListID) override;
+  int ReleaseResPermRef(long nListID) override;
+  int UpdateResPermUsage() override;
+  void VerifyLanguages() override;
 
   // The File menu's application commands through their dialogs
   // (appdialogs.cpp): 0 done, 1 the server refused or an application could
@@ -223,4 +234,9 @@ class KXWinApp : public KXLocalSession {
   KXItemSession m_Items{*this};
   KXItemHost m_ItemHost{*this, m_Items};
   KXLinksClipboard m_LinksClipboard;
+  // The current application's lists record (appdialogs.cpp), made on first
+  // use; it goes before the item lists it shows.
+  std::unique_ptr<KXSoftRec, SoftRecDeleter> m_pListsRec;
+  // Empty lists, for a dialog asked for them without a current application.
+  std::unique_ptr<KXSoftRec, SoftRecDeleter> m_pEmptyApp;
 };

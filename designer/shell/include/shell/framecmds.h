@@ -87,6 +87,9 @@ Zoom ZoomOut(int percent, int normalizedStep);
 
 void CmZoom(CommandTarget& t, UINT id);
 void CmScroll(CommandTarget& t, UINT id);
+// Print Setup: the printer dialog, then the windows' metrics and the active
+// page view's grid from the printer chosen.
+void CmPrintSetup(CommandTarget& t);
 // Page Grid: on only with a default printer (else message 8051), off always.
 void CmPageGrid(CommandTarget& t);
 // View > Palette opens or closes the block palette; View > Full Screen

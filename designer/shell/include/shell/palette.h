@@ -28,11 +28,14 @@ class GroupPaletteChild : public ChildWindow {
  public:
   GroupPaletteChild(PaletteMDI* parent, const PaneLayout* layout, const std::vector<flow::GroupIcon*>& groups);
   // The application's extra groups (null: none) followed by the standard
-  // ones; the third becomes current and is shown.
+  // ones; the group the user chose last becomes current when it is among
+  // them, else the third, and is shown.
   void SetGroups(const std::vector<flow::GroupIcon*>& standard, const std::vector<flow::GroupIcon*>* extra);
   const std::vector<flow::GroupIcon*>& GetObjectList() const { return m_Groups; }
   flow::GroupIcon* CurrentGroup() const { return m_pCurrent; }
   void SetCurrentGroup(flow::GroupIcon* group) { m_pCurrent = group; }
+  // The user picked the group's tab.
+  void SetChosenGroup(flow::GroupIcon* group) { m_pChosen = group; }
   void BuildDisplayObjects() override {}
   void ComputeMetrics() override {}
   int GetPaneId() override { return kGroupPane; }
@@ -41,6 +44,7 @@ class GroupPaletteChild : public ChildWindow {
   PaletteMDI* m_pPalette;
   std::vector<flow::GroupIcon*> m_Groups;  // not owned
   flow::GroupIcon* m_pCurrent = nullptr;
+  const flow::GroupIcon* m_pChosen = nullptr;  // compared only, never read
 };
 
 // The blocks of the group shown; they fill the tabbed block list.

@@ -50,6 +50,9 @@ class EditChild : public ObjectChild, public flow::RouteView, public kxview::Rou
   void EndNoteEdit();
   void EndInPlaceEdit() override { EndNoteEdit(); }
   flow::KXTextUI* EditedNote() const { return m_pEditedNote; }
+  // The next build asks the printer for the page grid's size afresh (after
+  // Print Setup).
+  void AskPrinterAgain() { m_nGridQuery = 1; }
   void BeginNoteEdit(flow::KXTextUI* note);
   void CreateObjectView(UIObject* obj, int invalidate) override;
   int SelectObject(UIObject* obj, int replace, int event) override;
@@ -61,6 +64,9 @@ class EditChild : public ObjectChild, public flow::RouteView, public kxview::Rou
   bool CreateTextNoteView(flow::KXTextUI* note, int invalidate);
   RECT BlockRectAt(int x, int y) const;
   std::vector<RECT> LayoutOutputs(flow::DazozEroru* block, const RECT& icon);
+  // The left edge of the block's output column beside its icon (view
+  // units); INT_MAX when no output is shown.
+  int OutputColumnLeft(flow::DazozEroru* block, const RECT& icon);
   void LayoutBranches(const RECT& icon, const std::vector<RECT>& stubs, RECT& bounds, POINT& start,
                       std::vector<POINT>& ends);
   RECT SegmentRect(int fx, int fy, int tx, int ty) const;
@@ -118,6 +124,8 @@ class EditChild : public ObjectChild, public flow::RouteView, public kxview::Rou
   int m_nIconW = 0, m_nIconH = 0, m_nLabelW = 0, m_nLineH = 0, m_nOutputOffset = 0, m_nGap = 0, m_nTextMargin = 0;
   int m_nGridX = 0, m_nGridY = 0;
   flow::KXTextUI* m_pEditedNote = nullptr;
+  // The edited note's rectangle on the screen when its edit began.
+  RECT m_rcEditStart{0, 0, 0, 0};
 };
 
 namespace kxview {

@@ -48,7 +48,17 @@ class Grid {
   void ForEachInRect(const RECT& r, Fn&& fn) {
     // A call from inside fn gets a list of its own.
     std::vector<DisplayObject*> list = std::move(scratch_);
-    Collect(r, list);
+    Collect(r, list, false);
+    for (DisplayObject* o : list) fn(o);
+    list.clear();
+    scratch_ = std::move(list);
+  }
+  // The same, each object once for every cell it shares with the
+  // rectangle (what the router counts).
+  template <class Fn>
+  void ForEachInRectPerCell(const RECT& r, Fn&& fn) {
+    std::vector<DisplayObject*> list = std::move(scratch_);
+    Collect(r, list, true);
     for (DisplayObject* o : list) fn(o);
     list.clear();
     scratch_ = std::move(list);
@@ -71,7 +81,7 @@ class Grid {
   int Row(int y) const { return y / h_; }
   RECT Clamped(const RECT& r) const;
   const Cell* Find(int col, int row) const;
-  void Collect(const RECT& r, std::vector<DisplayObject*>& out);
+  void Collect(const RECT& r, std::vector<DisplayObject*>& out, bool per_cell);
 
   ObjectChild* view_;
   int w_, h_;

@@ -167,6 +167,8 @@ class ObjectChild : public ChildWindow {
   void BeginTextNotePlacement();
   flow::KXTextUI* GetEditedTextNote();
   void CancelDrag();
+  // The frame's: the drag of whichever pane drags now ends.
+  static void CancelDragInProgress();
   // Pastes the clipboard at the logical point of the active application
   // window's page (answer 1) or cancels the placement (any other answer);
   // the paste's result, 1 when cancelled by the user, 0 when not pasted.
@@ -237,8 +239,8 @@ class ObjectChild : public ChildWindow {
   Grid& GetGrid() { return m_grid; }
   PaneLayers& Layers() { return *m_pLayers; }
   // The device context of the pane (its own, mapping kept), or the
-  // printer's while printing.
-  HDC MeasureDC();
+  // printer's while printing (the print view's own).
+  virtual HDC MeasureDC();
   void ApplyMapping();
   // Paint passes so far (tests).
   int PaintCount() const { return m_nPaints; }

@@ -19,6 +19,7 @@ namespace clip {
 class ClipboardProgram;
 }
 class ObjectChild;
+class Fonts;
 struct TClipInfo;
 template <class T>
 class TIListImp;
@@ -83,6 +84,11 @@ bool IsViewHostWired();
 FrameHost* Frame();
 FrameHost* SetFrameHost(FrameHost* host);
 bool IsFrameHostWired();
+
+// The designer's one set of named fonts, which the user's settings and the
+// default note font fill: the shell installs its set at start-up (null
+// takes it away again); until then the views use the built-in table's.
+void UseFonts(Fonts* fonts);
 
 // UIMDIFrame::NotifyAllWindows: every open document window's panes follow
 // the change of the object.

@@ -376,32 +376,39 @@ int DrawTextExA(HDC hdc, LPSTR text, int n, LPRECT r, UINT fmt, LPDRAWTEXTPARAMS
     QString norm = s;
     norm.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace('\r', '\n');
     const QStringList paras = norm.split('\n');
-    for (const QString& para0 : paras) {
-      QString para = (fmt & DT_EXPANDTABS) ? ExpandTabs(para0, tabPx, fm) : para0;
+    // Tabs are expanded from the start of the line they end up on.
+    auto expand = [&](const QString& l) { return (fmt & DT_EXPANDTABS) ? ExpandTabs(l, tabPx, fm) : l; };
+    auto blank = [](QChar c) { return c == ' ' || c == '\t'; };
+    auto trimmed = [&](QString l) {
+      while (!l.isEmpty() && blank(l.back())) l.chop(1);
+      return l;
+    };
+    for (const QString& para : paras) {
       if (!(fmt & DT_WORDBREAK)) {
-        lines.push_back(para);
+        lines.push_back(expand(para));
         continue;
       }
-      // Break at spaces so that each line fits; a word wider than the
-      // rectangle stays whole on its own line.
+      // Break at blanks so that each line fits; a word wider than the
+      // rectangle stays whole on its own line. The blanks between words
+      // stay as typed (runs and tabs too); those where a line breaks go.
       QString cur;
       int i = 0;
       while (i < para.size()) {
         int j = i;
-        while (j < para.size() && para[j] != ' ') ++j;
-        QString word = para.mid(i, j - i);
-        QString trial = cur.isEmpty() ? word : cur + ' ' + word;
-        if (!cur.isEmpty() && fm.horizontalAdvance(trial) > width) {
-          lines.push_back(cur);
+        while (j < para.size() && !blank(para[j])) ++j;
+        int k = j;
+        while (k < para.size() && blank(para[k])) ++k;
+        const QString word = para.mid(i, j - i);
+        if (!word.isEmpty() && !trimmed(cur).isEmpty() && fm.horizontalAdvance(expand(cur + word)) > width) {
+          lines.push_back(expand(trimmed(cur)));
           cur = word;
         } else {
-          cur = trial;
+          cur += word;
         }
-        i = j;
-        while (i < para.size() && para[i] == ' ') ++i;
-        if (i > j && i == para.size() && !cur.isEmpty()) break;
+        cur += para.mid(j, k - j);
+        i = k;
       }
-      lines.push_back(cur);
+      lines.push_back(expand(cur));
     }
   }
   int maxW = 0;

@@ -330,6 +330,24 @@ TEST(Gdi, DrawTextBreaksWordsExpandsTabsAndMeasures) {
   GetTextExtentPoint32A(m.dc, "a", 1, &a);
   GetTextExtentPoint32A(m.dc, "b", 1, &b);
   EXPECT_GE(r.right, 8 * tm.tmAveCharWidth);
+  // A broken text keeps its runs of blanks and its tabs (a note's columns):
+  // the wider the gap typed, the wider the line.
+  {
+    const UINT wrap = DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX;
+    RECT single{0, 0, 400, 0}, triple{0, 0, 400, 0}, tabbed{0, 0, 400, 0};
+    DrawTextA(m.dc, "a b", -1, &single, wrap);
+    DrawTextA(m.dc, "a   b", -1, &triple, wrap);
+    DrawTextA(m.dc, "a\tb", -1, &tabbed, wrap);
+    SIZE blank;
+    GetTextExtentPoint32A(m.dc, " ", 1, &blank);
+    EXPECT_EQ(triple.right - single.right, 2 * blank.cx) << "three blanks are three";
+    EXPECT_GE(tabbed.right, 8 * tm.tmAveCharWidth) << "the tab reaches its stop";
+    // Where the line breaks the blanks go.
+    RECT narrow{0, 0, int(one.cx) + 2, 0};
+    const int h = DrawTextA(m.dc, "Transfer   Transfer", -1, &narrow, wrap);
+    EXPECT_EQ(h, 2 * tm.tmHeight);
+    EXPECT_EQ(narrow.right, one.cx);
+  }
   // Without DT_NOPREFIX the ampersand is dropped.
   RECT p{0, 0, 200, 0}, q{0, 0, 200, 0};
   DrawTextA(m.dc, "&File", -1, &p, DT_CALCRECT | DT_SINGLELINE);
