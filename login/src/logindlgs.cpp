@@ -52,6 +52,7 @@ ON_EN_CHANGE(IDC_PASSWORD, OnTextChange)
 ON_BN_CLICKED(IDC_LOGIN_OK, OnLoginOK)
 ON_BN_CLICKED(IDC_LOGIN_CANCEL, OnLoginCancel)
 ON_BN_CLICKED(IDC_HELP_LOGIN, OnHelpButton)
+ON_NOTIFY_EX(TTN_NEEDTEXT, 0, OnToolTipText)
 END_MESSAGE_MAP()
 
 CLoginDlg::CLoginDlg(mfc::CWnd* parent) : CDialog(IDD_LOGIN, parent) {}
@@ -91,6 +92,18 @@ BOOL CLoginDlg::OnInitDialog() {
   m_cbSystems.AddString(kNewSystem);
   m_cbSystems.SetCurSel(0);
   UpdateSelection();
+  return TRUE;
+}
+
+BOOL CLoginDlg::OnToolTipText(UINT, NMHDR* hdr, LRESULT* result) {
+  auto* tip = reinterpret_cast<TOOLTIPTEXTA*>(hdr);
+  if (!tip || !(tip->uFlags & TTF_IDISHWND)) return FALSE;
+  const int id = ::GetDlgCtrlID(reinterpret_cast<HWND>(hdr->idFrom));
+  if (id <= 0) return FALSE;
+  m_strTip = LoadText(unsigned(id));
+  if (m_strTip.empty()) return FALSE;
+  tip->lpszText = m_strTip.data();
+  if (result) *result = 0;
   return TRUE;
 }
 
@@ -214,9 +227,26 @@ void CLoginDlg::OnOK() {
   if (b && b->IsWindowEnabled()) OnLoginOK();
 }
 
+namespace {
+// A designer runs while it holds its start-up event; the check leaves the
+// event free again at once.
+bool DesignerRunning() {
+  HANDLE h = ::CreateEventA(nullptr, FALSE, TRUE, "CorvalaStartupEvent");
+  const bool running = h && ::GetLastError() == ERROR_ALREADY_EXISTS;
+  if (h) ::CloseHandle(h);
+  return running;
+}
+}  // namespace
+
 void CLoginDlg::OnLoginOK() {
   std::string name = SelectedName();
   if (name == kNewSystem) return;
+  // The designer would refuse to start: the user hears of it here, with the
+  // login dialog still open.
+  if (DesignerRunning()) {
+    ::MessageBoxA(m_hWnd, "Cannot run more than one instance of Corvala.", "Corvala", MB_OK | MB_ICONSTOP);
+    return;
+  }
   CSystemsRepository store(CSystemInfo::kCorvala);
   CSystemInfo system;
   if (!store.GetByName(name.c_str(), system)) return;

@@ -25,6 +25,8 @@ class CLoginDlg : public mfc::CDialog {
   void OnLoginOK();
   void OnLoginCancel();
   void OnHelpButton();
+  // The text of a control's tooltip: the string of its control id.
+  BOOL OnToolTipText(UINT id, NMHDR* hdr, LRESULT* result);
   BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
   DECLARE_MESSAGE_MAP()
 
@@ -45,6 +47,7 @@ class CLoginDlg : public mfc::CDialog {
   mfc::CString m_strLocation;
   HICON m_hIcon = nullptr;
   HBITMAP m_hBitmap = nullptr;
+  std::string m_strTip;  // the tooltip text last asked for
 };
 
 class CReloginDlg : public mfc::CDialog {

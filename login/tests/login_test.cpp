@@ -164,6 +164,26 @@ TEST_F(LoginServer, GoodLoginStartsTheDesignerWithTheSessionOffTheCommandLine) {
   EXPECT_EQ(log.find(contextId), std::string::npos);
 }
 
+// While a designer runs (it holds its start-up event) a login says so with
+// the dialog still open, and starts nothing; once it ended, the login goes on.
+TEST_F(LoginServer, ASecondLoginWhileADesignerRunsSaysSoBeforeTheDialogCloses) {
+  AddUser(kUser, kPassword, true);
+  AddSystem("Lab", 0, 1636);
+  HANDLE designer = CreateEventA(nullptr, FALSE, TRUE, "CorvalaStartupEvent");
+  ASSERT_NE(designer, nullptr);
+  ASSERT_NE(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  wintest::ExpectDialog("#102", [&](HWND dlg) {
+    wintest::ExpectBox("Corvala", "Cannot run more than one instance of Corvala.", IDOK);
+    FillLogin(dlg, kUser, kPassword, "Lab");
+    EXPECT_EQ(wintest::Verify(), "");
+    EXPECT_TRUE(IsWindow(dlg)) << "the dialog stays";
+    CloseHandle(designer);
+    wintest::PressButton(dlg, IDC_LOGIN_OK);
+  });
+  EXPECT_EQ(KXCorvalaLogin(), KX_STATUS_OK);
+  EXPECT_FALSE(WaitForReport().empty()) << "the designer started after the first one ended";
+}
+
 // A special user allowed the application, and a user of a location found by
 // its name: each logs in, with the location id on the designer's line.
 TEST_F(LoginServer, SpecialUsersAndNamedLocationsLogIn) {

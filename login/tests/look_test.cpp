@@ -6,7 +6,10 @@
 #include <win/uiqt.h>
 #include <windows.h>
 
+#include <QCoreApplication>
+#include <QHelpEvent>
 #include <QImage>
+#include <QToolTip>
 #include <QWidget>
 #include <set>
 
@@ -61,6 +64,49 @@ TEST_F(LoginServer, LoginDialogAndWizardPageArePainted) {
     wintest::PressButton(sheet, IDCANCEL);
   });
   EXPECT_EQ(CSystemWizard().Edit(record, nullptr, nullptr), 0);
+}
+
+// Resting the mouse on a control of the login dialog shows the control's
+// tooltip, the library's string of the control's id.
+TEST_F(LoginServer, LoginDialogControlsShowTheirTooltips) {
+  AddSystem("Lab", 2, 636);
+  wintest::ExpectDialog("#102", [&](HWND dlg) {
+    ShowWindow(dlg, SW_SHOW);
+    Pump();
+    struct Case {
+      int id;
+      const char* tip;
+    } cases[] = {
+        {IDC_SYSTEM, "The Wendrel server to which the administrator wishes to connect"},
+        {IDC_USERID, "The mailbox number of the administrator"},
+        {IDC_PASSWORD, "The administrator's mailbox password"},
+        {IDC_LOCATION, "The Brastow Center (BRW) location name for the Wendrel server"},
+        {IDC_LOGIN_OK, ""},  // no string of its id: no tooltip
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id);
+      QWidget* w = winui::InnerWidgetOf(GetDlgItem(dlg, c.id));
+      if (!w) w = winui::WidgetOf(GetDlgItem(dlg, c.id));
+      ASSERT_NE(w, nullptr);
+      QToolTip::hideText();
+      QPoint local(w->width() / 2, w->height() / 2);
+      QHelpEvent help(QEvent::ToolTip, local, w->mapToGlobal(local));
+      QCoreApplication::sendEvent(w, &help);
+      if (*c.tip) {
+        EXPECT_EQ(QToolTip::text().toStdString(), c.tip);
+      } else {
+        // The tip of the control before fades out; none comes instead.
+        for (int i = 0; i < 100 && QToolTip::isVisible(); ++i) {
+          Pump();
+          Sleep(10);
+        }
+        EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+      }
+    }
+    QToolTip::hideText();
+    wintest::PressButton(dlg, IDC_LOGIN_CANCEL);
+  });
+  EXPECT_EQ(KXCorvalaLogin(), KX_STATUS_FAILED);
 }
 
 }  // namespace

@@ -441,6 +441,7 @@ TEST_F(Clipboard, HelpOfTheModelsOwnDialogsOpensTheirTopics) {
       {"DIALOG_CLIPBOARD", "Clipboard Contents", [] { qrbDisplayClipboard(); }},
       {"DIALOG_ADDPB", "Custom DazozErorus", [] { qrbCustomDazozEroruCommand(); }},
   };
+  ASSERT_TRUE(wintest::InstallHelpFiles());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.resource);
     std::string key = c.key;

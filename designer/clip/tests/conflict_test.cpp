@@ -6,6 +6,8 @@
 
 #include <win/help.h>
 
+#include <corvala/atomicfile.h>
+#include <corvala/paths.h>
 #include <kx/paths.h>
 #include <kxedit/kxedit.h>
 
@@ -239,8 +241,21 @@ TEST_F(ItemClash, HelpOpensTheTopicOfTheClash) {
       {"an item's name or id", ItemEntry("Hello", clip::kVoiceMedia, 5), "DIALOG_CONFLICT1", "Item Conflict"},
       {"the very same item", ItemEntry("Cover", clip::kFaxMedia, 7), "DIALOG_CONFLICT2", "Idential Item Conflict"},
   };
+  // The help folder with the help file the first start puts there.
+  const std::string folder = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp") + "/help/";
+  ASSERT_TRUE(cvfs::MakeDirs(folder));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, KX_REGISTRY_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExA(key, "HelpDir", 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()), DWORD(folder.size() + 1));
+  RegCloseKey(key);
   char dir[MAX_PATH] = {};
   GetHelpDir(dir);
+  ASSERT_EQ(std::string(dir), folder);
+  const std::string local = folder + "kxdesk.hlp";
+  std::string topics;
+  for (const Case& c : cases) topics += "[" + std::to_string(FindHelpID(const_cast<char*>(c.key.c_str()))) + "] " + c.key + "\n";
+  ASSERT_TRUE(cvfs::WriteFileAtomic(local, topics));
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     const int id = FindHelpID(c.key.data());
@@ -256,6 +271,7 @@ TEST_F(ItemClash, HelpOpensTheTopicOfTheClash) {
     EXPECT_EQ(winhelp::Requests()[0].file, std::string(dir) + "kxdesk.hlp>proc4");
     EXPECT_EQ(winhelp::Requests()[0].command, UINT(HELP_CONTEXT));
     EXPECT_EQ(winhelp::Requests()[0].data, ULONG_PTR(id));
+    EXPECT_EQ(winhelp::ShownText().substr(0, c.key.size()), c.key);
   }
   EXPECT_TRUE(wintest::BoxesSeen().empty());
 }

@@ -297,6 +297,7 @@ void KXWinApp::FillCommandContext(KXCommandContext& c) {
     c.hasCurrentApp = true;
     c.complete = app->IsComplete();
     c.exported = app->IsExported();
+    c.importCount = app->Links().GetImportCount();
   }
 }
 

@@ -100,6 +100,11 @@ int TBaseDialog::SetHelpID(const char* key) {
 
 void TBaseDialog::CmHelp() { OpenDesignerHelp(HWindow, m_nHelpId); }
 
+void TBaseDialog::SetupWindow() {
+  TDialog::SetupWindow();
+  CentreOverParent(HWindow);
+}
+
 bool TBaseDialog::Find(TEventInfo& ev) {
   if (ev.Msg == WM_COMMAND && ev.Id == IDC_HELP && HIWORD(ev.WParam) == BN_CLICKED) {
     CmHelp();
@@ -192,7 +197,7 @@ void TScaleDialog::CmOk() {
   const std::string text = ItemText(HWindow, IDC_SCALE_NEW, 15);
   int value = 0;
   if (!ParseZoom(text, &value)) {
-    ::MessageBoxA(HWindow, "     Invalid Entry  \n    Please try again", nullptr, MB_OK);
+    MessageBox("     Invalid Entry  \n    Please try again", nullptr, MB_OK);
     return;
   }
   if (m_pPercent) *m_pPercent = value;
@@ -308,7 +313,22 @@ void TAboutDialog::SetupWindow() {
     const std::string line = std::string("Corvala for Wendrel (Build ") + build + ")";
     ::SetDlgItemTextA(HWindow, IDC_ABOUT_BUILD, line.substr(0, 128).c_str());
   }
+  // The program's icon and the maker's logo, from the program's bitmaps.
+  HINSTANCE inst = DesignerModule()->GetInstance();
+  struct Picture {
+    int id;
+    const char* bitmap;
+  } pictures[] = {{IDC_ABOUT_PICTURE, "QRBPICTURE"}, {IDC_ABOUT_LOGO, "LOGO"}};
+  for (const Picture& p : pictures)
+    if (HBITMAP b = ::LoadBitmapA(inst, p.bitmap)) {
+      m_Bitmaps.push_back(b);
+      ::SendDlgItemMessageA(HWindow, p.id, STM_SETIMAGE, IMAGE_BITMAP, LPARAM(b));
+    }
   CentreOverParent(HWindow);
+}
+
+TAboutDialog::~TAboutDialog() {
+  for (HBITMAP b : m_Bitmaps) ::DeleteObject(b);
 }
 
 }  // namespace kxshell

@@ -657,7 +657,7 @@ void KXMainFrame::BeginDrag(HIMAGELIST image, int x, int y, void* data, const PO
   m_nDragMode = mode;
   m_pDragData = data;
   m_ptLastDrag = POINT{x, y};
-  m_hDragChild = m_hWndMDIClient ? ::GetWindow(m_hWndMDIClient, GW_CHILD) : nullptr;
+  m_hDragChild = m_hWndMDIClient ? HWND(::SendMessageA(m_hWndMDIClient, WM_MDIGETACTIVE, 0, 0)) : nullptr;
   m_ptHotSpot = hotSpot ? *hotSpot : POINT{0, 0};
   m_szDragImage = SIZE{0, 0};
   if (image) {

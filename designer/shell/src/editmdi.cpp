@@ -54,6 +54,8 @@ EditMDI::~EditMDI() {
     if (frame->OpenWindowCount(m_pProgram) <= 1 && frame->CurrentProgram() == m_pProgram)
       frame->SetCurrentProgram(nullptr);
     frame->RemoveEditWindow(this);
+    // The commands follow: the window may have been the last.
+    if (!frame->IsClosing()) kxshell::RefreshDesignerCommands();
   }
 }
 

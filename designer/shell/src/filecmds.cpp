@@ -59,10 +59,7 @@ void CmRecent(CommandTarget& t, UINT id) {
 // Print Flow: the active page's flow on the printer (the print code says
 // itself what went wrong).
 void CmPrintFlow(CommandTarget& t) {
-  if (!t.frame || !t.view) {
-    ::MessageBeep(0);
-    return;
-  }
+  if (!t.frame || !PageCommandGuard(t)) return;
   print::PrintFlowCommand(t.frame->HWindow, *t.view);
 }
 

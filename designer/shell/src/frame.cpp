@@ -18,6 +18,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "framehost.h"
+
 namespace {
 
 // The Options popups rebuilt when they open.
@@ -478,16 +480,32 @@ LRESULT UIMDIFrame::EvActivateApp(WPARAM wp, LPARAM) {
   return DefaultProcessing();
 }
 
+// The Edit menu's "Hide/Show Outputs" popup: the submenu of the menu that
+// starts with Cut.
+namespace {
+bool IsOutputsPopup(HWND frame, HMENU popup) {
+  HMENU bar = frame ? ::GetMenu(frame) : nullptr;
+  for (int i = 0; bar && i < ::GetMenuItemCount(bar); ++i) {
+    HMENU menu = ::GetSubMenu(bar, i);
+    if (!menu || ::GetMenuItemID(menu, 0) != CM_CUT) continue;
+    for (int j = 0; j < ::GetMenuItemCount(menu); ++j)
+      if (::GetSubMenu(menu, j) == popup) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 LRESULT UIMDIFrame::EvInitMenuPopup(WPARAM wp, LPARAM lp) {
   if (HIWORD(lp)) return 0;  // the system menu
   HMENU popup = reinterpret_cast<HMENU>(wp);
   const int pos = LOWORD(lp);
   const UINT first = ::GetMenuItemCount(popup) > 0 ? ::GetMenuItemID(popup, 0) : UINT(-1);
-  if (pos == 6 && first == CM_OUTPUT_FIRST) {
+  if (IsOutputsPopup(HWindow, popup)) {
     EmptyMenu(popup);
-    // The outputs of the one selected block are listed by the page view's
-    // block; without a current application there is none.
-    ::AppendMenuA(popup, MF_STRING | MF_DISABLED | MF_GRAYED, CM_OUTPUT_FIRST, "(No block selected)");
+    // The outputs of the one block selected in the active page view.
+    if (!kxshell::framehost::BuildSelectedOutputsMenu(popup, *this))
+      ::AppendMenuA(popup, MF_STRING | MF_DISABLED | MF_GRAYED, CM_OUTPUT_FIRST, "(No block selected)");
   } else if (pos == 4 && first == CM_DIAG_NONE) {
     EmptyMenu(popup);
     for (const LevelItem& item : kDiagItems)
@@ -516,7 +534,12 @@ LRESULT UIMDIFrame::EvDestroy(WPARAM, LPARAM) {
 
 bool UIMDIFrame::Find(TEventInfo& ev) {
   // The File, Edit, View, Options, Define and Help commands.
-  if (ev.Msg == WM_COMMAND && ev.LParam == 0 && kxshell::RunFrameCommand(*this, ev.Id)) return true;
+  if (ev.Msg == WM_COMMAND && ev.LParam == 0 && kxshell::RunFrameCommand(*this, ev.Id)) {
+    // Whatever the command did or refused, the menu and tool bar show the
+    // states as they are now.
+    if (HWindow && !IsClosing()) m_App.RefreshCommands();
+    return true;
+  }
   static const Entry table[] = {
       {UM_RELAYOUT, 0, nullptr, &UIMDIFrame::EvRelayout},
       {UM_MODELNOTIFICATION, 0, nullptr, &UIMDIFrame::EvModelNotification},

@@ -7,6 +7,8 @@
 #include <shell/dialogs.h>
 #include <shell/frame.h>
 #include <shell/palette.h>
+#include <shell/editmdi.h>
+#include <view/editchild.h>
 #include <view/viewhost.h>
 
 #include <cstdio>
@@ -47,6 +49,24 @@ void Track(Menu& menu, POINT screen, HWND owner) {
   menu.UpdateCommands();
   menu.TrackPopup(TPM_RIGHTBUTTON, screen.x, screen.y, owner);
 }
+
+}  // namespace
+
+bool BuildSelectedOutputsMenu(HMENU popup, UIMDIFrame& frame) {
+  EditMDI* w = frame.ActiveEditMDI();
+  EditChild* view = w ? w->ActivePageChild() : nullptr;
+  if (!view || view->Selection().Count() != 1) return false;
+  flow::UIObject* first = view->Selection().First();
+  if (!first || first->isA() != flow::kDazozEroruClass) return false;
+  const KXBlockOutputs outputs = OutputsOf(*static_cast<flow::DazozEroru*>(first));
+  KXGotoMenu menu(&outputs);
+  menu.Attach(popup);
+  menu.Build();
+  menu.Detach();
+  return true;
+}
+
+namespace {
 
 class ShellFrameHost : public kxview::FrameHost {
  public:

@@ -4,7 +4,10 @@
 #pragma once
 #include <functional>
 
+#include <windows.h>
+
 class UIMDIFrame;
+
 struct TClipInfo;
 template <class T>
 class TIListImp;
@@ -20,6 +23,10 @@ struct Parts {
 };
 
 void Install(const Parts& parts);
+// Fills the popup with the outputs of the one block selected in the active
+// page view, as the block's context menu lists them; false (the popup left
+// alone) unless exactly one block is selected.
+bool BuildSelectedOutputsMenu(HMENU popup, UIMDIFrame& frame);
 void Remove();
 
 }  // namespace kxshell::framehost

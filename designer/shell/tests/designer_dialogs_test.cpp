@@ -204,6 +204,8 @@ TEST_F(DesignerDialogs, AboutShowsTheBuildFromTheRegistry) {
   RegCloseKey(key);
   wintest::ExpectDialog("ABOUT", [](HWND dlg) {
     EXPECT_EQ(Text(dlg, IDC_ABOUT_BUILD), "Corvala for Wendrel (Build 8.05.0042)");
+    EXPECT_NE(SendDlgItemMessageA(dlg, IDC_ABOUT_PICTURE, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << "the program's icon";
+    EXPECT_NE(SendDlgItemMessageA(dlg, IDC_ABOUT_LOGO, STM_GETIMAGE, IMAGE_BITMAP, 0), 0) << "the maker's logo";
     wintest::PressButton(dlg, IDOK);
   });
   TAboutDialog dlg(nullptr);

@@ -11,6 +11,12 @@
 #include <shell/settings.h>
 #include <view/editchild.h>
 
+#include <win/help.h>
+#include <win/uiqt.h>
+
+#include <QMenuBar>
+#include <QWidget>
+
 #include <cstdlib>
 #include <vector>
 
@@ -303,6 +309,185 @@ TEST_F(OnX, OnThePageBlocksAreDraggedConnectedBandedDeletedAndZoomed) {
   X("key KP_Add");
   EXPECT_GT(pageprobe::Zoom(pane), smaller) << "keypad + zooms in";
   Shot("kxdesk-page-zoomed.png");
+}
+
+
+// Two applications driven as a user does: switched by the Window menu and
+// by clicks, a block dropped in each, tiled and cascaded (each window with
+// its caption), the frame full screen and back with its menu reachable, and
+// the Help menu's items, F1 and the Help buttons of Set Zoom and Rename.
+TEST_F(OnX, TwoApplicationsSwitchedArrangedFullScreenAndHelped) {
+  Start();
+  app->SetOption(kxshell::kOptAutoName, true);
+  Pump(500);
+  EditMDI* wa = nullptr;
+  EditMDI* wb = nullptr;
+  ASSERT_NE(NewShown("Alpha", 2401, wa), nullptr);
+  ASSERT_NE(NewShown("Beta", 2402, wb), nullptr);
+  Pump(500);
+  HWND client = frame->GetClientWindow()->HWindow;
+  auto active = [&] { return reinterpret_cast<HWND>(SendMessageA(client, WM_MDIGETACTIVE, 0, 0)); };
+  const std::string frameId = std::to_string(winui::WidgetOf(frame->HWindow)->winId());
+  auto keys = [&](const std::string& k) { X("windowfocus --sync " + frameId + " sleep 0.3 key --delay 150 " + k); };
+  ASSERT_EQ(active(), wb->HWindow);
+  Shot("walk-two-applications.png");
+
+  // The Window menu switches: 1 Alpha, 2 Beta.
+  keys("alt+w 1");
+  EXPECT_EQ(active(), wa->HWindow) << "Window > 1 activates Alpha";
+  keys("alt+w 2");
+  EXPECT_EQ(active(), wb->HWindow) << "Window > 2 activates Beta";
+  Shot("walk-window-menu.png");
+
+  // Tiled, a click on each window's page activates it and reaches it.
+  keys("alt+w t");
+  Pump(300);
+  RECT ra, rb;
+  GetWindowRect(wa->HWindow, &ra);
+  GetWindowRect(wb->HWindow, &rb);
+  EXPECT_TRUE(ra.right <= rb.left || rb.right <= ra.left || ra.bottom <= rb.top || rb.bottom <= ra.top)
+      << "tiled windows do not overlap";
+  Shot("walk-tiled.png");
+  KXInTabWnd* tabs = frame->Companion()->GetInTabWnd();
+  ASSERT_NE(tabs, nullptr);
+  RECT icon{LVIR_ICON, 0, 0, 0};
+  ASSERT_TRUE(SendMessageA(tabs->ListHandle(), LVM_GETITEMRECT, 0, LPARAM(&icon)));
+  POINT from{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+  ClientToScreen(tabs->ListHandle(), &from);
+  for (EditMDI* w : {wa, wb}) {
+    EditChild* pane = w->ActivePageChild();
+    ASSERT_NE(pane, nullptr);
+    const POINT mid = Center(pane->HWindow);
+    X(At(mid) + " sleep 0.2 click 1");
+    EXPECT_EQ(active(), w->HWindow) << "a click on its page activates " << windowprobe::PageName(w->GetPage());
+    EXPECT_EQ(WindowFromPoint(mid), pane->HWindow);
+    const size_t before = pageprobe::BlockNames(w->GetPage()).size();
+    Drag(from, POINT{mid.x, mid.y - 40});
+    EXPECT_EQ(pageprobe::BlockNames(w->GetPage()).size(), before + 1) << "the dropped icon made a block";
+  }
+  Shot("walk-blocks-dropped.png");
+
+  // Cascaded, the windows overlap with their captions showing; a click on
+  // the caption of the one behind brings it to the front.
+  keys("alt+w c");
+  Pump(300);
+  GetWindowRect(wa->HWindow, &ra);
+  GetWindowRect(wb->HWindow, &rb);
+  EXPECT_NE(ra.left, rb.left) << "cascaded windows are offset";
+  HWND back = active() == wa->HWindow ? wb->HWindow : wa->HWindow;
+  RECT br;
+  GetWindowRect(back, &br);
+  Shot("walk-cascaded.png");
+  X(At(POINT{br.left + 60, br.top + 12}) + " sleep 0.2 click 1");
+  EXPECT_EQ(active(), back) << "a click on its caption activates the window behind";
+  EXPECT_EQ(GetTopWindow(client), back);
+  // Its caption's maximise button fills the client; the restore button in
+  // the same place brings it back.
+  GetWindowRect(back, &br);
+  X(At(POINT{br.right - 4 - 10 - 18, br.top + 12}) + " sleep 0.2 click 1");
+  BOOL maxed = FALSE;
+  SendMessageA(client, WM_MDIGETACTIVE, 0, LPARAM(&maxed));
+  EXPECT_TRUE(maxed) << "maximised from its caption";
+  Shot("walk-maximised.png");
+  GetWindowRect(back, &br);
+  X(At(POINT{br.right - 4 - 10 - 18, br.top + 12}) + " sleep 0.2 click 1");
+  SendMessageA(client, WM_MDIGETACTIVE, 0, LPARAM(&maxed));
+  EXPECT_FALSE(maxed) << "restored from its caption";
+
+  // Full screen and back: the menu bar stays on the screen.
+  RECT normal;
+  GetWindowRect(frame->HWindow, &normal);
+  keys("alt+v u");
+  EXPECT_TRUE(frame->Companion()->IsFullScreen());
+  QMenuBar* bar = winui::WidgetOf(frame->HWindow)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  const QPoint barAt = bar->mapToGlobal(QPoint(0, 0));
+  EXPECT_GE(barAt.y(), 0) << "the menu bar is on the screen";
+  EXPECT_TRUE(bar->isVisible());
+  Shot("walk-full-screen.png");
+  keys("alt+v u");
+  EXPECT_FALSE(frame->Companion()->IsFullScreen()) << "the menu took the command again";
+  RECT again;
+  GetWindowRect(frame->HWindow, &again);
+  EXPECT_EQ(again.left, normal.left);
+  EXPECT_EQ(again.top, normal.top);
+  EXPECT_EQ(again.right, normal.right);
+  EXPECT_EQ(again.bottom, normal.bottom);
+  Shot("walk-full-screen-back.png");
+
+  // Help: each item of the Help menu and F1 open the help file at a topic.
+  auto opened = [&](const char* how) {
+    SCOPED_TRACE(how);
+    ASSERT_FALSE(winhelp::Requests().empty());
+    EXPECT_TRUE(winhelp::Requests().back().fileFound) << winhelp::Requests().back().file;
+    EXPECT_EQ(winhelp::ShownText().find("is not in this help file"), std::string::npos) << winhelp::ShownText();
+  };
+  struct Item {
+    const char* keys;
+    const char* shot;
+  } items[] = {{"alt+h h", "walk-help-topics.png"}, {"alt+h c", "walk-help-on-corvala.png"},
+               {"alt+h u", "walk-using-help.png"}, {"F1", "walk-help-f1.png"}};
+  for (const Item& it : items) {
+    winhelp::ClearRequests();
+    keys(it.keys);
+    opened(it.keys);
+    Shot(it.shot);
+    WinHelpA(frame->HWindow, nullptr, HELP_QUIT, 0);
+    Pump(200);
+  }
+  // The Help buttons of Set Zoom and Rename (the third tab stop after the
+  // first field: OK, Cancel, Help), then Escape.
+  const std::string scripted = cvfs::EnvOr("CORVALA_SCRIPTED_ANSWERS", "");
+  setenv("CORVALA_SCRIPTED_ANSWERS", "0", 1);
+  // Alpha's dropped block, selected with a click, for Rename.
+  SendMessageA(client, WM_MDIACTIVATE, WPARAM(wa->HWindow), 0);
+  Pump(200);
+  const std::vector<std::string> dropped = pageprobe::BlockNames(wa->GetPage());
+  ASSERT_FALSE(dropped.empty());
+  POINT blockAt = pageprobe::IconCentre(wa->ActivePageChild(), dropped[0].c_str());
+  ClientToScreen(wa->ActivePageChild()->HWindow, &blockAt);
+  X(At(blockAt) + " sleep 0.2 click 1");
+  struct Button {
+    UINT command;
+    const char* caption;
+  } buttons[] = {{CM_SETZOOM, "Set Zoom"}, {CM_RENAME, "Rename"}};
+  for (const Button& b : buttons) {
+    SCOPED_TRACE(b.caption);
+    winhelp::ClearRequests();
+    xtest::Process presser(
+        {"/bin/sh", "-c",
+         std::string("for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^") + b.caption +
+             "' | head -1); [ -n \"$w\" ] && break; sleep 0.2; done; xdotool windowfocus --sync $w; sleep 0.4; "
+             "xdotool key --delay 150 Tab Tab Tab space; sleep 1; import -window root '" +
+             cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp") + "/walk-help-button-" + std::to_string(b.command) +
+             ".png'; xdotool windowfocus --sync $w; sleep 0.3; xdotool key Escape"},
+        {"DISPLAY=" + g_server->Display()});
+    PostMessageA(frame->HWindow, WM_COMMAND, b.command, 0);
+    const DWORD end = GetTickCount() + 30000;
+    while (presser.Running() && GetTickCount() < end) Pump(50);
+    Pump(300);
+    opened(b.caption);
+    WinHelpA(frame->HWindow, nullptr, HELP_QUIT, 0);
+  }
+  // File New with the real keys: Alt+A and Alt+F move the focus to the
+  // application id and the file name, where the typed text goes.
+  {
+    xtest::Process typist({"/bin/sh", "-c",
+                           "for i in $(seq 100); do w=$(xdotool search --onlyvisible --name '^New$' | head -1); "
+                           "[ -n \"$w\" ] && break; sleep 0.2; done; xdotool windowfocus --sync $w; sleep 0.5; "
+                           "xdotool key alt+a; sleep 0.2; xdotool type --delay 20 2500; xdotool key alt+f; sleep 0.2; "
+                           "xdotool type --delay 20 Mnemo; sleep 0.3; import -window root '" +
+                               cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp") + "/walk-new-mnemonics.png'; xdotool key Return"},
+                          {"DISPLAY=" + g_server->Display()});
+    PostMessageA(frame->HWindow, WM_COMMAND, CM_NEWPROGRAM, 0);
+    const DWORD end = GetTickCount() + 30000;
+    while ((typist.Running() || !session->FindUserAppByName("Mnemo")) && GetTickCount() < end) Pump(50);
+    KXUserApp* made = session->FindUserAppByName("Mnemo");
+    ASSERT_NE(made, nullptr) << "the name typed after Alt+F";
+    EXPECT_EQ(made->Id(), 2500) << "the id typed after Alt+A";
+  }
+  setenv("CORVALA_SCRIPTED_ANSWERS", scripted.c_str(), 1);
+  Shot("walk-end.png");
 }
 
 }  // namespace

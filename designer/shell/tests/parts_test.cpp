@@ -163,6 +163,9 @@ TEST_F(Parts, AnApplicationIsOpenedWithTheApplicationsItImports) {
   KXUserApp* again = session->OpenApplicationWindow("Alpha", 3002);
   ASSERT_NE(again, nullptr);
   ASSERT_EQ(again->Links().GetImportCount(), 1);
+  // File > Remove Import is offered for an application that imports one.
+  EXPECT_EQ(GetMenuState(GetMenu(frame->HWindow), CM_REMOVEIMPORT, MF_BYCOMMAND) & MF_GRAYED, 0u);
+  EXPECT_NE(app->Commands().IsEnabled(CM_REMOVEIMPORT), 0);
   EXPECT_EQ(again->Links().Imports()[0].name, "Beta");
   EXPECT_EQ(again->Links().Imports()[0].id, 3001);
   EXPECT_EQ(kxsessiontest::IsImported(3001), 1);

@@ -173,6 +173,8 @@ StatusLineChild* StatusLineChild::Current() { return g_statusLine; }
 void StatusLineChild::GetWindowClass(WNDCLASSA& wc) {
   TWindow::GetWindowClass(wc);
   wc.hbrBackground = kxview::BrushOr("status_background", LTGRAY_BRUSH);
+  // The size grip sits at the right end: a new width paints the line anew.
+  wc.style |= CS_HREDRAW | CS_VREDRAW;
 }
 
 void StatusLineChild::SetText(int level, const char* text, bool updateNow) {
@@ -211,8 +213,18 @@ void StatusLineChild::Show(bool on) {
 
 int StatusLineChild::LineHeight() {
   FontObject* f = kxview::FindFont("status_line");
-  if (!f) return 16;
-  return f->m_nCharHeight + 3 * f->m_nInternalLeading;
+  const int line = f ? f->m_nCharHeight + 3 * f->m_nInternalLeading : 16;
+  // Never lower than the text it draws at y 3 in the GUI font: fonts whose
+  // internal leading is small would cut the text's bottom off.
+  int text = 0;
+  if (HDC dc = ::GetDC(nullptr)) {
+    HGDIOBJ old = ::SelectObject(dc, ::GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA tm{};
+    if (::GetTextMetricsA(dc, &tm)) text = 3 + tm.tmHeight;
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+  }
+  return std::max(line, text);
 }
 
 void StatusLineChild::Layout(RECT& r) {
@@ -233,8 +245,8 @@ void StatusLineChild::Paint() {
   FontObject* f = kxview::FindFont("status_line");
   int x = f ? f->m_nAveCharWidth : 4;
   int grip = cr.bottom - cr.top;
+  // The text keeps its place; the paint's own clip limits what is drawn.
   RECT tr{x, 3, std::max<LONG>(x, cr.right - grip), cr.bottom};
-  ::IntersectRect(&tr, &tr, &ps.rcPaint);
   ::DrawTextA(dc, m_szText.c_str(), -1, &tr, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
   // The size grip in the square at the right end.
   RECT gr{cr.right - grip, cr.top, cr.right, cr.bottom};

@@ -64,6 +64,7 @@ TEST_F(FormBases, TemplateOfTheDialogModuleIsFound) {
 }
 
 TEST_F(FormBases, UnknownHelpKeyOpensTheIndex) {
+  ASSERT_TRUE(wintest::InstallHelpFiles());
   TBaseDialog dialog(nullptr, "DIALOG_CLIPBOARD");
   EXPECT_EQ(dialog.SetHelpID("No Such Help Topic At All"), 0);
   wintest::ExpectDialog("DIALOG_CLIPBOARD", [](HWND dlg) {

@@ -197,6 +197,7 @@ TEST_F(ParamFormTest, OwnControlsOfThePlayForms) {
 }
 
 TEST_F(ParamFormTest, AddressFilter) {
+  ASSERT_TRUE(wintest::InstallHelpFiles());
   for (int i = 0; i < 15; ++i) le::Put16(value + 2 * i, 1);
   TAdrTypeFilterDialog all(nullptr, "RZ_ADL_RESADR_PARM", value);
   Run(all, "RZ_ADL_RESADR_PARM", [&](HWND dlg) {

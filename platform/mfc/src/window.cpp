@@ -201,6 +201,8 @@ BOOL CWnd::OnCommand(WPARAM wp, LPARAM lp) {
 BOOL CWnd::OnNotify(WPARAM, LPARAM lp, LRESULT* result) {
   auto* n = reinterpret_cast<NMHDR*>(lp);
   const AFX_MSGMAP_ENTRY* e = FindEntry(WM_NOTIFY, n->code, UINT(n->idFrom));
+  // A tool named by its window is asked for under id 0.
+  if (!e && n->code == TTN_NEEDTEXTA) e = FindEntry(WM_NOTIFY, n->code, 0);
   if (!e) return FALSE;
   if (e->nSig == AfxSig_vNMHDRpl) {
     (this->*AfxPmsgTo<void (CCmdTarget::*)(NMHDR*, LRESULT*)>(e->pfn))(n, result);
@@ -288,7 +290,7 @@ int CWnd::MessageBox(LPCSTR text, LPCSTR caption, UINT type) {
   return ::MessageBoxA(m_hWnd, text ? text : "", caption ? caption : AfxGetAppName(), type);
 }
 
-BOOL CWnd::EnableToolTips(BOOL) { return FALSE; }
+BOOL CWnd::EnableToolTips(BOOL enable) { return ::EnableChildToolTips(m_hWnd, enable); }
 
 void CComboBox::GetLBText(int i, CString& out) const {
   int n = GetLBTextLen(i);

@@ -295,6 +295,8 @@ bool TWindow::MoveWindow(const TRect& r, bool repaint) {
 }
 
 int TWindow::MessageBox(const char* text, const char* caption, UINT type) {
+  // Without a caption the box is titled with the application's name.
+  if (!caption && TApplication::Current()) caption = TApplication::Current()->GetName();
   return ::MessageBoxA(HWindow, text, caption, type);
 }
 

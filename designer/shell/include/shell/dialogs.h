@@ -3,6 +3,7 @@
 // the dialog's topic, the block name dialog, the zoom dialog, the save-as
 // dialog of application files in the work folder, and the About box.
 #pragma once
+#include <vector>
 #include <owl/dialog.h>
 
 #include <string>
@@ -28,6 +29,8 @@ class TBaseDialog : public TDialog {
   TBaseDialog(TWindow* parent, const char* name);
   void GetWindowClass(WNDCLASSA& wc) override;
   bool Find(TEventInfo& ev) override;
+  // Opens centred over its owner (over the screen when it would not fit).
+  void SetupWindow() override;
   // -1 without showing anything when the template was not found.
   int Execute() override;
   // The help id of the editor library's key (0: unknown); returns it.
@@ -104,7 +107,11 @@ int SaveAsDialog(char* name);
 class TAboutDialog : public TDialog {
  public:
   explicit TAboutDialog(TWindow* parent);
+  ~TAboutDialog() override;
   void SetupWindow() override;
+
+ private:
+  std::vector<HBITMAP> m_Bitmaps;  // shown by the pictures; freed with the box
 };
 
 }  // namespace kxshell

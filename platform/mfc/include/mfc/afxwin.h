@@ -202,8 +202,9 @@ class CWnd : public CCmdTarget {
   // caption null: the application's name.
   int MessageBox(LPCSTR text, LPCSTR caption = nullptr, UINT type = MB_OK);
   void CenterWindow(CWnd* = nullptr) {}
-  // Tooltips for the window's controls (TTN_NEEDTEXT through the message
-  // map): this layer has no tooltip control, so none are shown; FALSE.
+  // Tooltips for the window's controls: the text of each is asked through
+  // the message map (TTN_NEEDTEXT with id 0, the control's handle in
+  // idFrom); FALSE without a window.
   BOOL EnableToolTips(BOOL enable = TRUE);
   BOOL IsWindow() const { return m_hWnd && ::IsWindow(m_hWnd); }
 

@@ -88,6 +88,9 @@ bool EnsureFirstStart(std::string* error) {
   if (source.empty() && stat((winimpl::ProgramDir() + "/../share/corvala/include").c_str(), &beside) == 0)
     source = winimpl::ProgramDir() + "/../share/corvala/include";
   if (!source.empty() && !CopyIncludes(source, include, error)) return false;
+  // The help files installed beside the program (share/corvala/help).
+  const std::string help = winimpl::ProgramDir() + "/../share/corvala/help";
+  if (stat(help.c_str(), &beside) == 0 && !CopyIncludes(help, runtime + "/help", error)) return false;
 
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, CORVALA_REGISTRY_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,

@@ -535,9 +535,71 @@ BOOL EndDialog(HWND h, INT_PTR result) {
   return TRUE;
 }
 
+namespace {
+
+// The mnemonic character of a control's text (the one after a single '&'),
+// upper case; 0 without one.
+char MnemonicOf(HWND c) {
+  char text[256] = "";
+  GetWindowTextA(c, text, sizeof text);
+  for (const char* p = text; *p; ++p) {
+    if (*p != '&') continue;
+    if (p[1] == '&') {
+      ++p;
+      continue;
+    }
+    return p[1] ? char(std::toupper(static_cast<unsigned char>(p[1]))) : 0;
+  }
+  return 0;
+}
+
+// Alt and a letter: the control whose text names that letter takes it. A
+// label (or group box) passes the focus to the next control that takes it;
+// a push button is pressed; a check box or radio button gets the focus and
+// is clicked.
+bool Mnemonic(HWND dlg, UINT key) {
+  const char want = char(std::toupper(int(key)));
+  for (HWND c : Children(dlg)) {
+    if (!Usable(c)) continue;
+    char cls[32] = "";
+    GetClassNameA(c, cls, sizeof cls);
+    const DWORD st = StyleOf(c);
+    const bool label = lstrcmpiA(cls, WC_STATICA) == 0;
+    if (label && (st & SS_NOPREFIX)) continue;
+    if (MnemonicOf(c) != want) continue;
+    const bool button = lstrcmpiA(cls, WC_BUTTONA) == 0;
+    const DWORD type = st & BS_TYPEMASK;
+    if (label || (button && type == BS_GROUPBOX)) {
+      HWND next = GetNextDlgTabItem(dlg, c, FALSE);
+      if (next) {
+        SetFocus(next);
+        if (SendMessageA(next, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) SendMessageA(next, EM_SETSEL, 0, -1);
+      }
+      return true;
+    }
+    if (button) {
+      if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW) {
+        SendMessageA(c, BM_CLICK, 0, 0);
+      } else {
+        SetFocus(c);
+        SendMessageA(c, BM_CLICK, 0, 0);
+      }
+      return true;
+    }
+    SetFocus(c);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 BOOL IsDialogMessageA(HWND dlg, LPMSG msg) {
   if (!msg || !IsWindow(dlg)) return FALSE;
   if (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)) return FALSE;
+  if (msg->message == WM_SYSKEYDOWN && ((msg->wParam >= 'A' && msg->wParam <= 'Z') ||
+                                        (msg->wParam >= '0' && msg->wParam <= '9')))
+    return Mnemonic(dlg, UINT(msg->wParam)) ? TRUE : FALSE;
   if (msg->message != WM_KEYDOWN) return FALSE;
   HWND focus = msg->hwnd;
   LRESULT code = SendMessageA(focus, WM_GETDLGCODE, msg->wParam, LPARAM(msg));

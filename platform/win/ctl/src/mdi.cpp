@@ -94,6 +94,7 @@ void Maximize(HWND client, Client* c, HWND child) {
   RECT a = ClientArea(client);
   MoveWindow(child, a.left, a.top, a.right - a.left, a.bottom - a.top, TRUE);
   c->maximized = true;
+  SendMessageA(child, WM_NCACTIVATE, TRUE, 0);  // the caption offers Restore now
   UpdateFrameText(client, c);
 }
 
@@ -112,6 +113,7 @@ void Activate(HWND client, Client* c, HWND child) {
   HWND old = c->active;
   c->active = child;
   if (old && IsWindow(old)) {
+    SendMessageA(old, WM_NCACTIVATE, FALSE, 0);
     SendMessageA(old, WM_MDIACTIVATE, WPARAM(old), LPARAM(child));
     if (c->maximized && child) {
       Restore(c, old);
@@ -120,6 +122,7 @@ void Activate(HWND client, Client* c, HWND child) {
   }
   if (child && IsWindow(child)) {
     SetWindowPos(child, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SendMessageA(child, WM_NCACTIVATE, TRUE, 0);
     SendMessageA(child, WM_MDIACTIVATE, WPARAM(old), LPARAM(child));
     if (IsWindow(child) && GetFocus() != child && !IsChild(child, GetFocus())) SetFocus(child);
   }
@@ -169,7 +172,14 @@ void Cascade(HWND client, Client* c) {
   int n = int(v.size());
   int w = std::max(40, (a.right - a.left) - step * (n - 1));
   int h = std::max(40, (a.bottom - a.top) - step * (n - 1));
-  for (int i = 0; i < n; ++i) MoveWindow(v[size_t(i)], a.left + i * step, a.top + i * step, w, h, TRUE);
+  // Each window lies over the one before it, so that every caption shows;
+  // the active one comes last, in front.
+  auto act = std::find(v.begin(), v.end(), c->active);
+  if (act != v.end()) std::rotate(act, act + 1, v.end());
+  for (int i = 0; i < n; ++i) {
+    MoveWindow(v[size_t(i)], a.left + i * step, a.top + i * step, w, h, TRUE);
+    SetWindowPos(v[size_t(i)], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
   if (c->active) SetWindowPos(c->active, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 

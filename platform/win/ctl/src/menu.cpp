@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -49,6 +51,8 @@ struct MenuState {
   std::map<HWND, HACCEL> windowAccels;
   std::vector<winctl::PreTranslateHandler> handlers;
   std::deque<UINT> popupAnswers;
+  // Windows told of a selection in an open menu, to be told when it closes.
+  std::set<HWND> hinted;
   bool haveKeyMods = false;
   UINT keyMods = 0;
 };
@@ -168,9 +172,31 @@ QString LabelOf(const std::string& text) {
   return wintext::ToQt(s);
 }
 
-void FillQMenu(QMenu* q, HMENU h, HWND owner);
+void FillQMenu(QMenu* q, HMENU h, HWND owner, bool post);
 
-void AddActions(QWidget* target, HMENU h, HWND owner) {
+// The selection moved in an open menu: the owner hears of the item (a
+// command id, or a popup's position with MF_POPUP and the popup's handle).
+void TellSelect(HWND owner, UINT item, UINT flags, HMENU menu) {
+  if (!IsWindow(owner)) return;
+  M().hinted.insert(owner);
+  SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(item, flags & 0xFFFF), LPARAM(menu));
+}
+
+// The menu closed: all-ones flags and no menu, once after a selection.
+void TellClosed(HWND owner) {
+  if (!M().hinted.erase(owner) || !IsWindow(owner)) return;
+  SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+}
+
+// A popup of the menu went away: when no other menu took its place (the
+// user moved on to the next menu of the bar) the menu is closed.
+void ClosedLater(HWND owner) {
+  QTimer::singleShot(0, [owner]() {
+    if (!QApplication::activePopupWidget()) TellClosed(owner);
+  });
+}
+
+void AddActions(QWidget* target, HMENU h, HWND owner, bool post) {
   Menu* m = MenuOf(h);
   if (!m) return;
   for (size_t i = 0; i < m->items.size(); ++i) {
@@ -186,13 +212,17 @@ void AddActions(QWidget* target, HMENU h, HWND owner) {
       auto* sub = new QMenu(LabelOf(it.text), target);
       HMENU subH = it.sub;
       int pos = int(i);
-      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, subH, h, pos, owner]() {
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, subH, h, pos, owner, post]() {
         (void)h;
         if (IsWindow(owner)) SendMessageA(owner, WM_INITMENUPOPUP, WPARAM(subH), MAKELPARAM(pos, 0));
-        FillQMenu(sub, subH, owner);
+        FillQMenu(sub, subH, owner, post);
       });
+      QObject::connect(sub, &QMenu::aboutToHide, sub, [owner]() { ClosedLater(owner); });
+      const UINT flags = it.flags | MF_POPUP;
+      QObject::connect(sub->menuAction(), &QAction::hovered, sub,
+                       [owner, pos, flags, subH]() { TellSelect(owner, UINT(pos), flags, subH); });
       sub->setEnabled(enabled);
-      FillQMenu(sub, subH, owner);
+      FillQMenu(sub, subH, owner, post);
       target->addAction(sub->menuAction());
       continue;
     }
@@ -209,11 +239,12 @@ void AddActions(QWidget* target, HMENU h, HWND owner) {
     }
     UINT id = UINT(it.id);
     UINT flags = it.flags;
-    QObject::connect(a, &QAction::hovered, a, [owner, id, flags, h]() {
-      if (IsWindow(owner)) SendMessageA(owner, WM_MENUSELECT, MAKEWPARAM(id, flags & 0xFFFF), LPARAM(h));
-    });
-    QObject::connect(a, &QAction::triggered, a, [owner, id]() {
+    QObject::connect(a, &QAction::hovered, a, [owner, id, flags, h]() { TellSelect(owner, id, flags, h); });
+    QObject::connect(a, &QAction::triggered, a, [owner, id, post]() {
       if (!IsWindow(owner)) return;
+      // The menu closes before its command arrives.
+      TellClosed(owner);
+      if (!post) return;  // a tracked popup tells its choice itself
       // The menu's own state decides at the moment of the choice.
       if (winctl::MenuStateOfCommand(owner, id, false) & (MF_GRAYED | MF_DISABLED)) return;
       PostMessageA(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0);
@@ -222,9 +253,9 @@ void AddActions(QWidget* target, HMENU h, HWND owner) {
   }
 }
 
-void FillQMenu(QMenu* q, HMENU h, HWND owner) {
+void FillQMenu(QMenu* q, HMENU h, HWND owner, bool post) {
   q->clear();
-  AddActions(q, h, owner);
+  AddActions(q, h, owner, post);
 }
 
 // Keeps a menu bar as wide as its window.
@@ -259,7 +290,7 @@ void RebuildBar(HWND hwnd) {
     new BarResizer(b.widget, host);
   }
   b.widget->clear();
-  AddActions(b.widget, b.menu, hwnd);
+  AddActions(b.widget, b.menu, hwnd, true);
   b.widget->setGeometry(0, 0, std::max(host->width(), 1), b.widget->sizeHint().height());
   b.widget->raise();
   b.widget->show();
@@ -417,8 +448,8 @@ bool ChooseMenuCommand(HWND hWnd, UINT id) {
   int st = MenuStateOfCommand(hWnd, id, true);
   if (st < 0 || (st & (MF_GRAYED | MF_DISABLED))) return false;
   Found f;
-  if (FindByCommand(GetMenu(hWnd), id, f))
-    SendMessageA(hWnd, WM_MENUSELECT, MAKEWPARAM(id, st & 0xFFFF), LPARAM(f.handle));
+  if (FindByCommand(GetMenu(hWnd), id, f)) TellSelect(hWnd, id, UINT(st), f.handle);
+  TellClosed(hWnd);
   if (!IsWindow(hWnd)) return false;
   SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
   return true;
@@ -642,8 +673,10 @@ BOOL TrackPopupMenu(HMENU h, UINT flags, int x, int y, int, HWND hwnd, const REC
   } else {
     winui::ProcessQtEvents();
     QMenu q;
-    FillQMenu(&q, h, nullptr);
+    HWND owner = (flags & TPM_NONOTIFY) ? nullptr : hwnd;
+    FillQMenu(&q, h, owner, false);
     QAction* a = q.exec(QPoint(x, y));
+    TellClosed(owner);
     if (a && !a->isSeparator()) {
       // Find the id of the chosen action by its position in the tree.
       std::function<bool(QMenu*, HMENU)> find = [&](QMenu* qm, HMENU hm) -> bool {

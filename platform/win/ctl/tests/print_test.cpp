@@ -164,22 +164,41 @@ TEST_F(PrintTest, CallsOutOfOrderFailAndMissingFoldersAreReported) {
   EXPECT_EQ(StartDocA(dc, &di2), SP_ERROR);
 }
 
-TEST_F(PrintTest, HelpRequestsOpenTheFileOrAreLoggedPlainly) {
+// Help opens its file at the topic asked for, whatever window the name
+// ends in; a missing file answers FALSE so that the caller can say so.
+TEST_F(PrintTest, HelpOpensTheTopicOfItsFileOrFailsWithoutTheFile) {
   winhelp::ClearRequests();
   std::string file = Work() + "/corvala.hlp";
   QFile f(QString::fromStdString(file));
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write("help");
+  f.write("; remark\r\n[100] Contents\r\nAll topics.\r\n[1234] Printing\r\nHow to print.\r\nSecond line.\n"
+          "[77] Menu keys\nKeys.\n");
   f.close();
-  EXPECT_TRUE(WinHelpA(nullptr, file.c_str(), HELP_CONTEXT, 1234));
-  EXPECT_TRUE(WinHelpA(nullptr, "C:\\missing\\nothing.hlp", HELP_CONTEXT, 7));
-  EXPECT_TRUE(WinHelpA(nullptr, nullptr, HELP_CONTENTS, 0));
-  ASSERT_EQ(winhelp::Requests().size(), 3u);
-  EXPECT_TRUE(winhelp::Requests()[0].fileFound);
-  EXPECT_EQ(winhelp::Requests()[0].data, 1234u);
-  EXPECT_FALSE(winhelp::Requests()[1].fileFound);
-  EXPECT_FALSE(winhelp::Requests()[2].fileFound);
-  EXPECT_TRUE(wintest::BoxesSeen().empty()) << "no error box";
+  struct Case {
+    std::string name;
+    UINT command;
+    ULONG_PTR data;
+    BOOL ok;
+    std::string shown;  // the start of the viewer's text
+  } cases[] = {
+      {file, HELP_CONTEXT, 1234, TRUE, "Printing\n\nHow to print.\nSecond line.\n"},
+      {file + ">proc4", HELP_CONTEXT, 77, TRUE, "Menu keys\n\nKeys."},
+      {file + ">proc4", HELP_CONTENTS, 0, TRUE, "Contents\n\nAll topics."},
+      {file, HELP_FINDER, 0, TRUE, "Contents"},
+      {file, HELP_CONTEXT, 5, TRUE, "The topic 5 is not in this help file."},
+      {"C:\\missing\\nothing.hlp>proc4", HELP_CONTEXT, 7, FALSE, ""},
+      {"", HELP_CONTENTS, 0, FALSE, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name + " " + std::to_string(c.data));
+    EXPECT_EQ(WinHelpA(nullptr, c.name.empty() ? nullptr : c.name.c_str(), c.command, c.data), c.ok);
+    ASSERT_FALSE(winhelp::Requests().empty());
+    EXPECT_EQ(winhelp::Requests().back().fileFound, c.ok != FALSE);
+    if (c.ok) {
+      EXPECT_EQ(winhelp::ShownText().substr(0, c.shown.size()), c.shown);
+    }
+  }
+  EXPECT_TRUE(wintest::BoxesSeen().empty()) << "the layer shows no box of its own";
 }
 
 }  // namespace

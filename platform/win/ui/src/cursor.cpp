@@ -80,12 +80,26 @@ UINT KeypadVk(int key) {
 
 }  // namespace
 
+namespace {
+void ActivateChildUnder(HWND target) {
+  for (HWND h = target; Wnd* w = WndFromHandle(h); h = w->parent) {
+    if (!(w->exStyle & WS_EX_MDICHILD) || !(w->style & WS_CHILD)) continue;
+    LRESULT ma = SendMessageA(target, WM_MOUSEACTIVATE, WPARAM(GetAncestor(h, GA_ROOT)), 0);
+    if (ma == 3 || ma == 4 || !IsWindow(h)) return;  // no activation asked
+    SendMessageA(h, WM_CHILDACTIVATE, 0, 0);
+    return;
+  }
+}
+}  // namespace
+
 void HostWidget::mouse(QMouseEvent* e, int kind) {
   QtDepth d;
   QPoint g = e->globalPosition().toPoint();
   S().lastMouse = g;
   HWND target = S().capture;
-  if (!target) target = WindowFromPoint(POINT{g.x(), g.y()});
+  // The window system chose the top-level window under the mouse; the
+  // window inside it is the one in front at that point.
+  if (!target) target = WindowInTopLevelAt(GetAncestor(hwnd_, GA_ROOT), POINT{g.x(), g.y()});
   if (!target || IsDesktop(target)) target = hwnd_;
   Wnd* w = WndFromHandle(target);
   if (!w) return;
@@ -101,6 +115,12 @@ void HostWidget::mouse(QMouseEvent* e, int kind) {
     if (kind == 1) msg = UINT(base + 1);
     if (kind == 2) msg = (w->cls->wc.style & CS_DBLCLKS) ? UINT(base + 2) : UINT(base);
   }
+  // A press inside a child window of an MDI client brings that child to
+  // the front and makes it the active one first.
+  if (kind == 0 || kind == 2) {
+    ActivateChildUnder(target);
+    if (!(w = WndFromHandle(target))) return;
+  }
   LRESULT hit = HTCLIENT;
   if (!S().capture) {
     hit = SendMessageA(target, WM_NCHITTEST, 0, MAKELPARAM(g.x(), g.y()));
@@ -110,6 +130,7 @@ void HostWidget::mouse(QMouseEvent* e, int kind) {
   }
   UINT flags = KeyFlags(e->buttons(), e->modifiers());
   if (hit != HTCLIENT && !S().capture) {
+    if (kind == 2 && msg != WM_MOUSEMOVE && (msg - WM_LBUTTONDOWN) % 3 == 0) msg += 2;  // the frame knows double clicks
     PostMessageA(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, WPARAM(hit), MAKELPARAM(g.x(), g.y()));
     return;
   }

@@ -103,6 +103,7 @@ LRESULT DefWindowProcA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       auto* s = reinterpret_cast<const char*>(lp);
       w->text = s ? s : "";
       if (w->widget && !w->parent) w->widget->setWindowTitle(wintext::ToQt(w->text));
+      RedrawCaption(h);
       return TRUE;
     }
     case WM_SETICON:
@@ -118,8 +119,15 @@ LRESULT DefWindowProcA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) != WA_INACTIVE && !(w->style & WS_DISABLED)) SetFocus(h);
       return 0;
     case WM_MOUSEACTIVATE: return 1;
+    case WM_NCACTIVATE:
+      RedrawCaption(h);
+      return TRUE;
     case WM_NCLBUTTONDOWN:
+      if (CaptionPress(h, LRESULT(wp), POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, false)) return 0;
       SizingLoop(h, LRESULT(wp), POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
+      return 0;
+    case WM_NCLBUTTONDBLCLK:
+      CaptionPress(h, LRESULT(wp), POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, true);
       return 0;
     case WM_SYSCOMMAND:
       if ((wp & 0xFFF0) == 0xF060) SendMessageA(h, WM_CLOSE, 0, 0);

@@ -87,6 +87,45 @@ QPoint ClientOffsetInHost(const Wnd* w) {
   return QPoint(pw->nc.left, pw->nc.top);
 }
 
+// Siblings are kept in one list from the bottom of the z-order to its top:
+// windows are drawn in that order (the widgets are stacked to match) and hit
+// testing walks it from the top, so what the user sees in front is what a
+// click reaches. A new window goes on top, so the list is also the creation
+// (tab) order until a window is moved.
+namespace {
+void Restack(Wnd* w, std::vector<HWND>& sib, HWND after) {
+  HWND h = w->h;
+  auto it = std::find(sib.begin(), sib.end(), h);
+  if (it == sib.end()) return;
+  if (after == h) return;
+  sib.erase(it);
+  Wnd* above = nullptr;  // the window now directly over h, if any
+  if (after == HWND_BOTTOM) {
+    sib.insert(sib.begin(), h);
+    if (sib.size() > 1) above = WndFromHandle(sib[1]);
+  } else if (after == HWND_TOP || !after) {
+    sib.push_back(h);
+  } else {
+    // Directly beneath `after`.
+    auto a = std::find(sib.begin(), sib.end(), after);
+    if (a == sib.end()) {
+      sib.push_back(h);
+    } else {
+      above = WndFromHandle(*a);
+      sib.insert(a, h);
+    }
+  }
+  if (!w->widget) return;
+  if (!above) {
+    w->widget->raise();
+  } else if (above->widget && above->widget->parentWidget() == w->widget->parentWidget()) {
+    w->widget->stackUnder(above->widget.data());
+  } else if (after == HWND_BOTTOM) {
+    w->widget->lower();
+  }
+}
+}  // namespace
+
 void SyncWidget(Wnd* w) {
   if (!w->widget) return;
   w->widget->syncing = true;
@@ -162,6 +201,12 @@ int GetSystemMetrics(int i) {
 
 BOOL AdjustWindowRectEx(LPRECT r, DWORD style, BOOL menu, DWORD ex) {
   if (!r) return FALSE;
+  // A window of its own has its frame from the window system, outside the
+  // rectangles this layer keeps; only a menu bar lies above its client.
+  if (!(style & WS_CHILD)) {
+    if (menu) r->top -= GetSystemMetrics(SM_CYMENU);
+    return TRUE;
+  }
   RECT nc = NonClient(style, ex);
   r->left -= nc.left;
   r->top -= nc.top + (menu ? GetSystemMetrics(SM_CYMENU) : 0);
@@ -217,21 +262,7 @@ BOOL SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT flags) 
   if (!(wp.flags & SWP_NOZORDER) && after != HWND_TOPMOST && after != HWND_NOTOPMOST) {
     std::vector<HWND>* sib = &S().topLevels;
     if (Wnd* p = WndFromHandle(w->parent)) sib = &p->children;
-    auto it = std::find(sib->begin(), sib->end(), h);
-    if (it != sib->end()) {
-      sib->erase(it);
-      if (after == HWND_BOTTOM)
-        sib->push_back(h);
-      else if (after == HWND_TOP || !after)
-        sib->insert(sib->begin(), h);
-      else {
-        auto a = std::find(sib->begin(), sib->end(), after);
-        sib->insert(a == sib->end() ? sib->end() : a + 1, h);
-      }
-      if (w->widget) {
-        if (after == HWND_BOTTOM) w->widget->lower(); else w->widget->raise();
-      }
-    }
+    Restack(w, *sib, after);
   }
   ResizeImage(w);
   if (w->clientW() != oldW || w->clientH() != oldH) {
@@ -308,6 +339,17 @@ HWND HitChild(HWND h, QPoint screen) {
   return h;
 }
 }  // namespace
+
+namespace winui {
+HWND WindowInTopLevelAt(HWND top, POINT pt) {
+  Wnd* w = WndFromHandle(top);
+  if (!w || !w->visibleFlag) return WindowFromPoint(pt);
+  RECT r;
+  GetWindowRect(top, &r);
+  if (!PtInRect(&r, pt)) return WindowFromPoint(pt);
+  return HitChild(top, QPoint(pt.x, pt.y));
+}
+}  // namespace winui
 
 HWND WindowFromPoint(POINT pt) {
   QPoint s(pt.x, pt.y);

@@ -3,12 +3,23 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <utility>
 #include <vector>
 #include <win/msgbox.h>
 #include <win/qtext.h>
 
+#include "wndimpl.h"
+
 namespace {
+
+// While a box is up the program's windows still paint what needs painting
+// (a frame widened just before a start-up question shows all of itself).
+void PaintPending() {
+  auto tops = winui::S().topLevels;
+  for (HWND h : tops)
+    if (IsWindow(h)) UpdateWindow(h);
+}
 
 // The answer of closing the box, or -1 when it cannot be closed.
 int CloseAnswer(UINT type) {
@@ -55,7 +66,12 @@ int Show(void* owner, const char* text, const char* caption, UINT type) {
     box.setWindowModality(Qt::ApplicationModal);
     box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
   }
+  PaintPending();
+  QTimer painter;
+  QObject::connect(&painter, &QTimer::timeout, &painter, PaintPending);
+  painter.start(50);
   box.exec();
+  painter.stop();
   QAbstractButton* pressed = box.clickedButton();
   for (auto& m : made)
     if (m.first == pressed) return m.second;

@@ -21,10 +21,12 @@ RECT PlacedRect(const Wnd* w) { return w->wr; }
 
 LRESULT FrameHitTest(HWND h, POINT screen) {
   Wnd* w = WndFromHandle(h);
-  if (!Sizable(w)) return HTBORDER;
+  if (!w) return HTNOWHERE;
   RECT wr;
   GetWindowRect(h, &wr);
   int x = screen.x - wr.left, y = screen.y - wr.top;
+  if (LRESULT cap = CaptionHitTest(w, x, y); cap != HTNOWHERE) return cap;
+  if (!Sizable(w)) return HTBORDER;
   int width = wr.right - wr.left, height = wr.bottom - wr.top;
   int frame = GetSystemMetrics(SM_CXFRAME);
   bool left = x < w->nc.left, right = x >= width - w->nc.right;

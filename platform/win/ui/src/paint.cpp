@@ -23,6 +23,7 @@ void HostWidget::paintEvent(QPaintEvent*) {
       p.setPen(Qt::black);
       p.drawRect(all.adjusted(0, 0, -1, -1));
     }
+    PaintCaption(p, w);
     if (w->exStyle & WS_EX_CLIENTEDGE) {
       QRect in = QRect(nc.left - 2, nc.top - 2, w->clientW() + 4, w->clientH() + 4);
       p.setPen(QColor(128, 128, 128));

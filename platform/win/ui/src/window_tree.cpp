@@ -665,7 +665,8 @@ HWND GetAncestor(HWND h, UINT flags) {
 
 HWND GetTopWindow(HWND h) {
   if (!h || IsDesktop(h)) return S().topLevels.empty() ? nullptr : S().topLevels.back();
-  return GetWindow(h, GW_CHILD);
+  Wnd* w = WndFromHandle(h);
+  return !w || w->children.empty() ? nullptr : w->children.back();
 }
 
 HWND GetDlgItem(HWND h, int id) {

@@ -4,6 +4,7 @@
 #include "uiimpl.h"
 
 #include <QBrush>
+#include <QPainter>
 #include <QIcon>
 #include <QPointer>
 #include <QTimer>
@@ -126,6 +127,10 @@ bool ReallyVisible(Wnd* w);
 // and windows already in that state are left alone.
 void ZoomTopLevel(HWND h, bool maximise);
 void SyncWidget(Wnd* w);
+// The window in front at a screen point inside the top-level window `top`
+// (where the window system delivered the mouse), or WindowFromPoint's
+// answer when the point lies outside it.
+HWND WindowInTopLevelAt(HWND top, POINT pt);
 // What a window's client shows before its first erase: its class brush
 // (white without one).
 QBrush ClassBackground(const Wnd* w);
@@ -144,6 +149,14 @@ void* BoxOwner(HWND h);
 // for other codes) and the loop that follows the mouse while a border is
 // dragged (false when the window or the code is not a sizing one).
 LRESULT FrameHitTest(HWND h, POINT screen);
+// A captioned child window's title bar: painted over its frame, its parts'
+// hit codes (window coordinates; HTNOWHERE outside the bar), what a press
+// (or a double click) on one does, and repainting it when the window's
+// active state changes.
+void PaintCaption(QPainter& p, const Wnd* w);
+LRESULT CaptionHitTest(const Wnd* w, int x, int y);
+bool CaptionPress(HWND h, LRESULT hit, POINT screen, bool twice);
+void RedrawCaption(HWND h);
 HCURSOR SizingCursor(int hit);
 bool SizingLoop(HWND h, LRESULT hit, POINT start);
 

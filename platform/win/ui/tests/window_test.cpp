@@ -333,7 +333,11 @@ TEST_F(WindowTest, PaintComesWhenTheQueueIsEmptyAndValidates) {
 
 // Qt's input arrives as Windows messages: hit test and cursor first, then
 // the posted mouse message in client coordinates.
+#include <QApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QTimer>
+#include <cstdlib>
 #include <QWidget>
 #include <QCoreApplication>
 
@@ -503,6 +507,33 @@ TEST_F(WindowTest, AGrandchildSitsInsideItsParentsFrameOnScreenAndForTheMouse) {
     EXPECT_TRUE(pressed);
     DestroyWindow(doc);
   }
+  DestroyWindow(top);
+}
+
+// While a message box is up, the program's windows still paint what became
+// invalid (a frame widened just before its start-up question shows whole).
+TEST_F(WindowTest, WindowsPaintWhileAMessageBoxIsUp) {
+  HWND top = CreateWindowExA(0, kClass, "", WS_POPUP | WS_VISIBLE, 40, 30, 300, 200, nullptr, nullptr, nullptr,
+                             nullptr);
+  HWND strip = CreateWindowExA(0, kClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 30, top, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(top && strip);
+  Drain();
+  SetWindowPos(top, nullptr, 0, 0, 600, 200, SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(strip, nullptr, 0, 0, 600, 30, SWP_NOMOVE | SWP_NOZORDER);
+  g_log.clear();
+  const char* before = std::getenv("CORVALA_SCRIPTED_ANSWERS");
+  const std::string was = before ? before : "";
+  setenv("CORVALA_SCRIPTED_ANSWERS", "0", 1);
+  bool paintedDuringBox = false;
+  QTimer::singleShot(300, [&] {
+    paintedDuringBox = !Messages(strip, {WM_PAINT}).empty();
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* mb = qobject_cast<QMessageBox*>(w)) mb->done(IDOK);
+  });
+  MessageBoxA(top, "Restore?", "Corvala", MB_OK);
+  if (before) setenv("CORVALA_SCRIPTED_ANSWERS", was.c_str(), 1); else unsetenv("CORVALA_SCRIPTED_ANSWERS");
+  EXPECT_TRUE(paintedDuringBox) << "the widened strip was painted while the box was up";
   DestroyWindow(top);
 }
 

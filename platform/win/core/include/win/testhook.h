@@ -22,3 +22,12 @@ const std::vector<BoxSeen>& BoxesSeen();  // every box shown since Reset, in ord
 std::string Verify();
 void Reset();
 }  // namespace wintest
+
+namespace wintest {
+// For test programs (in the test hook linked into each): the help files the
+// build installs beside the programs are put into a help folder of the
+// test's own (under CORVALA_TEST_WORK), which the registry's HelpDir then
+// names, as the first start does for the installed system. False when it
+// could not be done.
+bool InstallHelpFiles();
+}  // namespace wintest

@@ -326,3 +326,10 @@ namespace winctl {
 // again).
 void RegisterControlClasses();
 }  // namespace winctl
+
+// Tooltips for the child windows of `owner`: while the mouse rests on one,
+// the owner is asked for its text (WM_NOTIFY TTN_NEEDTEXTA, the child's
+// handle in idFrom with TTF_IDISHWND) and the text it gives is shown; no
+// text, no tooltip. Children made later are covered too. FALSE for a window
+// that does not exist.
+BOOL EnableChildToolTips(HWND owner, BOOL enable);

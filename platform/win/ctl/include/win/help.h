@@ -1,5 +1,7 @@
-// WinHelp: the help file opens at a context in the layer's own help viewer;
-// without the file the request is logged plainly (no error box).
+// WinHelp: the help file opens at its topic in the layer's own help viewer.
+// A name may end in ">window" (the window to show it in), which is not part
+// of the file's name. FALSE when the file is missing, so that the caller can
+// tell the user; a context the file has no topic for shows a note.
 #pragma once
 #include <string>
 #include <vector>
@@ -32,4 +34,6 @@ struct Request {
 // Every request since the last Clear, in order.
 const std::vector<Request>& Requests();
 void ClearRequests();
+// The text the viewer shows now (the last topic opened).
+std::string ShownText();
 }  // namespace winhelp

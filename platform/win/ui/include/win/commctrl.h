@@ -387,3 +387,20 @@ inline BOOL ListView_GetItemRect(HWND h, int i, RECT* r, int code) {
 // them; upperLeft gets the item's top-left corner in the list's client
 // coordinates. Null for a bad item.
 HIMAGELIST ListView_CreateDragImage(HWND hwnd, int iItem, LPPOINT lpptUpLeft);
+
+// Tooltips: the text of a tool is asked of its owner with WM_NOTIFY
+// TTN_NEEDTEXTA. The answer is lpszText (a text, or a string id of hinst
+// made with MAKEINTRESOURCE) or else szText.
+#define TTN_FIRST (0U - 520U)
+#define TTN_NEEDTEXTA (TTN_FIRST - 0)
+#define TTN_NEEDTEXT TTN_NEEDTEXTA
+#define TTF_IDISHWND 0x0001
+typedef struct tagTOOLTIPTEXTA {
+  NMHDR hdr;
+  LPSTR lpszText;
+  char szText[80];
+  HINSTANCE hinst;
+  UINT uFlags;
+  LPARAM lParam;
+} TOOLTIPTEXTA, *LPTOOLTIPTEXTA;
+typedef TOOLTIPTEXTA TOOLTIPTEXT;

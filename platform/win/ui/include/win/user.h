@@ -370,7 +370,10 @@ typedef struct tagPAINTSTRUCT {
 #define HTBOTTOM 15
 #define HTBOTTOMLEFT 16
 #define HTBOTTOMRIGHT 17
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
 #define HTBORDER 18
+#define HTCLOSE 20
 
 // PeekMessage options.
 #define PM_NOREMOVE 0x0000
@@ -577,6 +580,10 @@ BOOL SetWindowTextA(HWND hWnd, LPCSTR lpString);
 // Relations.
 HWND GetParent(HWND hWnd);
 HWND SetParent(HWND hWndChild, HWND hWndNewParent);
+// Siblings form one list, bottom of the z-order first: GW_CHILD and
+// GW_HWNDFIRST give the bottom one (the first created until windows are
+// moved, so a walk with GW_HWNDNEXT follows the tab order) and
+// GetTopWindow the one in front, which a click at a point they share reaches.
 HWND GetWindow(HWND hWnd, UINT uCmd);
 HWND GetAncestor(HWND hWnd, UINT gaFlags);
 HWND GetTopWindow(HWND hWnd);
