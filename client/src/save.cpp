@@ -217,13 +217,20 @@ int KXCorvalaApp::copy(int create, int targetCustomerId, int targetAppId, int ta
   KXAppService N;
   bool madeService = false;
   auto fail = [&](int status) {
-    KXApplication::Close(&T, cust, targetAppId);
+    // A refused save as changes nothing: a target this call made goes again.
+    if (create) DropNewApplication(T, cust, targetAppId);
+    else KXApplication::Close(&T, cust, targetAppId);
     currentPath = cur;
     newPath = nw;
     revertLinks(false);
     return status;
   };
-  std::string tc, tn;
+  std::string tc, tn, why;
+  if (!winpath::IsSafeName(tname.c_str(), &why)) {  // refused before anything is made
+    WriteClientLog(1, "KXCorvalaApp::copy, refused name: %s\n", why.c_str());
+    revertLinks(false);
+    return KX_FAILED;
+  }
   int rc = create ? KXApplication::New(T, cust, targetAppId, tname, targetVolumeId, Session().lockPc,
                                        Session().userId, tc, tn)
                   : KXApplication::Open(T, cust, targetAppId, targetVolumeId, Session().lockPc, Session().userId, tc,

@@ -178,7 +178,6 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     root_ = info.root;
     dbSizeMb_ = info.dbSizeMb;
     idle_ = info.contextIdleSeconds;
-    lastUse_ = 0;
     userDn_.clear();
     secret_.clear();
     contextId_.clear();
@@ -240,7 +239,6 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     userDn_ = userDn;
     secret_ = secret;
     contextId_ = rdn[0].second + ":" + secret;
-    lastUse_ = long(std::time(nullptr));
     if (state == 2) return Error(kWdPasswordExpired, "the password has expired");
     if (state == 3) return Error(kWdPasswordExpiring, "the password expires soon");
     return S_OK;
@@ -549,13 +547,11 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     return Live();
   }
 
-  // A login context ends after the root's idle time without use: checked
-  // (and its use recorded) at most every refresh time; an ended one ends
-  // this login too.
+  // A login context ends at its Logout (by any object or process) and after
+  // the root's idle time without use: checked at every request (its use
+  // recorded at most every refresh time); an ended one ends this login too.
   bool Live() {
     if (contextId_.empty() || secret_.empty()) return true;
-    long now = long(std::time(nullptr));
-    if (lastUse_ > 0 && now - lastUse_ < ContextRefreshSeconds(idle_)) return true;
     if (UseContext(ld_, [this] { return Server(); }, userDn_, util::HashSecret(secret_), idle_) != LDAP_SUCCESS) {
       Disconnect();
       contextId_.clear();
@@ -565,7 +561,6 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       Error(LDAP_INVALID_CREDENTIALS, "the login context has ended");
       return false;
     }
-    lastUse_ = now;
     return true;
   }
 
@@ -902,6 +897,12 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (ok) {
       for (auto& v : EntryValues(srv, dn, "userPassword"))
         if (v.rfind("{SSHA256}", 0) == 0) old.push_back(v);  // contexts are {SHA256}
+      // A context's secret binds too: the current password must be one of
+      // the passwords themselves, so a context cannot take the account.
+      if (std::none_of(old.begin(), old.end(), [&](const std::string& v) { return util::MatchesHash(current, v); })) {
+        ldap_unbind_ext_s(check, nullptr, nullptr);
+        return Error(LDAP_INVALID_CREDENTIALS, "the current password is not right", "", "usermailboxpsswd");
+      }
       std::vector<std::string> history = EntryValues(srv, dn, "wdpsswdhistory");
       LONG refusal = 0;
       int least = PolicyMinLength(check);
@@ -966,6 +967,21 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
            ".ed";
   }
   static std::string Now() { return std::to_string(long(std::time(nullptr))); }
+
+  // The user id of a user's directory name ("userid=1000,o=..." gives
+  // "1000"): who holds a lock is shown as the directory knows the holder,
+  // never as a client's session names itself.
+  static std::string UserIdOf(const std::string& dn) {
+    std::vector<std::pair<std::string, std::string>> rdn;
+    return FirstRdn(dn, rdn) && rdn.size() == 1 ? rdn[0].second : std::string();
+  }
+  // Who holds an application's lock, for a refusal: the lock's own value,
+  // which only the server reads for others.
+  std::string HolderOf(int cust, int app) {
+    LDAP* srv = Server();
+    std::vector<std::string> v = srv ? EntryValues(srv, AppDn(cust, app), "applockowner") : std::vector<std::string>();
+    return v.empty() ? std::string() : UserIdOf(v[0]);
+  }
 
   HRESULT Grant(const std::vector<std::pair<std::string, std::string>>& values) {
     errors_.push_back(ErrorRecord{kWdGranted, 3, "", "granted", ""});
@@ -1066,8 +1082,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (rc == LDAP_SIZELIMIT_EXCEEDED || (res && ldap_count_entries(ld_, res) >= info.appLimit))
         return Error(kWdApplicationLimit, "the server's application limit is reached");
     }
-    std::string pc = Value(pieces, "lockingpc"), user = Value(pieces, "lockinguser"),
-                vol = Value(pieces, "volumeid"), name = Value(pieces, "appname");
+    std::string pc = Value(pieces, "lockingpc"), user = UserIdOf(userDn_), vol = Value(pieces, "volumeid"),
+                name = Value(pieces, "appname");
     std::vector<AttrValues> entry = {{"objectClass", {"APPLICATION"}},
                                      {"appid", {std::to_string(app)}},
                                      {"customerid", {std::to_string(cust)}},
@@ -1099,9 +1115,9 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     for (auto& [k, v] : terms) {
       std::string n = Lower(k);
       if (n == "lockingpc") pc = v;
-      else if (n == "lockinguser") user = v;
       else if (n == "volumeid") vol = v;
     }
+    user = UserIdOf(userDn_);
     std::map<std::string, std::string> a;
     int rc = 0;
     if (!ReadApp(cust, app, a, &rc)) {
@@ -1114,7 +1130,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_ADD, "applockowner", {userDn_}}});
       if (rc == LDAP_CONSTRAINT_VIOLATION || rc == LDAP_TYPE_OR_VALUE_EXISTS || rc == LDAP_INSUFFICIENT_ACCESS) {
         LdapError(ld_, rc);
-        return Error(kWdLockedByOther, "the application is locked by another user", a["lockinguser"]);
+        return Error(kWdLockedByOther, "the application is locked by another user", HolderOf(cust, app));
       }
       if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
       // Then, as the holder, who holds it and where.
@@ -1173,7 +1189,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (rc != LDAP_SUCCESS) {
       LdapError(ld_, rc);
       if (rc == LDAP_NO_SUCH_ATTRIBUTE || rc == LDAP_INSUFFICIENT_ACCESS)
-        Error(kWdLockedByOther, "the application is not locked by this user", a["lockinguser"]);
+        Error(kWdLockedByOther, "the application is not locked by this user", HolderOf(cust, app));
       return E_FAIL;
     }
     if (dropWork) MarkVersionsDeleted(cust, app, work);
@@ -1190,7 +1206,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       return LdapError(ld_, rc);
     }
     if (Lower(a["applockowner"]) != Lower(userDn_))
-      return Error(kWdLockedByOther, "only the holder of the lock commits", a["lockinguser"]);
+      return Error(kWdLockedByOther, "only the holder of the lock commits", HolderOf(cust, app));
     int cur = util::ToInt(a["appvernum"], kNoVersion);
     int work = util::ToInt(a["appworkvernum"], -1);
     if (work < 0) return Error(kWdNoSuchApplication, "no working version to commit");
@@ -1200,7 +1216,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                                       Op{LDAP_MOD_REPLACE, "appworkvernum", {std::to_string(next)}},
                                       Op{LDAP_MOD_REPLACE, "appnextvernum", {std::to_string(next + 1)}},
                                       Op{LDAP_MOD_REPLACE, "lockingpc", {Value(pieces, "lockingpc")}},
-                                      Op{LDAP_MOD_REPLACE, "lockinguser", {Value(pieces, "lockinguser")}},
+                                      Op{LDAP_MOD_REPLACE, "lockinguser", {UserIdOf(userDn_)}},
                                       Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}},
                                       Op{LDAP_MOD_REPLACE, "appdirty", {}}});
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
@@ -1208,7 +1224,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (rc == LDAP_SUCCESS && cur != kNoVersion) MarkVersionsDeleted(cust, app, cur);
     if (rc == LDAP_SUCCESS)
       rc = MakeVersion(cust, app, work, next,
-                       {{"lockingpc", Value(pieces, "lockingpc")}, {"lockinguser", Value(pieces, "lockinguser")},
+                       {{"lockingpc", Value(pieces, "lockingpc")}, {"lockinguser", UserIdOf(userDn_)},
                         {"lockingdatetime", Now()}});
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
     return Grant({{"currentedfilepath", DesignPath(cust, app, work)}, {"newedfilepath", DesignPath(cust, app, next)},
@@ -1246,13 +1262,39 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
         return "mmfsfileid=" + file + "+mmfsrecid=" + std::to_string(rec) + "+mmfsrectype=" + std::to_string(type) +
                "," + suffix_;
       };
-      ldap_delete_ext_s(ld_, dn(dst, to).c_str(), nullptr, nullptr);  // a record of that id is replaced
+      const std::vector<AttrValues> source = {{"objectClass", {"MMFSRECORD"}},
+                                              {"mmfsfileid", {src}},
+                                              {"mmfsrecid", {std::to_string(id)}},
+                                              {"mmfsrectype", {std::to_string(type)}},
+                                              {"mmfsoperationtype", {"0"}}};
+      // A move first takes the record from its file: the directory lets only
+      // whoever may change that file (its application's lock holder) delete
+      // it, and a refusal leaves both files as they were.
+      if (move) {
+        rc = ldap_delete_ext_s(ld_, dn(src, id).c_str(), nullptr, nullptr);
+        if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+      }
+      auto putBack = [&] {
+        if (move) AddEntry(dn(src, id), source);
+      };
+      if (dn(dst, to) != dn(src, id)) {
+        rc = ldap_delete_ext_s(ld_, dn(dst, to).c_str(), nullptr, nullptr);  // a record of that id is replaced
+        if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) {
+          LdapError(ld_, rc);
+          putBack();
+          return E_FAIL;
+        }
+      }
       rc = AddEntry(dn(dst, to), {{"objectClass", {"MMFSRECORD"}},
                                   {"mmfsfileid", {dst}},
                                   {"mmfsrecid", {std::to_string(to)}},
                                   {"mmfsrectype", {std::to_string(type)}},
                                   {"mmfsoperationtype", {"0"}}});
-      if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+      if (rc != LDAP_SUCCESS) {
+        LdapError(ld_, rc);
+        putBack();
+        return E_FAIL;
+      }
       std::string from, into;
       int in = -1, err = 0;
       if (RecordPath(src, id, type, from) && RecordPath(dst, to, type, into) &&
@@ -1261,12 +1303,12 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
         util::RemoveDeadTemporaries(into);
         bool ok = util::CopyAtomic(in, into, err);
         close(in);
-        if (!ok) return Error(err == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
+        if (!ok) {
+          putBack();
+          return Error(err == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
+        }
       }
-      if (move) {
-        ldap_delete_ext_s(ld_, dn(src, id).c_str(), nullptr, nullptr);
-        if (!from.empty()) unlink(from.c_str());
-      }
+      if (move && !from.empty() && from != into) unlink(from.c_str());
     }
     return S_OK;
   }
@@ -1276,7 +1318,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   bool ssl_ = false;
   std::string host_, certDb_, suffix_, userDn_, secret_, contextId_, root_;
   int port_ = 0, sslPort_ = 0, dbSizeMb_ = 0;
-  long idle_ = 43200, lastUse_ = 0;  // the context's idle time, and when it was last found live
+  long idle_ = 43200;  // the context's idle time
   std::vector<std::string> results_;
   size_t next_ = 0;
   std::vector<ErrorRecord> errors_;

@@ -11,6 +11,8 @@
 #include "util.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
+#include <strings.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -148,9 +150,15 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   std::string sx;
   SuffixPattern(suffix, sx);
   const std::string re = "^", tail = "," + sx + "$\"";
-  // Administrators: user entries in the group the server keeps beside their
-  // isadministrator flags (a group's answer is kept for the whole request).
-  const std::string admin = "  by dn.regex=\"^uid=[^,+]+," + sx + "$\" group/groupOfNames/member=\"" +
+  // Administrators: entries directly under the suffix in the group the
+  // server keeps beside their isadministrator flags (a group's answer is kept
+  // for the whole request). Only the server writes the group, and it lists
+  // user entries alone (and itself); the only entries under the suffix that
+  // can bind are user entries (no other entry's userPassword may be used to
+  // authenticate), so the plain scope is as strict as naming the user branch
+  // by pattern, and it costs a comparison of names, not a regular expression
+  // compiled at every check.
+  const std::string admin = "  by dn.onelevel=\"" + suffix + "\" group/groupOfNames/member=\"" +
                             AdministratorsDn(suffix) + "\" ";
   auto app = [&](const char* a, const char* c) {
     return "[appid=" + std::string(a) + "+customerid=" + c + "," + suffix + "]";
@@ -160,7 +168,8 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   // administrator.
   // Left behind by a deleted application, it may be deleted by any user.
   auto appData = [&](const std::string& what, const std::string& owner, const std::string& exists, bool entry) {
-    return "access to " + what + "\n  by set.expand=\"" + owner + "/applockowner & user\" write\n  by set.expand=\"" +
+    return "access to " + what + "\n  by anonymous none\n  by set.expand=\"" + owner +
+           "/applockowner & user\" write\n  by set.expand=\"" +
            exists + "/objectClass\" read\n" + admin + "write\n  by users " + (entry ? "=rscxdz" : "read") +
            "\n  by * none\n";
   };
@@ -239,8 +248,8 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   for (const Listed& l : listed)
     c += "access to " + level + " filter=(objectClass=" + l.cls + ")\n" + admin +
          "write\n  by " + (l.anonymous ? "*" : "users") + " read\n  by * none\n";
-  // The application id counter: read and advanced by every user.
-  c += "access to dn.base=\"cn=appid," + suffix + "\" attrs=nextappid\n  by users write\n  by * none\n";
+  // The application id counter: read by every user, advanced by the server
+  // alone (one step per id it hands out).
   c += "access to dn.base=\"cn=appid," + suffix + "\"\n  by users read\n  by * none\n";
   // Application entries. The lock: a user adds or deletes only its own name
   // (single-valued: one atomic add takes it); while it is held the holder
@@ -610,6 +619,27 @@ bool StopRoot(const std::string& rootIn, std::string* error) {
   return true;
 }
 
+namespace {
+
+// A name as its folder holds it: the name itself when it exists with that
+// case, else the first (in byte order) that differs from it in case alone,
+// as the server's drives compare names; the name itself when none exists.
+std::string ExistingCase(const std::string& folder, const std::string& name) {
+  struct stat st{};
+  if (lstat((folder + "/" + name).c_str(), &st) == 0) return name;
+  DIR* d = opendir(folder.c_str());
+  if (!d) return name;
+  std::string best;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() == name.size() && strcasecmp(n.c_str(), name.c_str()) == 0 && (best.empty() || n < best)) best = n;
+  }
+  closedir(d);
+  return best.empty() ? name : best;
+}
+
+}  // namespace
+
 bool MapServerPath(const std::string& root, const std::string& path, std::string& local, std::string* error) {
   std::string p = path;
   for (char& c : p)
@@ -626,7 +656,7 @@ bool MapServerPath(const std::string& root, const std::string& path, std::string
     if (part.empty()) continue;
     std::string why;
     if (!winpath::IsSafeName(part.c_str(), &why)) return Fail(error, "server path refused: " + path + ": " + why);
-    out += "/" + part;
+    out += "/" + ExistingCase(out, part);
     any = true;
     // No symbolic link anywhere on the way inside the root.
     struct stat st{};
