@@ -30,6 +30,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace wendrel {
 
@@ -534,16 +535,66 @@ bool RegisterRoot(const std::string& root, std::string* error) {
   return true;
 }
 
+namespace {
+
+// The directory servers of a root, found by the configuration each was
+// started with (slapd -f <root>/slapd.conf), whatever the pid file says: a
+// start killed after it launched one leaves a server the pid file may not
+// name yet.
+std::vector<int> RootServers(const std::string& root) {
+  std::vector<int> out;
+  const std::string conf = root + "/slapd.conf";
+  DIR* d = opendir("/proc");
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
+    int pid = util::ToInt(e->d_name, 0);
+    std::string cmd;
+    if (pid <= 0 || !cvfs::ReadWholeFile(std::string("/proc/") + e->d_name + "/cmdline", cmd)) continue;
+    std::vector<std::string> argv;
+    for (size_t pos = 0; pos < cmd.size();) {
+      size_t end = cmd.find('\0', pos);
+      if (end == std::string::npos) end = cmd.size();
+      argv.push_back(cmd.substr(pos, end - pos));
+      pos = end + 1;
+    }
+    if (argv.empty() || argv[0].size() < 5 || argv[0].compare(argv[0].size() - 5, 5, "slapd") != 0) continue;
+    for (size_t i = 1; i + 1 < argv.size(); ++i)
+      if (argv[i] == "-f" && argv[i + 1] == conf) {
+        if (Alive(pid)) out.push_back(pid);
+        break;
+      }
+  }
+  if (d) closedir(d);
+  return out;
+}
+
+// Ends every directory server of the root; false when one would not end.
+bool KillRootServers(const std::string& root) {
+  for (int round = 0; round < 3; ++round) {
+    std::vector<int> pids = RootServers(root);
+    if (pids.empty()) return true;
+    for (int pid : pids) kill(pid, SIGKILL);
+    for (int i = 0; i < 2500; ++i) {
+      bool any = false;
+      for (int pid : pids) any = any || Alive(pid);
+      if (!any) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  return RootServers(root).empty();
+}
+
+}  // namespace
+
 int RootPid(const std::string& root) {
+  std::vector<int> servers = RootServers(root);
+  if (servers.empty()) return 0;
   std::string text;
-  if (!cvfs::ReadWholeFile(root + "/run/slapd.pid", text)) return 0;
-  int pid = util::ToInt(text.substr(0, text.find_first_of("\r\n")));
-  if (!Alive(pid)) return 0;
-  // The process must be this root's server, not a later process with the number.
-  std::string cmd;
-  if (!cvfs::ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline", cmd)) return 0;
-  if (cmd.find(root + "/slapd.conf") == std::string::npos) return 0;
-  return pid;
+  if (cvfs::ReadWholeFile(root + "/run/slapd.pid", text)) {
+    int pid = util::ToInt(text.substr(0, text.find_first_of("\r\n")));
+    if (std::find(servers.begin(), servers.end(), pid) != servers.end()) return pid;
+  }
+  return servers.front();
 }
 
 bool StartRoot(const std::string& rootIn, std::string* error) {
@@ -555,15 +606,17 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
   if (!lock.ok()) return Fail(error, Errno("cannot lock " + root + "/run/start.lock"));
   std::map<std::string, std::string> s;
   if (!ReadSettings(root, s)) return Fail(error, Errno("cannot read " + root + "/server.conf"));
-  if (int pid = RootPid(root)) {
-    int port = util::ToInt(s["ldap_port"]);
-    if (port > 0 && PortAnswers(port)) {  // already running
-      if (!WatchPid(root)) StartWatch(root);
-      return true;
-    }
-    kill(pid, SIGKILL);
-    for (int i = 0; i < 500 && Alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // The root's servers are found by their configuration: one that answers on
+  // the ports the settings name is the root's server; any other (a start's
+  // that was killed before it wrote the ports, a second one) is ended, so
+  // no two ever run on one database.
+  std::vector<int> servers = RootServers(root);
+  int port = util::ToInt(s["ldap_port"]);
+  if (servers.size() == 1 && port > 0 && PortAnswers(port)) {  // already running
+    if (!WatchPid(root)) StartWatch(root);
+    return true;
   }
+  if (!KillRootServers(root)) return Fail(error, "the root's earlier directory servers did not end");
   unlink((root + "/run/slapd.pid").c_str());
   if (!WriteSlapdConf(root, s, error)) return false;
   // Transfers that broke off with their process left temporary files.
@@ -579,11 +632,15 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
     int rc = util::Run({kSlapd, "-f", root + "/slapd.conf", "-h", urls}, "", &out);
     if (rc != 0) {
       last = out;
+      KillRootServers(root);
       continue;
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < until) {
-      if (RootPid(root) && PortAnswers(p1) && PortAnswers(p2)) {
+      if (PortAnswers(p1) && PortAnswers(p2)) {
+        // Exactly one server of the root: a stray one that came up beside
+        // it makes them all go, and the start begins again.
+        if (RootServers(root).size() != 1) break;
         s["host"] = "127.0.0.1";
         s["ldap_port"] = std::to_string(p1);
         s["ldaps_port"] = std::to_string(p2);
@@ -594,7 +651,7 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     last = "the directory server did not answer";
-    if (int pid = RootPid(root)) kill(pid, SIGKILL);
+    KillRootServers(root);
   }
   return Fail(error, "slapd did not start: " + last);
 }
@@ -602,14 +659,19 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
 bool StopRoot(const std::string& rootIn, std::string* error) {
   std::string root = util::Absolute(rootIn);
   if (int watch = WatchPid(root)) kill(watch, SIGTERM);
-  int pid = RootPid(root);
-  if (pid) {
-    kill(pid, SIGTERM);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Alive(pid) && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (Alive(pid)) return Fail(error, "slapd did not stop");
-  }
+  // Every server of the root, by its configuration: asked to end (which
+  // syncs the database), then made to.
+  std::vector<int> pids = RootServers(root);
+  for (int pid : pids) kill(pid, SIGTERM);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto anyAlive = [&] {
+    for (int pid : pids)
+      if (Alive(pid)) return true;
+    return false;
+  };
+  while (anyAlive() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (anyAlive()) return Fail(error, "slapd did not stop");
   std::map<std::string, std::string> s;
   if (ReadSettings(root, s)) {
     s.erase("ldap_port");

@@ -245,6 +245,26 @@ TEST(ServerRoot, AKilledStartIsRecovered) {
     ASSERT_NE(b, nullptr);
     b->Release();
   }
+  // A server a killed start left running that the pid file does not name
+  // (it names a process that is gone, or the file is missing): found by
+  // its configuration, and ended before the one server starts.
+  for (bool pidFile : {true, false}) {
+    SCOPED_TRACE(pidFile);
+    ASSERT_TRUE(wendrel::StopRoot(root.path(), &why)) << why;
+    std::string out;
+    ASSERT_EQ(wendrel::util::Run({"/usr/sbin/slapd", "-f", root.path() + "/slapd.conf", "-h", "ldap://127.0.0.1:0/"},
+                                 "", &out),
+              0)
+        << out;
+    ASSERT_EQ(Servers(root.path()), 1);
+    if (pidFile) ASSERT_TRUE(cvfs::WriteFileAtomic(root.path() + "/run/slapd.pid", "999999999\n"));
+    else unlink((root.path() + "/run/slapd.pid").c_str());
+    ASSERT_TRUE(wendrel::StartRoot(root.path(), &why)) << why;
+    EXPECT_EQ(Servers(root.path()), 1);
+    ILDAPBean* b = LoginBean();
+    ASSERT_NE(b, nullptr);
+    b->Release();
+  }
 }
 
 }  // namespace
