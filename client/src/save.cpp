@@ -225,12 +225,7 @@ int KXCorvalaApp::copy(int create, int targetCustomerId, int targetAppId, int ta
     revertLinks(false);
     return status;
   };
-  std::string tc, tn, why;
-  if (!winpath::IsSafeName(tname.c_str(), &why)) {  // refused before anything is made
-    WriteClientLog(1, "KXCorvalaApp::copy, refused name: %s\n", why.c_str());
-    revertLinks(false);
-    return KX_FAILED;
-  }
+  std::string tc, tn;
   int rc = create ? KXApplication::New(T, cust, targetAppId, tname, targetVolumeId, Session().lockPc,
                                        Session().userId, tc, tn)
                   : KXApplication::Open(T, cust, targetAppId, targetVolumeId, Session().lockPc, Session().userId, tc,

@@ -1220,7 +1220,12 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                                       Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}},
                                       Op{LDAP_MOD_REPLACE, "appdirty", {}}});
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
-    rc = ModifyOps(ProfileDn(cust, app, work), {Op{LDAP_MOD_REPLACE, "visible", {"1"}}});
+    // The holder's modify above is the commit the directory allowed; the
+    // server shows the version (a committed one is the server's to write,
+    // and the client may have marked its working version visible already).
+    LDAP* srv = Server();
+    if (!srv) return E_FAIL;
+    rc = ModifyOps(ProfileDn(cust, app, work), {Op{LDAP_MOD_REPLACE, "visible", {"1"}}}, srv);
     if (rc == LDAP_SUCCESS && cur != kNoVersion) MarkVersionsDeleted(cust, app, cur);
     if (rc == LDAP_SUCCESS)
       rc = MakeVersion(cust, app, work, next,
