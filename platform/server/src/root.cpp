@@ -12,11 +12,11 @@
 
 #include <arpa/inet.h>
 #include <dirent.h>
-#include <strings.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sodium.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
