@@ -1,12 +1,16 @@
 // What the directory's access rules cost, side by side with libldap alone on
 // the same private server over loopback:
+// The designer is a user who is not an administrator.
 //   BM_BeanRound         a designer's login, lock, unlock and logout through
 //                        the directory object (a new object each round);
 //   BM_RawRound          the same four operations over libldap: bind as the
 //                        user, add and delete the lock's holder, unbind;
-//   BM_ListAsUser        a user's paged search of 5,000 application
-//                        profiles with the attributes the application list
-//                        reads (every entry and attribute passes the rules).
+//   BM_ListAsUser        the designer's search of 5,000 application
+//                        profiles (in one: the server's size limit raised) with
+//                        the attributes the application list reads: every
+//                        entry and attribute passes the rules; beside it
+//                        the same as the administrator, and as the
+//                        server's own name, which the rules never slow.
 #include <server/serverroot.h>
 #include <server/wendrel.h>
 
@@ -26,7 +30,7 @@ BSTR B(const std::string& s) {
 }
 
 const char* kPassword = "bench password";
-const char* kUserDn = "userid=1000,o=Wendrel";
+const char* kUserDn = "userid=2001,o=Wendrel";  // a designer, not an administrator
 const char* kAppDn = "appid=1001+customerid=1,o=Wendrel";
 constexpr int kProfiles = 5000;
 
@@ -39,8 +43,8 @@ ILDAPBean* NewBean() {
   return bean;
 }
 
-bool Login(ILDAPBean* bean, std::string* ctx) {
-  BSTR server = B("127.0.0.1"), empty = B(""), uid = B("1000"), loc = B("2"), pw = B(kPassword), out = nullptr;
+bool Login(ILDAPBean* bean, std::string* ctx, const char* user = "2001") {
+  BSTR server = B("127.0.0.1"), empty = B(""), uid = B(user), loc = B("2"), pw = B(kPassword), out = nullptr;
   HRESULT hr = bean->Login(1, server, 389, 636, empty, empty, uid, loc, pw, empty, 1, empty, empty);
   bean->GetContextID(&out);
   std::wstring w = out ? out : L"";
@@ -49,14 +53,13 @@ bool Login(ILDAPBean* bean, std::string* ctx) {
   return SUCCEEDED(hr);
 }
 
-LDAP* RawBind(int port) {
+LDAP* RawBind(int port, const char* dn = kUserDn, std::string pw = kPassword) {
   LDAP* ld = nullptr;
   if (ldap_initialize(&ld, ("ldap://127.0.0.1:" + std::to_string(port)).c_str()) != LDAP_SUCCESS) return nullptr;
   int v3 = LDAP_VERSION3;
   ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &v3);
-  std::string pw = kPassword;
   berval cred{ber_len_t(pw.size()), pw.data()};
-  if (ldap_sasl_bind_s(ld, kUserDn, LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr) != LDAP_SUCCESS) {
+  if (ldap_sasl_bind_s(ld, dn, LDAP_SASL_SIMPLE, &cred, nullptr, nullptr, nullptr) != LDAP_SUCCESS) {
     ldap_unbind_ext_s(ld, nullptr, nullptr);
     return nullptr;
   }
@@ -82,6 +85,7 @@ struct Server {
     o.adminPassword = kPassword;
     o.registerRoot = false;
     o.dbSizeMb = 256;
+    o.sizeLimit = 10000;  // the whole list in one search
     std::string why;
     if (!wendrel::InitRoot(root, o, &why) || !wendrel::StartRoot(root, &why)) {
       std::fprintf(stderr, "server: %s\n", why.c_str());
@@ -91,6 +95,19 @@ struct Server {
     wendrel::RootInfo info;
     if (!wendrel::ReadRootInfo(root, info, &why)) return;
     port = info.ldapPort;
+    ILDAPBean* admin = NewBean();
+    std::string adminCtx;
+    if (!admin || !Login(admin, &adminCtx, "1000")) return;
+    {
+      BSTR e = B(""), udn = B(kUserDn), uv = B(std::string("usermailboxnum~{value}~2001~{attrib}~locationid~{value}~2~{attrib}~"
+                                                           "isadministrator~{value}~0~{attrib}~mailboxid~{value}~2001~"
+                                                           "{attrib}~userPassword~{value}~") +
+                                               kPassword),
+           o = nullptr;
+      bool added = SUCCEEDED(admin->Add(e, udn, uv, &o));
+      for (BSTR x : {e, udn, uv, o}) SysFreeString(x);
+      if (!added) return;
+    }
     ILDAPBean* bean = NewBean();
     std::string ctx;
     if (!bean || !Login(bean, &ctx)) return;
@@ -107,15 +124,17 @@ struct Server {
                   "~{attrib}~customerid~{value}~1~{attrib}~appvernum~{value}~1~{attrib}~appname~{value}~Application " +
                   n + "~{attrib}~appdescr~{value}~a benchmark application~{attrib}~volumeid~{value}~1~{attrib}~"
                       "importable~{value}~0~{attrib}~compiledok~{value}~1~{attrib}~visible~{value}~1");
-      ok = SUCCEEDED(bean->Add(empty, pdn, pv, &out));
+      ok = SUCCEEDED(admin->Add(empty, pdn, pv, &out));
       SysFreeString(out);
       SysFreeString(pdn);
       SysFreeString(pv);
     }
-    BSTR c = B(ctx);
+    BSTR c = B(ctx), ac = B(adminCtx);
     bean->Logout(c);
     bean->Release();
-    for (BSTR s : {dn, empty, values, unlock, c}) SysFreeString(s);
+    admin->Logout(ac);
+    admin->Release();
+    for (BSTR s : {dn, empty, values, unlock, c, ac}) SysFreeString(s);
   }
   ~Server() {
     wendrel::StopRoot(root, nullptr);
@@ -134,7 +153,7 @@ void BM_BeanRound(benchmark::State& state) {
     state.SkipWithError("no server");
     return;
   }
-  BSTR base = B(""), lock = B("(&(objectclass=APPLICATION)(volumeid=1)(lockingpc=PC)(lockinguser=1000))"),
+  BSTR base = B(""), lock = B("(&(objectclass=APPLICATION)(volumeid=1)(lockingpc=PC)(lockinguser=2001))"),
        unlock = B("(&(objectclass=APPLICATION)(apppreviousvernum=65535))");
   for (auto _ : state) {
     ILDAPBean* bean = NewBean();
@@ -176,46 +195,31 @@ void BM_RawRound(benchmark::State& state) {
 }
 BENCHMARK(BM_RawRound)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
-void BM_ListAsUser(benchmark::State& state) {
+// The list's searches bound as `who`: the designer, the administrator, or
+// the server's own name (which no rule is asked about: the floor).
+void List(benchmark::State& state, int who) {
   Server& s = TheServer();
   if (!s.ok) {
     state.SkipWithError("no server");
     return;
   }
-  LDAP* ld = RawBind(s.port);
+  std::string secret;
+  if (who == 2 && !wendrel::ReadServerSecret(s.root, secret, nullptr)) {
+    state.SkipWithError("no secret");
+    return;
+  }
+  LDAP* ld = who == 0 ? RawBind(s.port)
+                      : RawBind(s.port, who == 1 ? "userid=1000,o=Wendrel" : "cn=server,o=Wendrel",
+                                who == 1 ? std::string(kPassword) : secret);
   const char* attrs[] = {"appprofid", "customerid", "appname", "appdescr", "lockingpc", "lockinguser",
                          "lockingdatetime", "volumeid", "importable", "compiledok", "appvernum", nullptr};
   for (auto _ : state) {
     int n = 0;
-    berval* cookie = nullptr;
-    do {
-      LDAPControl* page = nullptr;
-      ldap_create_page_control(ld, 500, cookie, 0, &page);
-      LDAPControl* server[] = {page, nullptr};
-      LDAPMessage* res = nullptr;
-      int rc = ldap_search_ext_s(ld, "o=Wendrel", LDAP_SCOPE_SUBTREE, "(&(objectClass=APPPROFILE)(visible=1))",
-                                 const_cast<char**>(attrs), 0, server, nullptr, nullptr, 0, &res);
-      ldap_control_free(page);
-      if (cookie) ber_bvfree(cookie);
-      cookie = nullptr;
-      if (rc != LDAP_SUCCESS) {
-        ldap_msgfree(res);
-        break;
-      }
-      n += ldap_count_entries(ld, res);
-      LDAPControl** back = nullptr;
-      ldap_parse_result(ld, res, nullptr, nullptr, nullptr, nullptr, &back, 0);
-      ber_int_t count = 0;
-      if (back) {
-        LDAPControl* pr = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, back, nullptr);
-        berval c{0, nullptr};
-        if (pr && ldap_parse_pageresponse_control(ld, pr, &count, &c) == LDAP_SUCCESS && c.bv_len > 0)
-          cookie = ber_bvdup(&c);
-        if (c.bv_val) ber_memfree(c.bv_val);
-        ldap_controls_free(back);
-      }
-      ldap_msgfree(res);
-    } while (cookie);
+    LDAPMessage* res = nullptr;
+    if (ldap_search_ext_s(ld, "o=Wendrel", LDAP_SCOPE_SUBTREE, "(&(objectClass=APPPROFILE)(visible=1))",
+                          const_cast<char**>(attrs), 0, nullptr, nullptr, nullptr, 0, &res) == LDAP_SUCCESS)
+      n = ldap_count_entries(ld, res);
+    ldap_msgfree(res);
     if (n != kProfiles) {
       state.SkipWithError("incomplete list");
       break;
@@ -223,7 +227,12 @@ void BM_ListAsUser(benchmark::State& state) {
   }
   if (ld) ldap_unbind_ext_s(ld, nullptr, nullptr);
 }
+void BM_ListAsUser(benchmark::State& state) { List(state, 0); }
+void BM_ListAsAdministrator(benchmark::State& state) { List(state, 1); }
+void BM_ListAsServer(benchmark::State& state) { List(state, 2); }
 BENCHMARK(BM_ListAsUser)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ListAsAdministrator)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ListAsServer)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 }  // namespace
 
