@@ -341,6 +341,8 @@ TEST_F(Access, TheIdCounterIsAdvancedByTheServerAlone) {
             LDAP_INSUFFICIENT_ACCESS);
   EXPECT_EQ(AsAdmin([&](Raw& r) { return r.Modify(counter, LDAP_MOD_REPLACE, {{"nextappid", {"2147483647"}}}); }),
             LDAP_INSUFFICIENT_ACCESS);
+  EXPECT_EQ(AsAttacker([&](Raw& r) { return r.Modify(counter, LDAP_MOD_DELETE, {{"nextappid", {}}}); }),
+            LDAP_INSUFFICIENT_ACCESS);
   EXPECT_EQ(AsAttacker([&](Raw& r) { return r.Delete(counter); }), LDAP_INSUFFICIENT_ACCESS);
   EXPECT_EQ(NextId(ids), first + 1);
   // Gone, as a damaged directory may lose it: made again.
