@@ -216,14 +216,15 @@ class FileTransfer : public ComObject<FileTransfer, IFileTransfer> {
         owners.emplace_back(c, a);
     }
     if (claimable) {
-      // The profiles that name it as their run or library file, in the
-      // spelling given, in the server's own (lower case) and in the case the
-      // file area holds.
+      // The profiles that name it as their run or library file: in the
+      // server's own spelling (the directory object keeps profiles' file
+      // paths in it), in the spelling given and in the case the file area
+      // holds.
       std::string area = "d:";
       for (char ch : local.substr(std::min(local.size(), session_.info().root.size() + 8)))
         area += ch == '/' ? '\\' : ch;
-      std::string lower = "d:\\";
-      for (char ch : p.substr(2)) lower += ch == '/' ? '\\' : ch;
+      std::string lower;
+      CanonicalServerPath(serverPath, lower);
       std::string f = "(&(objectClass=APPPROFILE)(|";
       for (const std::string& spelling : {serverPath, lower, area})
         f += "(runfilepath=" + EscapeFilterValue(spelling) + ")(rllfilepath=" + EscapeFilterValue(spelling) + ")";

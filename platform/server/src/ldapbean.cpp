@@ -343,6 +343,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (!Conn()) return E_FAIL;
     std::string cls = ClassForRdn(rdn);
     if (cls == "APPLICATION") return AppCreate(rdn, pieces);
+    if (cls == "APPPROFILE") KeepFilePathsCanonical(pieces);
     bool hasClass = false;
     for (auto& p : pieces) {
       std::string n = Lower(p.name);
@@ -393,6 +394,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       return CopyRecords(pieces, cls == "MMFSRECORD");
     if (cls == "WENDRELUSER" && pieces.size() == 1 && Lower(pieces[0].name) == "usermailboxpsswd")
       return ChangePassword(dn, pieces[0]);
+    if (cls == "APPPROFILE") KeepFilePathsCanonical(pieces);
     for (auto& p : pieces) {
       std::string n = Lower(p.name);
       if (n == "userpassword" || n == "applockowner" || n == "objectclass")
@@ -1059,6 +1061,19 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (!r[0].empty())
         ModifyOps(ProfileDn(cust, app, util::ToInt(r[0][0])),
                   {Op{LDAP_MOD_REPLACE, "appdeleted", {"1"}}, Op{LDAP_MOD_REPLACE, "visible", {"0"}}}, srv);
+  }
+
+  // A profile's run and library file paths are kept in the server's one
+  // spelling of them, so the file area finds every profile that names a
+  // file, however a client spelled it. A path the file area would refuse
+  // stays as given (nothing can be written through it).
+  static void KeepFilePathsCanonical(std::vector<AttrValues>& pieces) {
+    for (auto& p : pieces) {
+      std::string n = Lower(p.name);
+      if (n != "runfilepath" && n != "rllfilepath") continue;
+      for (auto& v : p.values)
+        if (std::string canon; CanonicalServerPath(v, canon)) v = canon;
+    }
   }
 
   static std::string Value(const std::vector<AttrValues>& pieces, const std::string& name) {

@@ -702,6 +702,29 @@ std::string ExistingCase(const std::string& folder, const std::string& name) {
 
 }  // namespace
 
+bool CanonicalServerPath(const std::string& path, std::string& out) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  if (p.size() < 3 || !std::isalpha(static_cast<unsigned char>(p[0])) || p[1] != ':' || p[2] != '\\') return false;
+  std::string canon(1, char(std::tolower(static_cast<unsigned char>(p[0]))));
+  canon += ":";
+  bool any = false;
+  for (size_t pos = 3; pos <= p.size();) {
+    size_t bs = p.find('\\', pos);
+    std::string part = p.substr(pos, bs == std::string::npos ? std::string::npos : bs - pos);
+    pos = bs == std::string::npos ? p.size() + 1 : bs + 1;
+    if (part.empty()) continue;
+    if (!winpath::IsSafeName(part.c_str())) return false;
+    for (char& c : part) c = char(std::tolower(static_cast<unsigned char>(c)));
+    canon += "\\" + part;
+    any = true;
+  }
+  if (!any) return false;
+  out = canon;
+  return true;
+}
+
 bool MapServerPath(const std::string& root, const std::string& path, std::string& local, std::string* error) {
   std::string p = path;
   for (char& c : p)

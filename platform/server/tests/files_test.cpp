@@ -435,6 +435,18 @@ TEST_F(FileRights, EverySpellingOfALockedFileIsThatFile) {
   ASSERT_TRUE(cvfs::WriteFileAtomic(root_.path() + "/files/d/tavrin/wendrel.cfg", "the administrators'"));
   ILDAPBean* attacker = LoginBean("2001", "attacker-pw");
   ASSERT_NE(attacker, nullptr);
+  // The holder's profile names its run file in a spelling of its own: it is
+  // kept in the server's.
+  {
+    ILDAPBean* holder = LoginBean("2002", "holder-pw");
+    ASSERT_NE(holder, nullptr);
+    Bstr c(""), dn("appprofid=4242+customerid=1+appvernum=50100,o=Wendrel"),
+        v("runfilepath~{value}~D:\\TAVRIN\\Apps\\\\4242.Run"), f("(appprofid=4242)"), a("runfilepath");
+    ASSERT_TRUE(SUCCEEDED(holder->Modify(dn, v, c)));
+    ASSERT_TRUE(SUCCEEDED(holder->Search(c, 2, f, a, 0, c, 0, c)));
+    EXPECT_EQ(Drain(holder), std::vector<std::string>{"d:\\tavrin\\apps\\4242.run"});
+    holder->Release();
+  }
   // The attacker's own profile names the file as its library file first.
   auto claim = [&](const std::string& path) {
     Bstr c(""), dn("appprofid=4343+customerid=1+appvernum=50100,o=Wendrel"), v("rllfilepath~{value}~" + path);

@@ -103,5 +103,10 @@ void WatchRoot(const std::string& root);
 // that would leave the root.
 bool MapServerPath(const std::string& root, const std::string& serverPath, std::string& local,
                    std::string* error);
+// The one spelling of a server path the server keeps ("d:\\tavrin\\apps\\x.run":
+// the drive and every part in lower case, '\\' between them, no doubled
+// separators), as the server's drives compare names. False for a path
+// MapServerPath refuses.
+bool CanonicalServerPath(const std::string& serverPath, std::string& out);
 
 }  // namespace wendrel
