@@ -255,11 +255,13 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     std::string ctx = util::Utf8(contextId), dn, secret;
     if (ctx.empty()) return S_OK;
     if (!SplitContext(ctx, dn, secret)) return Error(LDAP_INVALID_CREDENTIALS, "not a context id");
-    // Only the holder of the secret can end a context: bind with it.
-    LDAP* ld = Open(false);
-    if (!ld) return E_FAIL;
+    // Only the holder of the secret can end a context: bind with it (this
+    // object's own context it proved at its login).
+    bool own = ctx == contextId_ && ld_ && !secret_.empty();
+    LDAP* ld = own ? nullptr : Open(false);
+    if (!own && !ld) return E_FAIL;
     HRESULT hr = S_OK;
-    if (!BindOn(ld, dn, secret)) {
+    if (!own && !BindOn(ld, dn, secret)) {
       hr = E_FAIL;
     } else {
       LDAP* srv = Server();
@@ -267,7 +269,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (!srv) hr = E_FAIL;
       else if (rc != LDAP_SUCCESS) hr = LdapError(srv, rc);
     }
-    ldap_unbind_ext_s(ld, nullptr, nullptr);
+    if (ld) ldap_unbind_ext_s(ld, nullptr, nullptr);
     if (ctx == contextId_) {
       Disconnect();
       contextId_.clear();
