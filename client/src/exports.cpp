@@ -208,10 +208,11 @@ KXStatus KXFileNew(const KXOpenRequest* req, KXAppRecord* out) {
     rc = app->fileSaveIncomplete();
     app->fillAppRecord(*out);
     if (rc) {
-      // A new application that could not be saved is not left open or locked.
+      // A new application that could not be saved is not left open, locked
+      // or on the server.
       int mapped = MapFull(rc, kFullOrLimit);
       RemoveOpenApp(app);
-      KXApplication::Close(&app->saved, app->customerId, app->appId);
+      KXCorvalaApp::DropNewApplication(app->saved, app->customerId, app->appId);
       delete app;
       return mapped;
     }

@@ -217,7 +217,9 @@ int KXCorvalaApp::copy(int create, int targetCustomerId, int targetAppId, int ta
   KXAppService N;
   bool madeService = false;
   auto fail = [&](int status) {
-    KXApplication::Close(&T, cust, targetAppId);
+    // A refused save as changes nothing: a target this call made goes again.
+    if (create) DropNewApplication(T, cust, targetAppId);
+    else KXApplication::Close(&T, cust, targetAppId);
     currentPath = cur;
     newPath = nw;
     revertLinks(false);

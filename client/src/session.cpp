@@ -332,10 +332,15 @@ int KXCorvalaApp::fileNew(int customerId, int appId, const char* name, int volum
   app->pending = app->saved;
   rc = app->postFileOpen(appId, app->name.c_str(), 1);
   if (rc == 0) return 0;
-  // The new entry stays; its lock goes with the session.
-  KXApplication::Close(&app->saved, customerId, appId);
+  // A refused new application leaves nothing behind: the entry this call
+  // made goes (with its lock and first version).
+  DropNewApplication(app->saved, customerId, appId);
   delete app;
   return rc;
+}
+
+void KXCorvalaApp::DropNewApplication(const KXAppProfile& saved, int customerId, int appId) {
+  if (KXApplication::Delete(customerId, appId) != 0) KXApplication::Close(&saved, customerId, appId);
 }
 
 static bool IsExactly(const char* a, const char* b) { return std::strcmp(a, b) == 0; }

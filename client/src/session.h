@@ -55,6 +55,9 @@ class KXCorvalaApp {
 
   // sessions
   static int fileNew(int customerId, int appId, const char* name, int volumeId);
+  // Takes back an application a refused new or save as made: its entry
+  // deleted, or, when that fails, at least its lock let go.
+  static void DropNewApplication(const KXAppProfile& saved, int customerId, int appId);
   static int fileOpen(int customerId, int appId, const char* name, int volumeId);
   int postFileOpen(int appId, const char* name, int flag);
   static int fileOpenOnRecovery(const KXRecoveryRecord& record);

@@ -488,16 +488,36 @@ class ClientMends : public ServerTest {
   }
 };
 
-TEST_F(ClientMends, AFailedNewReleasesItsLock) {
+// A refused new application or save as leaves nothing on the server: no
+// entry, no lock; the same id and name make a new one afterwards.
+TEST_F(ClientMends, ARefusedNewOrSaveAsLeavesNothingBehind) {
   ASSERT_EQ(Start(), 0);
+  auto onServer = [](int id) {
+    ILDAPBean* b = wdtest::LoginBean();
+    if (!b) return std::vector<std::string>{"no login"};
+    wdtest::Bstr base(""), f("(|(appid=" + std::to_string(id) + ")(appprofid=" + std::to_string(id) + "))"),
+        a("objectClass"), none(""), ctx("");
+    std::vector<std::string> found;
+    if (SUCCEEDED(b->Search(base, 2, f, a, 0, none, 0, ctx))) found = wdtest::Drain(b);
+    b->Release();
+    return found;
+  };
   std::string def = ReadFile(prog_ + "default/default.ed");
   ::unlink((prog_ + "default/default.ed").c_str());
   KXOpenRequest req = Request(8001, "Alpha");
   KXAppRecord rec{};
   EXPECT_EQ(KXFileNew(&req, &rec), KX_SESSION_MISSING);
+  EXPECT_EQ(onServer(8001), std::vector<std::string>{});
   WriteFile(prog_ + "default/default.ed", def);
-  // Nobody holds it: it opens without a question.
-  EXPECT_EQ(Open(8001, "Alpha"), 0);
+  EXPECT_EQ(KXFileNew(&req, &rec), 0);
+  open_.push_back(8001);
+  // A save as to a new application whose design cannot be sent.
+  KXAppRecord moved{};
+  EXPECT_NE(KXFileSaveAs(1, 8001, 0, 1, 8005, "Nowhere", 1, 0, &moved), 0);
+  EXPECT_EQ(onServer(8005), std::vector<std::string>{});
+  WriteFile(prog_ + "Nowhere.ED", "{FileHeader}\r\nNowhere\r\n");
+  EXPECT_EQ(KXFileSaveAs(1, 8001, 0, 1, 8005, "Nowhere", 1, 0, &moved), 0);
+  open_ = {8005};
   EXPECT_EQ(wintest::Verify(), "");
 }
 

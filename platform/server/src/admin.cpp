@@ -12,6 +12,7 @@
 #include <corvala/atomicfile.h>
 #include <ldap.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,13 +76,27 @@ bool Session::Open(const std::string& ctxIn, std::string* error) {
     }
   }
   userDn_ = dn;
+  hash_ = dn.empty() ? std::string() : util::HashSecret(secret);
   return true;
+}
+
+bool Session::Live() {
+  if (!ld_) return false;
+  if (userDn_.empty()) return true;
+  LDAP* srv = nullptr;
+  int rc = UseContext(ld_, [&] { return srv ? srv : (srv = ServerConnect(info_, nullptr)); }, userDn_, hash_,
+                      info_.contextIdleSeconds);
+  if (srv) ldap_unbind_ext_s(srv, nullptr, nullptr);
+  if (rc == LDAP_SUCCESS) return true;
+  Close();  // the context ended: nothing more is done with it
+  return false;
 }
 
 void Session::Close() {
   if (ld_) ldap_unbind_ext_s(ld_, nullptr, nullptr);
   ld_ = nullptr;
   userDn_.clear();
+  hash_.clear();
 }
 
 namespace {
@@ -130,14 +145,22 @@ class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
     return S_OK;
   }
 
-  // The next application id from the counter entry: a compare-and-swap
-  // (delete the value read, add its successor) in one modify, retried when
-  // another request took the value first.
+  // The next application id from the counter entry, advanced by the server
+  // alone (users read it and cannot write it): a compare-and-swap (delete
+  // the value read, add its successor) in one modify, retried when another
+  // request took the value first. A counter that is missing or holds no
+  // usable value is made again past the largest id in use.
   HRESULT GetUnusedAppID(BSTR, BSTR, LONG type, LONG* appId) override {
     if (!appId) return E_POINTER;
     if (type < 0) return Fail(3, "the type must not be negative");
-    if (!session_.user()) return Fail(2, "not connected with a user's login");
-    LDAP* ld = session_.ld();
+    if (HRESULT hr = UserRefusal(); FAILED(hr)) return hr;
+    std::string why;
+    LDAP* ld = ServerConnect(session_.info(), &why);
+    if (!ld) return Fail(LDAP_UNAVAILABLE, why);
+    struct Unbind {
+      LDAP* ld;
+      ~Unbind() { ldap_unbind_ext_s(ld, nullptr, nullptr); }
+    } unbind{ld};
     std::string dn = "cn=appid," + session_.info().suffix;
     for (int attempt = 0; attempt < 1000; ++attempt) {
       char* attrs[] = {const_cast<char*>("nextappid"), nullptr};
@@ -145,13 +168,23 @@ class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
       int rc = ldap_search_ext_s(ld, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=WDCOUNTER)", attrs, 0, nullptr,
                                  nullptr, nullptr, 1, &res);
       std::unique_ptr<LDAPMessage, MsgFree> hold(res);
-      if (rc != LDAP_SUCCESS || !res || !ldap_first_entry(ld, res))
-        return Fail(rc ? rc : LDAP_NO_SUCH_OBJECT, "the application id counter cannot be read");
-      berval** bv = ldap_get_values_len(ld, ldap_first_entry(ld, res), "nextappid");
-      std::string cur = bv && bv[0] ? std::string(bv[0]->bv_val, bv[0]->bv_len) : "";
-      ldap_value_free_len(bv);
+      if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT)
+        return Fail(rc, std::string("the application id counter cannot be read: ") + ldap_err2string(rc));
+      LDAPMessage* e = rc == LDAP_SUCCESS && res ? ldap_first_entry(ld, res) : nullptr;
+      std::string cur;
+      if (e) {
+        berval** bv = ldap_get_values_len(ld, e, "nextappid");
+        cur = bv && bv[0] && !bv[1] ? std::string(bv[0]->bv_val, bv[0]->bv_len) : "";
+        ldap_value_free_len(bv);
+      }
       int id = util::ToInt(cur, -1);
-      if (id <= 0 || id == 0x7FFFFFFF) return Fail(LDAP_OTHER, "the application id counter is not valid");
+      if (!e || id <= 0 || id == 0x7FFFFFFF || cur != std::to_string(id)) {
+        int r = RemakeCounter(ld, dn, e != nullptr, cur);
+        if (r != LDAP_SUCCESS && r != LDAP_NO_SUCH_ATTRIBUTE && r != LDAP_TYPE_OR_VALUE_EXISTS &&
+            r != LDAP_CONSTRAINT_VIOLATION)  // those: another request mended it first
+          return Fail(r, std::string("the application id counter is not valid: ") + ldap_err2string(r));
+        continue;
+      }
       std::string nxt = std::to_string(id + 1);
       berval oldv{ber_len_t(cur.size()), cur.data()}, newv{ber_len_t(nxt.size()), nxt.data()};
       berval* oldl[] = {&oldv, nullptr};
@@ -164,7 +197,7 @@ class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
       rc = ldap_modify_ext_s(ld, dn.c_str(), mods, nullptr, nullptr);
       if (rc == LDAP_NO_SUCH_ATTRIBUTE) continue;  // taken meanwhile
       if (rc != LDAP_SUCCESS) return Fail(rc, std::string("the application id counter: ") + ldap_err2string(rc));
-      if (InUse(id)) continue;
+      if (InUse(ld, id)) continue;
       *appId = id;
       return S_OK;
     }
@@ -174,14 +207,14 @@ class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
   HRESULT GetKeycode(BSTR, BSTR, IKeycode** out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
-    if (!session_.user()) return Fail(2, "not connected with a user's login");
+    if (HRESULT hr = UserRefusal(); FAILED(hr)) return hr;
     RootInfo info;
     SHORT type = ReadRootInfo(session_.info().root, info, nullptr) ? SHORT(info.switchType) : SHORT(1);
     return Keycode::CreateInstance(IID_IKeycode, reinterpret_cast<void**>(out), type);
   }
 
   HRESULT StartVersionManager(BSTR, BSTR, LONG, LONG) override {
-    if (!session_.user()) return Fail(2, "not connected with a user's login");
+    if (HRESULT hr = UserRefusal(); FAILED(hr)) return hr;
     return S_OK;  // versions are kept by the directory's own operations
   }
 
@@ -189,7 +222,7 @@ class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
   // server does it: only a version's lock holder marks it (the directory
   // checks that), and the links of a deleted application have no holder left.
   HRESULT CleanUpDeleted(BSTR, BSTR, LONG) override {
-    if (!session_.user()) return Fail(2, "not connected with a user's login");
+    if (HRESULT hr = UserRefusal(); FAILED(hr)) return hr;
     std::string why;
     LDAP* ld = ServerConnect(session_.info(), &why);
     if (!ld) return Fail(LDAP_UNAVAILABLE, why);
@@ -225,15 +258,67 @@ class ConfigWizard : public ComObject<ConfigWizard, IConfigWizard> {
   }
 
  private:
-  bool InUse(int id) {
+  // Requests that need a user's login: refused without one, and once the
+  // context connected with has ended (its Logout, the idle time).
+  HRESULT UserRefusal() {
+    if (!session_.user()) return Fail(2, "not connected with a user's login");
+    if (!session_.Live()) return Fail(2, "the login context has ended");
+    return S_OK;
+  }
+
+  bool InUse(LDAP* ld, int id) {
     std::string f = "(|(&(objectClass=APPLICATION)(appid=" + std::to_string(id) +
                     "))(&(objectClass=APPPROFILE)(appprofid=" + std::to_string(id) + ")))";
     char* attrs[] = {const_cast<char*>(LDAP_NO_ATTRS), nullptr};
     LDAPMessage* res = nullptr;
-    int rc = ldap_search_ext_s(session_.ld(), session_.info().suffix.c_str(), LDAP_SCOPE_SUBTREE, f.c_str(), attrs,
-                               0, nullptr, nullptr, nullptr, 1, &res);
+    int rc = ldap_search_ext_s(ld, session_.info().suffix.c_str(), LDAP_SCOPE_SUBTREE, f.c_str(), attrs, 0, nullptr,
+                               nullptr, nullptr, 1, &res);
     std::unique_ptr<LDAPMessage, MsgFree> hold(res);
-    return (rc == LDAP_SUCCESS || rc == LDAP_SIZELIMIT_EXCEEDED) && res && ldap_count_entries(session_.ld(), res) > 0;
+    return (rc == LDAP_SUCCESS || rc == LDAP_SIZELIMIT_EXCEEDED) && res && ldap_count_entries(ld, res) > 0;
+  }
+
+  // The counter made again (as the server): the first id past every
+  // application and profile there is, and never below the first id a new
+  // root hands out. Two requests doing it at once agree on the value; the
+  // compare-and-swap after it sorts out who gets which id.
+  int RemakeCounter(LDAP* ld, const std::string& dn, bool exists, std::string bad) {
+    long next = 1001;
+    char* attrs[] = {const_cast<char*>("appid"), const_cast<char*>("appprofid"), nullptr};
+    LDAPMessage* res = nullptr;
+    int rc = ldap_search_ext_s(ld, session_.info().suffix.c_str(), LDAP_SCOPE_SUBTREE,
+                               "(|(objectClass=APPLICATION)(objectClass=APPPROFILE))", attrs, 0, nullptr, nullptr,
+                               nullptr, 0, &res);
+    std::unique_ptr<LDAPMessage, MsgFree> hold(res);
+    if (rc != LDAP_SUCCESS) return rc;
+    for (LDAPMessage* e = ldap_first_entry(ld, res); e; e = ldap_next_entry(ld, e))
+      for (const char* name : {"appid", "appprofid"}) {
+        berval** bv = ldap_get_values_len(ld, e, name);
+        for (int i = 0; bv && bv[i]; ++i)
+          next = std::max(next, long(util::ToInt(std::string(bv[i]->bv_val, bv[i]->bv_len), 0)) + 1);
+        ldap_value_free_len(bv);
+      }
+    if (next >= 0x7FFFFFFF) return LDAP_UNWILLING_TO_PERFORM;  // every id is used up
+    std::string v = std::to_string(next);
+    berval val{ber_len_t(v.size()), v.data()};
+    berval* vals[] = {&val, nullptr};
+    LDAPMod set{LDAP_MOD_ADD | LDAP_MOD_BVALUES, const_cast<char*>("nextappid"), {nullptr}};
+    set.mod_bvalues = vals;
+    if (exists) {  // the bad value swapped for the new one, or the new one added where none is
+      berval old{ber_len_t(bad.size()), bad.data()};
+      berval* olds[] = {&old, nullptr};
+      LDAPMod del{LDAP_MOD_DELETE | LDAP_MOD_BVALUES, const_cast<char*>("nextappid"), {nullptr}};
+      del.mod_bvalues = olds;
+      LDAPMod* swap[] = {&del, &set, nullptr};
+      LDAPMod* fill[] = {&set, nullptr};
+      return ldap_modify_ext_s(ld, dn.c_str(), bad.empty() ? fill : swap, nullptr, nullptr);
+    }
+    char* classes[] = {const_cast<char*>("WDCOUNTER"), nullptr};
+    char* cn[] = {const_cast<char*>("appid"), nullptr};
+    LDAPMod oc{LDAP_MOD_ADD, const_cast<char*>("objectClass"), {classes}};
+    LDAPMod name{LDAP_MOD_ADD, const_cast<char*>("cn"), {cn}};
+    LDAPMod* mods[] = {&oc, &name, &set, nullptr};
+    rc = ldap_add_ext_s(ld, dn.c_str(), mods, nullptr, nullptr);
+    return rc == LDAP_ALREADY_EXISTS ? LDAP_SUCCESS : rc;  // another request made it first
   }
 
   void DeleteAll(LDAP* ld, const std::string& filter) {

@@ -138,6 +138,7 @@ class FileTransfer : public ComObject<FileTransfer, IFileTransfer> {
 
   HRESULT SendMMFSRecord(BSTR, BSTR, BSTR localFile, BSTR serverFile, LONG record, LONG kind, LONG) override {
     if (!connected_ || !session_.user()) return Fail(kNotConnected, "not connected with a user's login");
+    if (!session_.Live()) return Fail(kNotConnected, "the login context has ended");
     std::string id = util::Utf8(serverFile), why;
     if (!winpath::IsSafeName(id.c_str(), &why)) return Fail(kRefused, "multimedia file refused: " + why);
     if (record < 0 || record > 65535) return Fail(kRefused, "record numbers are 0 to 65535");
@@ -187,40 +188,63 @@ class FileTransfer : public ComObject<FileTransfer, IFileTransfer> {
   }
 
  private:
-  // Rights of writes. A file of an application (its design files
-  // <customer>_<id>_<version>.ed in the applications' folder, and the run
-  // and library files its profiles name) is written only by the holder of
-  // the application's lock, or, while the application does not exist, by an
-  // administrator; any other file by administrators; the certificate folder
-  // by no client. The answer is the refusal, empty when the write may go.
+  // Rights of writes, decided on the one file the path maps to, however it
+  // is spelled. A file of an application (its design files
+  // <customer>_<id>_<version>.ed and the run and library files
+  // <customer>_<id>.run and .rll in the applications' folder, and the run
+  // and library files there that its profiles name) is written only by the
+  // holder of the application's lock, or, while the application does not
+  // exist, by an administrator; every application that claims a file must
+  // be held. A profile claims nothing outside the applications' folder, nor
+  // any file there but a run or library file: any other file is the
+  // administrators'; the certificate folder is no client's. The answer is
+  // the refusal, empty when the write may go.
   std::string WriteRefusal(const std::string& serverPath, const std::string& local) {
     std::string p = AreaPath(session_.info().root, local);
     if (p.compare(0, sizeof kCertFolder - 1, kCertFolder) == 0) return "the certificate folder is the server's";
     std::vector<std::pair<int, int>> owners;  // (customer, application)
-    if (p.compare(0, sizeof kAppFolder - 1, kAppFolder) == 0) {
+    bool claimable = false;
+    if (p.compare(0, sizeof kAppFolder - 1, kAppFolder) == 0 && p.find('/', sizeof kAppFolder - 1) == std::string::npos) {
       std::string name = p.substr(sizeof kAppFolder - 1);
       int c = 0, a = 0, v = 0, used = 0;
       if (std::sscanf(name.c_str(), "%d_%d_%d.ed%n", &c, &a, &v, &used) == 3 && size_t(used) == name.size())
         owners.emplace_back(c, a);
+      std::string ext = name.size() > 4 ? name.substr(name.size() - 4) : "";
+      claimable = ext == ".run" || ext == ".rll";
+      used = 0;
+      if (claimable && std::sscanf(name.c_str(), "%d_%d%n", &c, &a, &used) == 2 && size_t(used) == name.size() - 4)
+        owners.emplace_back(c, a);
     }
-    // The profiles that name it as their run or library file.
-    std::string raw = serverPath, f = "(&(objectClass=APPPROFILE)(|(runfilepath=" + EscapeFilterValue(raw) +
-                                          ")(rllfilepath=" + EscapeFilterValue(raw) + ")))";
-    char* attrs[] = {const_cast<char*>("appprofid"), const_cast<char*>("customerid"), nullptr};
-    LDAPMessage* res = nullptr;
-    LDAP* ld = session_.ld();
-    int rc = ldap_search_ext_s(ld, session_.info().suffix.c_str(), LDAP_SCOPE_SUBTREE, f.c_str(), attrs, 0, nullptr,
-                               nullptr, nullptr, 0, &res);
-    std::unique_ptr<LDAPMessage, MsgFree> hold(res);
-    if (rc != LDAP_SUCCESS) return std::string("the file's applications cannot be read: ") + ldap_err2string(rc);
-    for (LDAPMessage* e = ldap_first_entry(ld, res); e; e = ldap_next_entry(ld, e)) {
-      auto one = [&](const char* name) {
-        berval** bv = ldap_get_values_len(ld, e, name);
-        std::string v = bv && bv[0] ? std::string(bv[0]->bv_val, bv[0]->bv_len) : "";
-        ldap_value_free_len(bv);
-        return util::ToInt(v, -1);
-      };
-      owners.emplace_back(one("customerid"), one("appprofid"));
+    if (claimable) {
+      // The profiles that name it as their run or library file: in the
+      // server's own spelling (the directory object keeps profiles' file
+      // paths in it), in the spelling given and in the case the file area
+      // holds.
+      std::string area = "d:";
+      for (char ch : local.substr(std::min(local.size(), session_.info().root.size() + 8)))
+        area += ch == '/' ? '\\' : ch;
+      std::string lower;
+      CanonicalServerPath(serverPath, lower);
+      std::string f = "(&(objectClass=APPPROFILE)(|";
+      for (const std::string& spelling : {serverPath, lower, area})
+        f += "(runfilepath=" + EscapeFilterValue(spelling) + ")(rllfilepath=" + EscapeFilterValue(spelling) + ")";
+      f += "))";
+      char* attrs[] = {const_cast<char*>("appprofid"), const_cast<char*>("customerid"), nullptr};
+      LDAPMessage* res = nullptr;
+      LDAP* ld = session_.ld();
+      int rc = ldap_search_ext_s(ld, session_.info().suffix.c_str(), LDAP_SCOPE_SUBTREE, f.c_str(), attrs, 0, nullptr,
+                                 nullptr, nullptr, 0, &res);
+      std::unique_ptr<LDAPMessage, MsgFree> hold(res);
+      if (rc != LDAP_SUCCESS) return std::string("the file's applications cannot be read: ") + ldap_err2string(rc);
+      for (LDAPMessage* e = ldap_first_entry(ld, res); e; e = ldap_next_entry(ld, e)) {
+        auto one = [&](const char* name) {
+          berval** bv = ldap_get_values_len(ld, e, name);
+          std::string v = bv && bv[0] ? std::string(bv[0]->bv_val, bv[0]->bv_len) : "";
+          ldap_value_free_len(bv);
+          return util::ToInt(v, -1);
+        };
+        owners.emplace_back(one("customerid"), one("appprofid"));
+      }
     }
     if (owners.empty()) return Administrator() ? "" : "only an administrator writes " + serverPath;
     for (auto [c, a] : owners)
@@ -260,6 +284,7 @@ class FileTransfer : public ComObject<FileTransfer, IFileTransfer> {
 
   HRESULT Map(BSTR serverPath, bool write, std::string& out) {
     if (!connected_) return Fail(kNotConnected, "not connected");
+    if (!session_.Live()) return Fail(kNotConnected, "the login context has ended");
     std::string p = util::Utf8(serverPath), why;
     if (!MapServerPath(session_.info().root, p, out, &why)) return Fail(kRefused, why);
     if (!session_.user()) {

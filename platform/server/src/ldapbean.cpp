@@ -179,7 +179,6 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     dbSizeMb_ = info.dbSizeMb;
     sizeLimit_ = info.sizeLimit;
     idle_ = info.contextIdleSeconds;
-    lastUse_ = 0;
     userDn_.clear();
     secret_.clear();
     contextId_.clear();
@@ -241,7 +240,6 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     userDn_ = userDn;
     secret_ = secret;
     contextId_ = rdn[0].second + ":" + secret;
-    lastUse_ = long(std::time(nullptr));
     if (state == 2) return Error(kWdPasswordExpired, "the password has expired");
     if (state == 3) return Error(kWdPasswordExpiring, "the password expires soon");
     return S_OK;
@@ -258,11 +256,13 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     std::string ctx = util::Utf8(contextId), dn, secret;
     if (ctx.empty()) return S_OK;
     if (!SplitContext(ctx, dn, secret)) return Error(LDAP_INVALID_CREDENTIALS, "not a context id");
-    // Only the holder of the secret can end a context: bind with it.
-    LDAP* ld = Open(false);
-    if (!ld) return E_FAIL;
+    // Only the holder of the secret can end a context: bind with it (this
+    // object's own context it proved at its login).
+    bool own = ctx == contextId_ && ld_ && !secret_.empty();
+    LDAP* ld = own ? nullptr : Open(false);
+    if (!own && !ld) return E_FAIL;
     HRESULT hr = S_OK;
-    if (!BindOn(ld, dn, secret)) {
+    if (!own && !BindOn(ld, dn, secret)) {
       hr = E_FAIL;
     } else {
       LDAP* srv = Server();
@@ -270,7 +270,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (!srv) hr = E_FAIL;
       else if (rc != LDAP_SUCCESS) hr = LdapError(srv, rc);
     }
-    ldap_unbind_ext_s(ld, nullptr, nullptr);
+    if (ld) ldap_unbind_ext_s(ld, nullptr, nullptr);
     if (ctx == contextId_) {
       Disconnect();
       contextId_.clear();
@@ -348,6 +348,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (!Conn()) return E_FAIL;
     std::string cls = ClassForRdn(rdn);
     if (cls == "APPLICATION") return AppCreate(rdn, pieces);
+    if (cls == "APPPROFILE") KeepFilePathsCanonical(pieces);
     bool hasClass = false;
     for (auto& p : pieces) {
       std::string n = Lower(p.name);
@@ -398,6 +399,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       return CopyRecords(pieces, cls == "MMFSRECORD");
     if (cls == "WENDRELUSER" && pieces.size() == 1 && Lower(pieces[0].name) == "usermailboxpsswd")
       return ChangePassword(dn, pieces[0]);
+    if (cls == "APPPROFILE") KeepFilePathsCanonical(pieces);
     for (auto& p : pieces) {
       std::string n = Lower(p.name);
       if (n == "userpassword" || n == "applockowner" || n == "objectclass")
@@ -553,13 +555,11 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     return Live();
   }
 
-  // A login context ends after the root's idle time without use: checked
-  // (and its use recorded) at most every refresh time; an ended one ends
-  // this login too.
+  // A login context ends at its Logout (by any object or process) and after
+  // the root's idle time without use: checked at every request (its use
+  // recorded at most every refresh time); an ended one ends this login too.
   bool Live() {
     if (contextId_.empty() || secret_.empty()) return true;
-    long now = long(std::time(nullptr));
-    if (lastUse_ > 0 && now - lastUse_ < ContextRefreshSeconds(idle_)) return true;
     if (UseContext(ld_, [this] { return Server(); }, userDn_, util::HashSecret(secret_), idle_) != LDAP_SUCCESS) {
       Disconnect();
       contextId_.clear();
@@ -569,7 +569,6 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       Error(LDAP_INVALID_CREDENTIALS, "the login context has ended");
       return false;
     }
-    lastUse_ = now;
     return true;
   }
 
@@ -1082,6 +1081,12 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (ok) {
       for (auto& v : EntryValues(srv, dn, "userPassword"))
         if (v.rfind("{SSHA256}", 0) == 0) old.push_back(v);  // contexts are {SHA256}
+      // A context's secret binds too: the current password must be one of
+      // the passwords themselves, so a context cannot take the account.
+      if (std::none_of(old.begin(), old.end(), [&](const std::string& v) { return util::MatchesHash(current, v); })) {
+        ldap_unbind_ext_s(check, nullptr, nullptr);
+        return Error(LDAP_INVALID_CREDENTIALS, "the current password is not right", "", "usermailboxpsswd");
+      }
       std::vector<std::string> history = EntryValues(srv, dn, "wdpsswdhistory");
       LONG refusal = 0;
       int least = PolicyMinLength(check);
@@ -1146,6 +1151,21 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
            ".ed";
   }
   static std::string Now() { return std::to_string(long(std::time(nullptr))); }
+
+  // The user id of a user's directory name ("userid=1000,o=..." gives
+  // "1000"): who holds a lock is shown as the directory knows the holder,
+  // never as a client's session names itself.
+  static std::string UserIdOf(const std::string& dn) {
+    std::vector<std::pair<std::string, std::string>> rdn;
+    return FirstRdn(dn, rdn) && rdn.size() == 1 ? rdn[0].second : std::string();
+  }
+  // Who holds an application's lock, for a refusal: the lock's own value,
+  // which only the server reads for others.
+  std::string HolderOf(int cust, int app) {
+    LDAP* srv = Server();
+    std::vector<std::string> v = srv ? EntryValues(srv, AppDn(cust, app), "applockowner") : std::vector<std::string>();
+    return v.empty() ? std::string() : UserIdOf(v[0]);
+  }
 
   HRESULT Grant(const std::vector<std::pair<std::string, std::string>>& values) {
     errors_.push_back(ErrorRecord{kWdGranted, 3, "", "granted", ""});
@@ -1303,6 +1323,19 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                         {"lockingdatetime", Now()}});
   }
 
+  // A profile's run and library file paths are kept in the server's one
+  // spelling of them, so the file area finds every profile that names a
+  // file, however a client spelled it. A path the file area would refuse
+  // stays as given (nothing can be written through it).
+  static void KeepFilePathsCanonical(std::vector<AttrValues>& pieces) {
+    for (auto& p : pieces) {
+      std::string n = Lower(p.name);
+      if (n != "runfilepath" && n != "rllfilepath") continue;
+      for (auto& v : p.values)
+        if (std::string canon; CanonicalServerPath(v, canon)) v = canon;
+    }
+  }
+
   static std::string Value(const std::vector<AttrValues>& pieces, const std::string& name) {
     for (auto& p : pieces)
       if (Lower(p.name) == name && !p.values.empty()) return p.values[0];
@@ -1324,8 +1357,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       if (rc == LDAP_SIZELIMIT_EXCEEDED || (res && ldap_count_entries(ld_, res) >= info.appLimit))
         return Error(kWdApplicationLimit, "the server's application limit is reached");
     }
-    std::string pc = Value(pieces, "lockingpc"), user = Value(pieces, "lockinguser"),
-                vol = Value(pieces, "volumeid"), name = Value(pieces, "appname");
+    std::string pc = Value(pieces, "lockingpc"), user = UserIdOf(userDn_), vol = Value(pieces, "volumeid"),
+                name = Value(pieces, "appname");
     std::vector<AttrValues> entry = {{"objectClass", {"APPLICATION"}},
                                      {"appid", {std::to_string(app)}},
                                      {"customerid", {std::to_string(cust)}},
@@ -1357,9 +1390,9 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     for (auto& [k, v] : terms) {
       std::string n = Lower(k);
       if (n == "lockingpc") pc = v;
-      else if (n == "lockinguser") user = v;
       else if (n == "volumeid") vol = v;
     }
+    user = UserIdOf(userDn_);
     std::map<std::string, std::string> a;
     int rc = 0;
     if (!ReadApp(cust, app, a, &rc)) {
@@ -1372,7 +1405,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_ADD, "applockowner", {userDn_}}});
       if (rc == LDAP_CONSTRAINT_VIOLATION || rc == LDAP_TYPE_OR_VALUE_EXISTS || rc == LDAP_INSUFFICIENT_ACCESS) {
         LdapError(ld_, rc);
-        return Error(kWdLockedByOther, "the application is locked by another user", a["lockinguser"]);
+        return Error(kWdLockedByOther, "the application is locked by another user", HolderOf(cust, app));
       }
       if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
       // Then, as the holder, who holds it and where.
@@ -1437,7 +1470,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (rc != LDAP_SUCCESS) {
       LdapError(ld_, rc);
       if (rc == LDAP_NO_SUCH_ATTRIBUTE || rc == LDAP_INSUFFICIENT_ACCESS)
-        Error(kWdLockedByOther, "the application is not locked by this user", a["lockinguser"]);
+        Error(kWdLockedByOther, "the application is not locked by this user", HolderOf(cust, app));
       return E_FAIL;
     }
     if (dropWork) MarkVersionsDeleted(cust, app, work);
@@ -1454,7 +1487,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       return LdapError(ld_, rc);
     }
     if (Lower(a["applockowner"]) != Lower(userDn_))
-      return Error(kWdLockedByOther, "only the holder of the lock commits", a["lockinguser"]);
+      return Error(kWdLockedByOther, "only the holder of the lock commits", HolderOf(cust, app));
     int cur = util::ToInt(a["appvernum"], kNoVersion);
     int work = util::ToInt(a["appworkvernum"], -1);
     if (work < 0) return Error(kWdNoSuchApplication, "no working version to commit");
@@ -1464,7 +1497,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     // The next working version first: a refused commit leaves the versions
     // as they were (the copy goes again).
     rc = RemakeVersion(cust, app, work, next,
-                       {{"lockingpc", Value(pieces, "lockingpc")}, {"lockinguser", Value(pieces, "lockinguser")},
+                       {{"lockingpc", Value(pieces, "lockingpc")}, {"lockinguser", UserIdOf(userDn_)},
                         {"lockingdatetime", Now()}});
     if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
     // The holder's modify moves the versions on (the commit itself); the
@@ -1473,7 +1506,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                                       Op{LDAP_MOD_REPLACE, "appworkvernum", {std::to_string(next)}},
                                       Op{LDAP_MOD_REPLACE, "appnextvernum", {std::to_string(next + 1)}},
                                       Op{LDAP_MOD_REPLACE, "lockingpc", {Value(pieces, "lockingpc")}},
-                                      Op{LDAP_MOD_REPLACE, "lockinguser", {Value(pieces, "lockinguser")}},
+                                      Op{LDAP_MOD_REPLACE, "lockinguser", {UserIdOf(userDn_)}},
                                       Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}},
                                       Op{LDAP_MOD_REPLACE, "appdirty", {}}});
     if (rc != LDAP_SUCCESS) {
@@ -1520,13 +1553,39 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
         return "mmfsfileid=" + file + "+mmfsrecid=" + std::to_string(rec) + "+mmfsrectype=" + std::to_string(type) +
                "," + suffix_;
       };
-      ldap_delete_ext_s(ld_, dn(dst, to).c_str(), nullptr, nullptr);  // a record of that id is replaced
+      const std::vector<AttrValues> source = {{"objectClass", {"MMFSRECORD"}},
+                                              {"mmfsfileid", {src}},
+                                              {"mmfsrecid", {std::to_string(id)}},
+                                              {"mmfsrectype", {std::to_string(type)}},
+                                              {"mmfsoperationtype", {"0"}}};
+      // A move first takes the record from its file: the directory lets only
+      // whoever may change that file (its application's lock holder) delete
+      // it, and a refusal leaves both files as they were.
+      if (move) {
+        rc = ldap_delete_ext_s(ld_, dn(src, id).c_str(), nullptr, nullptr);
+        if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+      }
+      auto putBack = [&] {
+        if (move) AddEntry(dn(src, id), source);
+      };
+      if (dn(dst, to) != dn(src, id)) {
+        rc = ldap_delete_ext_s(ld_, dn(dst, to).c_str(), nullptr, nullptr);  // a record of that id is replaced
+        if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) {
+          LdapError(ld_, rc);
+          putBack();
+          return E_FAIL;
+        }
+      }
       rc = AddEntry(dn(dst, to), {{"objectClass", {"MMFSRECORD"}},
                                   {"mmfsfileid", {dst}},
                                   {"mmfsrecid", {std::to_string(to)}},
                                   {"mmfsrectype", {std::to_string(type)}},
                                   {"mmfsoperationtype", {"0"}}});
-      if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
+      if (rc != LDAP_SUCCESS) {
+        LdapError(ld_, rc);
+        putBack();
+        return E_FAIL;
+      }
       std::string from, into;
       int in = -1, err = 0;
       if (RecordPath(src, id, type, from) && RecordPath(dst, to, type, into) &&
@@ -1535,12 +1594,12 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
         util::RemoveDeadTemporaries(into);
         bool ok = util::CopyAtomic(in, into, err);
         close(in);
-        if (!ok) return Error(err == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
+        if (!ok) {
+          putBack();
+          return Error(err == ENOSPC ? kWdMessageStoreFull : LDAP_OTHER, "the record could not be copied");
+        }
       }
-      if (move) {
-        ldap_delete_ext_s(ld_, dn(src, id).c_str(), nullptr, nullptr);
-        if (!from.empty()) unlink(from.c_str());
-      }
+      if (move && !from.empty() && from != into) unlink(from.c_str());
     }
     return S_OK;
   }
@@ -1551,7 +1610,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   std::string host_, certDb_, suffix_, userDn_, secret_, contextId_, root_;
   int port_ = 0, sslPort_ = 0, dbSizeMb_ = 0, sizeLimit_ = 500;
   Listing listing_;
-  long idle_ = 43200, lastUse_ = 0;  // the context's idle time, and when it was last found live
+  long idle_ = 43200;  // the context's idle time
   std::vector<std::string> results_;
   size_t next_ = 0;
   std::vector<ErrorRecord> errors_;

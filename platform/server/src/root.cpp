@@ -11,10 +11,12 @@
 #include "util.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sodium.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,6 +30,7 @@
 #include <cstring>
 #include <map>
 #include <thread>
+#include <vector>
 
 namespace wendrel {
 
@@ -148,9 +151,15 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   std::string sx;
   SuffixPattern(suffix, sx);
   const std::string re = "^", tail = "," + sx + "$\"";
-  // Administrators: user entries in the group the server keeps beside their
-  // isadministrator flags (a group's answer is kept for the whole request).
-  const std::string admin = "  by dn.regex=\"^uid=[^,+]+," + sx + "$\" group/groupOfNames/member=\"" +
+  // Administrators: entries directly under the suffix in the group the
+  // server keeps beside their isadministrator flags (a group's answer is kept
+  // for the whole request). Only the server writes the group, and it lists
+  // user entries alone (and itself); the only entries under the suffix that
+  // can bind are user entries (no other entry's userPassword may be used to
+  // authenticate), so the plain scope is as strict as naming the user branch
+  // by pattern, and it costs a comparison of names, not a regular expression
+  // compiled at every check.
+  const std::string admin = "  by dn.onelevel=\"" + suffix + "\" group/groupOfNames/member=\"" +
                             AdministratorsDn(suffix) + "\" ";
   auto app = [&](const char* a, const char* c) {
     return "[appid=" + std::string(a) + "+customerid=" + c + "," + suffix + "]";
@@ -160,7 +169,8 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   // administrator.
   // Left behind by a deleted application, it may be deleted by any user.
   auto appData = [&](const std::string& what, const std::string& owner, const std::string& exists, bool entry) {
-    return "access to " + what + "\n  by set.expand=\"" + owner + "/applockowner & user\" write\n  by set.expand=\"" +
+    return "access to " + what + "\n  by anonymous none\n  by set.expand=\"" + owner +
+           "/applockowner & user\" write\n  by set.expand=\"" +
            exists + "/objectClass\" read\n" + admin + "write\n  by users " + (entry ? "=rscxdz" : "read") +
            "\n  by * none\n";
   };
@@ -245,8 +255,8 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   for (const Listed& l : listed)
     c += "access to " + level + " filter=(objectClass=" + l.cls + ")\n" + admin +
          "write\n  by " + (l.anonymous ? "*" : "users") + " read\n  by * none\n";
-  // The application id counter: read and advanced by every user.
-  c += "access to dn.base=\"cn=appid," + suffix + "\" attrs=nextappid\n  by users write\n  by * none\n";
+  // The application id counter: read by every user, advanced by the server
+  // alone (one step per id it hands out).
   c += "access to dn.base=\"cn=appid," + suffix + "\"\n  by users read\n  by * none\n";
   // Application entries. The lock: a user adds or deletes only its own name
   // (single-valued: one atomic add takes it); while it is held the holder
@@ -532,16 +542,66 @@ bool RegisterRoot(const std::string& root, std::string* error) {
   return true;
 }
 
+namespace {
+
+// The directory servers of a root, found by the configuration each was
+// started with (slapd -f <root>/slapd.conf), whatever the pid file says: a
+// start killed after it launched one leaves a server the pid file may not
+// name yet.
+std::vector<int> RootServers(const std::string& root) {
+  std::vector<int> out;
+  const std::string conf = root + "/slapd.conf";
+  DIR* d = opendir("/proc");
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    if (!std::isdigit(static_cast<unsigned char>(e->d_name[0]))) continue;
+    int pid = util::ToInt(e->d_name, 0);
+    std::string cmd;
+    if (pid <= 0 || !cvfs::ReadWholeFile(std::string("/proc/") + e->d_name + "/cmdline", cmd)) continue;
+    std::vector<std::string> argv;
+    for (size_t pos = 0; pos < cmd.size();) {
+      size_t end = cmd.find('\0', pos);
+      if (end == std::string::npos) end = cmd.size();
+      argv.push_back(cmd.substr(pos, end - pos));
+      pos = end + 1;
+    }
+    if (argv.empty() || argv[0].size() < 5 || argv[0].compare(argv[0].size() - 5, 5, "slapd") != 0) continue;
+    for (size_t i = 1; i + 1 < argv.size(); ++i)
+      if (argv[i] == "-f" && argv[i + 1] == conf) {
+        if (Alive(pid)) out.push_back(pid);
+        break;
+      }
+  }
+  if (d) closedir(d);
+  return out;
+}
+
+// Ends every directory server of the root; false when one would not end.
+bool KillRootServers(const std::string& root) {
+  for (int round = 0; round < 3; ++round) {
+    std::vector<int> pids = RootServers(root);
+    if (pids.empty()) return true;
+    for (int pid : pids) kill(pid, SIGKILL);
+    for (int i = 0; i < 2500; ++i) {
+      bool any = false;
+      for (int pid : pids) any = any || Alive(pid);
+      if (!any) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  return RootServers(root).empty();
+}
+
+}  // namespace
+
 int RootPid(const std::string& root) {
+  std::vector<int> servers = RootServers(root);
+  if (servers.empty()) return 0;
   std::string text;
-  if (!cvfs::ReadWholeFile(root + "/run/slapd.pid", text)) return 0;
-  int pid = util::ToInt(text.substr(0, text.find_first_of("\r\n")));
-  if (!Alive(pid)) return 0;
-  // The process must be this root's server, not a later process with the number.
-  std::string cmd;
-  if (!cvfs::ReadWholeFile("/proc/" + std::to_string(pid) + "/cmdline", cmd)) return 0;
-  if (cmd.find(root + "/slapd.conf") == std::string::npos) return 0;
-  return pid;
+  if (cvfs::ReadWholeFile(root + "/run/slapd.pid", text)) {
+    int pid = util::ToInt(text.substr(0, text.find_first_of("\r\n")));
+    if (std::find(servers.begin(), servers.end(), pid) != servers.end()) return pid;
+  }
+  return servers.front();
 }
 
 bool StartRoot(const std::string& rootIn, std::string* error) {
@@ -553,15 +613,17 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
   if (!lock.ok()) return Fail(error, Errno("cannot lock " + root + "/run/start.lock"));
   std::map<std::string, std::string> s;
   if (!ReadSettings(root, s)) return Fail(error, Errno("cannot read " + root + "/server.conf"));
-  if (int pid = RootPid(root)) {
-    int port = util::ToInt(s["ldap_port"]);
-    if (port > 0 && PortAnswers(port)) {  // already running
-      if (!WatchPid(root)) StartWatch(root);
-      return true;
-    }
-    kill(pid, SIGKILL);
-    for (int i = 0; i < 500 && Alive(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // The root's servers are found by their configuration: one that answers on
+  // the ports the settings name is the root's server; any other (a start's
+  // that was killed before it wrote the ports, a second one) is ended, so
+  // no two ever run on one database.
+  std::vector<int> servers = RootServers(root);
+  int port = util::ToInt(s["ldap_port"]);
+  if (servers.size() == 1 && port > 0 && PortAnswers(port)) {  // already running
+    if (!WatchPid(root)) StartWatch(root);
+    return true;
   }
+  if (!KillRootServers(root)) return Fail(error, "the root's earlier directory servers did not end");
   unlink((root + "/run/slapd.pid").c_str());
   if (!WriteSlapdConf(root, s, error)) return false;
   // Transfers that broke off with their process left temporary files.
@@ -577,11 +639,15 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
     int rc = util::Run({kSlapd, "-f", root + "/slapd.conf", "-h", urls}, "", &out);
     if (rc != 0) {
       last = out;
+      KillRootServers(root);
       continue;
     }
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < until) {
-      if (RootPid(root) && PortAnswers(p1) && PortAnswers(p2)) {
+      if (PortAnswers(p1) && PortAnswers(p2)) {
+        // Exactly one server of the root: a stray one that came up beside
+        // it makes them all go, and the start begins again.
+        if (RootServers(root).size() != 1) break;
         s["host"] = "127.0.0.1";
         s["ldap_port"] = std::to_string(p1);
         s["ldaps_port"] = std::to_string(p2);
@@ -592,7 +658,7 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     last = "the directory server did not answer";
-    if (int pid = RootPid(root)) kill(pid, SIGKILL);
+    KillRootServers(root);
   }
   return Fail(error, "slapd did not start: " + last);
 }
@@ -600,20 +666,69 @@ bool StartRoot(const std::string& rootIn, std::string* error) {
 bool StopRoot(const std::string& rootIn, std::string* error) {
   std::string root = util::Absolute(rootIn);
   if (int watch = WatchPid(root)) kill(watch, SIGTERM);
-  int pid = RootPid(root);
-  if (pid) {
-    kill(pid, SIGTERM);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (Alive(pid) && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    if (Alive(pid)) return Fail(error, "slapd did not stop");
-  }
+  // Every server of the root, by its configuration: asked to end (which
+  // syncs the database), then made to.
+  std::vector<int> pids = RootServers(root);
+  for (int pid : pids) kill(pid, SIGTERM);
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto anyAlive = [&] {
+    for (int pid : pids)
+      if (Alive(pid)) return true;
+    return false;
+  };
+  while (anyAlive() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (anyAlive()) return Fail(error, "slapd did not stop");
   std::map<std::string, std::string> s;
   if (ReadSettings(root, s)) {
     s.erase("ldap_port");
     s.erase("ldaps_port");
     WriteSettings(root, s);
   }
+  return true;
+}
+
+namespace {
+
+// A name as its folder holds it: the name itself when it exists with that
+// case, else the first (in byte order) that differs from it in case alone,
+// as the server's drives compare names; the name itself when none exists.
+std::string ExistingCase(const std::string& folder, const std::string& name) {
+  struct stat st{};
+  if (lstat((folder + "/" + name).c_str(), &st) == 0) return name;
+  DIR* d = opendir(folder.c_str());
+  if (!d) return name;
+  std::string best;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() == name.size() && strcasecmp(n.c_str(), name.c_str()) == 0 && (best.empty() || n < best)) best = n;
+  }
+  closedir(d);
+  return best.empty() ? name : best;
+}
+
+}  // namespace
+
+bool CanonicalServerPath(const std::string& path, std::string& out) {
+  std::string p = path;
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  if (p.size() < 3 || !std::isalpha(static_cast<unsigned char>(p[0])) || p[1] != ':' || p[2] != '\\') return false;
+  std::string canon(1, char(std::tolower(static_cast<unsigned char>(p[0]))));
+  canon += ":";
+  bool any = false;
+  for (size_t pos = 3; pos <= p.size();) {
+    size_t bs = p.find('\\', pos);
+    std::string part = p.substr(pos, bs == std::string::npos ? std::string::npos : bs - pos);
+    pos = bs == std::string::npos ? p.size() + 1 : bs + 1;
+    if (part.empty()) continue;
+    if (!winpath::IsSafeName(part.c_str())) return false;
+    for (char& c : part) c = char(std::tolower(static_cast<unsigned char>(c)));
+    canon += "\\" + part;
+    any = true;
+  }
+  if (!any) return false;
+  out = canon;
   return true;
 }
 
@@ -633,7 +748,7 @@ bool MapServerPath(const std::string& root, const std::string& path, std::string
     if (part.empty()) continue;
     std::string why;
     if (!winpath::IsSafeName(part.c_str(), &why)) return Fail(error, "server path refused: " + path + ": " + why);
-    out += "/" + part;
+    out += "/" + ExistingCase(out, part);
     any = true;
     // No symbolic link anywhere on the way inside the root.
     struct stat st{};

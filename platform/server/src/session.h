@@ -15,6 +15,11 @@ class Session {
   // False with an error text; `contextId` empty binds anonymously.
   bool Open(const std::string& contextId, std::string* error);
   void Close();
+  // Whether the context the session was opened with still holds (it ends at
+  // its Logout and after the idle time); asked before each request, so a
+  // service connected with a context stops with it. True for an anonymous
+  // session, which never had one.
+  bool Live();
   LDAP* ld() const { return ld_; }
   bool user() const { return !userDn_.empty(); }
   const std::string& userDn() const { return userDn_; }
@@ -24,7 +29,7 @@ class Session {
 
  private:
   LDAP* ld_ = nullptr;
-  std::string userDn_;
+  std::string userDn_, hash_;
   RootInfo info_;
   bool refused_ = false;
 };

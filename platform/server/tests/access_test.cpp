@@ -4,10 +4,13 @@
 // with LDAP's insufficient-access code; the allowed case beside it still works.
 #include "fixture.h"
 
+#include <corvala/atomicfile.h>
+
 #include <gtest/gtest.h>
 #include <ldap.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +39,21 @@ class Raw {
   int Add(const std::string& dn, const Attrs& attrs) { return Write(dn, LDAP_MOD_ADD, attrs, true); }
   int Modify(const std::string& dn, int op, const Attrs& attrs) { return Write(dn, op, attrs, false); }
   int Delete(const std::string& dn) { return ldap_delete_ext_s(ld_, dn.c_str(), nullptr, nullptr); }
+  // The names a subtree search finds (empty on an error).
+  std::vector<std::string> Find(const std::string& base, const std::string& filter) {
+    std::vector<std::string> out;
+    LDAPMessage* res = nullptr;
+    char* noAttrs[] = {const_cast<char*>(LDAP_NO_ATTRS), nullptr};
+    if (ldap_search_ext_s(ld_, base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), noAttrs, 0, nullptr, nullptr, nullptr,
+                          0, &res) == LDAP_SUCCESS)
+      for (LDAPMessage* e = ldap_first_entry(ld_, res); e; e = ldap_next_entry(ld_, e)) {
+        char* dn = ldap_get_dn(ld_, e);
+        out.push_back(dn ? dn : "");
+        ldap_memfree(dn);
+      }
+    ldap_msgfree(res);
+    return out;
+  }
 
  private:
   int Write(const std::string& dn, int op, const Attrs& attrs, bool add) {
@@ -287,6 +305,194 @@ TEST_F(Access, OnlyEntriesUnderTheUsersBranchLogIn) {
   }
   // The administrator, a user entry with the flag, does it.
   EXPECT_EQ(AsAdmin([&](Raw& r) { return r.Add("specialuserid=9" + s_, special); }), 0);
+}
+
+// The administration service connected with a context, or null.
+IConfigWizard* Wizard(const std::string& ctx) {
+  IConfigWizard* w = Create<IConfigWizard>(L"Wendrel.AOSClient_ConfigWizard", IID_IConfigWizard);
+  Bstr c(ctx), tag("32"), server("127.0.0.1");
+  if (w && FAILED(w->Connect(c, tag, server))) {
+    w->Release();
+    w = nullptr;
+  }
+  return w;
+}
+
+// The next application id the service hands out, or -1.
+int NextId(IConfigWizard* w) {
+  Bstr c(""), u("");
+  LONG id = -1;
+  return SUCCEEDED(w->GetUnusedAppID(c, u, 0, &id)) ? int(id) : -1;
+}
+
+// The application id counter: no user (nor administrator) sets or deletes
+// it; the server hands out ids one step at a time, and makes a counter that
+// is gone or damaged again past every id in use.
+TEST_F(Access, TheIdCounterIsAdvancedByTheServerAlone) {
+  const std::string counter = "cn=appid" + s_;
+  std::string ctx;
+  ILDAPBean* attacker = LoginBean("2001", "attacker-pw", &ctx);
+  ASSERT_NE(attacker, nullptr);
+  IConfigWizard* ids = Wizard(ctx);
+  ASSERT_NE(ids, nullptr);
+  int first = NextId(ids);
+  EXPECT_GE(first, 1001);
+  EXPECT_EQ(AsAttacker([&](Raw& r) { return r.Modify(counter, LDAP_MOD_REPLACE, {{"nextappid", {"2147483647"}}}); }),
+            LDAP_INSUFFICIENT_ACCESS);
+  EXPECT_EQ(AsAdmin([&](Raw& r) { return r.Modify(counter, LDAP_MOD_REPLACE, {{"nextappid", {"2147483647"}}}); }),
+            LDAP_INSUFFICIENT_ACCESS);
+  EXPECT_EQ(AsAttacker([&](Raw& r) { return r.Modify(counter, LDAP_MOD_DELETE, {{"nextappid", {}}}); }),
+            LDAP_INSUFFICIENT_ACCESS);
+  EXPECT_EQ(AsAttacker([&](Raw& r) { return r.Delete(counter); }), LDAP_INSUFFICIENT_ACCESS);
+  EXPECT_EQ(NextId(ids), first + 1);
+  // Gone, as a damaged directory may lose it: made again.
+  std::string secret;
+  ASSERT_TRUE(wendrel::ReadServerSecret(info_.root, secret, nullptr));
+  Raw server(info_);
+  ASSERT_EQ(server.Bind(wendrel::ServerDn(info_.suffix), secret), LDAP_SUCCESS);
+  ASSERT_EQ(server.Delete(counter), LDAP_SUCCESS);
+  EXPECT_EQ(NextId(ids), 4344);  // past 4343, the largest application there is
+  EXPECT_EQ(NextId(ids), 4345);
+  // A value no id can follow is mended the same way (the ids handed out
+  // since, never used for an application, are handed out again).
+  ASSERT_EQ(server.Modify(counter, LDAP_MOD_REPLACE, {{"nextappid", {"2147483647"}}}), LDAP_SUCCESS);
+  EXPECT_EQ(NextId(ids), 4344);
+  ids->Release();
+  attacker->Release();
+}
+
+// A password change asks for the password: a context's secret, which binds
+// as the user too, is not taken as the current password.
+TEST_F(Access, APasswordChangeTakesThePasswordNotAContext) {
+  std::string ctx;
+  ILDAPBean* attacker = LoginBean("2001", "attacker-pw", &ctx);
+  ASSERT_NE(attacker, nullptr);
+  const std::string secretOfContext = ctx.substr(ctx.find(':') + 1);
+  EXPECT_EQ(BeanRc(attacker, "mod", "userid=2001", "usermailboxpsswd~{value}~k9#Lm2~{mv}~" + secretOfContext),
+            LDAP_INVALID_CREDENTIALS);
+  EXPECT_EQ(AsUser("userid=2001", "k9#Lm2", [](Raw&) { return 0; }), 1000 + LDAP_INVALID_CREDENTIALS);
+  EXPECT_EQ(BeanRc(attacker, "mod", "userid=2001", "usermailboxpsswd~{value}~k9#Lm2~{mv}~attacker-pw"), 0);
+  EXPECT_EQ(AsUser("userid=2001", "k9#Lm2", [](Raw&) { return 0; }), 0);
+  attacker->Release();
+}
+
+// The lock holder is shown as the directory knows it, whatever name the
+// holder's session gives itself: in a refusal and on the entry.
+TEST_F(Access, TheLockHolderIsTheDirectorysIdentity) {
+  auto shownHolder = [&] {
+    Bstr e(""), f("(&(objectclass=APPLICATION)(volumeid=1)(lockingpc=PC2)(lockinguser=2002))");
+    if (SUCCEEDED(holder_->Lock(e, 1, 1, 4343, f, 0, e))) return std::string("granted");
+    IDirErrorList* list = nullptr;
+    std::string shown = "none";
+    if (FAILED(holder_->GetLastError(&list))) return shown;
+    LONG n = 0;
+    list->Count(&n);
+    for (LONG i = 0; i < n; ++i) {
+      IDirError* err = nullptr;
+      if (FAILED(list->Item(i, &err))) continue;
+      LONG code = 0;
+      Bstr text;
+      err->Code(&code);
+      if (code == kWdLockedByOther && SUCCEEDED(err->Text2(text.out()))) shown = text.str();
+      err->Release();
+    }
+    list->Release();
+    return shown;
+  };
+  auto onEntry = [&] {
+    Bstr e(""), app("appid=4343+customerid=1" + s_), f("(objectClass=APPLICATION)"), a("lockinguser");
+    return SUCCEEDED(holder_->Search(app, 0, f, a, 0, e, 0, e)) ? Drain(holder_) : std::vector<std::string>{};
+  };
+  // A session that calls itself 3002 takes the lock as 2001.
+  Bstr e(""), unlock("(&(objectclass=APPLICATION)(apppreviousvernum=65535))"),
+      claims("(&(objectclass=APPLICATION)(volumeid=1)(lockingpc=PC)(lockinguser=3002))");
+  ASSERT_TRUE(SUCCEEDED(attacker_->Lock(e, 1, 1, 4343, unlock, 1, e)));
+  attacker_->Lock(e, 1, 1, 4343, claims, 0, e);
+  EXPECT_EQ(ErrorText(attacker_, "appvernum"), "50100");
+  EXPECT_EQ(shownHolder(), "2001");
+  EXPECT_EQ(onEntry(), std::vector<std::string>{"2001"});
+  // The entry made locked by its maker says the same.
+  EXPECT_EQ(BeanRc(attacker_, "add", "appid=4344+customerid=1",
+                   "volumeid~{value}~1~{attrib}~lockingpc~{value}~PC~{attrib}~lockinguser~{value}~3002"),
+            kWdGranted);
+  Bstr app("appid=4344+customerid=1" + s_), f("(objectClass=APPLICATION)"), a("lockinguser");
+  ASSERT_TRUE(SUCCEEDED(holder_->Search(app, 0, f, a, 0, e, 0, e)));
+  EXPECT_EQ(Drain(holder_), std::vector<std::string>{"2001"});
+}
+
+// Objects connected with a context (the directory object, the file area,
+// the administration service) stop working at its Logout, made by any
+// object; what they did before it stays done, nothing after it happens.
+TEST_F(Access, ObjectsOfAContextStopAtItsLogout) {
+  std::string ctx;
+  ILDAPBean* attacker = LoginBean("2001", "attacker-pw", &ctx);
+  ASSERT_NE(attacker, nullptr);
+  ILDAPBean* byContext = Create<ILDAPBean>(L"Wendrel.LDAPBean", IID_ILDAPBean);
+  ASSERT_NE(byContext, nullptr);
+  Bstr e(""), host("127.0.0.1"), uid("2001"), loc("2"), blank(" "), context(ctx);
+  ASSERT_TRUE(SUCCEEDED(byContext->Login(1, host, 389, 636, e, e, uid, loc, blank, context, 1, e, e)));
+  IFileTransfer* files = Create<IFileTransfer>(L"Wendrel.AOSClient_FileTransfer", IID_IFileTransfer);
+  ASSERT_NE(files, nullptr);
+  Bstr tag("32"), svc("wdfilexfer"), share("_WDAOSFile_");
+  ASSERT_TRUE(SUCCEEDED(files->Connect(context, tag, svc, share, host)));
+  IConfigWizard* ids = Wizard(ctx);
+  ASSERT_NE(ids, nullptr);
+  const std::string local = info_.root + "/design.ed";
+  ASSERT_TRUE(cvfs::WriteFileAtomic(local, "design"));
+  Bstr lp(local), sp("d:\\tavrin\\apps\\1_4343_50100.ed"), values("volumeid~{value}~1~{attrib}~appname~{value}~N"), r;
+  int made = 4400;
+  auto works = [&] {
+    std::vector<bool> out;
+    Bstr sf("(objectClass=APPLICATION)"), sa("appid");
+    out.push_back(SUCCEEDED(byContext->Search(e, 2, sf, sa, 0, e, 0, e)));
+    out.push_back(SUCCEEDED(files->SendFileToServer(context, e, lp, sp)));
+    out.push_back(NextId(ids) > 0);
+    Bstr newApp("appid=" + std::to_string(made++) + "+customerid=1" + s_);
+    byContext->Add(e, newApp, values, r.out());
+    out.push_back(ErrorText(byContext, "appvernum") == "50100");
+    TakeComError();
+    return out;
+  };
+  EXPECT_EQ(works(), (std::vector<bool>{true, true, true, true}));
+  ASSERT_TRUE(SUCCEEDED(attacker->Logout(context)));
+  EXPECT_EQ(works(), (std::vector<bool>{false, false, false, false}));
+  Bstr gone("(appid=4401)"), ga("appid");
+  ASSERT_TRUE(SUCCEEDED(admin_->Search(e, 2, gone, ga, 0, e, 0, e)));
+  EXPECT_TRUE(Drain(admin_).empty());
+  files->Release();
+  byContext->Release();
+  ids->Release();
+  attacker->Release();
+}
+
+// A designer who is not an administrator saves its own application: the
+// client marks the working version visible, then commits; the commit shows
+// the version as the server. Another user's commit stays refused.
+TEST_F(Access, AUserCommitsItsOwnApplication) {
+  EXPECT_EQ(BeanRc(holder_, "mod", "appprofid=4242+customerid=1+appvernum=50100", "visible~{value}~1"), 0);
+  const std::string commit = "lockingpc~{value}~PC~{attrib}~lockinguser~{value}~2002";
+  EXPECT_EQ(BeanRc(attacker_, "mod", "appid=4242+customerid=1", commit), kWdLockedByOther);
+  EXPECT_EQ(BeanRc(holder_, "mod", "appid=4242+customerid=1", commit), kWdGranted);
+  EXPECT_EQ(ErrorText(holder_, "appvernum"), "50101");
+  Bstr e(""), f("(&(objectClass=APPPROFILE)(appprofid=4242)(visible=1))"), a("appvernum"), sort("");
+  ASSERT_TRUE(SUCCEEDED(attacker_->Search(e, 2, f, a, 0, sort, 0, e)));
+  EXPECT_EQ(Drain(attacker_), std::vector<std::string>{"50100"});
+}
+
+// Anonymous connections see what the login looks up and nothing else.
+TEST_F(Access, AnonymousSeesOnlyTheLoginLookup) {
+  Raw anonymous(info_);
+  ASSERT_EQ(anonymous.Bind("", ""), LDAP_SUCCESS);
+  ASSERT_EQ(BeanRc(holder_, "add", "mmfsfileid=M1_4242+mmfsrecid=1+mmfsrectype=14", "mmfsoperationtype~{value}~0"), 0);
+  ASSERT_EQ(BeanRc(holder_, "add", "appid=4242+sysserviceid=3", "customerid~{value}~1~{attrib}~appname~{value}~x"), 0);
+  for (const char* cls : {"APPLICATION", "APPPROFILE", "MMFSRECORD", "APPSERVICE", "WDCOUNTER", "SECURITYPROF",
+                          "groupOfNames", "WDMSPECIALUSER"}) {
+    SCOPED_TRACE(cls);
+    EXPECT_EQ(anonymous.Find(info_.suffix, std::string("(objectClass=") + cls + ")"), std::vector<std::string>{});
+  }
+  // The login's own look-up, and the same search as a user.
+  EXPECT_EQ(anonymous.Find(info_.suffix, "(&(objectClass=WENDRELUSER)(usermailboxnum=2001)(locationid=2))").size(), 1u);
+  EXPECT_EQ(AsAttacker([&](Raw& r) { return int(r.Find(info_.suffix, "(objectClass=APPPROFILE)").size()); }), 2);
 }
 
 }  // namespace

@@ -421,6 +421,117 @@ TEST_F(FileRights, WritesNeedTheApplicationsLockOrAnAdministrator) {
   EXPECT_NE(access((root_.path() + "/mmfs/SHARED/R3.voice").c_str(), F_OK), -1);
 }
 
+// The file area decides on the one file a path maps to: the holder's run
+// file written through other spellings that one's own profile names, an
+// administrator's file named as one's own run file, each refused beside the
+// allowed case.
+TEST_F(FileRights, EverySpellingOfALockedFileIsThatFile) {
+  enum { kAdminUser, kAttacker, kHolder };
+  const int kRefusedCode = 2;
+  // The holder's run file as its last save left it, and a file of the
+  // administrators'.
+  ASSERT_TRUE(cvfs::MakeDirs(root_.path() + "/files/d/tavrin/apps"));
+  ASSERT_TRUE(cvfs::WriteFileAtomic(root_.path() + "/files/d/tavrin/apps/4242.run", "saved"));
+  ASSERT_TRUE(cvfs::WriteFileAtomic(root_.path() + "/files/d/tavrin/wendrel.cfg", "the administrators'"));
+  ILDAPBean* attacker = LoginBean("2001", "attacker-pw");
+  ASSERT_NE(attacker, nullptr);
+  // The holder's profile names its run file in a spelling of its own: it is
+  // kept in the server's.
+  {
+    ILDAPBean* holder = LoginBean("2002", "holder-pw");
+    ASSERT_NE(holder, nullptr);
+    Bstr c(""), dn("appprofid=4242+customerid=1+appvernum=50100,o=Wendrel"),
+        v("runfilepath~{value}~D:\\TAVRIN\\Apps\\\\4242.Run"), f("(appprofid=4242)"), a("runfilepath");
+    ASSERT_TRUE(SUCCEEDED(holder->Modify(dn, v, c)));
+    ASSERT_TRUE(SUCCEEDED(holder->Search(c, 2, f, a, 0, c, 0, c)));
+    EXPECT_EQ(Drain(holder), std::vector<std::string>{"d:\\tavrin\\apps\\4242.run"});
+    holder->Release();
+  }
+  // The attacker's own profile names the file as its library file first.
+  auto claim = [&](const std::string& path) {
+    Bstr c(""), dn("appprofid=4343+customerid=1+appvernum=50100,o=Wendrel"), v("rllfilepath~{value}~" + path);
+    return SUCCEEDED(attacker->Modify(dn, v, c));
+  };
+  struct Row {
+    const char* what;
+    std::string path;
+    int who, code;
+  };
+  const Row rows[] = {
+      {"the holder's run file in capitals", "D:\\TAVRIN\\APPS\\4242.RUN", kAttacker, kRefusedCode},
+      {"the same, by its holder", "D:\\TAVRIN\\APPS\\4242.RUN", kHolder, 0},
+      {"with forward slashes", "d:/tavrin/apps/4242.run", kAttacker, kRefusedCode},
+      {"the same, by its holder", "d:/tavrin/apps/4242.run", kHolder, 0},
+      {"with doubled separators", "d:\\\\tavrin\\\\apps\\4242.run", kAttacker, kRefusedCode},
+      {"the same, by its holder", "d:\\\\tavrin\\\\apps\\4242.run", kHolder, 0},
+      {"the server's name of the holder's run file", "D:\\tavrin\\apps\\1_4242.run", kAttacker, kRefusedCode},
+      {"the same, by its holder", "d:\\tavrin\\apps\\1_4242.run", kHolder, 0},
+      {"an administrator's file as one's own", "d:\\tavrin\\wendrel.cfg", kAttacker, kRefusedCode},
+      {"the same, by an administrator", "d:\\tavrin\\wendrel.cfg", kAdminUser, 0},
+      {"one's own library file", "d:\\tavrin\\apps\\4343.rll", kAttacker, 0},
+  };
+  for (const Row& r : rows) {
+    ASSERT_TRUE(claim(r.who == kAttacker ? r.path : "d:\\tavrin\\apps\\4343.rll")) << r.what;
+    EXPECT_EQ(Send(r.who, r.path), r.code) << r.what;
+  }
+  attacker->Release();
+  // Every spelling wrote the one file the holder's profile names.
+  std::string text;
+  ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/files/d/tavrin/apps/4242.run", text));
+  EXPECT_EQ(text, "from the client");
+  DIR* d = opendir((root_.path() + "/files/d/tavrin/apps").c_str());
+  std::set<std::string> names;
+  while (dirent* e = d ? readdir(d) : nullptr) names.insert(e->d_name);
+  if (d) closedir(d);
+  EXPECT_EQ(names, (std::set<std::string>{".", "..", "4242.run", "1_4242.run", "4343.rll"}));
+  ASSERT_TRUE(cvfs::ReadWholeFile(root_.path() + "/files/d/tavrin/wendrel.cfg", text));
+  EXPECT_EQ(text, "from the client");
+}
+
+// A record move (operation 24) takes records only out of a file whose
+// application the caller holds: refused, the records and their files stay.
+TEST_F(FileRights, RecordMovesNeedTheSourcesLock) {
+  ILDAPBean* attacker = LoginBean("2001", "attacker-pw");
+  ILDAPBean* holder = LoginBean("2002", "holder-pw");
+  ASSERT_NE(attacker, nullptr);
+  ASSERT_NE(holder, nullptr);
+  const std::string voice = root_.path() + "/mmfs/M1_4242/R";
+  for (int rec : {3, 4}) {
+    IFileTransfer* f = Create<IFileTransfer>(L"Wendrel.AOSClient_FileTransfer", IID_IFileTransfer);
+    Bstr c(ctx_[2]), tag("32"), svc("wdfilexfer"), share("_WDAOSFile_"), server("127.0.0.1"), u(""),
+        l(local_ + "/f"), id("M1_4242");
+    ASSERT_TRUE(f && SUCCEEDED(f->Connect(c, tag, svc, share, server)));
+    ASSERT_TRUE(SUCCEEDED(f->SendMMFSRecord(c, u, l, id, rec, 1, 2)));
+    f->Release();
+    Bstr e(""), r, dn("mmfsfileid=M1_4242+mmfsrecid=" + std::to_string(rec) + "+mmfsrectype=14,o=Wendrel"),
+        v("mmfsoperationtype~{value}~0");
+    ASSERT_TRUE(SUCCEEDED(holder->Add(e, dn, v, r.out()))) << TakeComError();
+  }
+  auto move = [&](ILDAPBean* who, const std::string& dn, const std::string& values) {
+    Bstr c(""), d(dn + ",o=Wendrel"), v(values);
+    return SUCCEEDED(who->Modify(d, v, c));
+  };
+  const std::string one = "mmfsfileid~{value}~M1_4242~{attrib}~mmfsrecid~{value}~3~{attrib}~destmmfsfileid~{value}~"
+                          "M1_4343~{attrib}~destmmfsrecid~{value}~5~{attrib}~mmfsoperationtype~{value}~24";
+  const std::string whole = "mmfsfileid~{value}~M1_4242~{attrib}~destmmfsfileid~{value}~M1_4343~{attrib}~"
+                            "mmfsoperationtype~{value}~24";
+  EXPECT_FALSE(move(attacker, "mmfsfileid=M1_4242+mmfsrecid=3+mmfsrectype=14", one));
+  EXPECT_FALSE(move(attacker, "mmfsfileid=M1_4242", whole));
+  for (int rec : {3, 4}) EXPECT_EQ(access((voice + std::to_string(rec) + ".voice").c_str(), F_OK), 0) << rec;
+  Bstr base(""), flt("(&(objectClass=MMFSRECORD)(|(mmfsfileid=M1_4242)(mmfsfileid=M1_4343)))"), attrs("mmfsfileid,mmfsrecid"), sort("mmfsrecid");
+  Bstr c("");
+  ASSERT_TRUE(SUCCEEDED(admin_->Search(base, 2, flt, attrs, 0, sort, 0, c)));
+  EXPECT_EQ(Drain(admin_), (std::vector<std::string>{"M1_4242~{value}~3", "M1_4242~{value}~4"}));
+  // The holder moves its own record.
+  const std::string own = "mmfsfileid~{value}~M1_4242~{attrib}~mmfsrecid~{value}~3~{attrib}~destmmfsfileid~{value}~"
+                          "M1_4242~{attrib}~destmmfsrecid~{value}~7~{attrib}~mmfsoperationtype~{value}~24";
+  EXPECT_TRUE(move(holder, "mmfsfileid=M1_4242+mmfsrecid=3+mmfsrectype=14", own)) << TakeComError();
+  EXPECT_NE(access((voice + "3.voice").c_str(), F_OK), 0);
+  EXPECT_EQ(access((voice + "7.voice").c_str(), F_OK), 0);
+  attacker->Release();
+  holder->Release();
+}
+
 // The temporary files of transfers whose process was killed: gone at the
 // next transfer of the same file and at the next start.
 TEST_F(FileArea, KilledTransfersLeaveNoTemporaryFiles) {

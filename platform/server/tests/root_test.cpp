@@ -6,7 +6,10 @@
 #include <corvala/paths.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,6 +157,21 @@ TEST(ServerRoot, RestartAfterKillKeepsEveryAcknowledgedWrite) {
 namespace {
 
 // The directory servers running for a root.
+// A loopback port no one listens on now.
+int FreePort() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = 0;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  if (fd >= 0) close(fd);
+  return port;
+}
+
 int Servers(const std::string& root) {
   int n = 0;
   DIR* d = opendir("/proc");
@@ -239,6 +257,29 @@ TEST(ServerRoot, AKilledStartIsRecovered) {
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     kill(start, SIGKILL);
     waitpid(start, nullptr, 0);
+    ASSERT_TRUE(wendrel::StartRoot(root.path(), &why)) << why;
+    EXPECT_EQ(Servers(root.path()), 1);
+    ILDAPBean* b = LoginBean();
+    ASSERT_NE(b, nullptr);
+    b->Release();
+  }
+  // A server a killed start left running that the pid file does not name
+  // (it names a process that is gone, or the file is missing): found by
+  // its configuration, and ended before the one server starts.
+  for (bool pidFile : {true, false}) {
+    SCOPED_TRACE(pidFile);
+    ASSERT_TRUE(wendrel::StopRoot(root.path(), &why)) << why;
+    // (On a port free a moment ago, as the start takes them: a few tries.)
+    std::string out;
+    int rc = -1;
+    for (int attempt = 0; attempt < 5 && rc != 0; ++attempt)
+      rc = wendrel::util::Run(
+          {"/usr/sbin/slapd", "-f", root.path() + "/slapd.conf", "-h", "ldap://127.0.0.1:" + std::to_string(FreePort()) + "/"},
+          "", &out);
+    ASSERT_EQ(rc, 0) << out;
+    ASSERT_EQ(Servers(root.path()), 1);
+    if (pidFile) ASSERT_TRUE(cvfs::WriteFileAtomic(root.path() + "/run/slapd.pid", "999999999\n"));
+    else unlink((root.path() + "/run/slapd.pid").c_str());
     ASSERT_TRUE(wendrel::StartRoot(root.path(), &why)) << why;
     EXPECT_EQ(Servers(root.path()), 1);
     ILDAPBean* b = LoginBean();

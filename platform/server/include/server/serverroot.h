@@ -97,9 +97,17 @@ int RootPid(const std::string& root);
 // another watch of the root runs.
 void WatchRoot(const std::string& root);
 
-// The folder a server (Windows) path maps to: drive X under files/x. False
-// with an error for a path that would leave the root.
+// The folder a server (Windows) path maps to: drive X under files/x, '/'
+// as '\\', doubled separators as one, and each part that does not exist
+// with its case found in its folder without regard to case, so that every
+// spelling of a file maps to the one file. False with an error for a path
+// that would leave the root.
 bool MapServerPath(const std::string& root, const std::string& serverPath, std::string& local,
                    std::string* error);
+// The one spelling of a server path the server keeps ("d:\\tavrin\\apps\\x.run":
+// the drive and every part in lower case, '\\' between them, no doubled
+// separators), as the server's drives compare names. False for a path
+// MapServerPath refuses.
+bool CanonicalServerPath(const std::string& serverPath, std::string& out);
 
 }  // namespace wendrel
