@@ -12,29 +12,7 @@
 # Build as Release first (the default folder is build/release).
 set -eu
 BUILD=${1:-build/release}
-BIN=$BUILD/bin
-for p in corvala kxdesk corvala-server; do
-  [ -x "$BIN/$p" ] || { echo "no $p in $BIN" >&2; exit 2; }
-done
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb and xdotool are needed" >&2; exit 2; }
-
-WORK=$(mktemp -d)
-ROOT=$WORK/server
-DESK_PIDS=""
-cleanup() {
-  for p in $DESK_PIDS; do kill "$p" 2>/dev/null || true; done
-  "$BIN/corvala-server" stop "$ROOT" >/dev/null 2>&1 || true
-  kill "$XPID" 2>/dev/null || true
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-. "$(dirname "$0")/xvfb.sh"
-. "$(dirname "$0")/road.sh"
-
-PASSWORD=bench-pass-1
-printf '%s\n' "$PASSWORD" | "$BIN/corvala-server" init "$ROOT" --password-stdin >/dev/null
-"$BIN/corvala-server" register "$ROOT" >/dev/null
-"$BIN/corvala-server" start "$ROOT" >/dev/null
+. "$(dirname "$0")/road_server.sh"
 # Auto-save every minute.
 mkdir -p "$XDG_CONFIG_HOME/corvala"
 printf '[Main]\r\nAuto Save Enabled=TRUE\r\nAuto Save Interval=1\r\n' >> "$XDG_CONFIG_HOME/corvala/QUERBALT.INI"
@@ -47,7 +25,7 @@ login() {  # the designer's frame after a login
   xdotool type --delay 5 1000; xdotool key Tab; xdotool type --delay 5 "$PASSWORD"; xdotool key Tab Down Return
   frame=$(wait_window "^Corvala - " 60)
   pid=$(xdotool getwindowpid "$frame")
-  DESK_PIDS="$DESK_PIDS $pid"
+  STARTED="$STARTED $pid"
   xdotool windowmove --sync "$frame" 40 40; xdotool windowsize --sync "$frame" 1200 850
 }
 work_file() { ls "$XDG_DATA_HOME"/corvala/drives/c/*/*/Uprog/Big.[eE][dD] 2>/dev/null | head -1; }

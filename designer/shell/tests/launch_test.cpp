@@ -49,8 +49,13 @@ TEST_F(LaunchedByCorvala, ReceivesItsFieldsAndChannelValues) {
   X("xdotool key --window " + frame + " alt+f");
   X("sleep 0.3");
   X("xdotool key x");
-  X("sleep 2");
-  EXPECT_EQ(X("xdotool search --onlyvisible --name '^Corvala - '"), "") << "File > Exit ends the designer";
+  // The frame goes as the designer ends (slower on a loaded machine).
+  std::string left = frame;
+  for (int i = 0; i < 100 && !left.empty(); ++i) {
+    X("sleep 0.1");
+    left = X("xdotool search --onlyvisible --name '^Corvala - '");
+  }
+  EXPECT_EQ(left, "") << "File > Exit ends the designer";
   EXPECT_EQ(Log().find("s3cret-pass"), std::string::npos) << "the password is never logged";
 }
 
