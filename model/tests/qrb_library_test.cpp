@@ -17,6 +17,7 @@
 #include <win/dlgtesthook.h>
 #include <wkldump.h>
 
+#include "qrb_parameter.h"
 #include "qrb_fixture.h"
 
 namespace fs = std::filesystem;
@@ -25,10 +26,6 @@ namespace {
 
 using qrbtest::QrbTest;
 
-constexpr int kVarPickAdd = 137;
-constexpr int kMakeTypes = 186;
-constexpr int kMakeName = 187;
-constexpr int kMakeParameter = 191;
 constexpr std::uint16_t kCallLibrary = 168;
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
@@ -80,32 +77,13 @@ class LibraryTest : public QrbTest {
     unsetenv("XDG_CONFIG_HOME");
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
-  // A parameter of the current page, made through the variable dialog.
-  void AddParameter(const char* name) {
-    wintest::ExpectDialog("DIALOG_VAR", [=](HWND dlg) {
-      wintest::ExpectDialog("DIALOG_MAKEVAR", [=](HWND d) {
-        const LRESULT i = SendDlgItemMessageA(d, kMakeTypes, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                              reinterpret_cast<LPARAM>("integer"));
-        ASSERT_GE(i, 0);
-        wintest::ChooseItem(d, kMakeTypes, static_cast<int>(i));
-        wintest::PressButton(d, kMakeParameter);
-        wintest::TypeText(d, kMakeName, name);
-        wintest::PressButton(d, IDOK);
-      });
-      wintest::PressButton(dlg, kVarPickAdd);
-      wintest::PressButton(dlg, IDCANCEL);
-    });
-    HWND owner = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    qrbSelectVariable(nullptr, 2, 0, 0, owner);
-    DestroyWindow(owner);
-  }
   // The library program: Main and the page Greet with the parameter Who and
   // the exits Bye and Hello, built in the library form. Its file's image.
   std::vector<std::uint8_t> BuildLibrary() {
     qrbCreatePage("Main", 1, 0);
     Block(142, "Begin");
     qrbCreatePage("Greet", 1, 0);
-    AddParameter("Who");
+    qrbtest::AddParameterThroughDialog("Who");
     Block(181, "Hello");
     Block(181, "Bye");
     const std::string path = dir_ + "/BETA.qrb";

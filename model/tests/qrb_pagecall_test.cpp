@@ -11,6 +11,7 @@
 #include <kx/records.h>
 #include <win/dlgtesthook.h>
 
+#include "qrb_parameter.h"
 #include "qrb_fixture.h"
 
 namespace {
@@ -18,10 +19,6 @@ namespace {
 using qrbtest::QrbTest;
 
 // The variable dialog and its Create Variable dialog.
-constexpr int kVarPickAdd = 137;
-constexpr int kMakeTypes = 186;
-constexpr int kMakeName = 187;
-constexpr int kMakeParameter = 191;
 
 std::string ReadText(const std::string& path) {
   std::string out;
@@ -52,26 +49,6 @@ class PageCallTest : public QrbTest {
     unsetenv("XDG_CONFIG_HOME");
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
-  // A parameter variable of the current page, made as a user makes it: the
-  // variable dialog's Add, an integer with the parameter button.
-  void AddParameter(const char* name) {
-    wintest::ExpectDialog("DIALOG_VAR", [=](HWND dlg) {
-      wintest::ExpectDialog("DIALOG_MAKEVAR", [=](HWND d) {
-        const LRESULT i = SendDlgItemMessageA(d, kMakeTypes, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                              reinterpret_cast<LPARAM>("integer"));
-        ASSERT_GE(i, 0);
-        wintest::ChooseItem(d, kMakeTypes, static_cast<int>(i));
-        wintest::PressButton(d, kMakeParameter);
-        wintest::TypeText(d, kMakeName, name);
-        wintest::PressButton(d, IDOK);
-      });
-      wintest::PressButton(dlg, kVarPickAdd);
-      wintest::PressButton(dlg, IDCANCEL);
-    });
-    HWND owner = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    qrbSelectVariable(nullptr, 2, 0, 0, owner);
-    DestroyWindow(owner);
-  }
   std::string dir_;
 };
 
@@ -81,7 +58,7 @@ TEST_F(PageCallTest, CallOfAPageWithOneParameterAndOneExitBuilds) {
   ASSERT_EQ(qrbAddVariable("Total", 3, 1, 0, 1, 0), 0);
   qrbHandleType sales = qrbCreatePage("Sales", 1, 0);
   ASSERT_NE(sales, nullptr);
-  AddParameter("Amount");
+  qrbtest::AddParameterThroughDialog("Amount");
   ASSERT_NE(qrbFindSymbol("Sales$Amount"), nullptr);
   Block(181, "Finished");  // the page's one exit
   EXPECT_EQ(qrbPageInUse(sales), 0);
@@ -143,7 +120,7 @@ TEST_F(PageCallTest, ACallReadBackKeepsItsRowsAndExitAndIsFinished) {
   qrbHandleType main = qrbCreatePage("Main", 1, 0);
   ASSERT_EQ(qrbAddVariable("Total", 3, 1, 0, 1, 0), 0);
   qrbHandleType sales = qrbCreatePage("Sales", 1, 0);
-  AddParameter("Amount");
+  qrbtest::AddParameterThroughDialog("Amount");
   Block(181, "Finished");
   qrbActivatePage(main);
   qrbHandleType begin = Block(142, "Begin");

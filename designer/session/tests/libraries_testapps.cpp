@@ -5,6 +5,7 @@
 #include "libraries_testapps.h"
 
 #include "imports_testapps.h"
+#include "qrb_parameter.h"
 #include "sessionfixture.h"
 
 #include <clip/clipboard.h>
@@ -30,7 +31,6 @@ namespace kxsessiontest {
 
 namespace {
 
-constexpr int kVarPickAdd = 137, kMakeTypes = 186, kMakeName = 187, kMakeParameter = 191;
 constexpr std::uint16_t kCallLibrary = 168;
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
@@ -85,25 +85,6 @@ bool Join(flow::DazozEroru* from, int output, flow::DazozEroru* to) {
   return from->CreateGoto(to, out->GetLabel(), false) != nullptr;
 }
 
-// A parameter of the current page through the variable dialog.
-void AddParameter(const char* name) {
-  wintest::ExpectDialog("DIALOG_VAR", [=](HWND dlg) {
-    wintest::ExpectDialog("DIALOG_MAKEVAR", [=](HWND d) {
-      const LRESULT i = SendDlgItemMessageA(d, kMakeTypes, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                            reinterpret_cast<LPARAM>("integer"));
-      ASSERT_GE(i, 0);
-      wintest::ChooseItem(d, kMakeTypes, static_cast<int>(i));
-      wintest::PressButton(d, kMakeParameter);
-      wintest::TypeText(d, kMakeName, name);
-      wintest::PressButton(d, IDOK);
-    });
-    wintest::PressButton(dlg, kVarPickAdd);
-    wintest::PressButton(dlg, IDCANCEL);
-  });
-  HWND owner = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  qrbSelectVariable(nullptr, 2, 0, 0, owner);
-  DestroyWindow(owner);
-}
 
 flow::DazozEroruIcon* LibraryIcon(const flow::Program& program, const char* name) {
   for (flow::GroupIcon* g : program.LibraryGroups())
@@ -121,7 +102,7 @@ bool AddGreetPage(KXUserApp& app) {
   auto* greet = new flow::Page(program, "Greet", flow::Page::kDirezEdevo, false);
   program->AddPage(greet);
   greet->Activate();
-  AddParameter("Who");
+  qrbtest::AddParameterThroughDialog("Who");
   // The page's exits: its End Blocks.
   return DropType(greet, 181, "Hello", 100, 100) && DropType(greet, 181, "Bye", 100, 200);
 }
