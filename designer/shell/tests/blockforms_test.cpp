@@ -339,7 +339,9 @@ TEST_F(BlockForms, EveryPaletteBlockIsFinishedThroughItsSheetAndTheApplicationBu
       y += 110;
     }
   }
-  for (const auto& [type, name] : blocks) {
+  for (const auto& block : blocks) {
+    const int type = block.first;
+    const auto& name = block.second;
     const std::string where = formprobe::TypeName(type) + " (" + name + ")";
     SCOPED_TRACE(where);
     bool shown = false;
