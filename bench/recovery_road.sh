@@ -56,10 +56,22 @@ t0=$(now); xdotool key Return
 wait_window '\[Big' 60 >/dev/null
 t1=$(now); wait_idle "$pid"; t2=$(now)
 open_title=$(ms "$t0" "$t1"); open_idle=$(( $(ms "$t0" "$t2") - 200 ))
+# An opened application is unchanged: an announcement dropped left of the
+# grid gives the tick something to save.
+eval "$(xdotool getwindowgeometry --shell "$frame")"
+xdotool mousemove --sync $((X + 26)) $((Y + 68)) click 1; sleep 0.4
+drag="mousemove --sync $((X + 56)) $((Y + 103)) sleep 0.2 mousedown 1 sleep 0.2"
+for i in 1 2 3 4 5 6 7 8; do
+  drag="$drag mousemove $((X + 56 + 244 * i / 8)) $((Y + 103 + 397 * i / 8)) sleep 0.1"
+done
+xdotool $drag sleep 0.2 mouseup 1
+naming=$(wait_window '^Add Announcement Block$' 20) || { echo "no naming dialog for the dropped block" >&2; exit 1; }
+xdotool windowfocus --sync "$naming"; sleep 0.3
+xdotool type --delay 5 Welcome; xdotool key Return; sleep 0.5
 title=$(xdotool getwindowname "$(wait_window '\[Big' 5)")
 case "$title" in
   *'*]'*) ;;
-  *) echo "Big opened unchanged: the tick has nothing to save ($title)" >&2; exit 1 ;;
+  *) echo "Big is not changed by the dropped block: the tick has nothing to save ($title)" >&2; exit 1 ;;
 esac
 WF=$(work_file)
 before_mtime=$(stat -c %y "$WF" 2>/dev/null || echo none)
