@@ -17,33 +17,11 @@ BUILD=${1:-build/release}
 mkdir -p "$XDG_CONFIG_HOME/corvala"
 printf '[Main]\r\nAuto Save Enabled=TRUE\r\nAuto Save Interval=1\r\n' >> "$XDG_CONFIG_HOME/corvala/QUERBALT.INI"
 
-login() {  # the designer's frame after a login
-  "$BIN/corvala" >/dev/null 2>&1 &
-  local l
-  l=$(wait_window '^Corvala$' 60)
-  xdotool windowfocus --sync "$l"; sleep 0.3
-  xdotool type --delay 5 1000; xdotool key Tab; xdotool type --delay 5 "$PASSWORD"; xdotool key Tab Down Return
-  frame=$(wait_window "^Corvala - " 60)
-  pid=$(xdotool getwindowpid "$frame")
-  STARTED="$STARTED $pid"
-  xdotool windowmove --sync "$frame" 40 40; xdotool windowsize --sync "$frame" 1200 850
-}
 work_file() { ls "$XDG_DATA_HOME"/corvala/drives/c/*/*/Uprog/Big.[eE][dD] 2>/dev/null | head -1; }
 
 # The application, made and saved by the designer, then grown on the server.
 login
-menu "$frame" f n
-dialog=$(wait_window '^New$' 20)
-xdotool windowfocus --sync "$dialog"; sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + 290)) $((Y + 184)) click 1; sleep 0.2
-xdotool type --delay 5 Big; xdotool key Tab ctrl+a; xdotool type --delay 5 7700; xdotool key Return
-wait_window 'Big' 20 >/dev/null
-before=$(shown); menu "$frame" f s; answer_boxes 8 "$before"
-before=$(shown); menu "$frame" f c; answer_boxes 4 "$before"
-SAVED=$(ls -t "$ROOT"/files/*/*/apps/*_7700_*.ed 2>/dev/null | head -1)
-[ -n "$SAVED" ] || { echo "the new application is not on the server" >&2; exit 1; }
-python3 "$(dirname "$0")/bigdesign.py" "$SAVED" "$SAVED.big" 2000 && mv "$SAVED.big" "$SAVED"
+make_big 2000
 
 # File Open, timed as the recovery is below; the timer starts with it.
 for _ in 1 2 3; do

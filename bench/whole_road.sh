@@ -47,27 +47,8 @@ done
 
 # The 2,000-block application.
 BLOCKS=${BLOCKS:-2000}
-"$BIN/corvala" >/dev/null 2>&1 &
-STARTED="$STARTED $!"
-login=$(wait_window '^Corvala$' 60)
-xdotool windowfocus --sync "$login"; sleep 0.3
-xdotool type --delay 5 1000; xdotool key Tab; xdotool type --delay 5 "$PASSWORD"; xdotool key Tab Down Return
-frame=$(wait_window "^Corvala - " 60)
-pid=$(xdotool getwindowpid "$frame")
-STARTED="$STARTED $pid"
-xdotool windowmove --sync "$frame" 40 40; xdotool windowsize --sync "$frame" 1200 850
-menu "$frame" f n
-dialog=$(wait_window '^New$' 20)
-xdotool windowfocus --sync "$dialog"; sleep 0.3
-eval "$(xdotool getwindowgeometry --shell "$dialog")"
-xdotool mousemove $((X + 290)) $((Y + 184)) click 1; sleep 0.2
-xdotool type --delay 5 Big; xdotool key Tab ctrl+a; xdotool type --delay 5 7700; xdotool key Return
-wait_window 'Big' 20 >/dev/null || { import -window root "${SHOT_DIR:-$WORK}/whole-road-nonew.png"; echo "File New made no Big" >&2; exit 1; }
-before=$(shown); menu "$frame" f s; answer_boxes 8 "$before"
-before=$(shown); menu "$frame" f c; answer_boxes 4 "$before"
-SAVED=$(ls -t "$ROOT"/files/*/*/apps/*_7700_*.ed 2>/dev/null | head -1)
-[ -n "$SAVED" ] || { echo "the new application is not on the server" >&2; exit 1; }
-python3 "$(dirname "$0")/bigdesign.py" "$SAVED" "$SAVED.big" "$BLOCKS" && mv "$SAVED.big" "$SAVED"
+login
+make_big "$BLOCKS"
 rm -f "$XDG_DATA_HOME"/corvala/drives/c/*/*/Uprog/Big.*
 
 open_big() {  # the File Open of Big, timed to its title and to the designer idle

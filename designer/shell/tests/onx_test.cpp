@@ -23,7 +23,7 @@
 #include "appwindows.h"
 #include "pageprobe.h"
 #include "windowprobe.h"
-#include "xserver.h"
+#include "xdrive.h"
 
 namespace {
 
@@ -59,29 +59,9 @@ class OnX : public AppWindows {
     if (!g_server || !g_server->ok()) GTEST_SKIP() << "Xvfb did not start";
     AppWindows::SetUp();
   }
-  // Runs the designer's messages for a while (the X input arrives then).
-  static void Pump(int milliseconds = 300) {
-    const DWORD end = GetTickCount() + DWORD(milliseconds);
-    MSG m;
-    while (GetTickCount() < end) {
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        // As the program's own loop: the frame's accelerators first.
-        if (TApplication::ProcessAppMsg(m)) continue;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-      }
-      Sleep(10);
-    }
-  }
-  // Runs xdotool with the arguments while the designer runs its messages
-  // (a press may start a loop of its own that waits for the release).
-  static void X(const std::string& args) {
-    xtest::Process xdotool({"/bin/sh", "-c", "exec xdotool " + args}, {"DISPLAY=" + g_server->Display()});
-    const DWORD end = GetTickCount() + 15000;
-    while (xdotool.Running() && GetTickCount() < end) Pump(20);
-    Pump(300);
-  }
-  static std::string At(POINT p) { return " mousemove " + std::to_string(p.x) + " " + std::to_string(p.y); }
+  static void Pump(int milliseconds = 300) { xtest::PumpMessages(milliseconds); }
+  static void X(const std::string& args) { xtest::Xdotool(*g_server, args); }
+  static std::string At(POINT p) { return xtest::At(p); }
   // Presses at one point, moves in steps and lets go at another.
   static void Drag(POINT from, POINT to) {
     std::string args = At(from) + " sleep 0.2 mousedown 1 sleep 0.2";

@@ -19,7 +19,7 @@
 #include "appwindows.h"
 #include "pageprobe.h"
 #include "reportapp.h"
-#include "xserver.h"
+#include "xdrive.h"
 
 namespace {
 
@@ -59,26 +59,9 @@ class PrintWalk : public AppWindows {
     WriteProfileStringA("windows", "device", nullptr);
     AppWindows::TearDown();
   }
-  static void Pump(int milliseconds = 300) {
-    const DWORD end = GetTickCount() + DWORD(milliseconds);
-    MSG m;
-    while (GetTickCount() < end) {
-      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (TApplication::ProcessAppMsg(m)) continue;
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-      }
-      Sleep(10);
-    }
-  }
-  // xdotool with the arguments while the designer runs its messages.
-  static void X(const std::string& args) {
-    xtest::Process xdotool({"/bin/sh", "-c", "exec xdotool " + args}, {"DISPLAY=" + g_server->Display()});
-    const DWORD end = GetTickCount() + 15000;
-    while (xdotool.Running() && GetTickCount() < end) Pump(20);
-    Pump(300);
-  }
-  static std::string At(POINT p) { return " mousemove " + std::to_string(p.x) + " " + std::to_string(p.y); }
+  static void Pump(int milliseconds = 300) { xtest::PumpMessages(milliseconds); }
+  static void X(const std::string& args) { xtest::Xdotool(*g_server, args); }
+  static std::string At(POINT p) { return xtest::At(p); }
   static void Shot(const std::string& name) {
     Pump(200);
     const std::string dir = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp");
