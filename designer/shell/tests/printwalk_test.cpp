@@ -65,8 +65,8 @@ class PrintWalk : public AppWindows {
   static void Shot(const std::string& name) {
     Pump(200);
     const std::string dir = cvfs::EnvOr("CORVALA_TEST_WORK", "/tmp");
-    EXPECT_EQ(std::system(("DISPLAY=" + g_server->Display() + " import -window root '" + dir + "/" + name + "'").c_str()),
-              0);
+    EXPECT_EQ(
+        std::system(("DISPLAY=" + g_server->Display() + " import -window root '" + dir + "/" + name + "'").c_str()), 0);
   }
   // The keys with the printer writing to the file; true once it is there
   // (a key sent before the frame has the keyboard is sent again).
@@ -75,7 +75,7 @@ class PrintWalk : public AppWindows {
     for (int attempt = 0; attempt < 4 && !fs::exists(pdf); ++attempt) {
       X("windowfocus --sync " + frameWindow);
       for (const std::string& k : keys) X("key --window " + frameWindow + " " + k);
-      for (int i = 0; i < 30 && !fs::exists(pdf); ++i) Pump(100);
+      for (int i = 0; i < 50 && !fs::exists(pdf); ++i) Pump(100);
     }
     return fs::exists(pdf);
   }
@@ -95,8 +95,8 @@ TEST_F(PrintWalk, TheFlowTheBlockDetailsAndTheItemsArePrintedFromTheFileMenu) {
   w->RebuildPanes();
   Pump(500);
   Shot("printwalk-application.png");
-  const std::string frameWindow =
-      xtest::Capture("DISPLAY=" + g_server->Display() + " xdotool search --onlyvisible --name '^Corvala' | head -1");
+  const std::string frameWindow = xtest::Capture(
+      "DISPLAY=" + g_server->Display() + " timeout 30 xdotool search --sync --onlyvisible --name '^Corvala' | head -1");
   ASSERT_FALSE(frameWindow.empty()) << "no frame titled after the application";
 
   const fs::path dir = fs::path(root->prog());
@@ -107,7 +107,8 @@ TEST_F(PrintWalk, TheFlowTheBlockDetailsAndTheItemsArePrintedFromTheFileMenu) {
   Shot("printwalk-printed.png");
 
   const std::string flowText = reportapp::PdfWords(flow.string());
-  for (const char* want : {"Greet", "Begin", "End"}) EXPECT_NE(flowText.find(want), std::string::npos) << want << " in " << flowText;
+  for (const char* want : {"Greet", "Begin", "End"})
+    EXPECT_NE(flowText.find(want), std::string::npos) << want << " in " << flowText;
   const std::string blocks = reportapp::PdfWords(details.string());
   for (const char* want : {"Corvala Block Report \"Walk (1900)\"", "System prompt", reportapp::kSystemPrompt})
     EXPECT_NE(blocks.find(want), std::string::npos) << want << " in " << blocks;

@@ -106,8 +106,8 @@ void HostWidget::mouse(QMouseEvent* e, int kind) {
   Qt::MouseButton b = e->button();
   UINT msg = WM_MOUSEMOVE;
   if (kind != 3) {
-    int base = b == Qt::LeftButton ? WM_LBUTTONDOWN
-               : b == Qt::RightButton ? WM_RBUTTONDOWN
+    int base = b == Qt::LeftButton     ? WM_LBUTTONDOWN
+               : b == Qt::RightButton  ? WM_RBUTTONDOWN
                : b == Qt::MiddleButton ? WM_MBUTTONDOWN
                                        : 0;
     if (!base) return;
@@ -131,12 +131,12 @@ void HostWidget::mouse(QMouseEvent* e, int kind) {
   UINT flags = KeyFlags(e->buttons(), e->modifiers());
   if (hit != HTCLIENT && !S().capture) {
     if (kind == 2 && msg != WM_MOUSEMOVE && (msg - WM_LBUTTONDOWN) % 3 == 0) msg += 2;  // the frame knows double clicks
-    PostMessageA(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, WPARAM(hit), MAKELPARAM(g.x(), g.y()));
+    PostInput(target, msg - WM_MOUSEMOVE + WM_NCMOUSEMOVE, WPARAM(hit), MAKELPARAM(g.x(), g.y()), e->modifiers());
     return;
   }
   POINT pt{g.x(), g.y()};
   ScreenToClient(target, &pt);
-  PostMessageA(target, msg, flags, MAKELPARAM(pt.x, pt.y));
+  PostInput(target, msg, flags, MAKELPARAM(pt.x, pt.y), e->modifiers());
 }
 
 void HostWidget::key(QKeyEvent* e, bool down) {
@@ -155,8 +155,14 @@ void HostWidget::key(QKeyEvent* e, bool down) {
   LPARAM lp = 1 | (LPARAM(ch) << 16);
   if (!down) lp |= LPARAM(0xC0000000u);
   bool alt = e->modifiers() & Qt::AltModifier;
-  PostMessageA(target, down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP),
-               vk, lp);
+  // A modifier's own press or release counts in the keys held with it.
+  Qt::KeyboardModifiers held = e->modifiers();
+  const Qt::KeyboardModifier own = e->key() == Qt::Key_Shift     ? Qt::ShiftModifier
+                                   : e->key() == Qt::Key_Control ? Qt::ControlModifier
+                                   : e->key() == Qt::Key_Alt     ? Qt::AltModifier
+                                                                 : Qt::NoModifier;
+  if (own != Qt::NoModifier) held.setFlag(own, down);
+  PostInput(target, down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP), vk, lp, held);
 }
 
 }  // namespace winui
@@ -187,10 +193,10 @@ struct CursorDef {
   Qt::CursorShape shape;
 };
 const CursorDef kCursors[] = {
-    {32512, Qt::ArrowCursor},   {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
-    {32515, Qt::CrossCursor},   {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
-    {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor}, {32645, Qt::SizeVerCursor},
-    {32646, Qt::SizeAllCursor}, {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
+    {32512, Qt::ArrowCursor},     {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
+    {32515, Qt::CrossCursor},     {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
+    {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor},   {32645, Qt::SizeVerCursor},
+    {32646, Qt::SizeAllCursor},   {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
     {32650, Qt::BusyCursor},
 };
 // Standard cursor handles are small fixed values: id - 32000.
@@ -232,8 +238,7 @@ std::string IconKey(LPCSTR name) {
 HICON LoadIconA(HINSTANCE inst, LPCSTR name) {
   if (!name) return nullptr;
   // The stock icons.
-  if (IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) >= 32000 &&
-      reinterpret_cast<uintptr_t>(name) < 33000)
+  if (IS_INTRESOURCE(name) && reinterpret_cast<uintptr_t>(name) >= 32000 && reinterpret_cast<uintptr_t>(name) < 33000)
     return reinterpret_cast<HICON>(reinterpret_cast<uintptr_t>(name) - 32000 + 0x400);
   // An icon of the module: its resource holds the icon file.
   const std::string key = IconKey(name);
@@ -285,9 +290,13 @@ int ShowCursor(BOOL show) { return show ? ++S().cursorShow : --S().cursorShow; }
 BOOL DestroyCursor(HCURSOR) { return TRUE; }
 BOOL DestroyIcon(HICON) { return TRUE; }
 
-SHORT GetKeyState(int vk) {
+namespace {
+SHORT KeyState(int vk, bool now) {
   if (!QCoreApplication::instance()) return 0;
-  Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  // The keys as they were when the last input message was typed, or as
+  // they are now before any came (and for GetAsyncKeyState).
+  Qt::KeyboardModifiers m = !now && S().heldKeys != Queued::kNoKeys ? Qt::KeyboardModifiers::fromInt(int(S().heldKeys))
+                                                                    : QGuiApplication::queryKeyboardModifiers();
   Qt::MouseButtons b = QGuiApplication::mouseButtons();
   bool down = false;
   switch (vk) {
@@ -301,7 +310,10 @@ SHORT GetKeyState(int vk) {
   }
   return down ? SHORT(0x8000) : 0;
 }
-SHORT GetAsyncKeyState(int vk) { return GetKeyState(vk); }
+}  // namespace
+
+SHORT GetKeyState(int vk) { return KeyState(vk, false); }
+SHORT GetAsyncKeyState(int vk) { return KeyState(vk, true); }
 
 UINT GetDoubleClickTime() { return 500; }
 
@@ -325,4 +337,3 @@ BOOL DragDetect(HWND h, POINT pt) {
     }
   }
 }
-

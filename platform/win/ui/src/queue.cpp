@@ -22,7 +22,9 @@ LRESULT SendMessageA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   return CallProc(keep.get(), m, wp, lp);
 }
 
-BOOL PostMessageA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+namespace {
+
+BOOL Enqueue(HWND h, UINT m, WPARAM wp, LPARAM lp, unsigned keys) {
   // The window table and the queue belong to the UI thread.
   if (std::this_thread::get_id() != S().uiThread) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -32,9 +34,24 @@ BOOL PostMessageA(HWND h, UINT m, WPARAM wp, LPARAM lp) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  S().queue.push_back(MSG{h, m, wp, lp, Tick(), POINT{S().lastMouse.x(), S().lastMouse.y()}});
+  Queued q;
+  static_cast<MSG&>(q) = MSG{h, m, wp, lp, Tick(), POINT{S().lastMouse.x(), S().lastMouse.y()}};
+  q.keys = keys;
+  S().queue.push_back(q);
   return TRUE;
 }
+
+}  // namespace
+
+BOOL PostMessageA(HWND h, UINT m, WPARAM wp, LPARAM lp) { return Enqueue(h, m, wp, lp, Queued::kNoKeys); }
+
+namespace winui {
+
+BOOL PostInput(HWND h, UINT m, WPARAM wp, LPARAM lp, Qt::KeyboardModifiers held) {
+  return Enqueue(h, m, wp, lp, unsigned(held.toInt()) & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+}
+
+}  // namespace winui
 
 BOOL PostThreadMessageA(DWORD, UINT m, WPARAM wp, LPARAM lp) { return PostMessageA(nullptr, m, wp, lp); }
 
@@ -77,7 +94,10 @@ bool TakeMessage(LPMSG out, HWND h, UINT lo, UINT hi, bool remove) {
   for (auto it = q.begin(); it != q.end(); ++it) {
     if (!Matches(*it, h, lo, hi)) continue;
     *out = *it;
-    if (remove) q.erase(it);
+    if (remove) {
+      if (it->keys != Queued::kNoKeys) S().heldKeys = it->keys;
+      q.erase(it);
+    }
     S().last = *out;
     return true;
   }
@@ -144,15 +164,15 @@ BOOL TranslateMessage(const MSG* m) {
     bool shift = GetKeyState(VK_SHIFT) < 0;
     if (vk >= 'A' && vk <= 'Z')
       ch = shift ? vk : vk + 32;
-    else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE ||
-             vk == VK_BACK || vk == VK_TAB)
+    else if ((vk >= '0' && vk <= '9') || vk == VK_SPACE || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_BACK ||
+             vk == VK_TAB)
       ch = vk;
   }
   if (!ch) return FALSE;
   if (!PostMessageA(m->hwnd, m->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, ch, m->lParam)) return FALSE;
   // The character must come right after its key: move it to the front.
   auto& q = S().queue;
-  MSG c = q.back();
+  Queued c = q.back();
   q.pop_back();
   q.push_front(c);
   return TRUE;
@@ -188,4 +208,3 @@ UINT RegisterWindowMessageA(LPCSTR s) {
   m[k] = v;
   return v;
 }
-

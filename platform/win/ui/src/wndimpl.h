@@ -41,6 +41,15 @@ struct Timer {
   bool due = false;
 };
 
+// A message waiting in the queue. Input from the window system carries the
+// modifier keys (Qt::KeyboardModifiers) held when it happened; taking it
+// from the queue makes them the keys GetKeyState answers with, so a key
+// typed while the program was busy is read as it was typed.
+struct Queued : MSG {
+  static constexpr unsigned kNoKeys = ~0u;
+  unsigned keys = kNoKeys;
+};
+
 // Everything here belongs to the UI thread, the one that made the first
 // window: the layer takes no locks, and other threads may not post.
 struct State {
@@ -49,7 +58,8 @@ struct State {
   uintptr_t nextHandle = 0x1000;
   std::vector<std::unique_ptr<WndClass>> classes;
   ATOM nextAtom = 0xC000;
-  std::deque<MSG> queue;
+  std::deque<Queued> queue;
+  unsigned heldKeys = Queued::kNoKeys;  // as of the last input taken
   bool quit = false;
   int quitCode = 0;
   std::vector<std::unique_ptr<Timer>> timers;
@@ -139,6 +149,8 @@ void ClearGraveyard();
 LRESULT CallProc(Wnd* w, UINT msg, WPARAM wp, LPARAM lp);
 void KillWindowTimers(HWND h);
 void DropQueuedMessages(HWND h);
+// Posts input from the window system with the modifier keys held then.
+BOOL PostInput(HWND h, UINT m, WPARAM wp, LPARAM lp, Qt::KeyboardModifiers held);
 void SendDestroy(HWND h);
 void SendNcDestroy(HWND h);
 void Activate(HWND h);

@@ -466,6 +466,50 @@ TEST_F(WindowTest, TypedCharactersArriveAsWindows1252Bytes) {
   DestroyWindow(h);
 }
 
+// Ctrl+P and Shift+Tab typed and let go while the program was busy (every
+// key event in before any message is taken): each key message, when taken
+// from the queue, reads the modifiers as they were held when it was typed,
+// not as they are by then.
+TEST_F(WindowTest, AKeyTypedWhileBusyIsReadWithTheModifiersHeldThen) {
+  HWND h = CreateWindowExA(0, kClass, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  SetFocus(h);
+  Drain();
+  struct Typed {
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers mods;
+  };
+  const Typed typed[] = {
+      {QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier},  {QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier},
+      {QEvent::KeyRelease, Qt::Key_P, Qt::ControlModifier}, {QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier},
+      {QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier},    {QEvent::KeyPress, Qt::Key_Tab, Qt::ShiftModifier},
+      {QEvent::KeyRelease, Qt::Key_Tab, Qt::ShiftModifier}, {QEvent::KeyRelease, Qt::Key_Shift, Qt::ShiftModifier},
+      {QEvent::KeyPress, Qt::Key_A, Qt::NoModifier},
+  };
+  for (const Typed& t : typed) {
+    QKeyEvent e(t.type, t.key, t.mods);
+    QCoreApplication::sendEvent(winui::WidgetOf(h), &e);
+  }
+  std::string seen;
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.hwnd == h && (m.message == WM_KEYDOWN || m.message == WM_KEYUP)) {
+      seen += m.message == WM_KEYDOWN ? "+" : "-";
+      seen += m.wParam == VK_CONTROL ? "ctrl"
+              : m.wParam == VK_SHIFT ? "shift"
+              : m.wParam == VK_TAB   ? "tab"
+                                     : std::string(1, char(m.wParam));
+      if (GetKeyState(VK_CONTROL) < 0) seen += "^";
+      if (GetKeyState(VK_SHIFT) < 0) seen += "$";
+      seen += " ";
+    }
+    DispatchMessageA(&m);
+  }
+  EXPECT_EQ(seen, "+ctrl^ +P^ -P^ -ctrl +shift$ +tab$ -tab$ -shift +A ");
+  DestroyWindow(h);
+}
+
 // A window inside a child window that has a frame of its own (a document
 // window with caption and sizing border): what the screen shows of it and
 // where a click on it lands agree with the window's own client coordinates.
