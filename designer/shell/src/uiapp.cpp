@@ -157,7 +157,7 @@ int UIApp::InitInstance() {
   if (UIMDIFrame* frame = GetMainFrame()) {
     frame->SetAccelerators(LoadAccelerators("KEYS"));
     if (int status = m_pSession->InitSession(m_Line, GetLogLevel(), GetLogInterval()); status != 0)
-      return kxshell::kExitSession;
+      return kxshell::kExitSessionRefused;
     if (!m_pSession->IsLocalMode()) {
       std::string caption = std::string(kxshell::model::ProductName()) + " - " + m_pSession->GetSessionTitle();
       frame->SetCaption(caption.c_str());
@@ -192,6 +192,7 @@ int UIApp::InitInstance() {
 
 int UIApp::Run() {
   int status = InitInstance();
+  if (status == kxshell::kExitSessionRefused) return kxshell::kExitOk;
   if (status != kxshell::kExitOk) return status;
   return MessageLoop();
 }

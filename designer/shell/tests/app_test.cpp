@@ -403,6 +403,17 @@ void WithStartedDesigner(const std::function<void()>& body) {
 
 namespace {
 
+// A session the server refuses (no server answers at the address): the
+// user is told in the session's own words, and the program ends with 0.
+TEST_F(Designer, ASessionTheServerRefusesEndsTheRunWithZeroAfterItsMessage) {
+  UIApp refused("Corvala",
+                kxshell::ParseCommandLine("Corvala : location : system : 0 : 127.0.0.1:1 : 0 : 0 : 0 : 2001 : 0 : 1 : 1 "
+                                          ": credential : 2 : ctx : 636 : 0 : 12345678"),
+                kxshell::DesignerParts());
+  wintest::ExpectBox("", "Server not available.Please check connection.", IDOK);
+  EXPECT_EQ(refused.Run(), 0);
+}
+
 // The designer's own icons come from its module: the frame's class carries
 // QRBICON; each name gives one handle, a missing name none.
 TEST_F(Designer, ItsIconsComeFromTheProgramsModule) {

@@ -18,6 +18,9 @@ enum ExitCode : int {
   kExitSession = 5,
   kExitSettings = 6,
   kExitWiring = 7,  // a library's seam left unset (named in its message box)
+  // The server refused the session: the user was told in a box, and the
+  // program ends with kExitOk without a word more.
+  kExitSessionRefused = 8,
 };
 
 // The named start-up event "CorvalaStartupEvent": held for the whole run by
