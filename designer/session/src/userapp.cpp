@@ -288,7 +288,11 @@ int KXUserApp::Open(int type) {
     m_pProgram->SetModified();
     return 0;
   }
-  if (type == kRecover) return OpenForRecovery();
+  if (type == kRecover) {
+    const int status = OpenForRecovery();
+    m_bRecovered = status == 0;
+    return status;
+  }
   KXOpenRequest request;
   FillOpenRequest(request);
   KXAppRecord record{};
@@ -376,7 +380,7 @@ int KXUserApp::OpenForRecovery() {
     }
     // The work file holds what was read, unless its backup stood in.
     if (fromBackup && !WriteWorkFile()) {
-      Close();
+      Close(true);  // the backup is all there is of the work
       return 1;
     }
     OpenLinks();
@@ -406,7 +410,7 @@ int KXUserApp::OpenForRecovery() {
     m_pProgram = std::move(edits);
   }
   if (!WriteWorkFile()) {
-    Close();
+    Close(true);  // the work file as it was still holds the edits
     return 1;
   }
   OpenLinks();
@@ -768,7 +772,7 @@ int KXUserApp::AutoSave() {
   return WriteWorkFile() ? 0 : 1;
 }
 
-int KXUserApp::Close() {
+int KXUserApp::Close(bool keepWork) {
   if (m_bLocalCopy) return 0;  // never open on the server; its file stays
   int status = 0;
   if (m_bLockHeld || !m_Session.localMode) {
@@ -778,7 +782,7 @@ int KXUserApp::Close() {
   // Closed on the server, or not open there any more: the lock is gone.
   if (status == 0 || status == KX_NOT_OPEN) {
     m_bLockHeld = false;
-    if (!m_Session.localMode) DeleteLocalFiles("");
+    if (!m_Session.localMode && !keepWork) DeleteLocalFiles("");
     return 0;
   }
   return status;

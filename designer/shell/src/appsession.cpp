@@ -46,7 +46,15 @@ KXUserApp* KXDeskSession::Show(KXUserApp* app) {
   if (!app) return nullptr;
   UIMDIFrame* frame = Frame();
   if (!frame || !frame->ShowApplication(app->GetProgram())) {
-    KXWinApp::CloseApplication(*app);
+    // Restored work that cannot be shown stays in its work file, offered
+    // again at the next start.
+    if (app->IsRecovered()) {
+      app->Close(true);
+      RemoveUserApp(app);
+      StopAutoSaveIfIdle();
+    } else {
+      KXWinApp::CloseApplication(*app);
+    }
     return nullptr;
   }
   UpdateCaption();

@@ -409,6 +409,56 @@ TEST_F(AppWindows, WithoutTheSessionManagerAWindowCannotClose) {
   windowprobe::DeleteProgram(program);
 }
 
+// Work a killed designer left behind, restored at a start that has no frame
+// to show it in: the work file stays as it was, and the next start restores
+// it into its window with the edits.
+TEST_F(AppWindows, RestoredWorkThatCannotBeShownStaysInItsWorkFile) {
+  Start(kxsessiontest::LineFor("2001", "a pass"));
+  EditMDI* w = nullptr;
+  KXUserApp* made = NewShown("Alpha", 3101, w);
+  ASSERT_NE(made, nullptr);
+  const int id = made->Id();
+  ASSERT_TRUE(kxsessiontest::AddBlock(*made, 393, "Hello", 100, 100));
+  wintest::ExpectBox("", "Incomplete applications cannot be put into service.", IDOK);
+  ASSERT_EQ(session->SaveApplication(*made, 1), 0);
+  CloseByUser(w);
+  ASSERT_EQ(session->UserAppCount(), 0u);
+  app.reset();
+  {
+    kxsessiontest::Peer crashed("2001", "a pass", "Alpha", id, /*edit=*/true);
+    ASSERT_EQ(crashed.result(), 0);
+    EXPECT_EQ(crashed.ReadLine(), "saved");
+    crashed.Kill();
+  }
+  // The killed designer's work file, named as it wrote it.
+  std::string work = root->prog() + "/Alpha.ED";
+  if (!kxsessiontest::Exists(work)) work = root->prog() + "/Alpha.ed";
+  const std::string left = kxsessiontest::ReadText(work);
+  ASSERT_FALSE(left.empty());
+  const char* const asked =
+      "A recovery version of the application 'Alpha' was found.\nDo you wish to restore the application now?";
+  {
+    KXDeskSession frameless(::GetModuleHandleA(nullptr), [] { return HWND(nullptr); });
+    SetFaultHandler(&frameless);
+    ASSERT_EQ(frameless.InitSession(kxshell::ParseCommandLine(kxsessiontest::LineFor("2001", "a pass")), 3, 0), 0);
+    wintest::ExpectBox("", asked, IDYES);
+    frameless.RecoverApplications();
+    EXPECT_EQ(frameless.UserAppCount(), 0u);
+    EXPECT_TRUE(kxsessiontest::ReadText(work) == left) << "the work file is kept as it was";
+    frameless.TermSession();
+    SetFaultHandler(nullptr);
+  }
+  wintest::ExpectBox("", asked, IDYES);
+  Start(kxsessiontest::LineFor("2001", "a pass"));
+  KXUserApp* restored = session->FindUserAppByName("Alpha");
+  ASSERT_NE(restored, nullptr);
+  EXPECT_EQ(kxsessiontest::BlockNames(*restored), "Edited,Hello");
+  EditMDI* shown = frame->ActiveEditMDI();
+  ASSERT_NE(shown, nullptr) << "shown in its window";
+  wintest::ExpectBox("", "Save changes to Alpha?", IDNO);
+  CloseByUser(shown);
+}
+
 TEST(AppWindowText, TheSaveQuestionNamesTheFileWithoutFolderAndExtension) {
   const struct {
     const char* path;

@@ -36,9 +36,10 @@ class KXUserApp {
   // this designer (reported). A failure after the server took the lock
   // closes the application on the server again.
   int Open(int type);
-  // 0 closed on the server (the work files are removed then); otherwise the
-  // client library's refusal, the application still open and saveable.
-  int Close();
+  // 0 closed on the server (the work files are removed then, unless
+  // keepWork); otherwise the client library's refusal, the application
+  // still open and saveable.
+  int Close(bool keepWork = false);
   // Writes the work file and, with build, saves it on the server. 0 done,
   // 1 failed (reported; the program stays modified).
   int Save(int build);
@@ -87,6 +88,8 @@ class KXUserApp {
   const KXAppRecord& Profile() const { return *m_pProfile; }
   bool IsExported() const;
   bool IsLocalCopy() const { return m_bLocalCopy; }
+  // Opened from a work file a designer left behind, with its edits.
+  bool IsRecovered() const { return m_bRecovered; }
   // The application's run file beside the work file ("<name>.run").
   std::string GetRunFilePath() const;
   int ModificationNumber() const;
@@ -164,6 +167,7 @@ class KXUserApp {
   std::unique_ptr<flow::Program> m_pProgram;
   bool m_bLockHeld = false;
   bool m_bLocalCopy = false;
+  bool m_bRecovered = false;
   // The links read from the program once it is open, and sent to the
   // server (userapp_links.cpp).
   void OpenLinks();
