@@ -264,16 +264,3 @@ int KXItemSession::SpokenName(bool import) {
 int KXItemSession::RecordSpokenName() { return SpokenName(false); }
 int KXItemSession::ImportSpokenName() { return SpokenName(true); }
 
-bool KXItemSession::RunExternalFunction(WORD id, KXSoftRec* record, int& result) {
-  switch (id) {
-    case 32000: result = RecordVoiceItem(record); return true;
-    case 32001: result = ImportVoiceItem(record); return true;
-    case 32002: result = ImportFaxItem(record); return true;
-    case 32003: result = RecordFaxConfirmation(record); return true;
-    case 32004: result = ImportFaxConfirmation(record); return true;
-    case 32005: result = RecordSpokenName(); return true;
-    case 32006: result = ImportSpokenName(); return true;
-    case 32007: result = DeleteFaxConfirmation(record); return true;
-    default: return false;
-  }
-}

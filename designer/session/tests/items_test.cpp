@@ -193,13 +193,9 @@ TEST_F(ItemsTest, AVoiceItemIsAddedAndImportedFromARealWavFileOnly) {
   wintest::ExpectBox("", "Specified path is too long.", IDOK);
   EXPECT_EQ(kxitems::AskImportFile(false, 64), "");
 
-  // Cancelled in the dialog: nothing done, and the external function's
-  // result says so.
+  // Cancelled in the dialog: nothing done, and the result says so.
   wintest::ExpectDialog("FileOpen", [](HWND dlg) { wintest::PressButton(dlg, IDCANCEL); });
-  int result = 0;
-  ASSERT_TRUE(items.RunExternalFunction(32001, menu, result));
-  EXPECT_EQ(result, -1);
-  EXPECT_FALSE(items.RunExternalFunction(32008, menu, result)) << "not an external function";
+  EXPECT_EQ(items.ImportVoiceItem(menu), -1);
 }
 
 TEST_F(ItemsTest, AGroupFourTiffIsImportedAsAFaxItemAndAColourOneRefused) {

@@ -203,9 +203,6 @@ class KXItemSession : public kxitems::ItemClipServices {
   int ImportFrom(bool fax, bool confirmation, KXSoftRec* item, const std::string& path);
   int RecordSpokenName();
   int ImportSpokenName();
-  // The external function of that id with the dialog's record; false for an
-  // id that is not one (nothing is done then).
-  bool RunExternalFunction(WORD id, KXSoftRec* record, int& result);
 
   // Define Voice Items and Define Fax Items: the current application's item
   // list in its soft dialog (14501, 14505); what the dialog changed is
