@@ -302,7 +302,7 @@ class KeyFilter : public QObject {
  public:
   using QObject::QObject;
   bool eventFilter(QObject* obj, QEvent* e) override {
-    if (e->type() != QEvent::KeyPress) return false;
+    if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
     auto* w = qobject_cast<QWidget*>(obj);
     if (!w) return false;
     HWND h = winui::WindowOfWidget(w);
@@ -311,6 +311,10 @@ class KeyFilter : public QObject {
     // Keys of a window's own surface travel through its message queue.
     if (!inner || (w != inner && !inner->isAncestorOf(w))) return false;
     auto* ke = static_cast<QKeyEvent*>(e);
+    // A control's keys come straight from Qt: the keys held with them are
+    // the ones the program reads meanwhile.
+    winui::NoteKeyEvent(ke);
+    if (e->type() != QEvent::KeyPress) return false;
     UINT vk = winctl::VirtualKeyOf(ke->key(), ke->text());
     if (!vk) return false;
     UINT mods = 0;

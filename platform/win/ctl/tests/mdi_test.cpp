@@ -204,6 +204,11 @@ TEST_F(MdiTest, ControlF4AndF6) {
   QKeyEvent next(QEvent::KeyPress, Qt::Key_F6, Qt::ControlModifier);
   QCoreApplication::sendEvent(winui::InnerWidgetOf(edit), &next);
   EXPECT_EQ(Active(), a);
+  // The program reads the keys as they were held with the control's keys.
+  EXPECT_LT(GetKeyState(VK_CONTROL), 0);
+  QKeyEvent letGo(QEvent::KeyRelease, Qt::Key_Control, Qt::ControlModifier);
+  QCoreApplication::sendEvent(winui::InnerWidgetOf(edit), &letGo);
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
   SendMessageA(client, WM_MDIACTIVATE, WPARAM(b), 0);
   QKeyEvent close(QEvent::KeyPress, Qt::Key_F4, Qt::ControlModifier);
   QCoreApplication::sendEvent(winui::InnerWidgetOf(edit), &close);

@@ -155,14 +155,23 @@ void HostWidget::key(QKeyEvent* e, bool down) {
   LPARAM lp = 1 | (LPARAM(ch) << 16);
   if (!down) lp |= LPARAM(0xC0000000u);
   bool alt = e->modifiers() & Qt::AltModifier;
-  // A modifier's own press or release counts in the keys held with it.
+  PostInput(target, down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP), vk, lp,
+            HeldWith(e));
+}
+
+// The modifiers held with a key: a modifier's own press or release counts.
+Qt::KeyboardModifiers HeldWith(const QKeyEvent* e) {
   Qt::KeyboardModifiers held = e->modifiers();
   const Qt::KeyboardModifier own = e->key() == Qt::Key_Shift     ? Qt::ShiftModifier
                                    : e->key() == Qt::Key_Control ? Qt::ControlModifier
                                    : e->key() == Qt::Key_Alt     ? Qt::AltModifier
                                                                  : Qt::NoModifier;
-  if (own != Qt::NoModifier) held.setFlag(own, down);
-  PostInput(target, down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP), vk, lp, held);
+  if (own != Qt::NoModifier) held.setFlag(own, e->type() == QEvent::KeyPress);
+  return held;
+}
+
+void NoteKeyEvent(const QKeyEvent* e) {
+  if (e) S().heldKeys = KeysOf(HeldWith(e));
 }
 
 }  // namespace winui

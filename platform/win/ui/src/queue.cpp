@@ -48,7 +48,7 @@ BOOL PostMessageA(HWND h, UINT m, WPARAM wp, LPARAM lp) { return Enqueue(h, m, w
 namespace winui {
 
 BOOL PostInput(HWND h, UINT m, WPARAM wp, LPARAM lp, Qt::KeyboardModifiers held) {
-  return Enqueue(h, m, wp, lp, unsigned(held.toInt()) & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+  return Enqueue(h, m, wp, lp, KeysOf(held));
 }
 
 }  // namespace winui

@@ -6,6 +6,7 @@
 #include <QBrush>
 #include <QPainter>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -151,6 +152,11 @@ void KillWindowTimers(HWND h);
 void DropQueuedMessages(HWND h);
 // Posts input from the window system with the modifier keys held then.
 BOOL PostInput(HWND h, UINT m, WPARAM wp, LPARAM lp, Qt::KeyboardModifiers held);
+Qt::KeyboardModifiers HeldWith(const QKeyEvent* e);
+// The shift, control and alt keys of a modifier set, as the queue keeps them.
+inline unsigned KeysOf(Qt::KeyboardModifiers m) {
+  return unsigned(m.toInt()) & unsigned(Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+}
 void SendDestroy(HWND h);
 void SendNcDestroy(HWND h);
 void Activate(HWND h);

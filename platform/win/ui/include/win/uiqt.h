@@ -9,6 +9,7 @@ class QRegion;
 class QFont;
 class QPoint;
 class QString;
+class QKeyEvent;
 
 namespace winui {
 
@@ -46,6 +47,10 @@ bool SetFastDrawing(bool on);
 using TextHook = bool (*)(HDC hdc, const QFont& font, const QPoint& baseline, const QString& text,
                           unsigned int rgb, const QRegion& clip);
 TextHook SetTextHook(TextHook hook);
+// A key typed into a control that handles its own keys (not through the
+// message queue): the modifiers held with it become the ones GetKeyState
+// answers with, as a queued key's do when it is taken.
+void NoteKeyEvent(const QKeyEvent* e);
 // Runs Qt's pending events once, without waiting.
 void ProcessQtEvents();
 // Image list internals that the Windows calls do not report.
