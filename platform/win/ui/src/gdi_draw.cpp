@@ -414,10 +414,10 @@ bool WideCopyPolyline(DC* dc, const POINT* p, int n) {
   const double whole = (bounds.width() + grow) * (bounds.height() + grow);
   if (whole > std::max(65536.0, 2 * segments)) return false;
   const QRgb color = PenColor(dc, pen);
-  // A shape inside the target is drawn from its kept mask: the same frame
-  // around every block of a page is stroked once.
+  // A small shape is drawn from its kept mask: the same frame around every
+  // block of a page is stroked once.
   const QRect box = bounds.toAlignedRect().adjusted(-width - 1, -width - 1, width + 1, width + 1);
-  if (dc->target()->rect().contains(box)) {
+  if (qint64(box.width()) * box.height() <= 65536) {
     ApplyRuns(dc, KeptStroke(width, pts, box), box.topLeft(), color, R2_COPYPEN);
     return true;
   }

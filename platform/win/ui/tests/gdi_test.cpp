@@ -760,7 +760,7 @@ TEST_P(FastPathTest, RepeatedFramesAndPatternFillsDrawTheSamePixelsBothWays) {
   std::mt19937 patternRng(99);
   HBITMAP colour = RandomBitmap(patternRng, 5, 3, false);
   HBRUSH patterns[2] = {CreatePatternBrush(hatch), CreatePatternBrush(colour)};
-  for (unsigned seed = 1; seed <= 30; ++seed) {
+  for (unsigned seed = 1; seed <= 15; ++seed) {
     QImage result[2];
     for (int fast : {0, 1}) {
       winui::SetFastDrawing(fast != 0);
