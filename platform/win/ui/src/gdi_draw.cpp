@@ -135,9 +135,22 @@ QRect Box(QPoint a, QPoint b) {
 // The clip rectangles of one drawing call, for pixel tests without a
 // region lookup.
 struct ClipRects {
-  std::vector<QRect> rects;
+  // The region's own rectangles, read in place (the region is held, so
+  // they stay).
+  struct Rects {
+    const QRect* first = nullptr;
+    const QRect* last = nullptr;
+    const QRect* begin() const { return first; }
+    const QRect* end() const { return last; }
+    size_t size() const { return size_t(last - first); }
+  };
+  QRegion region;
+  Rects rects;
   QRect bounds;
-  explicit ClipRects(const QRegion& r) : rects(r.begin(), r.end()), bounds(r.boundingRect()) {}
+  explicit ClipRects(const QRegion& r)
+      : region(r), rects{region.begin(), region.end()}, bounds(region.boundingRect()) {}
+  ClipRects(const ClipRects&) = delete;
+  ClipRects& operator=(const ClipRects&) = delete;
   bool covers(const QRect& r) const {
     for (const QRect& c : rects)
       if (c.contains(r)) return true;
@@ -165,6 +178,26 @@ void ThinLine(DC* dc, QImage* t, const ClipRects& clip, QPoint a, QPoint b, int 
   uchar* bits = t->bits();
   const qsizetype bpl = t->bytesPerLine();
   int x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
+  if (style == PS_SOLID && (x0 == x1) != (y0 == y1)) {
+    // A solid line along a row or a column: the pixels from a up to b
+    // without b, clipped by each clip rectangle (they do not overlap).
+    if (y0 == y1) {
+      const int lo = x0 < x1 ? x0 : x1 + 1, hi = x0 < x1 ? x1 - 1 : x0;
+      for (const QRect& c : clip.rects) {
+        if (y0 < c.top() || y0 > c.bottom()) continue;
+        const int l = std::max(lo, c.left()), r = std::min(hi, c.right());
+        if (l <= r) op.apply(reinterpret_cast<QRgb*>(bits + y0 * bpl), l, r + 1);
+      }
+    } else {
+      const int lo = y0 < y1 ? y0 : y1 + 1, hi = y0 < y1 ? y1 - 1 : y0;
+      for (const QRect& c : clip.rects) {
+        if (x0 < c.left() || x0 > c.right()) continue;
+        const int top = std::max(lo, c.top()), bottom = std::min(hi, c.bottom());
+        for (int y = top; y <= bottom; ++y) op.apply(reinterpret_cast<QRgb*>(bits + y * bpl), x0, x0 + 1);
+      }
+    }
+    return;
+  }
   int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
   int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
