@@ -189,13 +189,21 @@ HDC NewDc(DcKind kind, HWND hwnd) {
   HDC h = static_cast<HDC>(MakeHandle(true));
   dc->handle = h;
   G().dcs[reinterpret_cast<uintptr_t>(h)] = std::move(dc);
+  G().lastDcKey = 0;
+  G().lastDc = nullptr;
   return h;
 }
 
 
 DC* DcFromHandle(HDC h) {
-  auto it = G().dcs.find(reinterpret_cast<uintptr_t>(h));
-  return it == G().dcs.end() ? nullptr : it->second.get();
+  GdiState& g = G();
+  const uintptr_t key = reinterpret_cast<uintptr_t>(h);
+  if (key && key == g.lastDcKey) return g.lastDc;
+  auto it = g.dcs.find(key);
+  if (it == g.dcs.end()) return nullptr;
+  g.lastDcKey = key;
+  g.lastDc = it->second.get();
+  return g.lastDc;
 }
 
 QImage* DC::target() {
@@ -364,6 +372,8 @@ BOOL DeleteDC(HDC hdc) {
   if (it->second->ownDC)
     if (Wnd* w = WndFromHandle(it->second->hwnd); w && w->ownDc == hdc) w->ownDc = nullptr;
   G().dcs.erase(it);
+  G().lastDcKey = 0;
+  G().lastDc = nullptr;
   ReapPending();
   return TRUE;
 }

@@ -15,6 +15,10 @@ namespace winui {
 struct GdiState {
   std::map<uintptr_t, std::unique_ptr<GdiObject>> objects;
   std::map<uintptr_t, std::unique_ptr<DC>> dcs;
+  // The DC found last (a drawing pass asks for the same one again and
+  // again); forgotten whenever dcs changes.
+  uintptr_t lastDcKey = 0;
+  DC* lastDc = nullptr;
   uintptr_t nextObj = 0x100000;
   uintptr_t nextDc = 0x800000;
   HGDIOBJ stock[18] = {};
