@@ -46,6 +46,7 @@ void ReapPending() {
   for (auto it = v.begin(); it != v.end();) {
     if (!SelectedAnywhere(*it)) {
       G().objects.erase(reinterpret_cast<uintptr_t>(*it));
+      G().ForgetFound();
       it = v.erase(it);
     } else {
       ++it;
@@ -57,14 +58,21 @@ void InitStock();
 
 GdiObject* GdiFromHandle(HGDIOBJ h) {
   InitStock();
-  auto it = G().objects.find(reinterpret_cast<uintptr_t>(h));
-  return it == G().objects.end() ? nullptr : it->second.get();
+  GdiState& g = G();
+  const uintptr_t key = reinterpret_cast<uintptr_t>(h);
+  GdiState::Found& f = g.found[(key >> 2) & 7];
+  if (key && f.key == key) return f.object;
+  auto it = g.objects.find(key);
+  if (it == g.objects.end()) return nullptr;
+  f = GdiState::Found{key, it->second.get()};
+  return f.object;
 }
 
 HGDIOBJ GdiRegister(std::unique_ptr<GdiObject> obj) {
   HGDIOBJ h = MakeHandle(false);
   obj->handle = h;
   G().objects[reinterpret_cast<uintptr_t>(h)] = std::move(obj);
+  G().ForgetFound();
   return h;
 }
 
@@ -492,6 +500,7 @@ BOOL DeleteObject(HGDIOBJ h) {
     return TRUE;
   }
   G().objects.erase(reinterpret_cast<uintptr_t>(h));
+  G().ForgetFound();
   return TRUE;
 }
 

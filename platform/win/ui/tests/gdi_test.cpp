@@ -466,6 +466,42 @@ TEST(Gdi, TheBackgroundEraseCoversTheClientUnderAMovedOrigin) {
 
 namespace {
 
+// A DC, a window and a pen used just before they went are refused after:
+// the layer's lookups must not hand out what was deleted.
+TEST(Gdi, HandlesUsedJustBeforeTheyWentAreRefused) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateBitmap(4, 4, 1, 32, nullptr);
+  HGDIOBJ oldBm = SelectObject(dc, bm);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  MoveToEx(dc, 0, 1, nullptr);
+  LineTo(dc, 3, 1);
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(1, 2, 3));
+  SelectObject(dc, oldPen);
+  EXPECT_TRUE(DeleteObject(pen));
+  LOGPEN lp{};
+  EXPECT_EQ(GetObjectA(pen, sizeof lp, &lp), 0);
+  EXPECT_EQ(SelectObject(dc, pen), nullptr);
+  SelectObject(dc, oldBm);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
+  EXPECT_FALSE(DeleteDC(dc));
+  DeleteObject(bm);
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "GdiTestGone";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "GdiTestGone", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(IsWindow(h));
+  RECT r;
+  EXPECT_TRUE(GetClientRect(h, &r));
+  DestroyWindow(h);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_FALSE(GetClientRect(h, &r));
+  EXPECT_EQ(winui::ClientImage(h), nullptr);
+}
+
 TEST(Gdi, WidePensAndFilledShapes) {
   MemDC m(40, 40);
   RECT all{0, 0, 40, 40};
