@@ -3,8 +3,9 @@
 // at 100 % (the densest part of the page) and at 35 % (the most the view
 // holds), beside Qt's own scene framework (QGraphicsScene and QGraphicsView)
 // drawing the same rectangles, icons, labels and polylines in the same run;
-// moving one block with four gotos; routing every goto of a 500-block page
-// from scratch; and the hit test of a click.
+// the same repaint on a page of 8,000 blocks; moving one block with four
+// gotos; routing every goto of a 500-block page from scratch; and the hit
+// test of a click.
 #include <benchmark/benchmark.h>
 #include <windows.h>
 #include <win/uiqt.h>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -178,6 +180,27 @@ void Centre(EditChild* e) {
   e->ScrollTo((y - kViewH / 2) / e->VLineUnit(), false);
 }
 
+// Repaints e in full for each iteration; the counters say how much of the
+// time the drawing into the window's client image took and how much its
+// showing in the widget (the copy to Qt's backing store).
+void RepaintLoop(benchmark::State& st, EditChild* e) {
+  Repaint(e);
+  double drawMs = 0, showMs = 0;
+  for (auto _ : st) {
+    auto t0 = std::chrono::steady_clock::now();
+    InvalidateRect(e->HWindow, nullptr, TRUE);
+    UpdateWindow(e->HWindow);
+    auto t1 = std::chrono::steady_clock::now();
+    if (QWidget* w = winui::WidgetOf(e->HWindow)) w->repaint();
+    auto t2 = std::chrono::steady_clock::now();
+    drawMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    showMs += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  st.counters["drawn"] = e->LastPaintDrawn();
+  st.counters["draw_ms"] = benchmark::Counter(drawMs, benchmark::Counter::kAvgIterations);
+  st.counters["show_ms"] = benchmark::Counter(showMs, benchmark::Counter::kAvgIterations);
+}
+
 void BM_Layer(benchmark::State& st) {
   EditChild* e = W().bigWindow->editor;
   int zoom = int(st.range(0));
@@ -188,9 +211,25 @@ void BM_Layer(benchmark::State& st) {
     e->ScrollTo(0, true);
     e->ScrollTo(0, false);
   }
-  Repaint(e);
-  for (auto _ : st) Repaint(e);
-  st.counters["drawn"] = e->LastPaintDrawn();
+  RepaintLoop(st, e);
+}
+
+// The page of 8,000 blocks and 16,000 gotos, made by the first use.
+PageWindow* HugeWindow() {
+  if (!W().hugeWindow) {
+    FillPage(W().huge, W().program.get(), "Huge", 8000, 100);
+    W().hugeWindow = W().Open(W().huge);
+  }
+  return W().hugeWindow;
+}
+
+// The same full repaint at 100 % on the page four times the size: the time
+// follows what the window shows, not the page's size.
+void BM_Layer8000(benchmark::State& st) {
+  EditChild* e = HugeWindow()->editor;
+  e->SetZoom(100, 11);
+  Centre(e);
+  RepaintLoop(st, e);
 }
 
 // The same scene in Qt's scene framework: icon pixmaps, name and type
@@ -300,11 +339,7 @@ void BM_MoveBlock(benchmark::State& st) {
 // The same move on a page of 8,000 blocks and 16,000 gotos: a move touches
 // the block's own views and gotos, not every view of the page.
 void BM_MoveBlock8000(benchmark::State& st) {
-  if (!W().hugeWindow) {
-    FillPage(W().huge, W().program.get(), "Huge", 8000, 100);
-    W().hugeWindow = W().Open(W().huge);
-  }
-  EditChild* e = W().hugeWindow->editor;
+  EditChild* e = HugeWindow()->editor;
   e->SetZoom(100, 11);
   Centre(e);
   flow::DazozEroru* b = W().huge.blocks[size_t(40 * 100 + 50)];
@@ -385,6 +420,7 @@ class Collector : public benchmark::ConsoleReporter {
 }  // namespace
 
 BENCHMARK(BM_Layer)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layer8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtScene)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveBlock8000)->Unit(benchmark::kMillisecond);
@@ -415,6 +451,10 @@ int main(int argc, char** argv) {
       std::printf("full repaint at %s%%: page editor %.2f ms, scene framework %.2f ms, ratio %.2f\n", z, a->second,
                   b->second, a->second / b->second);
   }
+  auto small = collector.ms.find("BM_Layer/100"), large = collector.ms.find("BM_Layer8000");
+  if (small != collector.ms.end() && large != collector.ms.end())
+    std::printf("full repaint at 100%%: 2,000 blocks %.2f ms, 8,000 blocks %.2f ms, ratio %.2f\n", small->second,
+                large->second, large->second / small->second);
   SceneSlot().reset();
   WorldSlot().reset();
   benchmark::Shutdown();

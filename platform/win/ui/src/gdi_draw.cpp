@@ -43,6 +43,24 @@ void FillRectPixels(DC* dc, const QRect& r, Brush* brush, int rop2) {
     dc->changed(clip.boundingRect());
     return;
   }
+  if (g_fastDrawing) {
+    // A pattern: each row's pattern pixels are worked out once and repeated
+    // along the row.
+    const int pw = std::max(brush->pattern.width(), 1);
+    std::vector<QRgb> row(static_cast<size_t>(pw));
+    for (const QRect& c : clip)
+      for (int y = c.top(); y <= c.bottom(); ++y) {
+        for (int i = 0; i < pw; ++i) row[size_t(i)] = BrushPixel(dc, brush, c.left() + i, y, mono);
+        QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
+        for (int x = c.left(), i = 0; x <= c.right(); ++x, i = i + 1 == pw ? 0 : i + 1) {
+          const QRgb p = row[size_t(i)];
+          line[x] = rop2 == R2_COPYPEN ? Rgb24(p) : Rop2(rop2, p, line[x]);
+          if (mono) line[x] = MonoOf(line[x]);
+        }
+      }
+    dc->changed(clip.boundingRect());
+    return;
+  }
   for (const QRect& c : clip) {
     for (int y = c.top(); y <= c.bottom(); ++y) {
       QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
@@ -117,9 +135,22 @@ QRect Box(QPoint a, QPoint b) {
 // The clip rectangles of one drawing call, for pixel tests without a
 // region lookup.
 struct ClipRects {
-  std::vector<QRect> rects;
+  // The region's own rectangles, read in place (the region is held, so
+  // they stay).
+  struct Rects {
+    const QRect* first = nullptr;
+    const QRect* last = nullptr;
+    const QRect* begin() const { return first; }
+    const QRect* end() const { return last; }
+    size_t size() const { return size_t(last - first); }
+  };
+  QRegion region;
+  Rects rects;
   QRect bounds;
-  explicit ClipRects(const QRegion& r) : rects(r.begin(), r.end()), bounds(r.boundingRect()) {}
+  explicit ClipRects(const QRegion& r)
+      : region(r), rects{region.begin(), region.end()}, bounds(region.boundingRect()) {}
+  ClipRects(const ClipRects&) = delete;
+  ClipRects& operator=(const ClipRects&) = delete;
   bool covers(const QRect& r) const {
     for (const QRect& c : rects)
       if (c.contains(r)) return true;
@@ -147,6 +178,26 @@ void ThinLine(DC* dc, QImage* t, const ClipRects& clip, QPoint a, QPoint b, int 
   uchar* bits = t->bits();
   const qsizetype bpl = t->bytesPerLine();
   int x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
+  if (style == PS_SOLID && (x0 == x1) != (y0 == y1)) {
+    // A solid line along a row or a column: the pixels from a up to b
+    // without b, clipped by each clip rectangle (they do not overlap).
+    if (y0 == y1) {
+      const int lo = x0 < x1 ? x0 : x1 + 1, hi = x0 < x1 ? x1 - 1 : x0;
+      for (const QRect& c : clip.rects) {
+        if (y0 < c.top() || y0 > c.bottom()) continue;
+        const int l = std::max(lo, c.left()), r = std::min(hi, c.right());
+        if (l <= r) op.apply(reinterpret_cast<QRgb*>(bits + y0 * bpl), l, r + 1);
+      }
+    } else {
+      const int lo = y0 < y1 ? y0 : y1 + 1, hi = y0 < y1 ? y1 - 1 : y0;
+      for (const QRect& c : clip.rects) {
+        if (x0 < c.left() || x0 > c.right()) continue;
+        const int top = std::max(lo, c.top()), bottom = std::min(hi, c.bottom());
+        for (int y = top; y <= bottom; ++y) op.apply(reinterpret_cast<QRgb*>(bits + y * bpl), x0, x0 + 1);
+      }
+    }
+    return;
+  }
   int dx = std::abs(x1 - x0), sx = x0 < x1 ? 1 : -1;
   int dy = -std::abs(y1 - y0), sy = y0 < y1 ? 1 : -1;
   int err = dx + dy;
@@ -291,6 +342,88 @@ BOOL LineTo(HDC hdc, int x, int y) {
 
 namespace {
 
+// Strokes the segments of pts with a round wide pen into a mask whose top
+// left pixel is at origin. The points are moved to the mask's own
+// coordinates before Qt sees them, so that a shape gives the same mask
+// wherever it lies.
+void StrokeSegments(QImage& mask, QPoint origin, int width, const std::vector<QPoint>& pts) {
+  QPainter painter(&mask);
+  painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  for (size_t i = 1; i < pts.size(); ++i) painter.drawLine(pts[i - 1] - origin, pts[i] - origin);
+}
+
+// The masks of the last wide polylines stroked, by pen width and points
+// relative to the mask's corner (which also fixes its size), kept as the
+// runs of covered pixels of each row.
+struct KeptMask {
+  struct Run {
+    int y, x0, x1;  // x1 is past the run's last pixel
+  };
+  int width = 0;
+  std::vector<QPoint> points;
+  QSize size;
+  std::vector<Run> runs;  // by row, top to bottom
+};
+
+const KeptMask& KeptStroke(int width, const std::vector<QPoint>& pts, const QRect& box) {
+  static std::vector<KeptMask> kept;
+  static size_t next = 0;
+  constexpr size_t kKept = 64;
+  const QPoint o = box.topLeft();
+  for (const KeptMask& k : kept) {
+    if (k.width != width || k.size != box.size() || k.points.size() != pts.size()) continue;
+    bool same = true;
+    for (size_t i = 0; same && i < pts.size(); ++i) same = k.points[i] == pts[i] - o;
+    if (same) return k;
+  }
+  KeptMask k;
+  k.width = width;
+  k.size = box.size();
+  for (const QPoint& p : pts) k.points.push_back(p - o);
+  QImage mask(box.size(), QImage::Format_ARGB32);
+  mask.fill(Qt::transparent);
+  StrokeSegments(mask, o, width, pts);
+  // Covered as ApplyMask reads a mask: alpha above one half.
+  for (int y = 0; y < mask.height(); ++y) {
+    const QRgb* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    for (int x = 0; x < mask.width();) {
+      if (qAlpha(m[x]) <= 127) {
+        ++x;
+        continue;
+      }
+      int end = x;
+      while (end < mask.width() && qAlpha(m[end]) > 127) ++end;
+      k.runs.push_back(KeptMask::Run{y, x, end});
+      x = end;
+    }
+  }
+  if (kept.size() < kKept) {
+    kept.push_back(std::move(k));
+    return kept.back();
+  }
+  KeptMask& slot = kept[next];
+  next = (next + 1) % kKept;
+  slot = std::move(k);
+  return slot;
+}
+
+// Applies a kept mask whose corner is at origin with one colour and mix, as
+// ApplyMask applies the same mask.
+void ApplyRuns(DC* dc, const KeptMask& k, QPoint origin, QRgb color, int rop2) {
+  QImage* t = dc->target();
+  const QRect area(origin, k.size);
+  const SpanOp op(rop2, color, dc->monoTarget());
+  for (const QRect& c : dc->clipRegion() & area)
+    for (const KeptMask::Run& r : k.runs) {
+      const int y = origin.y() + r.y;
+      if (y < c.top()) continue;
+      if (y > c.bottom()) break;
+      const int x0 = std::max(origin.x() + r.x0, c.left()), x1 = std::min(origin.x() + r.x1, c.right() + 1);
+      if (x0 < x1) op.apply(reinterpret_cast<QRgb*>(t->scanLine(y)), x0, x1);
+    }
+  dc->changed(area);
+}
+
 // A wide pen's polyline drawn with the copy mix: every segment is stroked
 // as Line strokes it, into one mask that is applied once. A pixel two
 // segments cover takes the same colour either way. A polyline whose box is
@@ -313,13 +446,16 @@ bool WideCopyPolyline(DC* dc, const POINT* p, int n) {
   }
   const double whole = (bounds.width() + grow) * (bounds.height() + grow);
   if (whole > std::max(65536.0, 2 * segments)) return false;
-  Mask m = NewMask(dc, bounds, width);
-  QPainter painter(&m.img);
-  painter.translate(-m.origin);
-  painter.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  for (size_t i = 1; i < pts.size(); ++i) painter.drawLine(pts[i - 1], pts[i]);
-  painter.end();
   const QRgb color = PenColor(dc, pen);
+  // A small shape is drawn from its kept mask: the same frame around every
+  // block of a page is stroked once.
+  const QRect box = bounds.toAlignedRect().adjusted(-width - 1, -width - 1, width + 1, width + 1);
+  if (qint64(box.width()) * box.height() <= 65536) {
+    ApplyRuns(dc, KeptStroke(width, pts, box), box.topLeft(), color, R2_COPYPEN);
+    return true;
+  }
+  Mask m = NewMask(dc, bounds, width);
+  StrokeSegments(m.img, m.origin, width, pts);
   ApplyMask(dc, m, [color](int, int) { return color; }, R2_COPYPEN);
   return true;
 }

@@ -46,6 +46,7 @@ void ReapPending() {
   for (auto it = v.begin(); it != v.end();) {
     if (!SelectedAnywhere(*it)) {
       G().objects.erase(reinterpret_cast<uintptr_t>(*it));
+      G().ForgetFound();
       it = v.erase(it);
     } else {
       ++it;
@@ -57,14 +58,21 @@ void InitStock();
 
 GdiObject* GdiFromHandle(HGDIOBJ h) {
   InitStock();
-  auto it = G().objects.find(reinterpret_cast<uintptr_t>(h));
-  return it == G().objects.end() ? nullptr : it->second.get();
+  GdiState& g = G();
+  const uintptr_t key = reinterpret_cast<uintptr_t>(h);
+  GdiState::Found& f = g.found[(key >> 2) & 7];
+  if (key && f.key == key) return f.object;
+  auto it = g.objects.find(key);
+  if (it == g.objects.end()) return nullptr;
+  f = GdiState::Found{key, it->second.get()};
+  return f.object;
 }
 
 HGDIOBJ GdiRegister(std::unique_ptr<GdiObject> obj) {
   HGDIOBJ h = MakeHandle(false);
   obj->handle = h;
   G().objects[reinterpret_cast<uintptr_t>(h)] = std::move(obj);
+  G().ForgetFound();
   return h;
 }
 
@@ -189,13 +197,21 @@ HDC NewDc(DcKind kind, HWND hwnd) {
   HDC h = static_cast<HDC>(MakeHandle(true));
   dc->handle = h;
   G().dcs[reinterpret_cast<uintptr_t>(h)] = std::move(dc);
+  G().lastDcKey = 0;
+  G().lastDc = nullptr;
   return h;
 }
 
 
 DC* DcFromHandle(HDC h) {
-  auto it = G().dcs.find(reinterpret_cast<uintptr_t>(h));
-  return it == G().dcs.end() ? nullptr : it->second.get();
+  GdiState& g = G();
+  const uintptr_t key = reinterpret_cast<uintptr_t>(h);
+  if (key && key == g.lastDcKey) return g.lastDc;
+  auto it = g.dcs.find(key);
+  if (it == g.dcs.end()) return nullptr;
+  g.lastDcKey = key;
+  g.lastDc = it->second.get();
+  return g.lastDc;
 }
 
 QImage* DC::target() {
@@ -364,6 +380,8 @@ BOOL DeleteDC(HDC hdc) {
   if (it->second->ownDC)
     if (Wnd* w = WndFromHandle(it->second->hwnd); w && w->ownDc == hdc) w->ownDc = nullptr;
   G().dcs.erase(it);
+  G().lastDcKey = 0;
+  G().lastDc = nullptr;
   ReapPending();
   return TRUE;
 }
@@ -482,6 +500,7 @@ BOOL DeleteObject(HGDIOBJ h) {
     return TRUE;
   }
   G().objects.erase(reinterpret_cast<uintptr_t>(h));
+  G().ForgetFound();
   return TRUE;
 }
 

@@ -14,7 +14,21 @@ namespace winui {
 
 struct GdiState {
   std::map<uintptr_t, std::unique_ptr<GdiObject>> objects;
+  // The objects found last, by handle (a drawing pass takes the same pens,
+  // brushes and fonts again and again); forgotten whenever objects changes.
+  struct Found {
+    uintptr_t key = 0;
+    GdiObject* object = nullptr;
+  };
+  Found found[8];
+  void ForgetFound() {
+    for (Found& f : found) f = Found{};
+  }
   std::map<uintptr_t, std::unique_ptr<DC>> dcs;
+  // The DC found last (a drawing pass asks for the same one again and
+  // again); forgotten whenever dcs changes.
+  uintptr_t lastDcKey = 0;
+  DC* lastDc = nullptr;
   uintptr_t nextObj = 0x100000;
   uintptr_t nextDc = 0x800000;
   HGDIOBJ stock[18] = {};

@@ -4,6 +4,7 @@
 #include "wndimpl.h"
 
 #include <QCloseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -11,14 +12,17 @@
 
 namespace winui {
 
-void HostWidget::paintEvent(QPaintEvent*) {
+void HostWidget::paintEvent(QPaintEvent* e) {
   Wnd* w = WndFromHandle(hwnd_);
   QPainter p(this);
   if (!w) return;
   RECT nc = w->nc;
+  const int ox = parentWidget() ? nc.left : 0, oy = parentWidget() ? nc.top : 0;
+  // Where the client image goes: what lies under it is not filled first.
+  const QRect client = QRect(QPoint(ox, oy), w->image.size()) & rect();
   if (parentWidget() && (nc.left || nc.top)) {
     QRect all = rect();
-    p.fillRect(all, QColor(ToRgb(SysColor(COLOR_BTNFACE))));
+    for (const QRect& r : QRegion(all) - QRegion(client)) p.fillRect(r, QColor(ToRgb(SysColor(COLOR_BTNFACE))));
     if (w->style & WS_BORDER) {
       p.setPen(Qt::black);
       p.drawRect(all.adjusted(0, 0, -1, -1));
@@ -34,8 +38,8 @@ void HostWidget::paintEvent(QPaintEvent*) {
       p.drawLine(in.topRight(), in.bottomRight());
     }
   }
-  int ox = parentWidget() ? nc.left : 0, oy = parentWidget() ? nc.top : 0;
-  p.drawImage(ox, oy, w->image);
+  // Only what Qt asks for is copied, one rectangle at a time.
+  for (const QRect& r : e->region() & client) p.drawImage(r.topLeft(), w->image, r.translated(-ox, -oy));
 }
 
 void HostWidget::closeEvent(QCloseEvent* e) {

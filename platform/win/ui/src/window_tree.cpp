@@ -72,8 +72,14 @@ std::shared_ptr<Wnd> WndPtr(HWND h) {
 }
 
 Wnd* WndFromHandle(HWND h) {
-  auto it = S().windows.find(reinterpret_cast<uintptr_t>(h));
-  return it == S().windows.end() ? nullptr : it->second.get();
+  State& s = S();
+  const uintptr_t key = reinterpret_cast<uintptr_t>(h);
+  if (key && key == s.lastWndKey) return s.lastWnd;
+  auto it = s.windows.find(key);
+  if (it == s.windows.end()) return nullptr;
+  s.lastWndKey = key;
+  s.lastWnd = it->second.get();
+  return s.lastWnd;
 }
 
 bool IsDesktop(HWND h) { return h == kDesktop; }
@@ -142,6 +148,8 @@ void SendNcDestroy(HWND h) {
   DropQueuedMessages(h);
   Bury(keep.get());
   S().windows.erase(reinterpret_cast<uintptr_t>(h));
+  S().lastWndKey = 0;
+  S().lastWnd = nullptr;
 }
 
 void Activate(HWND h) {
@@ -364,6 +372,8 @@ HWND CreateWindowExA(DWORD ex, LPCSTR className, LPCSTR name, DWORD style, int x
   w->wr = RECT{x, y, x + std::max(0, cx), y + std::max(0, cy)};
   w->nc = NonClient(w->style, ex);
   S().windows[reinterpret_cast<uintptr_t>(h)] = w;
+  S().lastWndKey = 0;
+  S().lastWnd = nullptr;
   if (pw)
     pw->children.push_back(h);
   else

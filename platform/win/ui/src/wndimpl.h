@@ -55,6 +55,9 @@ struct Queued : MSG {
 // window: the layer takes no locks, and other threads may not post.
 struct State {
   std::map<uintptr_t, std::shared_ptr<Wnd>> windows;
+  // The window found last; forgotten whenever windows changes.
+  uintptr_t lastWndKey = 0;
+  Wnd* lastWnd = nullptr;
   std::vector<HWND> topLevels;  // creation order
   uintptr_t nextHandle = 0x1000;
   std::vector<std::unique_ptr<WndClass>> classes;

@@ -466,6 +466,42 @@ TEST(Gdi, TheBackgroundEraseCoversTheClientUnderAMovedOrigin) {
 
 namespace {
 
+// A DC, a window and a pen used just before they went are refused after:
+// the layer's lookups must not hand out what was deleted.
+TEST(Gdi, HandlesUsedJustBeforeTheyWentAreRefused) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateBitmap(4, 4, 1, 32, nullptr);
+  HGDIOBJ oldBm = SelectObject(dc, bm);
+  HPEN pen = CreatePen(PS_SOLID, 1, RGB(1, 2, 3));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  MoveToEx(dc, 0, 1, nullptr);
+  LineTo(dc, 3, 1);
+  EXPECT_EQ(GetPixel(dc, 1, 1), RGB(1, 2, 3));
+  SelectObject(dc, oldPen);
+  EXPECT_TRUE(DeleteObject(pen));
+  LOGPEN lp{};
+  EXPECT_EQ(GetObjectA(pen, sizeof lp, &lp), 0);
+  EXPECT_EQ(SelectObject(dc, pen), nullptr);
+  SelectObject(dc, oldBm);
+  EXPECT_TRUE(DeleteDC(dc));
+  EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID);
+  EXPECT_FALSE(DeleteDC(dc));
+  DeleteObject(bm);
+
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "GdiTestGone";
+  RegisterClassA(&wc);
+  HWND h = CreateWindowExA(0, "GdiTestGone", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(IsWindow(h));
+  RECT r;
+  EXPECT_TRUE(GetClientRect(h, &r));
+  DestroyWindow(h);
+  EXPECT_FALSE(IsWindow(h));
+  EXPECT_FALSE(GetClientRect(h, &r));
+  EXPECT_EQ(winui::ClientImage(h), nullptr);
+}
+
 TEST(Gdi, WidePensAndFilledShapes) {
   MemDC m(40, 40);
   RECT all{0, 0, 40, 40};
@@ -682,6 +718,105 @@ TEST_P(FastPathTest, RandomPagesDrawTheSamePixelsBothWays) {
     }
     ASSERT_EQ(result[0], result[1]) << "seed " << seed;
   }
+}
+
+// Draws the shapes a page repeats (the same wide frame around every icon,
+// pattern fills of outputs) at many places, partly off the page and through
+// clips of one and of several rectangles, mixed with shapes of the same box
+// but another course and with other pen widths, so that a shape drawn from
+// what an earlier one left behind must still be its own.
+void RepeatedShapes(std::mt19937& rng, HDC dc, HBRUSH patterns[2]) {
+  auto r = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+  const int kRop2[] = {R2_COPYPEN, R2_NOTXORPEN, R2_XORPEN, R2_MASKPEN, R2_MERGEPEN, R2_NOT};
+  int clipKind = r(0, 2);
+  if (clipKind >= 1) IntersectClipRect(dc, r(-5, 20), r(-5, 20), r(40, 95), r(40, 95));
+  if (clipKind == 2) ExcludeClipRect(dc, r(10, 40), r(10, 40), r(40, 70), r(40, 70));
+  for (int i = 0; i < 60; ++i) {
+    int x = r(-15, 85), y = r(-15, 85);
+    switch (r(0, 3)) {
+      case 0:
+      case 1: {
+        HPEN wide = CreatePen(PS_SOLID, r(2, 3), i % 3 ? RGB(255, 0, 255) : RGB(r(0, 255), 0, 77));
+        HGDIOBJ before = SelectObject(dc, wide);
+        SetROP2(dc, R2_COPYPEN);
+        const int w = 18, h = 14;
+        switch (r(0, 3)) {
+          case 0: {  // the frame, drawn as the page's blocks draw it
+            POINT f[5] = {{x + w, y}, {x, y}, {x, y + h}, {x + w, y + h}, {x + w, y}};
+            Polyline(dc, f, 5);
+            break;
+          }
+          case 1: {  // the same box, the other way round
+            POINT f[5] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
+            Polyline(dc, f, 5);
+            break;
+          }
+          case 2: {  // the same box, open on one side
+            POINT f[4] = {{x + w, y}, {x, y}, {x, y + h}, {x + w, y + h}};
+            Polyline(dc, f, 4);
+            break;
+          }
+          default: {  // the same box and points, a corner cut
+            POINT f[5] = {{x + w, y}, {x, y}, {x, y + h}, {x + w, y + h}, {x + w - 6, y + 5}};
+            Polyline(dc, f, 5);
+            break;
+          }
+        }
+        SelectObject(dc, before);
+        DeleteObject(wide);
+        break;
+      }
+      case 2: {
+        RECT rc{x, y, x + r(1, 30), y + r(1, 20)};
+        SetBrushOrgEx(dc, r(-9, 9), r(-9, 9), nullptr);
+        FillRect(dc, &rc, patterns[r(0, 1)]);
+        break;
+      }
+      default: {
+        SetBrushOrgEx(dc, r(-9, 9), r(-9, 9), nullptr);
+        SetROP2(dc, kRop2[rng() % 6]);
+        HGDIOBJ before = SelectObject(dc, patterns[r(0, 1)]);
+        Rectangle(dc, x, y, x + r(3, 30), y + r(3, 20));
+        SelectObject(dc, before);
+        break;
+      }
+    }
+  }
+  SetBrushOrgEx(dc, 0, 0, nullptr);
+  SetROP2(dc, R2_COPYPEN);
+  SelectClipRgn(dc, nullptr);
+}
+
+TEST_P(FastPathTest, RepeatedFramesAndPatternFillsDrawTheSamePixelsBothWays) {
+  bool monoTarget = GetParam();
+  // A one-bit hatch (drawn in the text and background colours) and a
+  // colour pattern of an odd size.
+  const WORD rows[8] = {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55};
+  HBITMAP hatch = CreateBitmap(8, 8, 1, 1, rows);
+  std::mt19937 patternRng(99);
+  HBITMAP colour = RandomBitmap(patternRng, 5, 3, false);
+  HBRUSH patterns[2] = {CreatePatternBrush(hatch), CreatePatternBrush(colour)};
+  for (unsigned seed = 1; seed <= 15; ++seed) {
+    QImage result[2];
+    for (int fast : {0, 1}) {
+      winui::SetFastDrawing(fast != 0);
+      std::mt19937 rng(seed);
+      HBITMAP target = RandomBitmap(rng, 90, 90, monoTarget);
+      HDC dc = CreateCompatibleDC(nullptr);
+      HGDIOBJ old = SelectObject(dc, target);
+      SetTextColor(dc, RGB(255, 0, 255));
+      SetBkColor(dc, RGB(212, 208, 200));
+      RepeatedShapes(rng, dc, patterns);
+      result[fast] = winui::BitmapImage(target)->copy();
+      SelectObject(dc, old);
+      DeleteDC(dc);
+      DeleteObject(target);
+    }
+    ASSERT_EQ(result[0], result[1]) << "seed " << seed;
+  }
+  for (HBRUSH b : patterns) DeleteObject(b);
+  DeleteObject(hatch);
+  DeleteObject(colour);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FastPathTest, ::testing::Values(false, true),
