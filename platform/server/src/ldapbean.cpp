@@ -1373,14 +1373,10 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     return LDAP_SUCCESS;
   }
 
-  // A commit cut short by the end of the process that made it (between its
-  // modify of the application's entry and the last step after it) is
-  // finished: the committed version shown, the one before it deleted, the
-  // working version the entry names made when it is missing (so too the
-  // first version of a create cut short). `a` is the application's entry as
-  // read; nothing happens when nothing was cut.
   // The first reads of FinishCutCommit, asked beforehand in a batch: the
   // current version's profile (when there is one) and the working one's.
+  // They are read as the server, which repairs what they find (the holder
+  // may read all of them too: the same values).
   struct CutRead {
     bool asked = false;
     size_t at = 0;
@@ -1404,15 +1400,18 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     const int cur = util::ToInt(a.count("appvernum") ? a.at("appvernum") : "", kNoVersion);
     const int work = util::ToInt(a.count("appworkvernum") ? a.at("appworkvernum") : "", -1);
     if (work < 0) return;
+    std::string why;
+    LDAP* reader = ServerOrWhy(why);
+    if (!reader) reader = ld_;
     const timeval tv{30, 0};
     cut.asked = true;
     if (cur != kNoVersion) {
       cut.cur.asked = true;
-      cut.cur.at = batch.Search(ld_, ProfileDn(cust, app, cur), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)",
+      cut.cur.at = batch.Search(reader, ProfileDn(cust, app, cur), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)",
                                 CurAttrs(), 0, &tv);
     }
     cut.work.asked = true;
-    cut.work.at = batch.Search(ld_, ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)",
+    cut.work.at = batch.Search(reader, ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)",
                                WorkAttrs(), 0, &tv);
   }
   static void TakeCut(const Batch& batch, CutReads& cut) {
@@ -1435,6 +1434,12 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     return rc;
   }
 
+  // A commit cut short by the end of the process that made it (between its
+  // modify of the application's entry and the last step after it) is
+  // finished: the committed version shown, the one before it deleted, the
+  // working version the entry names made when it is missing (so too the
+  // first version of a create cut short). `a` is the application's entry as
+  // read; nothing happens when nothing was cut.
   int FinishCutCommit(int cust, int app, const std::map<std::string, std::string>& a, const CutReads* pre = nullptr) {
     const int cur = util::ToInt(a.count("appvernum") ? a.at("appvernum") : "", kNoVersion);
     const int work = util::ToInt(a.count("appworkvernum") ? a.at("appworkvernum") : "", -1);
