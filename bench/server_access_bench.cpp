@@ -4,7 +4,8 @@
 //   BM_BeanRound         a designer's login, lock, unlock and logout through
 //                        the directory object (a new object each round);
 //   BM_RawRound          the same four operations over libldap: bind as the
-//                        user, add and delete the lock's holder, unbind;
+//                        user, add and delete the lock's holder, unbind
+//                        (each with the directory server's CPU time a round);
 //   BM_RoundsInTurn      the two rounds in turn, their means and ratio;
 //   BM_ListAsUser        the designer's search of 5,000 application
 //                        profiles (in one: the server's size limit raised) with
