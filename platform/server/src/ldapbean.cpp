@@ -232,16 +232,17 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       Disconnect();
       return Error(LDAP_INVALID_CREDENTIALS, "Invalid credentials");
     }
-    // The user's bind; then, as the user (the directory holds it until the
-    // bind is done), the lowest designer version the server takes; beside
-    // them the server reads the user's contexts and account state (which the
-    // user may read too). All sent at once: one round trip.
+    // The user's bind; beside it the server reads the lowest designer
+    // version it takes (which anyone may read) and the user's contexts and
+    // account state (which the user may read too). All sent at once: one
+    // round trip. (Without the server's connection the version is read as
+    // the user, which the directory holds until the bind is done.)
     std::string noServer;
     LDAP* srv = ServerOrWhy(noServer);
     Batch batch;
     const size_t bindAt = batch.Bind(ld_, userDn, pw);
-    const size_t floorAt =
-        batch.Search(ld_, "sysserviceid=3," + suffix_, LDAP_SCOPE_BASE, "(objectClass=*)", {"wdminclientver"}, 1);
+    const size_t floorAt = batch.Search(srv ? srv : ld_, "sysserviceid=3," + suffix_, LDAP_SCOPE_BASE,
+                                        "(objectClass=*)", {"wdminclientver"}, 1);
     const size_t contextsAt = srv ? AskContextEntry(batch, srv, userDn, true) : 0;
     batch.Wait();
     const std::vector<std::string> floors = ValuesOf(batch, floorAt, "wdminclientver");
