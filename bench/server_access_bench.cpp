@@ -4,7 +4,9 @@
 //   BM_BeanRound         a designer's login, lock, unlock and logout through
 //                        the directory object (a new object each round);
 //   BM_RawRound          the same four operations over libldap: bind as the
-//                        user, add and delete the lock's holder, unbind;
+//                        user, add and delete the lock's holder, unbind
+//                        (each with the directory server's CPU time a round);
+//   BM_RoundsInTurn      the two rounds in turn, their means and ratio;
 //   BM_ListAsUser        the designer's search of 5,000 application
 //                        profiles (in one: the server's size limit raised) with
 //                        the attributes the application list reads: every
@@ -17,8 +19,11 @@
 #include <benchmark/benchmark.h>
 #include <ldap.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -147,33 +152,81 @@ Server& TheServer() {
   return s;
 }
 
+// The CPU time the directory server has used so far, in ms (0 when unknown).
+double ServerCpuMs(const std::string& root) {
+  std::FILE* f = std::fopen((root + "/run/slapd.pid").c_str(), "r");
+  int pid = 0;
+  if (!f) return 0;
+  if (std::fscanf(f, "%d", &pid) != 1) pid = 0;
+  std::fclose(f);
+  f = pid > 0 ? std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r") : nullptr;
+  if (!f) return 0;
+  char buf[1024];
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = 0;
+  const char* p = std::strrchr(buf, ')');
+  unsigned long long utime = 0, stime = 0;
+  // After the name: state and eleven fields, then utime and stime.
+  if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return 0;
+  return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+// Whether the last lock was granted (reported as 60775).
+bool Granted(ILDAPBean* bean) {
+  IDirErrorList* list = nullptr;
+  if (FAILED(bean->GetLastError(&list)) || !list) return false;
+  LONG n = 0, code = 0;
+  IDirError* first = nullptr;
+  bool granted = SUCCEEDED(list->Count(&n)) && n > 0 && SUCCEEDED(list->Item(0, &first)) && first &&
+                 SUCCEEDED(first->Code(&code)) && code == 60775;
+  if (first) first->Release();
+  list->Release();
+  return granted;
+}
+
+// A designer's round through the directory object (a new object each round).
+bool BeanRound() {
+  static BSTR base = B(""), lock = B("(&(objectclass=APPLICATION)(volumeid=1)(lockingpc=PC)(lockinguser=2001))"),
+              unlock = B("(&(objectclass=APPLICATION)(apppreviousvernum=65535))");
+  ILDAPBean* bean = NewBean();
+  std::string ctx;
+  if (!bean || !Login(bean, &ctx)) {
+    if (bean) bean->Release();
+    return false;
+  }
+  bean->Lock(base, 2, 1, 1001, lock, 0, base);
+  bool locked = Granted(bean);
+  bool unlocked = SUCCEEDED(bean->Lock(base, 2, 1, 1001, unlock, 1, base));
+  BSTR c = B(ctx);
+  bool out = SUCCEEDED(bean->Logout(c));
+  SysFreeString(c);
+  bean->Release();
+  return locked && unlocked && out;
+}
+
+// The same four operations over libldap alone.
+bool RawRound(int port) {
+  LDAP* ld = RawBind(port);
+  bool ok = ld && Holder(ld, LDAP_MOD_ADD) == LDAP_SUCCESS && Holder(ld, LDAP_MOD_DELETE) == LDAP_SUCCESS;
+  if (ld) ldap_unbind_ext_s(ld, nullptr, nullptr);
+  return ok;
+}
+
 void BM_BeanRound(benchmark::State& state) {
   Server& s = TheServer();
   if (!s.ok) {
     state.SkipWithError("no server");
     return;
   }
-  BSTR base = B(""), lock = B("(&(objectclass=APPLICATION)(volumeid=1)(lockingpc=PC)(lockinguser=2001))"),
-       unlock = B("(&(objectclass=APPLICATION)(apppreviousvernum=65535))");
-  for (auto _ : state) {
-    ILDAPBean* bean = NewBean();
-    std::string ctx;
-    if (!bean || !Login(bean, &ctx)) {
-      state.SkipWithError("login failed");
-      break;
-    }
-    bean->Lock(base, 2, 1, 1001, lock, 0, base);  // granted: reported as 60775
-    bool unlocked = SUCCEEDED(bean->Lock(base, 2, 1, 1001, unlock, 1, base));
-    BSTR c = B(ctx);
-    bool out = SUCCEEDED(bean->Logout(c));
-    SysFreeString(c);
-    bean->Release();
-    if (!unlocked || !out) {
+  const double cpu = ServerCpuMs(s.root);
+  for (auto _ : state)
+    if (!BeanRound()) {
       state.SkipWithError("the round failed");
       break;
     }
-  }
-  for (BSTR b : {base, lock, unlock}) SysFreeString(b);
+  state.counters["server_cpu_ms"] =
+      (ServerCpuMs(s.root) - cpu) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_BeanRound)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
@@ -183,17 +236,46 @@ void BM_RawRound(benchmark::State& state) {
     state.SkipWithError("no server");
     return;
   }
-  for (auto _ : state) {
-    LDAP* ld = RawBind(s.port);
-    if (!ld || Holder(ld, LDAP_MOD_ADD) != LDAP_SUCCESS || Holder(ld, LDAP_MOD_DELETE) != LDAP_SUCCESS) {
-      if (ld) ldap_unbind_ext_s(ld, nullptr, nullptr);
+  const double cpu = ServerCpuMs(s.root);
+  for (auto _ : state)
+    if (!RawRound(s.port)) {
       state.SkipWithError("the round failed");
       break;
     }
-    ldap_unbind_ext_s(ld, nullptr, nullptr);
-  }
+  state.counters["server_cpu_ms"] =
+      (ServerCpuMs(s.root) - cpu) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 BENCHMARK(BM_RawRound)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// Both rounds in turn, so that both meet the same load of the machine: the
+// mean of each and their ratio.
+void BM_RoundsInTurn(benchmark::State& state) {
+  Server& s = TheServer();
+  if (!s.ok) {
+    state.SkipWithError("no server");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  double bean = 0, raw = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    bool ok = BeanRound();
+    const auto t1 = Clock::now();
+    ok = RawRound(s.port) && ok;
+    const auto t2 = Clock::now();
+    if (!ok) {
+      state.SkipWithError("a round failed");
+      break;
+    }
+    bean += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    raw += std::chrono::duration<double, std::milli>(t2 - t1).count();
+  }
+  const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["bean_ms"] = bean / n;
+  state.counters["raw_ms"] = raw / n;
+  state.counters["ratio"] = raw > 0 ? bean / raw : 0;
+}
+BENCHMARK(BM_RoundsInTurn)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
 // The list's searches bound as `who`: the designer, the administrator, or
 // the server's own name (which no rule is asked about: the floor).

@@ -1,5 +1,6 @@
 #include "contexts.h"
 
+#include "requests.h"
 #include "util.h"
 
 #include <algorithm>
@@ -27,29 +28,47 @@ struct Record {
   std::string hash, value;
 };
 
-// The user entry's records and context secrets ({SHA256} passwords).
-bool Read(LDAP* ld, const std::string& dn, std::vector<Record>& records, std::vector<std::string>& secrets) {
-  char* attrs[] = {const_cast<char*>("wdcontext"), const_cast<char*>("userPassword"), nullptr};
-  LDAPMessage* res = nullptr;
-  int rc = ldap_search_ext_s(ld, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr, nullptr,
-                             1, &res);
-  std::unique_ptr<LDAPMessage, MsgFree> hold(res);
+const char* const kContextAttrs[] = {"wdcontext", "userPassword"};
+
+// The values of a user entry's answer to the context search.
+ContextEntry EntryOf(LDAP* ld, int rc, LDAPMessage* res) {
+  ContextEntry out;
   LDAPMessage* e = rc == LDAP_SUCCESS && res ? ldap_first_entry(ld, res) : nullptr;
-  if (!e) return false;
-  records.clear();
-  secrets.clear();
+  if (!e) return out;
+  out.found = true;
   berval** bv = ldap_get_values_len(ld, e, "wdcontext");
-  for (int i = 0; bv && bv[i]; ++i) {
-    std::string v(bv[i]->bv_val, bv[i]->bv_len);
-    if (v.size() > 11 && v[10] == ' ') records.push_back(Record{util::ToInt(v.substr(0, 10), 0), v.substr(11), v});
-  }
+  for (int i = 0; bv && bv[i]; ++i) out.records.emplace_back(bv[i]->bv_val, bv[i]->bv_len);
   ldap_value_free_len(bv);
   bv = ldap_get_values_len(ld, e, "userPassword");
   for (int i = 0; bv && bv[i]; ++i) {
     std::string v(bv[i]->bv_val, bv[i]->bv_len);
-    if (v.rfind("{SHA256}", 0) == 0) secrets.push_back(v);
+    if (v.rfind("{SHA256}", 0) == 0) out.secrets.push_back(v);
   }
   ldap_value_free_len(bv);
+  bv = ldap_get_values_len(ld, e, "wduserstate");
+  for (int i = 0; bv && bv[i]; ++i) out.states.emplace_back(bv[i]->bv_val, bv[i]->bv_len);
+  ldap_value_free_len(bv);
+  return out;
+}
+
+// The records of an entry as read (well-formed values only).
+void RecordsOf(const ContextEntry& entry, std::vector<Record>& records, std::vector<std::string>& secrets) {
+  records.clear();
+  for (const std::string& v : entry.records)
+    if (v.size() > 11 && v[10] == ' ') records.push_back(Record{util::ToInt(v.substr(0, 10), 0), v.substr(11), v});
+  secrets = entry.secrets;
+}
+
+// The user entry's records and context secrets ({SHA256} passwords).
+bool Read(LDAP* ld, const std::string& dn, std::vector<Record>& records, std::vector<std::string>& secrets) {
+  char* attrs[] = {const_cast<char*>(kContextAttrs[0]), const_cast<char*>(kContextAttrs[1]), nullptr};
+  LDAPMessage* res = nullptr;
+  int rc = ldap_search_ext_s(ld, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr, nullptr,
+                             1, &res);
+  std::unique_ptr<LDAPMessage, MsgFree> hold(res);
+  ContextEntry entry = EntryOf(ld, rc, res);
+  if (!entry.found) return false;
+  RecordsOf(entry, records, secrets);
   return true;
 }
 
@@ -104,6 +123,16 @@ void RemoveEnded(const std::vector<Record>& records, const std::vector<std::stri
 
 long ContextRefreshSeconds(long idle) { return std::min(idle / 4, 300L); }
 
+size_t AskContextEntry(Batch& batch, LDAP* ld, const std::string& userDn, bool withState) {
+  std::vector<std::string> attrs = {kContextAttrs[0], kContextAttrs[1]};
+  if (withState) attrs.push_back("wduserstate");
+  return batch.Search(ld, userDn, LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 1);
+}
+
+ContextEntry TakeContextEntry(const Batch& batch, size_t at) {
+  return EntryOf(batch.Connection(at), batch.Code(at), batch.Result(at));
+}
+
 int AddContext(LDAP* ld, const std::string& dn, const std::string& hash, long idle) {
   std::vector<Record> records;
   std::vector<std::string> secrets;
@@ -116,11 +145,40 @@ int AddContext(LDAP* ld, const std::string& dn, const std::string& hash, long id
   return ops.Run(ld, dn);
 }
 
-int UseContext(LDAP* reader, const std::function<LDAP*()>& server, const std::string& dn, const std::string& hash,
-               long idle) {
+int AddContext(LDAP* ld, const std::string& dn, const std::string& hash, long idle, const ContextEntry& read,
+               std::string* record) {
+  if (!read.found) return LDAP_NO_SUCH_OBJECT;
   std::vector<Record> records;
   std::vector<std::string> secrets;
-  if (!Read(reader, dn, records, secrets)) return LDAP_INVALID_CREDENTIALS;
+  RecordsOf(read, records, secrets);
+  long now = long(std::time(nullptr));
+  Ops ops;
+  RemoveEnded(records, secrets, idle, now, "", ops);
+  const std::string mine = Stamp(now) + " " + hash;
+  ops.Add(LDAP_MOD_ADD, "userPassword", hash);
+  ops.Add(LDAP_MOD_ADD, "wdcontext", mine);
+  int rc = ops.Run(ld, dn);
+  if (record) *record = rc == LDAP_SUCCESS ? mine : std::string();
+  return rc;
+}
+
+int UseContext(LDAP* reader, const std::function<LDAP*()>& server, const std::string& dn, const std::string& hash,
+               long idle) {
+  char* attrs[] = {const_cast<char*>(kContextAttrs[0]), const_cast<char*>(kContextAttrs[1]), nullptr};
+  LDAPMessage* res = nullptr;
+  int rc = ldap_search_ext_s(reader, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr, nullptr,
+                             nullptr, 1, &res);
+  std::unique_ptr<LDAPMessage, MsgFree> hold(res);
+  return UseContext(EntryOf(reader, rc, res), server, dn, hash, idle);
+}
+
+int UseContext(const ContextEntry& read, const std::function<LDAP*()>& server, const std::string& dn,
+               const std::string& hash, long idle, std::string* record) {
+  if (record) record->clear();
+  std::vector<Record> records;
+  std::vector<std::string> secrets;
+  if (!read.found) return LDAP_INVALID_CREDENTIALS;
+  RecordsOf(read, records, secrets);
   long now = long(std::time(nullptr));
   auto mine = std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.hash == hash; });
   if (mine == records.end() || now - mine->when > idle) {
@@ -134,13 +192,18 @@ int UseContext(LDAP* reader, const std::function<LDAP*()>& server, const std::st
     }
     return LDAP_INVALID_CREDENTIALS;
   }
-  if (now - mine->when < ContextRefreshSeconds(idle)) return LDAP_SUCCESS;
+  if (now - mine->when < ContextRefreshSeconds(idle)) {
+    if (record) *record = mine->value;
+    return LDAP_SUCCESS;
+  }
   LDAP* ld = server();
   if (!ld) return LDAP_UNAVAILABLE;
   Ops ops;
+  const std::string fresh = Stamp(now) + " " + hash;
   ops.Add(LDAP_MOD_DELETE, "wdcontext", mine->value);
-  ops.Add(LDAP_MOD_ADD, "wdcontext", Stamp(now) + " " + hash);
+  ops.Add(LDAP_MOD_ADD, "wdcontext", fresh);
   int rc = ops.Run(ld, dn);
+  if (record && rc == LDAP_SUCCESS) *record = fresh;
   // Another request of the same context wrote it first.
   return rc == LDAP_NO_SUCH_ATTRIBUTE || rc == LDAP_TYPE_OR_VALUE_EXISTS ? LDAP_SUCCESS : rc;
 }
@@ -154,6 +217,19 @@ int RemoveContext(LDAP* ld, const std::string& dn, const std::string& hash) {
     if (r.hash == hash) ops.Add(LDAP_MOD_DELETE, "wdcontext", r.value);
   if (std::find(secrets.begin(), secrets.end(), hash) != secrets.end()) ops.Add(LDAP_MOD_DELETE, "userPassword", hash);
   return ops.Run(ld, dn);
+}
+
+int RemoveContext(LDAP* ld, const std::string& dn, const std::string& hash, const std::string& record) {
+  // The record as last seen and the secret, in one write that fails whole
+  // when either is no longer there (another request moved the record on):
+  // then they are read first.
+  if (record.size() > 11 && record.compare(11, std::string::npos, hash) == 0) {
+    Ops ops;
+    ops.Add(LDAP_MOD_DELETE, "wdcontext", record);
+    ops.Add(LDAP_MOD_DELETE, "userPassword", hash);
+    if (ops.Run(ld, dn) == LDAP_SUCCESS) return LDAP_SUCCESS;
+  }
+  return RemoveContext(ld, dn, hash);
 }
 
 int RemoveEndedContexts(LDAP* ld, const std::string& suffix, long idle) {

@@ -22,6 +22,7 @@
 
 #include "bean_internal.h"
 #include "contexts.h"
+#include "requests.h"
 #include "serverdir.h"
 #include "util.h"
 
@@ -154,7 +155,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
  public:
   ~LdapBean() override {
     Disconnect();
-    if (srv_) ldap_unbind_ext_s(srv_, nullptr, nullptr);
+    if (srv_) GiveBackServerConnection(srvInfo_, srv_);
   }
   bool Supports(REFIID riid) const { return riid == IID_ILDAPBean; }
 
@@ -182,6 +183,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     userDn_.clear();
     secret_.clear();
     contextId_.clear();
+    record_.clear();
     std::string ctx = util::Utf8(contextId), user = util::Utf8(userId), loc = util::Utf8(locationId),
                 pw = util::Utf8(password);
     while (!ctx.empty() && ctx.back() == ' ') ctx.pop_back();
@@ -202,8 +204,9 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       return S_OK;
     }
     if (pw.empty()) return Error(LDAP_INVALID_CREDENTIALS, "an empty password");
-    // The user's entry, found anonymously by mailbox number and location.
-    if (!Conn()) return E_FAIL;
+    // The user's entry, found anonymously by mailbox number and location (a
+    // new connection is anonymous: it needs no bind first).
+    if (!Connected(false)) return E_FAIL;
     std::string filter = "(&(objectClass=WENDRELUSER)(usermailboxnum=" + EscapeFilterValue(user) +
                          ")(locationid=" + EscapeFilterValue(loc.empty() ? "2" : loc) + "))";
     char* noAttrs[] = {const_cast<char*>(LDAP_NO_ATTRS), nullptr};
@@ -211,6 +214,12 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     int rc = ldap_search_ext_s(ld_, suffix_.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), noAttrs, 0, nullptr,
                                nullptr, nullptr, 2, &res);
     MsgPtr hold(res);
+    if (rc < 0) {
+      // The server could not be reached (or spoken to): said as a bind says it.
+      LdapError(ld_, rc);
+      Disconnect();
+      return E_FAIL;
+    }
     if (rc != LDAP_SUCCESS || ldap_count_entries(ld_, res) != 1) {
       Disconnect();
       return Error(LDAP_INVALID_CREDENTIALS, "Invalid credentials");
@@ -223,20 +232,50 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       Disconnect();
       return Error(LDAP_INVALID_CREDENTIALS, "Invalid credentials");
     }
-    if (!Bind(userDn, pw)) return E_FAIL;
-    std::string floor = FirstValue("sysserviceid=3," + suffix_, "wdminclientver");
+    // The user's bind; beside it the server reads the lowest designer
+    // version it takes (which anyone may read) and the user's contexts and
+    // account state (which the user may read too). All sent at once: one
+    // round trip. (Without the server's connection the version is read as
+    // the user, which the directory holds until the bind is done.)
+    std::string noServer;
+    LDAP* srv = ServerOrWhy(noServer);
+    Batch batch;
+    const size_t bindAt = batch.Bind(ld_, userDn, pw);
+    const size_t floorAt = batch.Search(srv ? srv : ld_, "sysserviceid=3," + suffix_, LDAP_SCOPE_BASE,
+                                        "(objectClass=*)", {"wdminclientver"}, 1);
+    const size_t contextsAt = srv ? AskContextEntry(batch, srv, userDn, true) : 0;
+    batch.Wait();
+    const std::vector<std::string> floors = ValuesOf(batch, floorAt, "wdminclientver");
+    const ContextEntry contexts = srv ? TakeContextEntry(batch, contextsAt) : ContextEntry{};
+    if (batch.Code(bindAt) != LDAP_SUCCESS) {
+      LdapErrorText(batch.Code(bindAt), batch.Diagnostic(bindAt));
+      Disconnect();
+      return E_FAIL;
+    }
+    std::string floor = floors.empty() ? std::string() : floors[0];
     if (!floor.empty() && util::Utf8(version) < floor) {
       Disconnect();
       return Error(kWdClientNotSupported, "this designer version is not supported", floor);
     }
-    int state = AccountState(userDn);
+    // (Without the server's answer the state is read as the user.)
+    int state = contexts.found ? StateOf(contexts.states) : AccountState(userDn);
     if (state == 1) {
       Disconnect();
       return Error(kWdAccountLocked, "the account is locked");
     }
     // A new context.
     std::string secret = util::RandomHex(16);
-    if (!AddSecret(userDn, secret)) return E_FAIL;
+    if (!srv) {
+      Error(LDAP_UNAVAILABLE, noServer);
+      Disconnect();
+      return E_FAIL;
+    }
+    rc = AddContext(srv, userDn, util::HashSecret(secret), idle_, contexts, &record_);
+    if (rc != LDAP_SUCCESS) {
+      LdapError(srv, rc);
+      Disconnect();
+      return E_FAIL;
+    }
     userDn_ = userDn;
     secret_ = secret;
     contextId_ = rdn[0].second + ":" + secret;
@@ -266,7 +305,10 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       hr = E_FAIL;
     } else {
       LDAP* srv = Server();
-      int rc = srv ? RemoveContext(srv, dn, util::HashSecret(secret)) : LDAP_UNAVAILABLE;
+      const std::string hash = util::HashSecret(secret);
+      int rc = !srv ? LDAP_UNAVAILABLE
+               : own && !record_.empty() ? RemoveContext(srv, dn, hash, record_)
+                                         : RemoveContext(srv, dn, hash);
       if (!srv) hr = E_FAIL;
       else if (rc != LDAP_SUCCESS) hr = LdapError(srv, rc);
     }
@@ -276,6 +318,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       contextId_.clear();
       secret_.clear();
       userDn_.clear();
+      record_.clear();
     }
     return hr;
   }
@@ -459,12 +502,23 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     errors_.clear();
     results_.clear();
     next_ = 0;
-    if (!Conn()) return E_FAIL;
+    if (!Connected()) return E_FAIL;
+    // The context's check and the application's entry: one round trip.
+    Batch batch;
+    const bool live = NeedsLive();
+    const size_t contextAt = live ? AskContextEntry(batch, ld_, userDn_) : 0;
+    const size_t appAt = AskApp(batch, int(customerId), int(appId));
+    batch.Wait();
+    const AppEntry entry = TakeApp(batch, appAt);
+    if (live) {
+      const ContextEntry read = TakeContextEntry(batch, contextAt);
+      if (!LiveAsRead(read)) return E_FAIL;
+    }
     if (userDn_.empty()) return Error(kWdNotLoggedIn, "locks need a user's login");
     std::vector<std::pair<std::string, std::string>> terms;
     std::string why;
     if (!ParseEqualityTerms(util::Utf8(filter), terms, &why)) return Error(kWdBadFilter, why);
-    return unlock ? AppUnlock(int(customerId), int(appId), terms) : AppLock(int(customerId), int(appId), terms);
+    return unlock ? AppUnlock(int(customerId), int(appId), entry) : AppLock(int(customerId), int(appId), terms, entry);
   }
 
  private:
@@ -542,7 +596,10 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   }
 
   // The connection for the next request, bound as the context's user.
-  bool Conn() {
+  bool Conn() { return Connected() && Live(); }
+  // The same without the context's check; an anonymous one is bound only
+  // when `bindAnonymously`.
+  bool Connected(bool bindAnonymously = true) {
     if (!ld_) {
       if (port_ == 0 && sslPort_ == 0) {
         Error(kWdNotLoggedIn, "not logged in");
@@ -550,21 +607,33 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       }
       ld_ = Open(ssl_);
       if (!ld_) return false;
-      if (!(userDn_.empty() ? Bind("", "") : Bind(userDn_, secret_))) return false;
+      if (userDn_.empty() ? bindAnonymously && !Bind("", "") : !Bind(userDn_, secret_)) return false;
     }
-    return Live();
+    return true;
   }
+  bool NeedsLive() const { return !contextId_.empty() && !secret_.empty(); }
 
   // A login context ends at its Logout (by any object or process) and after
   // the root's idle time without use: checked at every request (its use
   // recorded at most every refresh time); an ended one ends this login too.
   bool Live() {
-    if (contextId_.empty() || secret_.empty()) return true;
-    if (UseContext(ld_, [this] { return Server(); }, userDn_, util::HashSecret(secret_), idle_) != LDAP_SUCCESS) {
+    if (!NeedsLive()) return true;
+    Batch batch;
+    const size_t at = AskContextEntry(batch, ld_, userDn_);
+    batch.Wait();
+    const ContextEntry read = TakeContextEntry(batch, at);
+    return LiveAsRead(read);
+  }
+  // The same with the user entry's contexts as read on the user's connection.
+  bool LiveAsRead(const ContextEntry& read) {
+    if (!NeedsLive()) return true;
+    if (UseContext(read, [this] { return Server(); }, userDn_, util::HashSecret(secret_), idle_, &record_) !=
+        LDAP_SUCCESS) {
       Disconnect();
       contextId_.clear();
       secret_.clear();
       userDn_.clear();
+      record_.clear();
       port_ = sslPort_ = 0;  // no quiet fall back to an anonymous login
       Error(LDAP_INVALID_CREDENTIALS, "the login context has ended");
       return false;
@@ -575,11 +644,17 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   // The server's own connection, for what the access rules leave to the
   // server alone; null (error recorded) when it cannot be had.
   LDAP* Server() {
+    std::string why;
+    if (!ServerOrWhy(why)) Error(LDAP_UNAVAILABLE, why);
+    return srv_;
+  }
+  // The same without the error recorded: why it cannot be had in `why`.
+  LDAP* ServerOrWhy(std::string& why) {
     if (srv_) return srv_;
     RootInfo info;
-    std::string why;
-    if (!ReadRootInfo(root_.empty() ? FindServerRoot() : root_, info, &why) || !(srv_ = ServerConnect(info, &why)))
-      Error(LDAP_UNAVAILABLE, why);
+    if (ReadRootInfo(root_.empty() ? FindServerRoot() : root_, info, &why) &&
+        (srv_ = TakeServerConnection(info, &why)))
+      srvInfo_ = info;
     return srv_;
   }
 
@@ -667,6 +742,10 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (ld) ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &diag);
     std::string d = diag ? diag : "";
     ldap_memfree(diag);
+    return LdapErrorText(rc, d);
+  }
+  // The same with the answer's diagnostic text given.
+  HRESULT LdapErrorText(int rc, const std::string& d) {
     Error(rc, ldap_err2string(rc), d);
     if (rc == LDAP_OTHER) {
       // A store that failed: the database at its size limit, or the disk full.
@@ -717,22 +796,26 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       int err = LDAP_SUCCESS;
       ldap_parse_result(ld_, res, &err, nullptr, nullptr, nullptr, returned, 0);
     }
-    if (res) {
-      for (LDAPMessage* e = ldap_first_entry(ld_, res); e; e = ldap_next_entry(ld_, e)) {
-        std::vector<std::vector<std::string>> row;
-        for (auto& name : attrs) {
-          std::vector<std::string> vals;
-          berval** bv = ldap_get_values_len(ld_, e, name.c_str());
-          // The directory names "userid" by its short name "uid".
-          if (!bv && Lower(name) == "userid") bv = ldap_get_values_len(ld_, e, "uid");
-          for (int i = 0; bv && bv[i]; ++i) vals.emplace_back(bv[i]->bv_val, bv[i]->bv_len);
-          ldap_value_free_len(bv);
-          row.push_back(std::move(vals));
-        }
-        rows.push_back(std::move(row));
-      }
-    }
+    RowsOf(ld_, res, attrs, rows);
     return rc;
+  }
+  // A search answer's entries, each one list of values per attribute.
+  static void RowsOf(LDAP* ld, LDAPMessage* res, const std::vector<std::string>& attrs,
+                     std::vector<std::vector<std::vector<std::string>>>& rows) {
+    if (!res) return;
+    for (LDAPMessage* e = ldap_first_entry(ld, res); e; e = ldap_next_entry(ld, e)) {
+      std::vector<std::vector<std::string>> row;
+      for (auto& name : attrs) {
+        std::vector<std::string> vals;
+        berval** bv = ldap_get_values_len(ld, e, name.c_str());
+        // The directory names "userid" by its short name "uid".
+        if (!bv && Lower(name) == "userid") bv = ldap_get_values_len(ld, e, "uid");
+        for (int i = 0; bv && bv[i]; ++i) vals.emplace_back(bv[i]->bv_val, bv[i]->bv_len);
+        ldap_value_free_len(bv);
+        row.push_back(std::move(vals));
+      }
+      rows.push_back(std::move(row));
+    }
   }
 
   // ---- sorted lists read page by page
@@ -928,22 +1011,35 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     std::string name;
     std::vector<std::string> values;
   };
-  int ModifyOps(const std::string& dn, const std::vector<Op>& ops, LDAP* ld = nullptr) {
-    std::vector<LDAPMod> mods(ops.size());
-    std::vector<std::vector<berval>> bvs(ops.size());
-    std::vector<std::vector<berval*>> ptrs(ops.size());
-    std::vector<LDAPMod*> list;
-    for (size_t i = 0; i < ops.size(); ++i) {
-      for (auto& v : ops[i].values) bvs[i].push_back(berval{ber_len_t(v.size()), const_cast<char*>(v.data())});
-      for (auto& b : bvs[i]) ptrs[i].push_back(&b);
-      ptrs[i].push_back(nullptr);
-      mods[i].mod_op = ops[i].op | LDAP_MOD_BVALUES;
-      mods[i].mod_type = const_cast<char*>(ops[i].name.c_str());
-      mods[i].mod_bvalues = ptrs[i].data();
-      list.push_back(&mods[i]);
+  // A modify's list of changes, for libldap (the ops are kept).
+  class Mods {
+   public:
+    explicit Mods(std::vector<Op> ops) : ops_(std::move(ops)), mods_(ops_.size()), bvs_(ops_.size()), ptrs_(ops_.size()) {
+      for (size_t i = 0; i < ops_.size(); ++i) {
+        for (auto& v : ops_[i].values) bvs_[i].push_back(berval{ber_len_t(v.size()), const_cast<char*>(v.data())});
+        for (auto& b : bvs_[i]) ptrs_[i].push_back(&b);
+        ptrs_[i].push_back(nullptr);
+        mods_[i].mod_op = ops_[i].op | LDAP_MOD_BVALUES;
+        mods_[i].mod_type = const_cast<char*>(ops_[i].name.c_str());
+        mods_[i].mod_bvalues = ptrs_[i].data();
+        list_.push_back(&mods_[i]);
+      }
+      list_.push_back(nullptr);
     }
-    list.push_back(nullptr);
-    return ldap_modify_ext_s(ld ? ld : ld_, dn.c_str(), list.data(), nullptr, nullptr);
+    Mods(const Mods&) = delete;
+    Mods& operator=(const Mods&) = delete;
+    LDAPMod** List() { return list_.data(); }
+
+   private:
+    std::vector<Op> ops_;
+    std::vector<LDAPMod> mods_;
+    std::vector<std::vector<berval>> bvs_;
+    std::vector<std::vector<berval*>> ptrs_;
+    std::vector<LDAPMod*> list_;
+  };
+  int ModifyOps(const std::string& dn, const std::vector<Op>& ops, LDAP* ld = nullptr) {
+    Mods mods(ops);
+    return ldap_modify_ext_s(ld ? ld : ld_, dn.c_str(), mods.List(), nullptr, nullptr);
   }
 
   int ReplaceAttrs(const std::string& dn, const std::vector<AttrValues>& pieces, LDAP* ld = nullptr) {
@@ -997,9 +1093,16 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     ldap_value_free_len(bv);
     return out;
   }
-  std::string FirstValue(const std::string& dn, const char* attr) {
-    auto v = EntryValues(ld_, dn, attr);
-    return v.empty() ? std::string() : v[0];
+  // The same from a search of a batch, its entry's values of `attr`.
+  static std::vector<std::string> ValuesOf(const Batch& batch, size_t at, const char* attr) {
+    LDAP* ld = batch.Connection(at);
+    LDAPMessage* res = batch.Result(at);
+    std::vector<std::string> out;
+    if (batch.Code(at) != LDAP_SUCCESS || !res || !ldap_first_entry(ld, res)) return out;
+    berval** bv = ldap_get_values_len(ld, ldap_first_entry(ld, res), attr);
+    for (int i = 0; bv && bv[i]; ++i) out.emplace_back(bv[i]->bv_val, bv[i]->bv_len);
+    ldap_value_free_len(bv);
+    return out;
   }
 
   // The password policy of the security profiles: -1 when there is none,
@@ -1044,24 +1147,9 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   }
 
   // The account state the user's own entry holds (0 when none).
-  int AccountState(const std::string& dn) {
-    std::vector<std::string> v = EntryValues(ld_, dn, "wduserstate");
+  int AccountState(const std::string& dn) { return StateOf(EntryValues(ld_, dn, "wduserstate")); }
+  static int StateOf(const std::vector<std::string>& v) {
     return !v.empty() && v[0].size() == 1 && v[0][0] >= '0' && v[0][0] <= '9' ? v[0][0] - '0' : 0;
-  }
-
-  bool AddSecret(const std::string& dn, const std::string& secret) {
-    LDAP* srv = Server();
-    if (!srv) {
-      Disconnect();
-      return false;
-    }
-    int rc = AddContext(srv, dn, util::HashSecret(secret), idle_);
-    if (rc != LDAP_SUCCESS) {
-      LdapError(srv, rc);
-      Disconnect();
-      return false;
-    }
-    return true;
   }
 
   // Password change: "new~{mv}~current". The current one must bind; the stored
@@ -1173,26 +1261,45 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     return E_FAIL;
   }
 
-  // The APPLICATION entry's values (empty when missing); false when it does not exist.
-  bool ReadApp(int cust, int app, std::map<std::string, std::string>& out, int* rcOut) {
+  // The APPLICATION entry's values (empty when missing), as read.
+  struct AppEntry {
+    bool found = false;  // false when it does not exist or could not be read
+    int rc = LDAP_SUCCESS;
+    std::string diagnostic;
+    std::map<std::string, std::string> values;
+  };
+  size_t AskApp(Batch& batch, int cust, int app) {
     static const std::vector<std::string> attrs = {"appvernum", "appworkvernum", "appnextvernum", "applockowner",
                                                    "lockingpc", "lockinguser", "volumeid", "appname", "appdirty"};
-    LDAPMessage* res = nullptr;
-    std::vector<char*> a;
-    for (auto& s : attrs) a.push_back(const_cast<char*>(s.c_str()));
-    a.push_back(nullptr);
-    std::string dn = AppDn(cust, app);
-    int rc = ldap_search_ext_s(ld_, dn.c_str(), LDAP_SCOPE_BASE, "(objectClass=APPLICATION)", a.data(), 0, nullptr,
-                               nullptr, nullptr, 1, &res);
-    MsgPtr hold(res);
-    if (rcOut) *rcOut = rc;
-    if (rc != LDAP_SUCCESS || !res || !ldap_first_entry(ld_, res)) return false;
-    out.clear();
-    for (auto& name : attrs) {
-      berval** bv = ldap_get_values_len(ld_, ldap_first_entry(ld_, res), name.c_str());
-      out[name] = bv && bv[0] ? std::string(bv[0]->bv_val, bv[0]->bv_len) : "";
+    return batch.Search(ld_, AppDn(cust, app), LDAP_SCOPE_BASE, "(objectClass=APPLICATION)", attrs, 1);
+  }
+  static AppEntry TakeApp(const Batch& batch, size_t at) {
+    static const char* const attrs[] = {"appvernum", "appworkvernum", "appnextvernum", "applockowner", "lockingpc",
+                                        "lockinguser", "volumeid", "appname", "appdirty"};
+    AppEntry out;
+    out.rc = batch.Code(at);
+    out.diagnostic = batch.Diagnostic(at);
+    LDAP* ld = batch.Connection(at);
+    LDAPMessage* res = batch.Result(at);
+    LDAPMessage* e = out.rc == LDAP_SUCCESS && res ? ldap_first_entry(ld, res) : nullptr;
+    if (!e) return out;
+    out.found = true;
+    for (const char* name : attrs) {
+      berval** bv = ldap_get_values_len(ld, e, name);
+      out.values[name] = bv && bv[0] ? std::string(bv[0]->bv_val, bv[0]->bv_len) : "";
       ldap_value_free_len(bv);
     }
+    return out;
+  }
+  // The same read at once; false when it does not exist.
+  bool ReadApp(int cust, int app, std::map<std::string, std::string>& out, int* rcOut) {
+    Batch batch;
+    const size_t at = AskApp(batch, cust, app);
+    batch.Wait();
+    AppEntry entry = TakeApp(batch, at);
+    if (rcOut) *rcOut = entry.rc;
+    if (!entry.found) return false;
+    out = std::move(entry.values);
     return true;
   }
 
@@ -1267,13 +1374,74 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     return LDAP_SUCCESS;
   }
 
+  // The first reads of FinishCutCommit, asked beforehand in a batch: the
+  // current version's profile (when there is one) and the working one's.
+  // They are read as the server, which repairs what they find (the holder
+  // may read all of them too: the same values).
+  struct CutRead {
+    bool asked = false;
+    size_t at = 0;
+    int rc = LDAP_SUCCESS;
+    std::string diagnostic;
+    std::vector<std::vector<std::vector<std::string>>> rows;
+  };
+  struct CutReads {
+    bool asked = false;
+    CutRead cur, work;
+  };
+  static const std::vector<std::string>& CurAttrs() {
+    static const std::vector<std::string> a = {"visible", "apppreviousvernum"};
+    return a;
+  }
+  static const std::vector<std::string>& WorkAttrs() {
+    static const std::vector<std::string> a = {"appvernum"};
+    return a;
+  }
+  void AskCut(Batch& batch, int cust, int app, const std::map<std::string, std::string>& a, CutReads& cut) {
+    const int cur = util::ToInt(a.count("appvernum") ? a.at("appvernum") : "", kNoVersion);
+    const int work = util::ToInt(a.count("appworkvernum") ? a.at("appworkvernum") : "", -1);
+    if (work < 0) return;
+    std::string why;
+    LDAP* reader = ServerOrWhy(why);
+    if (!reader) reader = ld_;
+    const timeval tv{30, 0};
+    cut.asked = true;
+    if (cur != kNoVersion) {
+      cut.cur.asked = true;
+      cut.cur.at = batch.Search(reader, ProfileDn(cust, app, cur), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)",
+                                CurAttrs(), 0, &tv);
+    }
+    cut.work.asked = true;
+    cut.work.at = batch.Search(reader, ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)",
+                               WorkAttrs(), 0, &tv);
+  }
+  static void TakeCut(const Batch& batch, CutReads& cut) {
+    for (CutRead* r : {&cut.cur, &cut.work}) {
+      if (!r->asked) continue;
+      r->rc = batch.Code(r->at);
+      r->diagnostic = batch.Diagnostic(r->at);
+      RowsOf(batch.Connection(r->at), batch.Result(r->at), r == &cut.cur ? CurAttrs() : WorkAttrs(), r->rows);
+    }
+  }
+  // One of those reads: as asked beforehand (the connection's last result
+  // then set to it, as the read itself would have left it), else now.
+  int CutSearch(const CutRead* pre, const std::string& dn, const std::vector<std::string>& attrs,
+                std::vector<std::vector<std::vector<std::string>>>& rows) {
+    if (!pre || !pre->asked) return SearchRaw(dn, LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", attrs, "", rows);
+    rows = pre->rows;
+    int rc = pre->rc;
+    ldap_set_option(ld_, LDAP_OPT_RESULT_CODE, &rc);
+    ldap_set_option(ld_, LDAP_OPT_DIAGNOSTIC_MESSAGE, pre->diagnostic.empty() ? nullptr : pre->diagnostic.c_str());
+    return rc;
+  }
+
   // A commit cut short by the end of the process that made it (between its
   // modify of the application's entry and the last step after it) is
   // finished: the committed version shown, the one before it deleted, the
   // working version the entry names made when it is missing (so too the
   // first version of a create cut short). `a` is the application's entry as
   // read; nothing happens when nothing was cut.
-  int FinishCutCommit(int cust, int app, const std::map<std::string, std::string>& a) {
+  int FinishCutCommit(int cust, int app, const std::map<std::string, std::string>& a, const CutReads* pre = nullptr) {
     const int cur = util::ToInt(a.count("appvernum") ? a.at("appvernum") : "", kNoVersion);
     const int work = util::ToInt(a.count("appworkvernum") ? a.at("appworkvernum") : "", -1);
     auto value = [&](const char* name) { return a.count(name) ? a.at(name) : std::string(); };
@@ -1281,8 +1449,7 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
     if (cur == kNoVersion) {
       // Never committed: a create that ended before its first version.
       std::vector<std::vector<std::vector<std::string>>> first;
-      int rc = SearchRaw(ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", {"appvernum"}, "",
-                         first);
+      int rc = CutSearch(pre ? &pre->work : nullptr, ProfileDn(cust, app, work), WorkAttrs(), first);
       if (rc == LDAP_SUCCESS && !first.empty()) return LDAP_SUCCESS;
       if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) return rc;
       const std::string vol = value("volumeid");
@@ -1292,15 +1459,13 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                           {"lockingdatetime", Now()}});
     }
     std::vector<std::vector<std::vector<std::string>>> rows;
-    int rc = SearchRaw(ProfileDn(cust, app, cur), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)",
-                       {"visible", "apppreviousvernum"}, "", rows);
+    int rc = CutSearch(pre ? &pre->cur : nullptr, ProfileDn(cust, app, cur), CurAttrs(), rows);
     if (rc == LDAP_NO_SUCH_OBJECT || (rc == LDAP_SUCCESS && rows.empty())) return LDAP_SUCCESS;
     if (rc != LDAP_SUCCESS) return rc;
     const bool shown = !rows[0][0].empty() && rows[0][0][0] == "1";
     const int replaced = rows[0][1].empty() ? kNoVersion : util::ToInt(rows[0][1][0], kNoVersion);
     std::vector<std::vector<std::vector<std::string>>> working;
-    rc = SearchRaw(ProfileDn(cust, app, work), LDAP_SCOPE_BASE, "(objectClass=APPPROFILE)", {"appvernum"}, "",
-                   working);
+    rc = CutSearch(pre ? &pre->work : nullptr, ProfileDn(cust, app, work), WorkAttrs(), working);
     const bool workExists = rc == LDAP_SUCCESS && !working.empty();
     if (rc != LDAP_SUCCESS && rc != LDAP_NO_SUCH_OBJECT) return rc;
     // The version the commit replaced: deleted by the last step after it.
@@ -1385,7 +1550,8 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                   {"appvernum", std::to_string(ver)}});
   }
 
-  HRESULT AppLock(int cust, int app, const std::vector<std::pair<std::string, std::string>>& terms) {
+  HRESULT AppLock(int cust, int app, const std::vector<std::pair<std::string, std::string>>& terms,
+                  const AppEntry& entry) {
     std::string pc, user, vol;
     for (auto& [k, v] : terms) {
       std::string n = Lower(k);
@@ -1393,12 +1559,13 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
       else if (n == "volumeid") vol = v;
     }
     user = UserIdOf(userDn_);
-    std::map<std::string, std::string> a;
-    int rc = 0;
-    if (!ReadApp(cust, app, a, &rc)) {
+    int rc = entry.rc;
+    if (!entry.found) {
       if (rc == LDAP_SUCCESS || rc == LDAP_NO_SUCH_OBJECT) return Error(kWdNoSuchApplication, "no such application");
-      return LdapError(ld_, rc);
+      return LdapErrorText(rc, entry.diagnostic);
     }
+    std::map<std::string, std::string> a = entry.values;
+    CutReads cut;
     bool mine = !a["applockowner"].empty() && Lower(a["applockowner"]) == Lower(userDn_);
     if (!mine) {
       // The compare-and-swap: the add fails when anyone holds the lock.
@@ -1408,17 +1575,23 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
         return Error(kWdLockedByOther, "the application is locked by another user", HolderOf(cust, app));
       }
       if (rc != LDAP_SUCCESS) return LdapError(ld_, rc);
-      // Then, as the holder, who holds it and where.
-      rc = ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_REPLACE, "lockingpc", {pc}},
-                                        Op{LDAP_MOD_REPLACE, "lockinguser", {user}},
-                                        Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}}});
+      // Then, as the holder, who holds it and where; beside it the reads
+      // that find a commit cut short (the holder's alone to finish).
+      Batch batch;
+      Mods who({Op{LDAP_MOD_REPLACE, "lockingpc", {pc}}, Op{LDAP_MOD_REPLACE, "lockinguser", {user}},
+                Op{LDAP_MOD_REPLACE, "lockingdatetime", {Now()}}});
+      const size_t whoAt = batch.Modify(ld_, AppDn(cust, app), who.List());
+      AskCut(batch, cust, app, a, cut);
+      batch.Wait();
+      TakeCut(batch, cut);
+      rc = batch.Code(whoAt);
       if (rc != LDAP_SUCCESS) {
-        LdapError(ld_, rc);
+        LdapErrorText(rc, batch.Diagnostic(whoAt));
         ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_DELETE, "applockowner", {userDn_}}});
         return E_FAIL;
       }
     }
-    rc = FinishCutCommit(cust, app, a);
+    rc = FinishCutCommit(cust, app, a, cut.asked ? &cut : nullptr);
     if (rc != LDAP_SUCCESS) {
       LdapError(ld_, rc);
       if (!mine) ModifyOps(AppDn(cust, app), {Op{LDAP_MOD_DELETE, "applockowner", {userDn_}}});
@@ -1447,13 +1620,13 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
                   {"appvernum", std::to_string(work)}});
   }
 
-  HRESULT AppUnlock(int cust, int app, const std::vector<std::pair<std::string, std::string>>&) {
-    std::map<std::string, std::string> a;
-    int rc = 0;
-    if (!ReadApp(cust, app, a, &rc)) {
+  HRESULT AppUnlock(int cust, int app, const AppEntry& entry) {
+    int rc = entry.rc;
+    if (!entry.found) {
       if (rc == LDAP_SUCCESS || rc == LDAP_NO_SUCH_OBJECT) return Error(kWdNoSuchApplication, "no such application");
-      return LdapError(ld_, rc);
+      return LdapErrorText(rc, entry.diagnostic);
     }
+    std::map<std::string, std::string> a = entry.values;
     // An unchanged working version waits for the next holder; a changed one
     // (its edits not committed) goes.
     int work = util::ToInt(a["appworkvernum"], -1);
@@ -1605,9 +1778,11 @@ class LdapBean : public ComObject<LdapBean, ILDAPBean> {
   }
 
   LDAP* ld_ = nullptr;
-  LDAP* srv_ = nullptr;  // the server's own connection, made when first needed
+  LDAP* srv_ = nullptr;  // the server's own connection, taken when first needed
+  RootInfo srvInfo_;     // the server it is of
   bool ssl_ = false;
   std::string host_, certDb_, suffix_, userDn_, secret_, contextId_, root_;
+  std::string record_;  // this login's context record as last seen or written
   int port_ = 0, sslPort_ = 0, dbSizeMb_ = 0, sizeLimit_ = 500;
   Listing listing_;
   long idle_ = 43200;  // the context's idle time

@@ -262,7 +262,9 @@ std::string SlapdConf(const std::string& root, const std::map<std::string, std::
   // (single-valued: one atomic add takes it); while it is held the holder
   // alone writes the rest and deletes the entry; a new entry is made held by
   // its maker.
-  const std::string appDn = "dn.regex=\"^appid=([0-9]+)\\\\+customerid=([0-9]+)," + sx + "$\"";
+  // (No rule of the entry itself uses a part of its name: the pattern keeps
+  // no groups, which the directory's matcher would find at every check.)
+  const std::string appDn = "dn.regex=\"^appid=[0-9]+\\\\+customerid=[0-9]+," + sx + "$\"";
   c += "access to " + appDn + " attrs=applockowner\n  by users selfwrite\n  by * none\n";
   c += "access to " + appDn + " filter=(&(objectClass=APPLICATION)(applockowner=*)) attrs=objectClass val=APPLICATION\n"
        "  by dnattr=applockowner write\n  by users read\n  by * none\n";

@@ -13,4 +13,11 @@ namespace wendrel {
 // Null with an error text when the server cannot be reached or refuses.
 LDAP* ServerConnect(const RootInfo& info, std::string* error);
 
+// The same, kept between uses in this process: a connection given back is
+// taken again by the next component that needs one for the same server
+// (one that the server has closed meanwhile is not), so that each login
+// need not connect and bind anew.
+LDAP* TakeServerConnection(const RootInfo& info, std::string* error);
+void GiveBackServerConnection(const RootInfo& info, LDAP* ld);
+
 }  // namespace wendrel

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <ldap.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <thread>
 
@@ -140,6 +143,89 @@ TEST_F(Contexts, AContextInUseLivesAndAnEndedOneIsRefusedByTheComponents) {
   EXPECT_TRUE(FAILED(b->Search(base, 2, f, attrs, 0, sort, 0, c))) << "an ended login went on anonymously";
   b->Release();
   user->Release();
+}
+
+// A logout removes its context's record and secret whether the record is as
+// its own login wrote it or another object using the context has written its
+// last use anew since (each request does at an idle time this short).
+TEST_F(Contexts, LogoutEndsTheContextWhoeverWroteItsLastUse) {
+  for (bool movedOn : {false, true}) {
+    SCOPED_TRACE(movedOn ? "written anew by another object" : "as the login wrote it");
+    std::string ctx;
+    ILDAPBean* a = LoginBean("2001", "user-pw", &ctx);
+    ASSERT_NE(a, nullptr);
+    ILDAPBean* other = nullptr;
+    if (movedOn) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1100));  // a later second
+      other = ByContext(ctx);
+      ASSERT_NE(other, nullptr);
+    }
+    EXPECT_EQ(Stored(), 2u);
+    Bstr c(ctx);
+    EXPECT_TRUE(SUCCEEDED(a->Logout(c))) << ErrorText(a, "");
+    EXPECT_EQ(Stored(), 0u);
+    EXPECT_FALSE(Binds(ctx));
+    if (other) {
+      Bstr base(""), f("(objectClass=NETWLOCATION)"), attrs("locationid"), sort(""), none("");
+      EXPECT_TRUE(FAILED(other->Search(base, 2, f, attrs, 0, sort, 0, none)));
+      EXPECT_EQ(ErrorCodes(other), std::vector<long>{49});
+      other->Release();
+    }
+    a->Release();
+  }
+}
+
+// The server's own connection is kept for the next object of the process,
+// and one the directory closed meanwhile is not handed out again: after a
+// restart of the server every login and lock still works.
+TEST_F(Contexts, TheServersConnectionOutlivesARestartOfTheServer) {
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    std::string ctx;
+    ILDAPBean* b = LoginBean("2001", "user-pw", &ctx);
+    ASSERT_NE(b, nullptr);
+    Bstr c(ctx);
+    EXPECT_TRUE(SUCCEEDED(b->Logout(c))) << ErrorText(b, "");
+    b->Release();
+    EXPECT_EQ(Stored(), 0u);
+    std::string why;
+    ASSERT_TRUE(wendrel::StopRoot(root_.path(), &why)) << why;
+    ASSERT_TRUE(wendrel::StartRoot(root_.path(), &why)) << why;
+  }
+}
+
+// Whether a server connection answers a search of the suffix's entry.
+bool Answers(LDAP* ld) {
+  LDAPMessage* res = nullptr;
+  char* none[] = {const_cast<char*>(LDAP_NO_ATTRS), nullptr};
+  int rc = ldap_search_ext_s(ld, "o=Wendrel", LDAP_SCOPE_BASE, "(objectClass=*)", none, 0, nullptr, nullptr, nullptr,
+                             1, &res);
+  ldap_msgfree(res);
+  return rc == LDAP_SUCCESS;
+}
+
+// A connection given back is the next one taken; one the directory has
+// closed meanwhile is dropped, and a new one taken in its place.
+TEST_F(Contexts, AKeptServerConnectionIsTakenAgainUnlessTheServerClosedIt) {
+  const wendrel::RootInfo info = root_.Info();
+  std::string why;
+  LDAP* first = wendrel::TakeServerConnection(info, &why);
+  ASSERT_NE(first, nullptr) << why;
+  ASSERT_TRUE(Answers(first));
+  wendrel::GiveBackServerConnection(info, first);
+  LDAP* again = wendrel::TakeServerConnection(info, &why);
+  ASSERT_EQ(again, first) << "a new connection although one was kept";
+  // The directory closes it (at the end of what it was sent).
+  int fd = -1;
+  ASSERT_EQ(ldap_get_option(again, LDAP_OPT_DESC, &fd), LDAP_OPT_SUCCESS);
+  ASSERT_EQ(shutdown(fd, SHUT_WR), 0);
+  pollfd p{fd, POLLRDHUP, 0};
+  ASSERT_EQ(poll(&p, 1, 5000), 1) << "the directory did not close it";
+  wendrel::GiveBackServerConnection(info, again);
+  LDAP* fresh = wendrel::TakeServerConnection(info, &why);
+  ASSERT_NE(fresh, nullptr) << why;
+  EXPECT_TRUE(Answers(fresh)) << "a closed connection was handed out";
+  wendrel::GiveBackServerConnection(info, fresh);
 }
 
 }  // namespace
