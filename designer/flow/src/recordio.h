@@ -14,8 +14,9 @@ namespace flow {
 
 // A record line made straight from the values, in the order of its fields,
 // as a keyed record of the same fields writes it: numbers in decimal, texts
-// cut to one less than their width and escaped as a text field escapes
-// them. The names stand for the fields the reader expects.
+// cut to one less than their width and escaped as a text field escapes them
+// (a text with nothing to escape is copied as it stands). The names stand
+// for the fields the reader expects.
 class RecordLine {
  public:
   // Lines are made one at a time: the first one open uses storage kept from
