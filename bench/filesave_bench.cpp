@@ -70,9 +70,16 @@ struct Designer {
   }
 };
 
-Designer& Shared() {
-  static Designer d;
+// Made at its first use, ended in main while the toolkit is still there.
+std::unique_ptr<Designer>& SharedSlot() {
+  static std::unique_ptr<Designer> d;
   return d;
+}
+
+Designer& Shared() {
+  std::unique_ptr<Designer>& d = SharedSlot();
+  if (!d) d = std::make_unique<Designer>();
+  return *d;
 }
 
 void BM_FileSaveCommand(benchmark::State& state) {
@@ -154,6 +161,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  SharedSlot().reset();
   const std::string clean = "rm -rf '" + home + "'";
   return std::system(clean.c_str()) == 0 ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 
 #include <corvala/atomicfile.h>
@@ -127,6 +128,9 @@ bool KXRecordStream::Open(int nMode, const char* pszPath) {
   auto save = std::make_unique<cvfs::AtomicFile>();
   if (!save->Open(local)) return false;
   m_pFile = save->stream();
+  // Only this stream writes the file, one line after another: its lines go
+  // without taking the stream's lock for each write.
+  __fsetlocking(m_pFile, FSETLOCKING_BYCALLER);
   m_pSave = std::move(save);
   m_nMode = 2;
   return true;
@@ -134,6 +138,8 @@ bool KXRecordStream::Open(int nMode, const char* pszPath) {
 
 bool KXRecordStream::Close() {
   if (m_pFile == nullptr) return !m_bFailed;
+  if (m_nMode == 2) FlushLines();
+  m_Lines.clear();
   bool ok = !m_bFailed;
   if (m_pSave) {
     if (!ok) m_pSave->Fail();
@@ -179,14 +185,26 @@ bool KXRecordStream::AtEnd() {
   return false;
 }
 
-bool KXRecordStream::WriteLine(const std::string& line) {
+namespace {
+// The lines go to the file in pieces of about the file's own buffer, so that
+// a write the file refuses is seen about where the file's buffer would have
+// seen it.
+constexpr size_t kLinesPiece = 4096;
+}  // namespace
+
+bool KXRecordStream::WriteLine(std::string_view line) {
   if (m_pFile == nullptr || m_nMode != 2 || m_bFailed) return false;
-  if (fwrite(line.data(), 1, line.size(), m_pFile) != line.size() ||
-      fwrite("\r\n", 1, 2, m_pFile) != 2) {
-    m_bFailed = true;
-    return false;
-  }
-  return true;
+  m_Lines.append(line.data(), line.size());
+  m_Lines.append("\r\n", 2);
+  return m_Lines.size() < kLinesPiece || FlushLines();
+}
+
+bool KXRecordStream::FlushLines() {
+  if (m_Lines.empty() || m_bFailed) return !m_bFailed;
+  const bool ok = fwrite(m_Lines.data(), 1, m_Lines.size(), m_pFile) == m_Lines.size();
+  m_Lines.clear();
+  if (!ok) m_bFailed = true;
+  return ok;
 }
 
 namespace {

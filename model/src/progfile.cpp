@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <corvala/bytes.h>
 #include <corvala/textcopy.h>
 #include <corvala/atomicfile.h>
 
@@ -1164,7 +1165,7 @@ int WriteBlock(Ctx& c, Symbol* s) {
       line.assign(wr.open);
       for (int i = 0; i < n; ++i) {
         const int at = off + 2 * i;
-        const std::int16_t w = at >= 0 && at + 2 <= kParamDataSize ? ReadInstanceWord(inst, at) : 0;
+        const std::int16_t w = at >= 0 && at + 2 <= kParamDataSize ? le::GetS16(inst->Data + at) : 0;
         char digits[8];
         line.append(digits, std::to_chars(digits, digits + sizeof digits, w).ptr);
         line.append(wr.sep);

@@ -26,10 +26,7 @@ bool StringLineSink::WriteLine(std::string_view line) {
 
 bool RecordStreamLineSource::ReadLine(std::string& line) { return in_.ReadLine(line); }
 
-bool RecordStreamLineSink::WriteLine(std::string_view line) {
-  line_.assign(line.data(), line.size());
-  return out_.WriteLine(line_);
-}
+bool RecordStreamLineSink::WriteLine(std::string_view line) { return out_.WriteLine(line); }
 
 bool SpanByteSource::Read(void* out, std::size_t n) {
   if (n > data_.size() - pos_) {

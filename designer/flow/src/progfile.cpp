@@ -515,43 +515,56 @@ int WritePages(Program& program) {
   });
 }
 
+// The sections below walk the pages' and blocks' own lists; a record that
+// fails stops the walk.
 int WriteDazozErorus(Program& program) {
   return WriteSection(kBlocks, [&] {
+    int ok = 1;
     for (Page* p : program.Pages())
-      for (DazozEroru* b : p->Blocks())
-        if (!b->SaveRecord()) return 0;
-    return 1;
+      p->ForEachBlock([&](DazozEroru* b) {
+        if (ok) ok = b->SaveListedRecord(p);
+      });
+    return ok;
   });
 }
 
 int WriteGotoBlocks(Program& program) {
   return WriteSection(kGotoBlocks, [&] {
+    int ok = 1;
     for (Page* p : program.Pages())
-      for (DazozEroru* b : p->Blocks())
-        for (GotoBlock* gb : b->GotoBlocks())
-          if (!gb->SaveRecord()) return 0;
-    return 1;
+      p->ForEachBlock([&](DazozEroru* b) {
+        b->ForEachGotoBlock([&](GotoBlock* gb) {
+          if (ok) ok = gb->SaveRecord();
+        });
+      });
+    return ok;
   });
 }
 
 int WriteGotos(Program& program) {
   return WriteSection(kGotos, [&] {
+    int ok = 1;
     for (Page* p : program.Pages())
-      for (DazozEroru* b : p->Blocks())
-        for (Goto* g : b->Gotos())
-          if (!g->SaveRecord()) return 0;
-    return 1;
+      p->ForEachBlock([&](DazozEroru* b) {
+        b->ForEachGoto([&](Goto* g) {
+          if (ok) ok = g->SaveRecord();
+        });
+      });
+    return ok;
   });
 }
 
 int WriteSegments(Program& program) {
   return WriteSection(kSegments, [&] {
+    int ok = 1;
     for (Page* p : program.Pages())
-      for (DazozEroru* b : p->Blocks())
-        for (Goto* g : b->Gotos())
-          for (int i = 0; g->Writable() && i < g->SegmentCount(); ++i)
-            if (Segment* s = g->SegmentAt(i); s && !s->SaveRecord()) return 0;
-    return 1;
+      p->ForEachBlock([&](DazozEroru* b) {
+        b->ForEachGoto([&](Goto* g) {
+          for (int i = 0; ok && g->Writable() && i < g->SegmentCount(); ++i)
+            if (Segment* s = g->SegmentAt(i); s && !s->SaveRecord()) ok = 0;
+        });
+      });
+    return ok;
   });
 }
 

@@ -266,11 +266,11 @@ bool Program::ReadBinary(kxbuf::Buffer& in) {
 int Page::SaveRecord() {
   int answer = 1;
   if (!FitsOrAsked(name_.c_str(), kPageNameWidth, name_, kPageSection, answer)) return 0;
-  KeyedRecord r;
+  RecordLine r(kPageSection);
   r.Long("ID", GetId());
   r.Str("Name", kPageNameWidth, name_.c_str());
   r.Long("TYPE", kind_);
-  if (!r.Write(kPageSection)) return 0;
+  if (!r.Write()) return 0;
   model_ = qrbFindPage(name_.c_str());
   if (!model_) return Ask(name_ + "Save Error.\nContinue?", kPageSection);
   return 1;
@@ -345,9 +345,13 @@ void DazozEroru::KeepTypeWithSharedIcon(int type) {
   if (model_) qrbGetDazozEroruInfoOfInstance(model_, info);
 }
 
-int DazozEroru::SaveRecord() {
+int DazozEroru::SaveRecord() { return SaveListedRecord(nullptr); }
+
+// listing: the page whose list of blocks the caller walks; a block it lists
+// as its own is known to be on it.
+int DazozEroru::SaveListedRecord(const Page* listing) {
   Page* page = GetPage();
-  if (!page || !page->HasBlock(this) || page->PeekId() == -1)
+  if (!page || (page != listing && !page->HasBlock(this)) || page->PeekId() == -1)
     return Ask(name_ + kBlockInvalid, kBlockSection);
   int answer = 1;
   if (!FitsOrAsked(name_.c_str(), kBlockNameWidth, name_, kBlockSection, answer)) return 0;
@@ -360,7 +364,7 @@ int DazozEroru::SaveRecord() {
   std::uint8_t v5 = 0, e5 = 0;
   PackBits(visible, v4, v5);
   PackBits(expanded, e4, e5);
-  KeyedRecord r;
+  RecordLine r(kBlockSection);
   r.Long("ID", GetId());
   r.Str("Name", kBlockNameWidth, name_.c_str());
   r.Str("Description", kDescriptionWidth, GetDescription());
@@ -374,7 +378,7 @@ int DazozEroru::SaveRecord() {
   r.Long("Owner", page->GetId());
   r.Long("Type", type_);
   r.Str("CustomType", kTypeNameWidth, (type_ < -99 || type_ == kImportedType) ? GetTypeName() : "");
-  if (!r.Write(kBlockSection)) return 0;
+  if (!r.Write()) return 0;
   model_ = qrbFindDazozEroru(QualifiedName().c_str(), 1, 0);
   if (!model_) return Ask(name_ + kBlockInvalid, kBlockSection);
   return 1;
@@ -511,11 +515,11 @@ int GotoBlock::SaveRecord() {
   if (!block) return Ask(std::string(kInvalidConnection), kGotoBlockSection);
   const int ordinal = OrdinalOf(block, GetLabel());
   if (!ordinal) return Ask(std::string(block->GetName()) + "\n" + kInvalidConnection, kGotoSection);
-  KeyedRecord r;
+  RecordLine r(kGotoBlockSection);
   r.Long("GotoBit", ordinal);
   r.Long("Offset", offset);
   r.Long("Owner", block->GetId());
-  return r.Write(kGotoBlockSection) ? 1 : 0;
+  return r.Write() ? 1 : 0;
 }
 
 int GotoBlock::LoadRecord() {
@@ -565,14 +569,14 @@ int Goto::SaveRecord() {
   const std::string owner_name = block ? block->GetName() : "";
   if (!Writable()) return Ask(owner_name + "\n" + kInvalidConnection, kGotoSection);
   const int ordinal = OrdinalOf(block, GetLabel());
-  KeyedRecord r;
+  RecordLine r(kGotoSection);
   r.Long("ID", GetId());
   r.Long("GotoBit", ordinal);
   r.Long("Color", color);
   r.Long("Flags", flags);
   r.Long("StartPB", block->GetId());
   r.Long("EndPB", target_->GetId());
-  return r.Write(kGotoSection) ? 1 : 0;
+  return r.Write() ? 1 : 0;
 }
 
 namespace {
@@ -671,13 +675,13 @@ bool Goto::ReadBinary(kxbuf::Buffer& in) {
 int Segment::SaveRecord() {
   Goto* g = GetGoto();
   if (!g) return Ask(kInvalidConnection, kSegmentSection);
-  KeyedRecord r;
+  RecordLine r(kSegmentSection);
   r.Long("From_X", from_x);
   r.Long("From_Y", from_y);
   r.Long("To_X", to_x);
   r.Long("To_Y", to_y);
   r.Long("GotoID", g->GetId());
-  return r.Write(kSegmentSection) ? 1 : 0;
+  return r.Write() ? 1 : 0;
 }
 
 int Segment::LoadRecord() {
@@ -725,7 +729,7 @@ int KXTextUI::SaveRecord() {
   int answer = 1;
   if (!FitsOrAsked(base_.text.c_str(), kNoteTextWidth, owner, kTextNoteSection, answer)) return 0;
   id_ = page->GetId();
-  KeyedRecord r;
+  RecordLine r(kTextNoteSection);
   r.Long("Owner", id_);
   r.Long("Left", base_.left);
   r.Long("Right", base_.right);
@@ -736,7 +740,7 @@ int KXTextUI::SaveRecord() {
   r.Long("FontWeight", font_ ? font_->m_nWeight : 0);
   r.Str("Text", kNoteTextWidth, base_.text.c_str());
   r.Long("FontItalic", font_ ? font_->m_bItalic : 0);
-  return r.Write(kTextNoteSection) ? 1 : 0;
+  return r.Write() ? 1 : 0;
 }
 
 int KXTextUI::LoadRecord() {

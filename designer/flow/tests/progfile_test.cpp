@@ -30,6 +30,8 @@
 
 #include <flow/progfile.h>
 
+#include "../src/recordio.h"
+
 namespace {
 
 using flowtest::AddBlock;
@@ -1062,6 +1064,69 @@ TEST_F(ProgFileTest, WhatACutSaveLeavesIsSettledByTheNextSaveOrOpen) {
   ASSERT_NE(Read(f), nullptr);
   EXPECT_EQ(Slurp(f), saved);
   EXPECT_TRUE(leftovers().empty());
+}
+
+// The save makes each flow record's line from the values themselves: it is
+// the line a keyed record of the same fields gives, texts that need escapes
+// or are longer than their field included.
+TEST_F(ProgFileTest, RecordLinesAreTheKeyedRecordsLines) {
+  struct Case {
+    const char* text;
+    int width;
+    std::int32_t number;
+    std::uint8_t byte;
+  };
+  const std::string long_text(600, 'd'), cut_before_comma = std::string(30, 'x') + ",,";
+  const Case cases[] = {
+      {"", 31, 0, 0},
+      {"Hello", 31, 1, 1},
+      {nullptr, 16, -1, 255},
+      {"a,b", 31, INT32_MIN, 7},
+      {"ends in a tilde~", 512, INT32_MAX, 0},
+      {"tilde then commas~,,", 512, 12345, 9},
+      {"two\r\nlines", 512, -40, 0},
+      {"a bare\nline feed", 2048, 3, 0},
+      {"~", 31, 0, 0},
+      {",", 31, 0, 0},
+      {"~,", 256, 0, 0},
+      {"^Enter^ as typed", 256, 0, 0},
+      {long_text.c_str(), 512, 5, 0},
+      {cut_before_comma.c_str(), 31, 5, 0},
+  };
+  for (const int section : {0, 3, 22}) {
+    for (const Case& c : cases) {
+      const std::string mine = Path("line.txt"), keyed = Path("keyed.txt");
+      ASSERT_NE(OpenRecordStream(2, mine.c_str()), nullptr);
+      {
+        flow::RecordLine line(section);
+        line.Long("ID", c.number);
+        line.Str("Name", c.width, c.text);
+        line.UChar("Bits", c.byte);
+        line.Str("Empty", 16, "");
+        line.Long("Last", c.number / -2);
+        ASSERT_EQ(line.Write(), 1);
+      }
+      ASSERT_EQ(CloseRecordStream(GetRecordStream()), 1);
+      ASSERT_NE(OpenRecordStream(2, keyed.c_str()), nullptr);
+      {
+        AbstrRecord r;
+        auto* id = new LONG_Field("ID");
+        id->Set(c.number);
+        r.Add(id);
+        auto* name = new STRING_Field("Name", static_cast<WORD>(c.width));
+        name->SetValue(c.text ? c.text : "");
+        r.Add(name);
+        r.Add(new UCHAR_Field("Bits", &c.byte));
+        r.Add(new STRING_Field("Empty", 16, ""));
+        auto* last = new LONG_Field("Last");
+        last->Set(c.number / -2);
+        r.Add(last);
+        ASSERT_EQ(r.Write(section), 1);
+      }
+      ASSERT_EQ(CloseRecordStream(GetRecordStream()), 1);
+      EXPECT_EQ(Slurp(mine), Slurp(keyed)) << "section " << section << ": " << (c.text ? c.text : "(none)");
+    }
+  }
 }
 
 }  // namespace

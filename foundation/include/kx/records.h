@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <windows.h>
 
@@ -40,11 +41,15 @@ class KXRecordStream {
   bool ReadLine(std::string& line);  // false at the end or on an error
   // A stream open for reading with no line left (or failed); reads nothing.
   bool AtEnd();
-  bool WriteLine(const std::string& line);
+  bool WriteLine(std::string_view line);
   bool Failed() const { return m_bFailed; }
 
  private:
+  // Hands the lines gathered so far to the file; false when it refuses them.
+  bool FlushLines();
+
   FILE* m_pFile = nullptr;
+  std::string m_Lines;  // written lines the file has not been given yet
   int m_nMode = 0;
   bool m_bFailed = false;
   std::unique_ptr<cvfs::AtomicFile> m_pSave;  // the save under way (not the null device)

@@ -81,7 +81,6 @@ class RecordStreamLineSink : public ProgLineSink {
 
  private:
   KXRecordStream& out_;
-  std::string line_;  // reused for every line
 };
 
 // Byte input of the raw form.

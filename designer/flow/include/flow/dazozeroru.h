@@ -81,6 +81,8 @@ class DazozEroru : public ProgramObject {
   Page* GetPage() const override;
   bool ReadBinary(kxbuf::Buffer& in) override;
   int SaveRecord() override;
+  // The record, written by a walk of listing's blocks (this one among them).
+  int SaveListedRecord(const Page* listing);
   int LoadRecord() override;
 
   void MoveTo(int x, int y);
@@ -138,6 +140,13 @@ class DazozEroru : public ProgramObject {
   std::size_t GotoCount() const { return gotos_.getItemsInContainer(); }
   static Goto* GotoOf(bids::Object* o);
   std::vector<GotoBlock*> GotoBlocks() const;
+  // Calls f(GotoBlock*) for each GotoBlock in output order without a copy
+  // (f must not add or remove GotoBlocks of this block).
+  template <class F>
+  void ForEachGotoBlock(F&& f) const {
+    for (int i = 0; i <= gotoblocks_.lastElementIndex(); ++i)
+      if (GotoBlock* gb = GotoBlockAt(i)) f(gb);
+  }
   GotoBlock* GotoBlockAt(int i) const { return static_cast<GotoBlock*>(gotoblocks_.objectAt(i)); }
 
   // Output bits by ordinal (1..40).
