@@ -293,16 +293,23 @@ int ImageList_AddMasked(HIMAGELIST h, HBITMAP image, COLORREF crMask) {
     QImage part(l->cx, l->cy, QImage::Format_RGB32);
     part.fill(kBlack);
     QImage mk = Opaque(l->cx, l->cy);
-    for (int y = 0; y < std::min(l->cy, img->height()); ++y)
+    // Rows of the usual 32-bit images are read as they lie; others pixel by pixel.
+    const bool direct = img->format() == QImage::Format_RGB32 || img->format() == QImage::Format_ARGB32;
+    const bool keyed = (l->flags & ILC_MASK) && crMask != CLR_NONE;
+    for (int y = 0; y < std::min(l->cy, img->height()); ++y) {
+      const QRgb* from = direct ? reinterpret_cast<const QRgb*>(img->constScanLine(y)) + k * l->cx : nullptr;
+      auto* to = reinterpret_cast<QRgb*>(part.scanLine(y));
+      auto* maskRow = reinterpret_cast<QRgb*>(mk.scanLine(y));
       for (int x = 0; x < l->cx; ++x) {
-        QRgb v = img->pixel(k * l->cx + x, y) | 0xFF000000u;
-        if ((l->flags & ILC_MASK) && crMask != CLR_NONE && v == key) {
-          mk.setPixel(x, y, kWhite);
-          part.setPixel(x, y, kBlack);
+        QRgb v = (from ? from[x] : img->pixel(k * l->cx + x, y)) | 0xFF000000u;
+        if (keyed && v == key) {
+          maskRow[x] = kWhite | 0xFF000000u;
+          to[x] = kBlack | 0xFF000000u;
         } else {
-          part.setPixel(x, y, v);
+          to[x] = v;
         }
       }
+    }
     l->images.push_back(part);
     l->masks.push_back(mk);
   }
