@@ -7,9 +7,81 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace winui {
+
+namespace {
+
+// Client images of windows whose size changed are kept for the next client
+// image that fits: the first layout of a frame resizes several large
+// windows one after the other, and memory taken again needs no fresh pages
+// from the system. A few buffers are kept, up to a bound.
+constexpr size_t kSpareBuffers = 4;
+constexpr size_t kSpareBytes = size_t(32) << 20;
+
+struct Spare {
+  uchar* data;
+  size_t capacity;
+};
+
+struct SpareBuffers {
+  std::mutex lock;
+  std::vector<Spare> free;
+  size_t bytes = 0;
+};
+
+SpareBuffers& Spares() {
+  static auto* s = new SpareBuffers;  // lives to process end: images may outlive statics
+  return *s;
+}
+
+void GiveBack(void* info) {
+  auto* held = static_cast<Spare*>(info);
+  SpareBuffers& s = Spares();
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.free.size() < kSpareBuffers && s.bytes + held->capacity <= kSpareBytes) {
+      s.free.push_back(*held);
+      s.bytes += held->capacity;
+      held->data = nullptr;
+    }
+  }
+  std::free(held->data);
+  delete held;
+}
+
+// A client image of w x h pixels, its contents undefined.
+QImage ClientImage(int w, int h) {
+  const size_t line = size_t(w) * 4, need = line * size_t(h);
+  Spare taken{nullptr, 0};
+  {
+    SpareBuffers& s = Spares();
+    std::lock_guard<std::mutex> g(s.lock);
+    // The smallest kept buffer that holds the image, unless it is more
+    // than twice the size needed.
+    auto best = s.free.end();
+    for (auto it = s.free.begin(); it != s.free.end(); ++it)
+      if (it->capacity >= need && it->capacity / 2 <= need && (best == s.free.end() || it->capacity < best->capacity))
+        best = it;
+    if (best != s.free.end()) {
+      taken = *best;
+      s.bytes -= best->capacity;
+      s.free.erase(best);
+    }
+  }
+  if (!taken.data) {
+    taken.data = static_cast<uchar*>(std::malloc(need));
+    taken.capacity = need;
+    if (!taken.data) return QImage(w, h, QImage::Format_RGB32);
+  }
+  return QImage(taken.data, w, h, qsizetype(line), QImage::Format_RGB32, GiveBack, new Spare(taken));
+}
+
+}  // namespace
 
 int Metric(int i) { return GetSystemMetrics(i); }
 
@@ -57,7 +129,7 @@ void ResizeImage(Wnd* w) {
   // be painted on.
   if (!w->image.isNull() && w->image.width() == std::max(cw, 1) && w->image.height() == std::max(ch, 1)) return;
   ReleaseTextPainter();
-  QImage n(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
+  QImage n = ClientImage(std::max(cw, 1), std::max(ch, 1));
   {
     QPainter p(&n);
     p.fillRect(n.rect(), ClassBackground(w));
