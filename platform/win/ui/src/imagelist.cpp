@@ -129,16 +129,24 @@ void DrawImage(ImageList* l, int i, DC* dc, QPoint p, int w, int h, COLORREF bk,
     dc->changed(clip.boundingRect());
     return;
   }
+  // Rows of opaque 32-bit images that hold the whole drawn area are read as
+  // they lie (their pixels opaque, as QImage::pixel gives them); others
+  // pixel by pixel.
+  auto direct = [w, h](const QImage& q) { return q.format() == QImage::Format_RGB32 && w <= q.width() && h <= q.height(); };
+  const bool directImage = direct(img), directMask = direct(mask);
   for (const QRect& c : clip)
     for (int y = c.top(); y <= c.bottom(); ++y) {
       QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
       int sy = y - p.y();
+      const QRgb* imageRow = directImage ? reinterpret_cast<const QRgb*>(img.constScanLine(sy)) : nullptr;
+      const QRgb* maskRow = directMask && masked ? reinterpret_cast<const QRgb*>(mask.constScanLine(sy)) : nullptr;
       for (int x = c.left(); x <= c.right(); ++x) {
         int sx = x - p.x();
-        bool transparent = masked && (mask.pixel(sx, sy) & 0xFFFFFF);
+        const QRgb maskPixel = !masked ? kBlack : maskRow ? (maskRow[sx] | 0xFF000000u) : mask.pixel(sx, sy);
+        bool transparent = masked && (maskPixel & 0xFFFFFF);
         QRgb v;
         if (style & ILD_MASK) {
-          QRgb m = masked ? mask.pixel(sx, sy) : kBlack;
+          QRgb m = maskPixel;
           v = mono ? m : ((m & 0xFFFFFF) ? ToRgb(dc->st.bkColor) : ToRgb(dc->st.textColor));
           if (!mono && (m & 0xFFFFFF) == 0) v = kBlack;
           if (!mono && (m & 0xFFFFFF)) v = kWhite;
@@ -146,7 +154,7 @@ void DrawImage(ImageList* l, int i, DC* dc, QPoint p, int w, int h, COLORREF bk,
           if (bk == CLR_NONE || (style & ILD_TRANSPARENT)) continue;
           v = ToRgb(bk);
         } else {
-          v = img.pixel(sx, sy);
+          v = imageRow ? (imageRow[sx] | 0xFF000000u) : img.pixel(sx, sy);
           if ((style & (ILD_BLEND25 | ILD_BLEND50)) && !mono) {
             QRgb hl = ToRgb(SysColor(COLOR_HIGHLIGHT));
             v = qRgb((qRed(v) + qRed(hl)) / 2, (qGreen(v) + qGreen(hl)) / 2, (qBlue(v) + qBlue(hl)) / 2);
