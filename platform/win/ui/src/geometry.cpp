@@ -130,10 +130,25 @@ void ResizeImage(Wnd* w) {
   if (!w->image.isNull() && w->image.width() == std::max(cw, 1) && w->image.height() == std::max(ch, 1)) return;
   ReleaseTextPainter();
   QImage n = ClientImage(std::max(cw, 1), std::max(ch, 1));
-  {
+  const QImage& old = w->image;
+  if (old.format() == QImage::Format_RGB32) {
+    // What the old image covers is copied; only the rest is filled.
+    const int keepW = std::min(n.width(), old.width()), keepH = std::min(n.height(), old.height());
+    {
+      QPainter p(&n);
+      const QBrush background = ClassBackground(w);
+      if (keepW < n.width()) p.fillRect(QRect(keepW, 0, n.width() - keepW, n.height()), background);
+      if (keepH < n.height()) p.fillRect(QRect(0, keepH, keepW, n.height() - keepH), background);
+    }
+    for (int y = 0; y < keepH; ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(old.constScanLine(y));
+      auto* to = reinterpret_cast<QRgb*>(n.scanLine(y));
+      for (int x = 0; x < keepW; ++x) to[x] = from[x] | 0xFF000000u;
+    }
+  } else {
     QPainter p(&n);
     p.fillRect(n.rect(), ClassBackground(w));
-    if (!w->image.isNull()) p.drawImage(0, 0, w->image);
+    if (!old.isNull()) p.drawImage(0, 0, old);
   }
   if (cw == 0 || ch == 0) n = QImage(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
   w->image = n;
