@@ -1,15 +1,19 @@
 #!/bin/bash
 # Start-up of the designer in local mode, as a whole process on a private X
 # server: from the program's launch to its main window being mapped
-# (xdotool search), then closed again through File > Exit. Beside it,
-# the same measure for xmessage, the smallest X program a user would have.
+# (the waiter sees its MapNotify), then closed again through File > Exit.
+# Beside it, in interleaved rounds, the same measure for a bare Qt main
+# window with a menu bar (bench_qtmain_peer, closed the same way), and for
+# xmessage, the smallest X program a user would have.
 #
 #   bench/kxdesk_start.sh [path/to/kxdesk] [runs]
-# Build the program as Release first (build/release).
+# Build both programs as Release first (build/release, -DCORVALA_BENCH=ON).
 set -eu
 KXDESK=${1:-build/release/bin/kxdesk}
 RUNS=${2:-15}
 [ -x "$KXDESK" ] || { echo "no designer at $KXDESK" >&2; exit 2; }
+QTPEER=${QTPEER:-$(dirname "$KXDESK")/bench_qtmain_peer}
+[ -x "$QTPEER" ] || { echo "no Qt peer at $QTPEER (build bench_qtmain_peer)" >&2; exit 2; }
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "Xvfb and xdotool are needed" >&2; exit 2; }
 
 WORK=$(mktemp -d)
@@ -28,7 +32,7 @@ measure() {  # title command...
   "$WORK/mapwait" "$title" "$@" > "$WORK/fifo" 2>/dev/null &
   waiter=$!
   read -r ms wid < "$WORK/fifo"
-  if [ "$title" = Corvala ]; then
+  if [ "$title" = Corvala ] || [ "$title" = "Qt main window" ]; then
     xdotool windowfocus --sync "$wid" 2>/dev/null || true
     xdotool key --window "$wid" alt+f; sleep 0.2; xdotool key x
   else
@@ -41,13 +45,19 @@ measure() {  # title command...
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 measure Corvala "$KXDESK" >/dev/null  # first start: settings and run-time tree made
+measure "Qt main window" "$QTPEER" >/dev/null
 : > "$WORK/kxdesk.ms"
+: > "$WORK/qt.ms"
 : > "$WORK/xmessage.ms"
 for _ in $(seq "$RUNS"); do
   measure Corvala "$KXDESK" >> "$WORK/kxdesk.ms"
+  measure "Qt main window" "$QTPEER" >> "$WORK/qt.ms"
   measure xmessage xmessage -title xmessage "hello" >> "$WORK/xmessage.ms"
 done
 K=$(median < "$WORK/kxdesk.ms")
+Q=$(median < "$WORK/qt.ms")
 M=$(median < "$WORK/xmessage.ms")
 echo "kxdesk start to main window mapped: median ${K} ms over $RUNS runs (min $(sort -n "$WORK/kxdesk.ms" | head -1), max $(sort -n "$WORK/kxdesk.ms" | tail -1))"
-echo "xmessage start to window mapped:    median ${M} ms"
+echo "Qt main window with a menu bar:      median ${Q} ms (min $(sort -n "$WORK/qt.ms" | head -1), max $(sort -n "$WORK/qt.ms" | tail -1))"
+echo "xmessage start to window mapped:     median ${M} ms"
+awk -v k="$K" -v q="$Q" 'BEGIN { printf "kxdesk / Qt main window: %.2fx (aim: at most 1.30x)\n", k / q }'

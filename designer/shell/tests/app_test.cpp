@@ -20,6 +20,12 @@
 #include <kxmodel/host.h>
 #include <win/dlgtesthook.h>
 #include <win/testhook.h>
+#include <win/uiqt.h>
+
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
 
 #include <cstdio>
 #include <map>
@@ -428,6 +434,24 @@ TEST_F(Designer, ItsIconsComeFromTheProgramsModule) {
   EXPECT_EQ(LoadIconA(module, "NOSUCHICON"), nullptr);
   EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr) << "the stock icons stay";
   EXPECT_EQ(reinterpret_cast<HICON>(GetClassLongPtrA(frame->HWindow, GCL_HICON)), frameIcon);
+
+  // The frame's window icon holds the icon file's picture as Qt's own icon
+  // reader gives it, pixel for pixel.
+  HRSRC r = FindResourceA(module, "QRBICON", MAKEINTRESOURCEA(3));
+  ASSERT_NE(r, nullptr);
+  const auto* data = static_cast<const uchar*>(LockResource(LoadResource(module, r)));
+  QImage expected;
+  ASSERT_TRUE(expected.loadFromData(data, int(SizeofResource(module, r)), "ICO"));
+  QWidget* shown = winui::WidgetOf(frame->HWindow);
+  ASSERT_NE(shown, nullptr);
+  const QImage icon = shown->windowIcon().pixmap(expected.size()).toImage();
+  ASSERT_EQ(icon.size(), QSize(32, 32));
+  const QImage a = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage b = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  EXPECT_EQ(differing, 0);
 }
 
 }  // namespace

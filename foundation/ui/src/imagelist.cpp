@@ -102,8 +102,9 @@ BOOL KXImageListEx::Load(UINT id, int cx, int grow, COLORREF mask) {
   if (!ok) return FALSE;
   SetBkColor(mask);
   m_nWidth = cx;
-  IMAGEINFO info{};
-  if (GetImageInfo(0, &info)) m_nHeight = info.rcImage.bottom - info.rcImage.top;
+  // The images' height, without drawing the whole list into one bitmap.
+  int width = 0, height = 0;
+  if (GetImageCount() > 0 && ImageList_GetIconSize(m_hImageList, &width, &height)) m_nHeight = height;
   return TRUE;
 }
 

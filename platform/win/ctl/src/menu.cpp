@@ -40,6 +40,7 @@ struct Menu {
 struct Bar {
   HMENU menu = nullptr;
   QPointer<QMenuBar> widget;
+  std::string built;  // what the widget's actions were made from
 };
 
 struct MenuState {
@@ -274,6 +275,23 @@ class BarResizer : public QObject {
   QPointer<QMenuBar> bar_;
 };
 
+// What the actions of a menu bar are made from, its popups' items with
+// it: a bar drawn again over the same menus keeps the actions it has.
+void DescribeMenu(HMENU h, std::string& out, int depth = 0) {
+  Menu* m = MenuOf(h);
+  out += std::to_string(reinterpret_cast<uintptr_t>(h));
+  if (!m || depth > 16) return;
+  out += '{';
+  for (size_t i = 0; i < m->items.size(); ++i) {
+    const Item& it = m->items[i];
+    out += std::to_string(it.flags) + ',' + std::to_string(it.id) + ',' +
+           (winctl::IsDefaultMenuItem(h, int(i)) ? "d," : ",") + std::to_string(it.text.size()) + ':' + it.text;
+    if (it.flags & MF_POPUP) DescribeMenu(it.sub, out, depth + 1);
+    out += ';';
+  }
+  out += '}';
+}
+
 void RebuildBar(HWND hwnd) {
   auto it = M().bars.find(hwnd);
   if (it == M().bars.end()) return;
@@ -288,9 +306,15 @@ void RebuildBar(HWND hwnd) {
     b.widget = new QMenuBar(host);
     b.widget->setNativeMenuBar(false);
     new BarResizer(b.widget, host);
+    b.built.clear();
   }
-  b.widget->clear();
-  AddActions(b.widget, b.menu, hwnd, true);
+  std::string now;
+  DescribeMenu(b.menu, now);
+  if (now != b.built || b.widget->actions().isEmpty()) {
+    b.widget->clear();
+    AddActions(b.widget, b.menu, hwnd, true);
+    b.built = std::move(now);
+  }
   b.widget->setGeometry(0, 0, std::max(host->width(), 1), b.widget->sizeHint().height());
   b.widget->raise();
   b.widget->show();

@@ -104,11 +104,21 @@ TEST_F(MenuTest, FrameMenuDispatchesCommandsAndIgnoresGreyedItems) {
   ctltest::Pump();
   EXPECT_EQ(Commands(), std::vector<UINT>{IDM_OPEN});
 
+  // Drawn again over unchanged menus, the bar keeps the actions it has.
+  QAction* kept = qbar->actions()[1];
+  DrawMenuBar(frame);
+  ASSERT_EQ(qbar->actions().size(), 2);
+  EXPECT_EQ(qbar->actions()[1], kept);
+
   // A state changed at run time shows after DrawMenuBar.
   EnableMenuItem(m, IDM_GREY, MF_BYCOMMAND | MF_ENABLED);
   DrawMenuBar(frame);
   qbar = winui::WidgetOf(frame)->findChild<QMenuBar*>();
   EXPECT_TRUE(qbar->actions()[1]->menu()->actions()[1]->isEnabled());
+  // So does a changed text.
+  ModifyMenuA(m, IDM_GREY, MF_BYCOMMAND | MF_STRING, IDM_GREY, "&Renamed");
+  DrawMenuBar(frame);
+  EXPECT_EQ(qbar->actions()[1]->menu()->actions()[1]->text(), QStringLiteral("&Renamed"));
   DestroyWindow(frame);
 }
 

@@ -1,6 +1,9 @@
 // Mouse, keyboard and cursors: Qt's input events as window messages,
 // capture, standard cursors and key state.
+#include "gdiimpl.h"
 #include "wndimpl.h"
+
+#include <corvala/bytes.h>
 
 #include <win/qtext.h>
 
@@ -13,6 +16,7 @@
 #include <QMouseEvent>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -242,6 +246,58 @@ constexpr uintptr_t kFirstLoadedIcon = 0x20000;
 std::string IconKey(LPCSTR name) {
   return IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
 }
+
+// The first image of an icon file whose entry is a device-independent
+// bitmap (colour rows, then the one-bit transparency rows), read here
+// without an image-format plug-in; false for anything else (a PNG entry),
+// which the caller hands to Qt's readers.
+bool ReadIconBitmap(const uchar* data, size_t size, QImage* out) {
+  le::Reader dir(data, size);
+  if (dir.U16() != 0 || dir.U16() != 1 || dir.U16() == 0) return false;
+  dir.Skip(8);  // width, height, colours, reserved, planes, bit count
+  const DWORD bytes = dir.U32(), offset = dir.U32();
+  if (!dir.ok() || offset >= size || bytes > size - offset || bytes < sizeof(BITMAPINFOHEADER)) return false;
+  // The header and its colour table, copied to aligned storage.
+  std::vector<DWORD> copy((bytes + 3) / 4, 0);
+  std::memcpy(copy.data(), data + offset, bytes);
+  auto* bmi = reinterpret_cast<BITMAPINFO*>(copy.data());
+  BITMAPINFOHEADER& h = bmi->bmiHeader;
+  if (h.biSize != sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || h.biHeight <= 0 || (h.biHeight & 1))
+    return false;
+  if (h.biBitCount <= 8 && (h.biClrUsed > (1u << h.biBitCount))) return false;
+  const size_t colours = h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : size_t(1) << h.biBitCount) : 0;
+  if (h.biSize + colours * 4 > bytes) return false;
+  h.biHeight /= 2;  // the colour rows; the mask rows follow them
+  Dib d;
+  size_t header = 0;
+  if (!ParseHeader(bmi, DIB_RGB_COLORS, &d, &header) || header > bytes) return false;
+  const size_t maskStride = ((size_t(d.width) + 31) / 32) * 4;
+  const size_t colourBytes = d.stride * size_t(d.height);
+  if (colourBytes + maskStride * size_t(d.height) > bytes - header) return false;
+  const BYTE* bits = data + offset + header;
+  QImage image(d.width, d.height, QImage::Format_ARGB32);
+  if (image.isNull() || DibToImage(d, bits, colourBytes, 0, UINT(d.height), &image) != d.height) return false;
+  const BYTE* mask = bits + colourBytes;
+  bool alpha = false;
+  if (d.bpp == 32)
+    for (int y = 0; y < d.height && !alpha; ++y)
+      for (int x = 0; x < d.width && !alpha; ++x) alpha = bits[size_t(y) * d.stride + size_t(x) * 4 + 3] != 0;
+  for (int y = 0; y < d.height; ++y) {
+    // Rows run from the bottom up, as the colour rows do.
+    const BYTE* colourRow = bits + size_t(d.height - 1 - y) * d.stride;
+    const BYTE* maskRow = mask + size_t(d.height - 1 - y) * maskStride;
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < d.width; ++x) {
+      if (alpha) {
+        line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), colourRow[size_t(x) * 4 + 3]);
+      } else if (maskRow[x / 8] & (0x80 >> (x % 8))) {
+        line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 0);
+      }
+    }
+  }
+  *out = image;
+  return true;
+}
 }  // namespace
 
 HICON LoadIconA(HINSTANCE inst, LPCSTR name) {
@@ -260,7 +316,8 @@ HICON LoadIconA(HINSTANCE inst, LPCSTR name) {
   const DWORD size = SizeofResource(inst, r);
   if (!data || size == 0 || !QCoreApplication::instance()) return nullptr;
   QImage image;
-  if (!image.loadFromData(static_cast<const uchar*>(data), int(size), "ICO") &&
+  if (!ReadIconBitmap(static_cast<const uchar*>(data), size, &image) &&
+      !image.loadFromData(static_cast<const uchar*>(data), int(size), "ICO") &&
       !image.loadFromData(static_cast<const uchar*>(data), int(size)))
     return nullptr;
   loaded.push_back({inst, key, QIcon(QPixmap::fromImage(image))});

@@ -7,9 +7,81 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 namespace winui {
+
+namespace {
+
+// Client images of windows whose size changed are kept for the next client
+// image that fits: the first layout of a frame resizes several large
+// windows one after the other, and memory taken again needs no fresh pages
+// from the system. A few buffers are kept, up to a bound.
+constexpr size_t kSpareBuffers = 4;
+constexpr size_t kSpareBytes = size_t(32) << 20;
+
+struct Spare {
+  uchar* data;
+  size_t capacity;
+};
+
+struct SpareBuffers {
+  std::mutex lock;
+  std::vector<Spare> free;
+  size_t bytes = 0;
+};
+
+SpareBuffers& Spares() {
+  static auto* s = new SpareBuffers;  // lives to process end: images may outlive statics
+  return *s;
+}
+
+void GiveBack(void* info) {
+  auto* held = static_cast<Spare*>(info);
+  SpareBuffers& s = Spares();
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.free.size() < kSpareBuffers && s.bytes + held->capacity <= kSpareBytes) {
+      s.free.push_back(*held);
+      s.bytes += held->capacity;
+      held->data = nullptr;
+    }
+  }
+  std::free(held->data);
+  delete held;
+}
+
+// A client image of w x h pixels, its contents undefined.
+QImage ClientImage(int w, int h) {
+  const size_t line = size_t(w) * 4, need = line * size_t(h);
+  Spare taken{nullptr, 0};
+  {
+    SpareBuffers& s = Spares();
+    std::lock_guard<std::mutex> g(s.lock);
+    // The smallest kept buffer that holds the image, unless it is more
+    // than twice the size needed.
+    auto best = s.free.end();
+    for (auto it = s.free.begin(); it != s.free.end(); ++it)
+      if (it->capacity >= need && it->capacity / 2 <= need && (best == s.free.end() || it->capacity < best->capacity))
+        best = it;
+    if (best != s.free.end()) {
+      taken = *best;
+      s.bytes -= best->capacity;
+      s.free.erase(best);
+    }
+  }
+  if (!taken.data) {
+    taken.data = static_cast<uchar*>(std::malloc(need));
+    taken.capacity = need;
+    if (!taken.data) return QImage(w, h, QImage::Format_RGB32);
+  }
+  return QImage(taken.data, w, h, qsizetype(line), QImage::Format_RGB32, GiveBack, new Spare(taken));
+}
+
+}  // namespace
 
 int Metric(int i) { return GetSystemMetrics(i); }
 
@@ -57,11 +129,26 @@ void ResizeImage(Wnd* w) {
   // be painted on.
   if (!w->image.isNull() && w->image.width() == std::max(cw, 1) && w->image.height() == std::max(ch, 1)) return;
   ReleaseTextPainter();
-  QImage n(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
-  {
+  QImage n = ClientImage(std::max(cw, 1), std::max(ch, 1));
+  const QImage& old = w->image;
+  if (old.format() == QImage::Format_RGB32) {
+    // What the old image covers is copied; only the rest is filled.
+    const int keepW = std::min(n.width(), old.width()), keepH = std::min(n.height(), old.height());
+    {
+      QPainter p(&n);
+      const QBrush background = ClassBackground(w);
+      if (keepW < n.width()) p.fillRect(QRect(keepW, 0, n.width() - keepW, n.height()), background);
+      if (keepH < n.height()) p.fillRect(QRect(0, keepH, keepW, n.height() - keepH), background);
+    }
+    for (int y = 0; y < keepH; ++y) {
+      const auto* from = reinterpret_cast<const QRgb*>(old.constScanLine(y));
+      auto* to = reinterpret_cast<QRgb*>(n.scanLine(y));
+      for (int x = 0; x < keepW; ++x) to[x] = from[x] | 0xFF000000u;
+    }
+  } else {
     QPainter p(&n);
     p.fillRect(n.rect(), ClassBackground(w));
-    if (!w->image.isNull()) p.drawImage(0, 0, w->image);
+    if (!old.isNull()) p.drawImage(0, 0, old);
   }
   if (cw == 0 || ch == 0) n = QImage(std::max(cw, 1), std::max(ch, 1), QImage::Format_RGB32);
   w->image = n;

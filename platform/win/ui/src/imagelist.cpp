@@ -129,16 +129,24 @@ void DrawImage(ImageList* l, int i, DC* dc, QPoint p, int w, int h, COLORREF bk,
     dc->changed(clip.boundingRect());
     return;
   }
+  // Rows of opaque 32-bit images that hold the whole drawn area are read as
+  // they lie (their pixels opaque, as QImage::pixel gives them); others
+  // pixel by pixel.
+  auto direct = [w, h](const QImage& q) { return q.format() == QImage::Format_RGB32 && w <= q.width() && h <= q.height(); };
+  const bool directImage = direct(img), directMask = direct(mask);
   for (const QRect& c : clip)
     for (int y = c.top(); y <= c.bottom(); ++y) {
       QRgb* line = reinterpret_cast<QRgb*>(t->scanLine(y));
       int sy = y - p.y();
+      const QRgb* imageRow = directImage ? reinterpret_cast<const QRgb*>(img.constScanLine(sy)) : nullptr;
+      const QRgb* maskRow = directMask && masked ? reinterpret_cast<const QRgb*>(mask.constScanLine(sy)) : nullptr;
       for (int x = c.left(); x <= c.right(); ++x) {
         int sx = x - p.x();
-        bool transparent = masked && (mask.pixel(sx, sy) & 0xFFFFFF);
+        const QRgb maskPixel = !masked ? kBlack : maskRow ? (maskRow[sx] | 0xFF000000u) : mask.pixel(sx, sy);
+        bool transparent = masked && (maskPixel & 0xFFFFFF);
         QRgb v;
         if (style & ILD_MASK) {
-          QRgb m = masked ? mask.pixel(sx, sy) : kBlack;
+          QRgb m = maskPixel;
           v = mono ? m : ((m & 0xFFFFFF) ? ToRgb(dc->st.bkColor) : ToRgb(dc->st.textColor));
           if (!mono && (m & 0xFFFFFF) == 0) v = kBlack;
           if (!mono && (m & 0xFFFFFF)) v = kWhite;
@@ -146,7 +154,7 @@ void DrawImage(ImageList* l, int i, DC* dc, QPoint p, int w, int h, COLORREF bk,
           if (bk == CLR_NONE || (style & ILD_TRANSPARENT)) continue;
           v = ToRgb(bk);
         } else {
-          v = img.pixel(sx, sy);
+          v = imageRow ? (imageRow[sx] | 0xFF000000u) : img.pixel(sx, sy);
           if ((style & (ILD_BLEND25 | ILD_BLEND50)) && !mono) {
             QRgb hl = ToRgb(SysColor(COLOR_HIGHLIGHT));
             v = qRgb((qRed(v) + qRed(hl)) / 2, (qGreen(v) + qGreen(hl)) / 2, (qBlue(v) + qBlue(hl)) / 2);
@@ -293,16 +301,23 @@ int ImageList_AddMasked(HIMAGELIST h, HBITMAP image, COLORREF crMask) {
     QImage part(l->cx, l->cy, QImage::Format_RGB32);
     part.fill(kBlack);
     QImage mk = Opaque(l->cx, l->cy);
-    for (int y = 0; y < std::min(l->cy, img->height()); ++y)
+    // Rows of the usual 32-bit images are read as they lie; others pixel by pixel.
+    const bool direct = img->format() == QImage::Format_RGB32 || img->format() == QImage::Format_ARGB32;
+    const bool keyed = (l->flags & ILC_MASK) && crMask != CLR_NONE;
+    for (int y = 0; y < std::min(l->cy, img->height()); ++y) {
+      const QRgb* from = direct ? reinterpret_cast<const QRgb*>(img->constScanLine(y)) + k * l->cx : nullptr;
+      auto* to = reinterpret_cast<QRgb*>(part.scanLine(y));
+      auto* maskRow = reinterpret_cast<QRgb*>(mk.scanLine(y));
       for (int x = 0; x < l->cx; ++x) {
-        QRgb v = img->pixel(k * l->cx + x, y) | 0xFF000000u;
-        if ((l->flags & ILC_MASK) && crMask != CLR_NONE && v == key) {
-          mk.setPixel(x, y, kWhite);
-          part.setPixel(x, y, kBlack);
+        QRgb v = (from ? from[x] : img->pixel(k * l->cx + x, y)) | 0xFF000000u;
+        if (keyed && v == key) {
+          maskRow[x] = kWhite | 0xFF000000u;
+          to[x] = kBlack | 0xFF000000u;
         } else {
-          part.setPixel(x, y, v);
+          to[x] = v;
         }
       }
+    }
     l->images.push_back(part);
     l->masks.push_back(mk);
   }

@@ -797,4 +797,45 @@ TEST(WindowPaint, UnpaintedClientShowsTheClassBrush) {
   DeleteObject(red);
 }
 
+// A resize keeps what was drawn where the old and new clients overlap and
+// shows the class brush in the rest, whichever way each side changes.
+TEST(WindowPaint, AResizeKeepsTheDrawnPixelsAndFillsTheRestWithTheClassBrush) {
+  HBRUSH red = CreateSolidBrush(RGB(200, 0, 0));
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = "WinTestResizeKeeps";
+  wc.hbrBackground = red;
+  ASSERT_NE(RegisterClassA(&wc), 0);
+  HWND h = CreateWindowExA(0, wc.lpszClassName, "", WS_POPUP, 0, 0, 120, 80, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(h);
+  HDC dc = GetDC(h);
+  SetPixel(dc, 10, 10, RGB(0, 0, 255));
+  SetPixel(dc, 115, 75, RGB(0, 255, 0));
+  ReleaseDC(h, dc);
+  auto at = [h](int x, int y) { return winui::ClientImage(h)->pixel(x, y) & 0xFFFFFF; };
+  const QRgb blue = qRgb(0, 0, 255) & 0xFFFFFF, green = qRgb(0, 255, 0) & 0xFFFFFF, brush = qRgb(200, 0, 0) & 0xFFFFFF;
+  ASSERT_EQ(at(10, 10), blue);
+  ASSERT_EQ(at(115, 75), green);
+
+  // Wider and lower: the right strip and the strip below are the brush.
+  SetWindowPos(h, nullptr, 0, 0, 200, 150, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(at(10, 10), blue);
+  EXPECT_EQ(at(115, 75), green);
+  EXPECT_EQ(at(150, 40), brush);
+  EXPECT_EQ(at(40, 120), brush);
+  EXPECT_EQ(at(190, 140), brush);
+  // Narrower and lower still: the kept part is cut at the new width.
+  SetWindowPos(h, nullptr, 0, 0, 100, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ASSERT_EQ(winui::ClientImage(h)->width(), 100);
+  EXPECT_EQ(at(10, 10), blue);
+  EXPECT_EQ(at(50, 180), brush);
+  // And wider again: what the cut took away is the brush now.
+  SetWindowPos(h, nullptr, 0, 0, 130, 90, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_EQ(at(10, 10), blue);
+  EXPECT_EQ(at(115, 75), brush);
+  DestroyWindow(h);
+  UnregisterClassA(wc.lpszClassName, nullptr);
+  DeleteObject(red);
+}
+
 }  // namespace
