@@ -16,6 +16,7 @@ namespace kxview {
 
 namespace {
 int g_batches = 0;
+int g_pumps = 0;
 std::chrono::steady_clock::time_point g_last_pump;
 constexpr auto kBatchPumpInterval = std::chrono::milliseconds(50);
 }  // namespace
@@ -50,8 +51,18 @@ bool PumpRouterMessages() {
   // Paint: each window once (a window that does not validate is not asked
   // again in this pump).
   for (int i = 0; i < 256 && PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageA(&m);
+  ++g_pumps;
   return !escape;
 }
+
+bool PumpDuringSearch() {
+  if (g_batches > 0 && std::chrono::steady_clock::now() - g_last_pump < kBatchPumpInterval) return true;
+  return PumpRouterMessages();
+}
+
+bool ShowRouteProgressNow() { return g_batches == 0; }
+
+int RouterPumpCount() { return g_pumps; }
 
 namespace {
 
@@ -73,12 +84,13 @@ class Router : public flow::SmartRouter {
       }
       if (single) DisableMainWindow(FALSE);
     };
-    const bool pump = single || std::chrono::steady_clock::now() - g_last_pump >= kBatchPumpInterval;
-    if (pump && !PumpRouterMessages()) {
-      if (single) DisableMainWindow(FALSE);
+    // In a batch the search's own first look at the messages (after the
+    // status text is set) is the one that paints.
+    if (single && !PumpRouterMessages()) {
+      DisableMainWindow(FALSE);
       return false;
     }
-    if (status) status->SetText(2, "Routing goto lines.", true);
+    if (status) status->SetText(2, "Routing goto lines.", single);
     RouteQuery q;
     q.source = g.GetBlock();
     q.target = target;
