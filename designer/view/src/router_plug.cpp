@@ -32,7 +32,9 @@ RouteBatch::RouteBatch(flow::Program* program) : program_(program) {
 
 RouteBatch::~RouteBatch() {
   if (program_) program_->ReleaseModifiedNotices();
-  --g_batches;
+  // The searches of a batch share the router's memory; it goes with the
+  // last batch.
+  if (--g_batches == 0) ReleaseRouterMemory();
   if (disabled_) DisableMainWindow(FALSE);
 }
 
@@ -77,7 +79,7 @@ class Router : public flow::SmartRouter {
     if (single) DisableMainWindow(TRUE);
     StatusLineChild* status = StatusLineChild::Current();
     auto done = [&]() {
-      ReleaseRouterMemory();
+      if (single) ReleaseRouterMemory();
       if (status) {
         status->ResetLevel();
         status->SetText(0, nullptr, false);
