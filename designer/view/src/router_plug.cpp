@@ -23,6 +23,9 @@ constexpr auto kBatchPumpInterval = std::chrono::milliseconds(50);
 
 RouteBatch::RouteBatch(flow::Program* program) : program_(program) {
   HWND main = kxui::MainWindow();
+  // The first line of a batch looks at the messages (an Escape typed before
+  // the build began is seen).
+  if (g_batches == 0) g_last_pump = {};
   if (g_batches++ == 0 && main && ::IsWindowEnabled(main)) {
     DisableMainWindow(TRUE);
     disabled_ = true;
