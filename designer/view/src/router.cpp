@@ -145,13 +145,6 @@ class PointTable {
       if (e.key == key) return e;
     }
   }
-  void Release() {
-    slots_.clear();
-    slots_.shrink_to_fit();
-    stamp_ = 0;
-    used_ = 0;
-  }
-
  private:
   static constexpr size_t kInitialSlots = 4096;
   size_t Home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & (slots_.size() - 1); }
