@@ -21,6 +21,7 @@
 #include <QPainterPath>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -443,6 +444,16 @@ int main(int argc, char** argv) {
   }
   std::printf("build of the 2,000-block page with its %d gotos routed (%d blocks with icon bitmaps): %.0f ms\n", gotos,
               drawnIcons, W().buildMs);
+  // The lines' segments as a checksum: a faster router must lay out the
+  // same lines.
+  std::uint32_t sum = 2166136261u;
+  for (flow::DazozEroru* b : W().big.blocks)
+    for (flow::Goto* g : b->Gotos())
+      for (int i = 0; i < g->SegmentCount(); ++i) {
+        const flow::Segment* s = g->SegmentAt(i);
+        for (int v : {s->from_x, s->from_y, s->to_x, s->to_y}) sum = (sum ^ std::uint32_t(v)) * 16777619u;
+      }
+  std::printf("segments checksum of the routed lines: %08x\n", unsigned(sum));
   Collector collector;
   benchmark::RunSpecifiedBenchmarks(&collector);
   for (const char* z : {"100", "35"}) {

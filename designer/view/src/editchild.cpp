@@ -757,8 +757,8 @@ RECT EditChild::BlockRect(const flow::DazozEroru& block) {
   return RectToPage(BlockRectAt(x, y));
 }
 
-bool EditChild::RoutePump() { return kxview::PumpRouterMessages(); }
+bool EditChild::RoutePump() { return kxview::PumpDuringSearch(); }
 
 void EditChild::RouteProgress() {
-  if (StatusLineChild* s = StatusLineChild::Current()) s->AppendText(2, ".", true);
+  if (StatusLineChild* s = StatusLineChild::Current()) s->AppendText(2, ".", kxview::ShowRouteProgressNow());
 }

@@ -138,8 +138,10 @@ void Grid::Collect(const RECT& r, std::vector<DisplayObject*>& out, bool per_cel
         if (o->IntersectsRect(r)) out.push_back(o);
       }
     }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const DisplayObject* a, const DisplayObject* b) { return a->GetLayer() < b->GetLayer(); });
+  // (A walk of one cell is in layer order already; a sort would only cost
+  // its buffer.)
+  auto byLayer = [](const DisplayObject* a, const DisplayObject* b) { return a->GetLayer() < b->GetLayer(); };
+  if (!std::is_sorted(out.begin(), out.end(), byLayer)) std::stable_sort(out.begin(), out.end(), byLayer);
 }
 
 DisplayObject* Grid::QueryRectUnique(const RECT& r) {

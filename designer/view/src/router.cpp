@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <queue>
-#include <unordered_map>
+#include <vector>
 
 namespace kxview {
 
@@ -103,8 +102,73 @@ struct Path {
   int estimate = 0, value = 0;
   int id = 0, stepCount = 0, state = 0;
   PathSeg* head = nullptr;
+  Path* nextAtPoint = nullptr;  // the next path kept at the same point
   bool open = false;  // in the open set (paths taken out stay in the heap, marked)
 };
+
+// The paths kept at each point the search reached, in the order they came:
+// an open-addressed table whose slots belong to the search that stamped
+// them, so that a new search starts without clearing or freeing anything.
+class PointTable {
+ public:
+  struct Entry {
+    uint64_t key;
+    uint32_t stamp;
+    Path* first;
+    Path* last;
+  };
+  void Start() {
+    if (slots_.empty()) slots_.resize(kInitialSlots);
+    if (++stamp_ == 0) {
+      // The stamps wrapped: every slot is free again.
+      for (Entry& e : slots_) e.stamp = 0;
+      stamp_ = 1;
+    }
+    used_ = 0;
+  }
+  Entry* Find(uint64_t key) {
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      Entry& e = slots_[i];
+      if (e.stamp != stamp_) return nullptr;
+      if (e.key == key) return &e;
+    }
+  }
+  Entry& Get(uint64_t key) {
+    if (2 * (used_ + 1) > slots_.size()) Grow();
+    for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+      Entry& e = slots_[i];
+      if (e.stamp != stamp_) {
+        e = Entry{key, stamp_, nullptr, nullptr};
+        ++used_;
+        return e;
+      }
+      if (e.key == key) return e;
+    }
+  }
+ private:
+  static constexpr size_t kInitialSlots = 4096;
+  size_t Home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 40) & (slots_.size() - 1); }
+  void Grow() {
+    std::vector<Entry> old(slots_.size() * 2, Entry{0, 0, nullptr, nullptr});
+    old.swap(slots_);
+    const uint32_t stamp = stamp_;
+    used_ = 0;
+    for (const Entry& e : old)
+      if (e.stamp == stamp) {
+        Entry& n = Get(e.key);
+        n.first = e.first;
+        n.last = e.last;
+      }
+  }
+  std::vector<Entry> slots_;
+  uint32_t stamp_ = 0;
+  size_t used_ = 0;
+};
+
+// The open set's heap and the points' table, kept from search to search
+// with the pool.
+std::vector<Path*>* g_heap = nullptr;
+PointTable* g_points = nullptr;
 
 bool Horizontal(RouteDir d) { return (d & (kDirRight | kDirLeft)) != 0; }
 
@@ -261,6 +325,10 @@ uint64_t PointKey(POINT p) { return (uint64_t(uint32_t(p.y)) << 32) | uint32_t(p
 void ReleaseRouterMemory() {
   delete g_pool;
   g_pool = nullptr;
+  delete g_heap;
+  g_heap = nullptr;
+  delete g_points;
+  g_points = nullptr;
 }
 
 int LastRouteExpansions() { return g_lastExpansions; }
@@ -277,10 +345,23 @@ RouteEnd RouteGotoLine(const RouteQuery& q, RouteSpace& space, std::vector<Route
       return RouteEnd::kNoMemory;
     }
   }
+  if (!g_heap) g_heap = new std::vector<Path*>;
+  if (!g_points) g_points = new PointTable;
   Search s(q, space);
+  // The open set: a binary heap whose top is the least path.
   auto later = [&s](const Path* a, const Path* b) { return s.Less(b, a); };
-  std::priority_queue<Path*, std::vector<Path*>, decltype(later)> open(later);
-  std::unordered_map<uint64_t, std::vector<Path*>> visited;
+  std::vector<Path*>& heap = *g_heap;
+  heap.clear();
+  auto push = [&](Path* p) {
+    heap.push_back(p);
+    std::push_heap(heap.begin(), heap.end(), later);
+  };
+  auto pop = [&]() {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    heap.pop_back();
+  };
+  PointTable& visited = *g_points;
+  visited.Start();
   size_t openCount = 0;
 
   const int limit = std::clamp(2 * (std::abs(q.a - q.c) + std::abs(q.b - q.d)), kRouteMinExpansions,
@@ -290,31 +371,41 @@ RouteEnd RouteGotoLine(const RouteQuery& q, RouteSpace& space, std::vector<Route
   Path* start = new (mem) Path;
   start->id = s.nextId;  // 1
   start->open = true;
-  open.push(start);
+  push(start);
   ++openCount;
-  visited[PointKey(POINT{q.a, q.b})].push_back(start);
+  {
+    PointTable::Entry& e = visited.Get(PointKey(POINT{q.a, q.b}));
+    e.first = e.last = start;
+  }
 
   auto removeFromEntry = [&](Path* p) {
-    auto it = visited.find(PointKey(s.PointOf(p)));
-    if (it == visited.end()) return;
-    auto& v = it->second;
-    v.erase(std::remove(v.begin(), v.end(), p), v.end());
+    PointTable::Entry* e = visited.Find(PointKey(s.PointOf(p)));
+    if (!e) return;
+    Path* before = nullptr;
+    for (Path* k = e->first; k; before = k, k = k->nextAtPoint)
+      if (k == p) {
+        (before ? before->nextAtPoint : e->first) = k->nextAtPoint;
+        if (e->last == k) e->last = before;
+        break;
+      }
   };
   auto offer = [&](Path* p) {
-    std::vector<Path*>& entry = visited[PointKey(s.PointOf(p))];
-    if (entry.empty() || s.Less(p, entry.front())) {
-      for (Path* old : entry)
+    PointTable::Entry& entry = visited.Get(PointKey(s.PointOf(p)));
+    if (!entry.first || s.Less(p, entry.first)) {
+      for (Path* old = entry.first; old; old = old->nextAtPoint)
         if (old->open) {
           old->open = false;
           --openCount;
         }
-      entry.clear();
-    } else if (s.Less(entry.front(), p)) {
+      entry.first = entry.last = nullptr;
+    } else if (s.Less(entry.first, p)) {
       return;  // discarded
     }
-    entry.push_back(p);
+    p->nextAtPoint = nullptr;
+    (entry.last ? entry.last->nextAtPoint : entry.first) = p;
+    entry.last = p;
     p->open = true;
-    open.push(p);
+    push(p);
     ++openCount;
   };
 
@@ -326,10 +417,10 @@ RouteEnd RouteGotoLine(const RouteQuery& q, RouteSpace& space, std::vector<Route
       if (!space.RoutePump()) return RouteEnd::kCancelled;
       space.RouteProgress();
     }
-    while (!open.empty() && !open.top()->open) open.pop();
-    if (open.empty() || openCount == 0) return RouteEnd::kNoWay;
-    Path* p = open.top();
-    open.pop();
+    while (!heap.empty() && !heap.front()->open) pop();
+    if (heap.empty() || openCount == 0) return RouteEnd::kNoWay;
+    Path* p = heap.front();
+    pop();
     p->open = false;
     --openCount;
     removeFromEntry(p);
@@ -361,6 +452,7 @@ RouteEnd RouteGotoLine(const RouteQuery& q, RouteSpace& space, std::vector<Route
       }
       Path* n = new (m) Path(*p);
       n->open = false;
+      n->nextAtPoint = nullptr;
       n->id = (headDir != kDirNone && dir == headDir) ? p->id : ++s.nextId;
       n->state = 0;
       if (!s.Extend(n, nx, ny, dir)) return RouteEnd::kNoMemory;

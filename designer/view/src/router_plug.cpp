@@ -16,12 +16,16 @@ namespace kxview {
 
 namespace {
 int g_batches = 0;
+int g_pumps = 0;
 std::chrono::steady_clock::time_point g_last_pump;
 constexpr auto kBatchPumpInterval = std::chrono::milliseconds(50);
 }  // namespace
 
 RouteBatch::RouteBatch(flow::Program* program) : program_(program) {
   HWND main = kxui::MainWindow();
+  // The first line of a batch looks at the messages (an Escape typed before
+  // the build began is seen).
+  if (g_batches == 0) g_last_pump = {};
   if (g_batches++ == 0 && main && ::IsWindowEnabled(main)) {
     DisableMainWindow(TRUE);
     disabled_ = true;
@@ -31,7 +35,9 @@ RouteBatch::RouteBatch(flow::Program* program) : program_(program) {
 
 RouteBatch::~RouteBatch() {
   if (program_) program_->ReleaseModifiedNotices();
-  --g_batches;
+  // The searches of a batch share the router's memory; it goes with the
+  // last batch.
+  if (--g_batches == 0) ReleaseRouterMemory();
   if (disabled_) DisableMainWindow(FALSE);
 }
 
@@ -50,8 +56,18 @@ bool PumpRouterMessages() {
   // Paint: each window once (a window that does not validate is not asked
   // again in this pump).
   for (int i = 0; i < 256 && PeekMessageA(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageA(&m);
+  ++g_pumps;
   return !escape;
 }
+
+bool PumpDuringSearch() {
+  if (g_batches > 0 && std::chrono::steady_clock::now() - g_last_pump < kBatchPumpInterval) return true;
+  return PumpRouterMessages();
+}
+
+bool ShowRouteProgressNow() { return g_batches == 0; }
+
+int RouterPumpCount() { return g_pumps; }
 
 namespace {
 
@@ -66,19 +82,20 @@ class Router : public flow::SmartRouter {
     if (single) DisableMainWindow(TRUE);
     StatusLineChild* status = StatusLineChild::Current();
     auto done = [&]() {
-      ReleaseRouterMemory();
+      if (single) ReleaseRouterMemory();
       if (status) {
         status->ResetLevel();
         status->SetText(0, nullptr, false);
       }
       if (single) DisableMainWindow(FALSE);
     };
-    const bool pump = single || std::chrono::steady_clock::now() - g_last_pump >= kBatchPumpInterval;
-    if (pump && !PumpRouterMessages()) {
-      if (single) DisableMainWindow(FALSE);
+    // In a batch the search's own first look at the messages (after the
+    // status text is set) is the one that paints.
+    if (single && !PumpRouterMessages()) {
+      DisableMainWindow(FALSE);
       return false;
     }
-    if (status) status->SetText(2, "Routing goto lines.", true);
+    if (status) status->SetText(2, "Routing goto lines.", single);
     RouteQuery q;
     q.source = g.GetBlock();
     q.target = target;

@@ -356,6 +356,37 @@ TEST_F(EditorTest, ABuildRoutesAllItsLinesAsOneBatch) {
   EXPECT_TRUE(IsWindowEnabled(frame_->HWindow));
 }
 
+// An Escape typed before a page's build is seen by the build's first line,
+// which takes the plain layout through the block in its way; the other line
+// is routed around its block.
+TEST_F(EditorTest, EscapeBeforeABuildGivesItsFirstLineThePlainLayout) {
+  host_.options = kxview::kOptSmartRouting;
+  flow::DazozEroru* a = AddBlock(main_, 393, "A", 100, 200);
+  flow::DazozEroru* m1 = AddBlock(main_, 393, "M1", 500, 200);
+  flow::DazozEroru* b = AddBlock(main_, 393, "B", 900, 200);
+  flow::DazozEroru* c = AddBlock(main_, 393, "C", 100, 500);
+  flow::DazozEroru* m2 = AddBlock(main_, 393, "M2", 500, 500);
+  flow::DazozEroru* d = AddBlock(main_, 393, "D", 900, 500);
+  flow::Goto* first = a->CreateGoto(b, a->GotoBlockAt(0)->GetLabel(), false);
+  flow::Goto* second = c->CreateGoto(d, c->GotoBlockAt(0)->GetLabel(), false);
+  ASSERT_TRUE(first && second);
+  PostMessageA(frame_->HWindow, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  EditChild* e = Open();
+  auto crosses = [&](const flow::Goto& line, flow::DazozEroru* block) {
+    RECT m = e->BlockRect(*block);
+    for (int i = 0; i < line.SegmentCount(); ++i) {
+      const flow::Segment* s = line.SegmentAt(i);
+      RECT seg{std::min(s->from_x, s->to_x), std::min(s->from_y, s->to_y), std::max(s->from_x, s->to_x) + 1,
+               std::max(s->from_y, s->to_y) + 1};
+      if (RectsMeet(seg, m)) return true;
+    }
+    return false;
+  };
+  // (Either line may be the build's first.)
+  EXPECT_NE(crosses(*first, m1), crosses(*second, m2));
+  EXPECT_TRUE(IsWindowEnabled(frame_->HWindow));
+}
+
 // A repaint of the visible part of a large page draws what meets the window,
 // in layer order, and looks at little more than that: not at every object of
 // the page.

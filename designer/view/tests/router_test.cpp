@@ -203,6 +203,56 @@ TEST_F(RouterTest, LimitsPumpsAndEscape) {
   EXPECT_EQ(kxview::LastRouteExpansions(), 0);
 }
 
+// A crowded page: blocks on a lattice with gaps, lines of other targets
+// across it and lines to the target along it. Each search finds the line it
+// found before (as the designer lays them out in files users keep), and a
+// search's answer does not depend on the searches made before it.
+TEST_F(RouterTest, ACrowdedPageGivesTheSameLinesInAnyOrder) {
+  for (int x = 0; x < 2400; x += 300)
+    for (int y = 0; y < 1200; y += 150)
+      if ((x / 300 + y / 150) % 3 != 1) Put(kDazozEroruObjectId, RECT{x + 40, y + 40, x + 200, y + 90});
+  for (int y = 120; y < 1200; y += 300) Line(0, y, 2300, y, kOther);
+  for (int x = 250; x < 2400; x += 600) Line(x, 0, x, 1150, kOther);
+  Line(1000, 610, 1700, 610, kTarget);
+  Line(1700, 610, 1700, 700, kTarget);
+  Line(1700, 700, 1800, 700, kTarget, true);
+  struct Case {
+    int a, b, c, d;
+    RouteEnd end;
+    int expansions;
+    std::vector<RouteStep> merged;
+  };
+  std::vector<Case> cases = {
+      {0, 100, 1800, 700, RouteEnd::kFound, 154, {{1800, 100, kxview::kDirRight}, {1800, 700, kxview::kDirDown}}},
+      {2300, 1100, 1800, 700, RouteEnd::kFound, 284, {{2300, 1040, kxview::kDirUp}, {1800, 1040, kxview::kDirLeft}, {1800, 700, kxview::kDirUp}}},
+      {100, 1000, 2200, 60, RouteEnd::kLimit, 1001, {}},
+      {1300, 300, 1320, 310, RouteEnd::kFound, 3, {{1320, 300, kxview::kDirRight}, {1320, 310, kxview::kDirDown}}},
+      {0, 0, 2300, 1150, RouteEnd::kFound, 199, {{0, 1150, kxview::kDirDown}, {2300, 1150, kxview::kDirRight}}},
+      {600, 600, 1650, 650, RouteEnd::kLimit, 1001, {}},
+      {2200, 100, 200, 1050, RouteEnd::kLimit, 1001, {}},
+      {900, 130, 960, 1100, RouteEnd::kFound, 75, {{900, 1100, kxview::kDirDown}, {960, 1100, kxview::kDirRight}}},
+      {940, 610, 1800, 700, RouteEnd::kFound, 43, {{1800, 610, kxview::kDirRight}, {1800, 700, kxview::kDirDown}}},
+      {700, 460, 1800, 700, RouteEnd::kFound, 51, {{1800, 460, kxview::kDirRight}, {1800, 700, kxview::kDirDown}}},
+      {1500, 1000, 1400, 200, RouteEnd::kLimit, 1001, {}},
+  };
+  auto run = [&](const Case& c, const char* pass) {
+    ASSERT_EQ(Route(c.a, c.b, c.c, c.d), c.end) << pass << " " << c.a << "," << c.b;
+    EXPECT_EQ(kxview::LastRouteExpansions(), c.expansions) << pass << " " << c.a << "," << c.b;
+    kxview::MergeRuns(steps_);
+    ASSERT_EQ(steps_.size(), c.merged.size()) << pass << " " << c.a << "," << c.b;
+    for (size_t i = 0; i < steps_.size(); ++i) {
+      EXPECT_EQ(steps_[i].x, c.merged[i].x) << pass << " " << c.a << "," << c.b << " step " << i;
+      EXPECT_EQ(steps_[i].y, c.merged[i].y) << pass << " " << c.a << "," << c.b << " step " << i;
+      EXPECT_EQ(steps_[i].dir, c.merged[i].dir) << pass << " " << c.a << "," << c.b << " step " << i;
+    }
+  };
+  for (const Case& c : cases) run(c, "forward");
+  for (auto it = cases.rbegin(); it != cases.rend(); ++it) run(*it, "backward");
+  // And once more after the router's memory was given back.
+  kxview::ReleaseRouterMemory();
+  run(cases.front(), "fresh");
+}
+
 TEST_F(RouterTest, PoolChainsBlocksAndResets) {
   kxview::RouterPool pool;
   ASSERT_TRUE(pool.ok());

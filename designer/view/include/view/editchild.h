@@ -141,10 +141,19 @@ enum OptionBit : unsigned {
 // timer, command or other input reaches the editor while a line is being
 // routed); false when Escape was pressed.
 bool PumpRouterMessages();
+// The pump as a search calls it: in a batch only when a while has passed
+// since the last pump, otherwise every time.
+bool PumpDuringSearch();
+// Whether the status line shows the router's progress at once (a single
+// line) or at the next pump (a batch).
+bool ShowRouteProgressNow();
+// How many pumps have run (the count a batch's cost is checked by).
+int RouterPumpCount();
 // Routing of many lines of a program at once (a page's build): the main
-// window stays disabled for the whole batch, the pump before each line runs
-// only when a while has passed since the last, and the program's change is
-// told once at the end, instead of all three once per line.
+// window stays disabled for the whole batch, the messages are looked at and
+// the status line painted only when a while has passed since the last pump,
+// and the program's change is told once at the end, instead of all three
+// once per line.
 class RouteBatch {
  public:
   explicit RouteBatch(flow::Program* program);
