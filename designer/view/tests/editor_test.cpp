@@ -14,6 +14,17 @@ using viewtest::ViewTest;
 
 class EditorTest : public ViewTest {};
 
+// Whether a laid-out line runs through the rectangle (a block's).
+bool Crosses(const flow::Goto& line, const RECT& r) {
+  for (int i = 0; i < line.SegmentCount(); ++i) {
+    const flow::Segment* s = line.SegmentAt(i);
+    RECT seg{std::min(s->from_x, s->to_x), std::min(s->from_y, s->to_y), std::max(s->from_x, s->to_x) + 1,
+             std::max(s->from_y, s->to_y) + 1};
+    if (RectsMeet(seg, r)) return true;
+  }
+  return false;
+}
+
 TEST_F(EditorTest, BuildMakesTheViewsOfBlocksStubsBranchesAndLines) {
   flow::DazozEroru* a = AddBlock(main_, 393, "Greeting", 100, 100);
   flow::DazozEroru* one = AddBlock(main_, 403, "Lang", 600, 100);
@@ -266,16 +277,8 @@ TEST_F(EditorTest, SmartRoutingGoesAroundABlockAndFallsBackOnEscape) {
   auto* status = new StatusLineChild(frame_.get());
   ASSERT_TRUE(status->Create());
   EditChild* e = Open();
-  RECT m = e->BlockRect(*mid);
-  auto crosses = [&](const flow::Goto& line) {
-    for (int i = 0; i < line.SegmentCount(); ++i) {
-      const flow::Segment* s = line.SegmentAt(i);
-      RECT seg{std::min(s->from_x, s->to_x), std::min(s->from_y, s->to_y), std::max(s->from_x, s->to_x) + 1,
-               std::max(s->from_y, s->to_y) + 1};
-      if (RectsMeet(seg, m)) return true;
-    }
-    return false;
-  };
+  const RECT m = e->BlockRect(*mid);
+  auto crosses = [&m](const flow::Goto& line) { return Crosses(line, m); };
   EXPECT_FALSE(crosses(*g));
   EXPECT_EQ(status->Level(), 0);
   EXPECT_STREQ(status->Text(), "");
@@ -372,18 +375,8 @@ TEST_F(EditorTest, EscapeBeforeABuildGivesItsFirstLineThePlainLayout) {
   ASSERT_TRUE(first && second);
   PostMessageA(frame_->HWindow, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   EditChild* e = Open();
-  auto crosses = [&](const flow::Goto& line, flow::DazozEroru* block) {
-    RECT m = e->BlockRect(*block);
-    for (int i = 0; i < line.SegmentCount(); ++i) {
-      const flow::Segment* s = line.SegmentAt(i);
-      RECT seg{std::min(s->from_x, s->to_x), std::min(s->from_y, s->to_y), std::max(s->from_x, s->to_x) + 1,
-               std::max(s->from_y, s->to_y) + 1};
-      if (RectsMeet(seg, m)) return true;
-    }
-    return false;
-  };
   // (Either line may be the build's first.)
-  EXPECT_NE(crosses(*first, m1), crosses(*second, m2));
+  EXPECT_NE(Crosses(*first, e->BlockRect(*m1)), Crosses(*second, e->BlockRect(*m2)));
   EXPECT_TRUE(IsWindowEnabled(frame_->HWindow));
 }
 
