@@ -213,7 +213,9 @@ bool RawRound(int port) {
   return ok;
 }
 
-void BM_BeanRound(benchmark::State& state) {
+// One round after another, with the directory's CPU time per round.
+template <typename Round>
+void TimeRounds(benchmark::State& state, Round round) {
   Server& s = TheServer();
   if (!s.ok) {
     state.SkipWithError("no server");
@@ -221,29 +223,21 @@ void BM_BeanRound(benchmark::State& state) {
   }
   const double cpu = ServerCpuMs(s.root);
   for (auto _ : state)
-    if (!BeanRound()) {
+    if (!round(s)) {
       state.SkipWithError("the round failed");
       break;
     }
   state.counters["server_cpu_ms"] =
       (ServerCpuMs(s.root) - cpu) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
+
+void BM_BeanRound(benchmark::State& state) {
+  TimeRounds(state, [](Server&) { return BeanRound(); });
+}
 BENCHMARK(BM_BeanRound)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 void BM_RawRound(benchmark::State& state) {
-  Server& s = TheServer();
-  if (!s.ok) {
-    state.SkipWithError("no server");
-    return;
-  }
-  const double cpu = ServerCpuMs(s.root);
-  for (auto _ : state)
-    if (!RawRound(s.port)) {
-      state.SkipWithError("the round failed");
-      break;
-    }
-  state.counters["server_cpu_ms"] =
-      (ServerCpuMs(s.root) - cpu) / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  TimeRounds(state, [](Server& s) { return RawRound(s.port); });
 }
 BENCHMARK(BM_RawRound)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 

@@ -318,12 +318,10 @@ void BM_QtScene(benchmark::State& st) {
   for (auto _ : st) q.view->viewport()->repaint();
 }
 
-void BM_MoveBlock(benchmark::State& st) {
-  EditChild* e = W().bigWindow->editor;
+// Moves the block to and fro by 34 units, each move drawn.
+void MoveToAndFro(benchmark::State& st, EditChild* e, flow::DazozEroru* b) {
   e->SetZoom(100, 11);
   Centre(e);
-  // A block in the middle: two gotos out, two in.
-  flow::DazozEroru* b = W().big.blocks[size_t(20 * 50 + 25)];
   e->SelectObject(b, 1, 1);
   int baseX = b->GetX(), baseY = b->GetY();
   int k = 0;
@@ -337,24 +335,16 @@ void BM_MoveBlock(benchmark::State& st) {
   }
 }
 
+// A block in the middle: two gotos out, two in.
+void BM_MoveBlock(benchmark::State& st) {
+  MoveToAndFro(st, W().bigWindow->editor, W().big.blocks[size_t(20 * 50 + 25)]);
+}
+
 // The same move on a page of 8,000 blocks and 16,000 gotos: a move touches
 // the block's own views and gotos, not every view of the page.
 void BM_MoveBlock8000(benchmark::State& st) {
   EditChild* e = HugeWindow()->editor;
-  e->SetZoom(100, 11);
-  Centre(e);
-  flow::DazozEroru* b = W().huge.blocks[size_t(40 * 100 + 50)];
-  e->SelectObject(b, 1, 1);
-  int baseX = b->GetX(), baseY = b->GetY();
-  int k = 0;
-  for (auto _ : st) {
-    auto* v = static_cast<DazozEroruObject*>(ObjectChild::FindView(b, kDazozEroruObjectId, e));
-    DragRecord drag{e, v, b, v->IconRect().left, v->IconRect().top};
-    int lx, ly;
-    e->ScaleToView(baseX + ((k++ & 1) ? 34 : 0), baseY + 17, lx, ly);
-    e->MoveSelection(&drag, lx, ly);
-    UpdateWindow(e->HWindow);
-  }
+  MoveToAndFro(st, e, W().huge.blocks[size_t(40 * 100 + 50)]);
 }
 
 // The same move as the user makes it: press on the block's icon, move past
