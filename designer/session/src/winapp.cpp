@@ -243,23 +243,6 @@ int KXWinApp::EditApplicationProperties(KXUserApp& app, KXUserApp::Properties& p
   return app.UpdateProperties(properties);
 }
 
-bool KXWinApp::GetLockedApplications(std::vector<LockEntry>& out) {
-  out.clear();
-  Busy busy(*this);
-  std::vector<kxsession::ListedApp> listed;
-  int status;
-  {
-    kxsession::WaitCursor wait;
-    status = kxsession::ListApplications(5, m_pCurrent ? m_pCurrent->Id() : 0, listed);
-  }
-  if (status != 0) {
-    kxsession::Tell(8067, KXSEV_WARNING);
-    return false;
-  }
-  for (const kxsession::ListedApp& a : listed) out.push_back({a.name, a.lockingPc, a.lockingUser, a.id, a.volumeId});
-  return true;
-}
-
 void KXWinApp::RecoverApplications() {
   if (IsLocalMode()) return;
   // The search is module-wide: the names are gathered before any is opened.

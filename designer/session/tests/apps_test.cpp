@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,18 +28,34 @@ using kxsessiontest::ProfileOf;
 
 // Who the Open list shows holding the application ("<none>" when it is not
 // listed): the server's list of all applications as the dialog reads it.
-std::string OpenListHolder(KXWinApp& session, const std::string& name) {
+// The applications one of the application dialogs lists, as its server
+// record reads them (file-list mode 1 the Open dialog's, 5 the Locks
+// dialog's): name, id and who holds each.
+struct Listed {
+  std::string name, holder;
+  int id = 0;
+};
+std::vector<Listed> ListedApplications(KXWinApp& session, int mode) {
   KXSoftObj::Initialize(&session);
-  std::string holder = "<none>";
+  std::vector<Listed> out;
   {
-    KXServerRec rec(1, false);
+    KXServerRec rec(mode, false);
     rec.LoadFilesToDisplay(0);
     KXRecArray list(*KXFieldValue(KXServerRec::kApplications, &rec).GetRecArray());
     for (int i = 0; i < list.GetSize(); ++i)
-      if (name == static_cast<const char*>(KXFieldValue(25256, list.GetAt(i)).GetText()))
-        holder = static_cast<const char*>(KXFieldValue(25259, list.GetAt(i)).GetText());
+      out.push_back({static_cast<const char*>(KXFieldValue(25256, list.GetAt(i)).GetText()),
+                     static_cast<const char*>(KXFieldValue(25259, list.GetAt(i)).GetText()),
+                     int(KXFieldValue(25255, list.GetAt(i)).GetInt32())});
   }
   KXSoftObj::Initialize(nullptr);
+  return out;
+}
+std::vector<Listed> Locks(KXWinApp& session) { return ListedApplications(session, 5); }
+
+std::string OpenListHolder(KXWinApp& session, const std::string& name) {
+  std::string holder = "<none>";
+  for (const Listed& l : ListedApplications(session, 1))
+    if (l.name == name) holder = l.holder;
   return holder;
 }
 
@@ -218,21 +235,18 @@ TEST_F(AppsTest, TheLocksListShowsWhoHoldsAnApplication) {
   KXWinApp& a = StartAs("2001", "a pass");
   const int id = SavedApplication(a, "Alpha");
   ASSERT_NE(id, 0);
-  std::vector<KXWinApp::LockEntry> locks;
-  ASSERT_TRUE(a.GetLockedApplications(locks));
-  EXPECT_TRUE(locks.empty());
+  EXPECT_TRUE(Locks(a).empty());
 
   kxsessiontest::Peer b("2002", "b pass", "Alpha", id);
   ASSERT_EQ(b.result(), 0);
-  ASSERT_TRUE(a.GetLockedApplications(locks));
+  std::vector<Listed> locks = Locks(a);
   ASSERT_EQ(locks.size(), 1u);
   EXPECT_EQ(locks[0].name, "Alpha");
   EXPECT_EQ(locks[0].id, id);
-  EXPECT_EQ(locks[0].lockingUser, "2002");
+  EXPECT_EQ(locks[0].holder, "2002");
   EXPECT_EQ(OpenListHolder(a, "Alpha"), "2002");
   EXPECT_EQ(b.Release(), 0);
-  ASSERT_TRUE(a.GetLockedApplications(locks));
-  EXPECT_TRUE(locks.empty());
+  EXPECT_TRUE(Locks(a).empty());
   // The Open list too shows the lock as the server holds it: none.
   EXPECT_EQ(OpenListHolder(a, "Alpha"), "");
 }
@@ -360,9 +374,7 @@ TEST_F(AppsTest, NewAtTheApplicationLimitIsRefused) {
                      IDOK);
   EXPECT_EQ(a.NewApplication("Second", 0), nullptr);
   EXPECT_EQ(a.UserAppCount(), 0u);
-  std::vector<KXWinApp::LockEntry> locks;
-  ASSERT_TRUE(a.GetLockedApplications(locks));
-  EXPECT_TRUE(locks.empty());
+  EXPECT_TRUE(Locks(a).empty());
 }
 
 }  // namespace

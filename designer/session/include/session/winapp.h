@@ -156,14 +156,6 @@ class KXWinApp : public KXLocalSession {
   // Properties as the sheet left them: 0 sent, 1 failed, -1 refused by a
   // check (each reported). The password texts are wiped either way.
   int EditApplicationProperties(KXUserApp& app, KXUserApp::Properties& properties);
-  // The applications locked on the server, as the Locks list shows them;
-  // false (reported, 8067) when the list could not be read.
-  struct LockEntry {
-    std::string name, lockingPc, lockingUser;
-    int id = 0;
-    int volumeId = 0;
-  };
-  bool GetLockedApplications(std::vector<LockEntry>& out);
 
   // Auto-save: the settings of QUERBALT.INI (the interval kept to 1-60
   // minutes), the timer (id 7 on the main window) and its tick. A tick that
