@@ -347,6 +347,25 @@ void BM_MoveBlock8000(benchmark::State& st) {
   MoveToAndFro(st, e, W().huge.blocks[size_t(40 * 100 + 50)]);
 }
 
+// A first move of each of many blocks of the 8,000: none of their views was
+// made since the page was built.
+void BM_MoveBlock8000First(benchmark::State& st) {
+  EditChild* e = HugeWindow()->editor;
+  e->SetZoom(100, 11);
+  Centre(e);
+  size_t next = 0;
+  for (auto _ : st) {
+    flow::DazozEroru* b = W().huge.blocks[(next++ * 7919) % W().huge.blocks.size()];
+    e->SelectObject(b, 1, 1);
+    auto* v = static_cast<DazozEroruObject*>(ObjectChild::FindView(b, kDazozEroruObjectId, e));
+    DragRecord drag{e, v, b, v->IconRect().left, v->IconRect().top};
+    int lx, ly;
+    e->ScaleToView(b->GetX() + 34, b->GetY() + 17, lx, ly);
+    e->MoveSelection(&drag, lx, ly);
+    UpdateWindow(e->HWindow);
+  }
+}
+
 // The same move as the user makes it: press on the block's icon, move past
 // the drag threshold, move on and let go (the outlines follow the mouse; the
 // drop moves the block and reroutes its gotos and repaints).
@@ -415,6 +434,7 @@ BENCHMARK(BM_Layer8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtScene)->Arg(100)->Arg(35)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveBlock8000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveBlock8000First)->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_MouseDragBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteSmallPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);

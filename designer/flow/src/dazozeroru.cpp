@@ -105,6 +105,10 @@ DazozEroru::DazozEroru(Page* page, const char* name, const DazozEroruInfo* info,
 }
 
 DazozEroru::~DazozEroru() {
+  // Lines still ending here keep their target as they were; they are no
+  // longer listed anywhere.
+  for (Goto* g : incoming_) g->listed_at_ = nullptr;
+  incoming_.clear();
   if (flags & kCurrentMark) SendToMain(UM_SHOWBLOCK, static_cast<WPARAM>(-1), 0);
   id_ = -1;
   Program* p = GetProgram();
@@ -403,6 +407,7 @@ Goto* DazozEroru::MakeGoto(const DazozEroruOutput* entry, DazozEroru* target, bo
     return nullptr;
   }
   gotos_.add(g);
+  g->Relist();
   SetModified();
   return g;
 }
@@ -453,12 +458,16 @@ void DazozEroru::AddGoto(Goto* g) {
   if (!g) return;
   g->SetOwner(this);
   gotos_.add(g);
+  g->Relist();
 }
 
 bool DazozEroru::HasGoto(const Goto* g) const { return gotos_.hasMember(g); }
 
 void DazozEroru::DetachGoto(Goto* g) {
-  if (gotos_.detach(g)) g->SetOwner(nullptr);
+  if (gotos_.detach(g)) {
+    g->SetOwner(nullptr);
+    g->Relist();
+  }
 }
 
 void DazozEroru::AddGotoBlock(GotoBlock* gb) {

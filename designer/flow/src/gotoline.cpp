@@ -61,6 +61,7 @@ Goto::Goto(const Goto& other) : Goto() {
 }
 
 Goto::~Goto() {
+  Unlist();
   Program* p = GetProgram();
   // A goto read for an output its block no longer has ("Obsolete") keeps its
   // target but was never connected in the model.
@@ -84,7 +85,33 @@ void Goto::Connect(const DazozEroruOutput* entry, bool no_model) {
   const int index = block->OutputIndexOf(entry);
   if (index < 0 || !target_ ||
       qrbCreateGoto(block->GetModelHandle(), target_->GetModelHandle(), index) != 0)
-    target_ = nullptr;
+    SetTarget(nullptr);
+}
+
+void Goto::SetTarget(DazozEroru* t) {
+  target_ = t;
+  Relist();
+}
+
+void Goto::Relist() {
+  DazozEroru* block = GetBlock();
+  DazozEroru* want = target_ && block && block->HasGoto(this) ? target_ : nullptr;
+  if (want == listed_at_) return;
+  Unlist();
+  if (!want) return;
+  listed_at_ = want;
+  listed_index_ = want->incoming_.size();
+  want->incoming_.push_back(this);
+}
+
+void Goto::Unlist() {
+  if (!listed_at_) return;
+  std::vector<Goto*>& list = listed_at_->incoming_;
+  Goto* last = list.back();
+  list[listed_index_] = last;
+  last->listed_index_ = listed_index_;
+  list.pop_back();
+  listed_at_ = nullptr;
 }
 
 void Goto::ConnectAsRead(const DazozEroruOutput* entry) {

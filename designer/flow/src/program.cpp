@@ -1,5 +1,7 @@
 #include <flow/program.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -272,15 +274,15 @@ void Page::AddDazozEroru(DazozEroru* block) {
   if (!block) return;
   block->owner_ = this;
   blocks_.add(block);
-  members_.insert(block);
+  members_[block] = ++added_;
   SetModified();
 }
 
 void Page::DeleteDazozEroru(DazozEroru* block) {
   if (!block || !HasBlock(block)) return;
-  for (DazozEroru* b : Blocks())
-    for (Goto* g : b->Gotos())
-      if (g->GetTarget() == block) b->DropGoto(g);
+  const std::vector<Goto*> incoming = block->Incoming();
+  for (Goto* g : incoming)
+    if (DazozEroru* from = g->GetBlock(); from && HasBlock(from)) from->DropGoto(g);
   members_.erase(block);
   blocks_.detach(block, bids::DeleteType::Delete);
   SetModified();
@@ -330,12 +332,21 @@ bool Page::AreDazozErorusFinished() const {
 }
 
 void Page::MarkGotosForReroute(DazozEroru* block) {
-  for (bids::List::Iterator it(blocks_); it; it++) {
-    auto* b = static_cast<DazozEroru*>(it.current());
-    b->ForEachGoto([&](Goto* g) {
-      if (b == block || g->GetTarget() == block) g->MarkForReroute();
-    });
-  }
+  if (!block) return;
+  if (HasBlock(block)) block->ForEachGoto([](Goto* g) { g->MarkForReroute(); });
+  for (Goto* g : block->Incoming())
+    if (HasBlock(g->GetBlock())) g->MarkForReroute();
+}
+
+void Page::SortInPageOrder(std::vector<DazozEroru*>& blocks) const {
+  std::vector<std::pair<std::uint64_t, DazozEroru*>> keyed;
+  keyed.reserve(blocks.size());
+  for (DazozEroru* b : blocks)
+    if (auto it = members_.find(b); it != members_.end()) keyed.emplace_back(it->second, b);
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  keyed.erase(std::unique(keyed.begin(), keyed.end()), keyed.end());
+  blocks.clear();
+  for (const auto& k : keyed) blocks.push_back(k.second);
 }
 
 void Page::RefreshBlocksOfType(int type) {

@@ -3,6 +3,9 @@
 #include "flowtest.h"
 
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -197,6 +200,91 @@ TEST_F(FlowTest, TextNotesBelongToTheirPage) {
   EXPECT_EQ(main_->TextNotes().size(), 1u);
   main_->DeleteTextNote(note);
   EXPECT_TRUE(main_->TextNotes().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Which gotos of the page wait for a new route, by "from>to" name.
+std::set<std::string> Waiting(flow::Page* page) {
+  std::set<std::string> out;
+  page->ForEachBlock([&](flow::DazozEroru* b) {
+    b->ForEachGoto([&](flow::Goto* g) {
+      if (g->IsReroutePending()) out.insert(std::string(b->GetName()) + ">" + g->GetTarget()->GetName());
+    });
+  });
+  return out;
+}
+
+void Settle(flow::Page* page) {
+  page->ForEachBlock([](flow::DazozEroru* b) { b->ForEachGoto([](flow::Goto* g) { g->ClearFlags(flow::kReroute); }); });
+}
+
+TEST_F(FlowTest, AMovedBlockMarksTheLinesThatLeaveOrReachItAndNoOthers) {
+  flow::DazozEroru* a = AddBlock(main_, 402, "A");
+  flow::DazozEroru* b = AddBlock(main_, 402, "B");
+  flow::DazozEroru* c = AddBlock(main_, 402, "C");
+  flow::DazozEroru* d = AddBlock(main_, 402, "D");
+  main_->Activate();
+  ASSERT_NE(a->CreateGoto(b, "1", false), nullptr);
+  ASSERT_NE(c->CreateGoto(b, "1", false), nullptr);
+  ASSERT_NE(b->CreateGoto(a, "1", false), nullptr);
+  ASSERT_NE(b->CreateGoto(b, "2", false), nullptr);
+  ASSERT_NE(d->CreateGoto(c, "1", false), nullptr);
+  auto move = [&](flow::DazozEroru* which) {
+    Settle(main_);
+    which->MoveTo(which->GetX() + 10, which->GetY());
+    return Waiting(main_);
+  };
+  using S = std::set<std::string>;
+  EXPECT_EQ(move(b), (S{"A>B", "C>B", "B>A", "B>B"}));
+  EXPECT_EQ(move(d), (S{"D>C"}));
+
+  // A goto taken out of its block is not a line of the page; put back, it is.
+  flow::Goto* cb = c->FindGoto("1");
+  c->DetachGoto(cb);
+  EXPECT_EQ(move(b), (S{"A>B", "B>A", "B>B"}));
+  c->AddGoto(cb);
+  EXPECT_EQ(move(b), (S{"A>B", "C>B", "B>A", "B>B"}));
+
+  // A goto that ends elsewhere now follows its new target.
+  a->FindGoto("1")->SetTarget(d);
+  EXPECT_EQ(move(b), (S{"C>B", "B>A", "B>B"}));
+  EXPECT_EQ(move(d), (S{"A>D", "D>C"}));
+  a->FindGoto("1")->SetTarget(b);
+
+  // A block taken off the page: its lines are not the page's.
+  main_->DetachDazozEroru(c);
+  EXPECT_EQ(move(b), (S{"A>B", "B>A", "B>B"}));
+  main_->AddDazozEroru(c);
+
+  // Deleting the block drops every line that reaches it, its own with it.
+  main_->DeleteDazozEroru(b);
+  EXPECT_EQ(a->GotoCount(), 0u);
+  EXPECT_EQ(c->GotoCount(), 0u);
+  EXPECT_EQ(move(c), (S{"D>C"}));
+  EXPECT_TRUE(c->Incoming().size() == 1 && a->Incoming().empty());
+}
+
+TEST_F(FlowTest, BlocksArePutInTheOrderAWalkOfThePageMeetsThem) {
+  flow::DazozEroru* a = AddBlock(main_, 402, "A");
+  flow::DazozEroru* b = AddBlock(main_, 402, "B");
+  flow::DazozEroru* c = AddBlock(main_, 402, "C");
+  flow::DazozEroru* away = AddBlock(main_, 402, "Away");
+  main_->DetachDazozEroru(away);
+  std::vector<flow::DazozEroru*> some{a, away, c, a, b};
+  main_->SortInPageOrder(some);
+  EXPECT_EQ(some, main_->Blocks());
+  main_->AddDazozEroru(away);
+  main_->DeleteDazozEroru(away);
+  // Taken off and put back, a block is the page's newest.
+  main_->DetachDazozEroru(a);
+  main_->AddDazozEroru(a);
+  some = {b, c, a};
+  main_->SortInPageOrder(some);
+  EXPECT_EQ(some, (std::vector<flow::DazozEroru*>{a, c, b}));
+  EXPECT_EQ(some, main_->Blocks());
 }
 
 }  // namespace

@@ -550,7 +550,7 @@ void EditChild::MoveSelection(DragRecord* drag, int x, int y) {
     n->SetRect(l + dx, r + dx, t + dy, bt + dy);
     kxview::NotifyAllWindows(n, 2, 0);
   }
-  RerouteMarkedGotos();
+  RerouteGotosOf(blocks);
   for (flow::DazozEroru* b : blocks) RerouteGotosUnderBlock(b);
 }
 
@@ -563,7 +563,24 @@ void EditChild::RerouteMarkedGotos() {
     b->ForEachGoto([&](flow::Goto* g) { pending = pending || g->IsReroutePending(); });
     if (pending) waiting.push_back(b);
   });
-  for (flow::DazozEroru* b : waiting) {
+  RerouteWaitingGotos(waiting);
+}
+
+void EditChild::RerouteGotosOf(const std::vector<flow::DazozEroru*>& moved) {
+  if (!m_pPage) return;
+  // The lines a move marks leave the moved blocks or reach them: their
+  // blocks are found through the blocks' incoming lines, not by a walk of
+  // the page, and taken in the page's order as the walk would.
+  std::vector<flow::DazozEroru*> from(moved);
+  for (flow::DazozEroru* b : moved)
+    for (flow::Goto* g : b->Incoming())
+      if (g->IsReroutePending()) from.push_back(g->GetBlock());
+  m_pPage->SortInPageOrder(from);
+  RerouteWaitingGotos(from);
+}
+
+void EditChild::RerouteWaitingGotos(const std::vector<flow::DazozEroru*>& blocks) {
+  for (flow::DazozEroru* b : blocks) {
     std::vector<flow::Goto*> gotos = b->Gotos();
     for (int pass = 0; pass < 2; ++pass)
       for (flow::Goto* g : gotos) {

@@ -217,13 +217,20 @@ void ObjectChild::AddDisplayObject(DisplayObject* d, int invalidate) {
   if (invalidate) InvalidateObject(d);
 }
 
+int ObjectChild::IndexInLayer(int layer, const DisplayObject* d) const {
+  // From the end: the views taken out are most often the ones made last (a
+  // goto laid out again, a block moved once more).
+  const auto& l = (*m_pLayers)[layer];
+  auto it = std::find(l.rbegin(), l.rend(), d);
+  return it == l.rend() ? -1 : int(l.rend() - it) - 1;
+}
+
 void ObjectChild::RemoveDisplayObject(DisplayObject* d, int invalidate) {
   if (!d) return;
   int layer = std::clamp(d->GetLayer(), 0, PaneLayers::kLayers - 1);
-  auto& l = (*m_pLayers)[layer];
-  auto it = std::find(l.begin(), l.end(), d);
-  if (it == l.end()) return;
-  RemoveDisplayObjectAt(layer, int(it - l.begin()), invalidate);
+  const int index = IndexInLayer(layer, d);
+  if (index < 0) return;
+  RemoveDisplayObjectAt(layer, index, invalidate);
 }
 
 void ObjectChild::RemoveDisplayObjectAt(int layer, int index, int invalidate) {
@@ -404,11 +411,10 @@ void ObjectChild::RemoveViews(UIObject* obj, bool deselect, bool) {
     const auto& now = obj->DisplayObjects();
     if (std::find(now.begin(), now.end(), d) == now.end() || d->m_pPane != this) continue;
     int layer = std::clamp(d->GetLayer(), 0, PaneLayers::kLayers - 1);
-    auto& l = (*m_pLayers)[layer];
-    auto it = std::find(l.begin(), l.end(), d);
-    if (it == l.end()) continue;
+    const int index = IndexInLayer(layer, d);
+    if (index < 0) continue;
     UIObject* own = d->m_pModel;
-    RemoveDisplayObjectAt(layer, int(it - l.begin()), 1);
+    RemoveDisplayObjectAt(layer, index, 1);
     removed = true;
     if (deselect && own != obj) DeselectObject(own, 1);
   }

@@ -138,6 +138,8 @@ class DazozEroru : public ProgramObject {
     for (bids::List::Iterator it(gotos_); it; it++) f(GotoOf(it.current()));
   }
   std::size_t GotoCount() const { return gotos_.getItemsInContainer(); }
+  // The gotos of blocks that end at this block, in no set order.
+  const std::vector<Goto*>& Incoming() const { return incoming_; }
   static Goto* GotoOf(bids::Object* o);
   std::vector<GotoBlock*> GotoBlocks() const;
   // Calls f(GotoBlock*) for each GotoBlock in output order without a copy
@@ -174,6 +176,7 @@ class DazozEroru : public ProgramObject {
 
  private:
   friend class Page;
+  friend class Goto;
   static bool Bit(const std::uint8_t* bits, int ordinal) {
     return ordinal >= 1 && ordinal <= 40 && (bits[(ordinal - 1) / 8] >> ((ordinal - 1) % 8) & 1);
   }
@@ -209,6 +212,7 @@ class DazozEroru : public ProgramObject {
   std::int32_t x_ = 0;
   std::int32_t y_ = 0;
   bids::List gotos_;
+  std::vector<Goto*> incoming_;
   bids::Array gotoblocks_{9, 0, 5};
   std::int16_t no_twin_ = 0;
   std::string name_;

@@ -137,7 +137,7 @@ class Goto : public ProgramObject {
 
   DazozEroru* GetBlock() const;
   DazozEroru* GetTarget() const { return target_; }
-  void SetTarget(DazozEroru* t) { target_ = t; }
+  void SetTarget(DazozEroru* t);
   const char* GetLabel() const { return label_.c_str(); }
   void SetLabel(const char* label) { label_ = label ? label : ""; }
 
@@ -152,6 +152,15 @@ class Goto : public ProgramObject {
   std::string label_;
   bids::InsertArray segments_{19, 0, 20};
   DazozEroru* target_ = nullptr;
+
+  // The goto is in its target's list of lines that reach it while a block
+  // holds it and it has a target: a moved block finds its incoming lines
+  // there instead of in every goto of the page.
+  friend class DazozEroru;
+  void Relist();
+  void Unlist();
+  DazozEroru* listed_at_ = nullptr;
+  std::size_t listed_index_ = 0;
 };
 
 }  // namespace flow

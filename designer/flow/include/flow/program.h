@@ -1,6 +1,8 @@
 // The designer's program and its pages, beside the model's twins.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -138,7 +140,11 @@ class Page : public ProgramObject {
   DazozEroru* FindDazozEroru(const char* name) const;
   DazozEroru* FindDazozEroruByHandle(qrbHandleType handle) const;
   bool AreDazozErorusFinished() const;
+  // Marks the gotos of the page that leave or reach the block for a new route.
   void MarkGotosForReroute(DazozEroru* block);
+  // Puts blocks of this page in the order a walk of the page meets them
+  // (newest first); blocks not on the page are left out.
+  void SortInPageOrder(std::vector<DazozEroru*>& blocks) const;
   void RefreshBlocksOfType(int type);
 
   // The blocks and notes, newest first.
@@ -166,9 +172,11 @@ class Page : public ProgramObject {
  private:
   friend class Program;
   bids::List blocks_;
-  // The blocks of blocks_, for a membership test that does not walk the
-  // list (a save asks it of every block).
-  std::unordered_set<const DazozEroru*> members_;
+  // The blocks of blocks_ with the order they were added in, for a
+  // membership test that does not walk the list (a save asks it of every
+  // block) and for putting a few blocks in the list's order.
+  std::unordered_map<const DazozEroru*, std::uint64_t> members_;
+  std::uint64_t added_ = 0;
   bids::List notes_;
   qrbHandleType model_ = nullptr;
   std::int32_t kind_ = 0;

@@ -74,7 +74,10 @@ class EditChild : public ObjectChild, public flow::RouteView, public kxview::Rou
 
   // Editing.
   void MoveSelection(DragRecord* drag, int x, int y);
+  // Lays out again every goto of the page that waits for a new route.
   void RerouteMarkedGotos();
+  // The same for the gotos that leave or reach the moved blocks.
+  void RerouteGotosOf(const std::vector<flow::DazozEroru*>& moved);
   void RerouteGotosUnderBlock(flow::DazozEroru* block);
   void RerouteSegmentTo(DragRecord* drag, int x, int y);
   // A block of the icon's type at the logical point, named by the given
@@ -115,6 +118,8 @@ class EditChild : public ObjectChild, public flow::RouteView, public kxview::Rou
   flow::Program* GetProgram() const { return m_pProgram; }
 
  private:
+  // Notifies the waiting gotos of the blocks, stubs first, block by block.
+  void RerouteWaitingGotos(const std::vector<flow::DazozEroru*>& blocks);
   void RemoveGotoViewsOf(UIObject* obj);
   flow::DazozEroru* AddNamedBlock(flow::DazozEroruIcon* icon, int x, int y, const char* name, bool autoName);
   int m_nPageH = 0, m_nPageW = 0;

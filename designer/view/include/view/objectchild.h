@@ -201,6 +201,8 @@ class ObjectChild : public ChildWindow {
   void AddDisplayObject(DisplayObject* d, int invalidate = 0);
   void RemoveDisplayObject(DisplayObject* d, int invalidate);
   void RemoveDisplayObjectAt(int layer, int index, int invalidate);
+  // The view's place in its layer, or -1.
+  int IndexInLayer(int layer, const DisplayObject* d) const;
   void ClearDisplayObjects();
   void InvalidateObject(const DisplayObject* d);
   DisplayObject* HitTest(int x, int y) { return m_grid.QueryPoint(x, y); }
