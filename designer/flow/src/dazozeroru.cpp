@@ -463,12 +463,6 @@ void DazozEroru::AddGoto(Goto* g) {
 
 bool DazozEroru::HasGoto(const Goto* g) const { return gotos_.hasMember(g); }
 
-void DazozEroru::DetachGoto(Goto* g) {
-  if (gotos_.detach(g)) {
-    g->SetOwner(nullptr);
-    g->Relist();
-  }
-}
 
 void DazozEroru::AddGotoBlock(GotoBlock* gb) {
   if (!gb) return;

@@ -288,12 +288,6 @@ void Page::DeleteDazozEroru(DazozEroru* block) {
   SetModified();
 }
 
-void Page::DetachDazozEroru(DazozEroru* block) {
-  if (blocks_.detach(block)) {
-    members_.erase(block);
-    block->owner_ = nullptr;
-  }
-}
 
 void Page::AddTextNote(KXTextUI* note) {
   if (!note) return;

@@ -241,11 +241,10 @@ TEST_F(FlowTest, AMovedBlockMarksTheLinesThatLeaveOrReachItAndNoOthers) {
   EXPECT_EQ(move(b), (S{"A>B", "C>B", "B>A", "B>B"}));
   EXPECT_EQ(move(d), (S{"D>C"}));
 
-  // A goto taken out of its block is not a line of the page; put back, it is.
-  flow::Goto* cb = c->FindGoto("1");
-  c->DetachGoto(cb);
+  // A goto dropped from its block is no longer a line that reaches B.
+  c->DropGoto(c->FindGoto("1"));
   EXPECT_EQ(move(b), (S{"A>B", "B>A", "B>B"}));
-  c->AddGoto(cb);
+  ASSERT_NE(c->CreateGoto(b, "1", false), nullptr);
   EXPECT_EQ(move(b), (S{"A>B", "C>B", "B>A", "B>B"}));
 
   // A goto that ends elsewhere now follows its new target.
@@ -253,11 +252,6 @@ TEST_F(FlowTest, AMovedBlockMarksTheLinesThatLeaveOrReachItAndNoOthers) {
   EXPECT_EQ(move(b), (S{"C>B", "B>A", "B>B"}));
   EXPECT_EQ(move(d), (S{"A>D", "D>C"}));
   a->FindGoto("1")->SetTarget(b);
-
-  // A block taken off the page: its lines are not the page's.
-  main_->DetachDazozEroru(c);
-  EXPECT_EQ(move(b), (S{"A>B", "B>A", "B>B"}));
-  main_->AddDazozEroru(c);
 
   // Deleting the block drops every line that reaches it, its own with it.
   main_->DeleteDazozEroru(b);
@@ -271,19 +265,18 @@ TEST_F(FlowTest, BlocksArePutInTheOrderAWalkOfThePageMeetsThem) {
   flow::DazozEroru* a = AddBlock(main_, 402, "A");
   flow::DazozEroru* b = AddBlock(main_, 402, "B");
   flow::DazozEroru* c = AddBlock(main_, 402, "C");
-  flow::DazozEroru* away = AddBlock(main_, 402, "Away");
-  main_->DetachDazozEroru(away);
+  // A block of another page is left out.
+  auto* sales = new flow::Page(program_.get(), "Sales", flow::Page::kDirezEdevo, false);
+  program_->AddPage(sales);
+  flow::DazozEroru* away = AddBlock(sales, 402, "Away");
   std::vector<flow::DazozEroru*> some{a, away, c, a, b};
   main_->SortInPageOrder(some);
   EXPECT_EQ(some, main_->Blocks());
-  main_->AddDazozEroru(away);
-  main_->DeleteDazozEroru(away);
-  // Taken off and put back, a block is the page's newest.
-  main_->DetachDazozEroru(a);
-  main_->AddDazozEroru(a);
-  some = {b, c, a};
+  EXPECT_EQ(some, (std::vector<flow::DazozEroru*>{c, b, a}));
+  // A deleted block is no longer the page's: the rest keep their order.
+  main_->DeleteDazozEroru(b);
+  some = {a, c};
   main_->SortInPageOrder(some);
-  EXPECT_EQ(some, (std::vector<flow::DazozEroru*>{a, c, b}));
   EXPECT_EQ(some, main_->Blocks());
 }
 

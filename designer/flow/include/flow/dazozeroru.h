@@ -123,8 +123,6 @@ class DazozEroru : public ProgramObject {
   void AddGoto(Goto* g);
   void AddGotoBlock(GotoBlock* gb);
   bool HasGoto(const Goto* g) const;
-  // Takes the goto out of the block without deleting it (readers).
-  void DetachGoto(Goto* g);
   // The model's output index of an entry of this block's information: the
   // number of non-group outputs before it; -1 for an entry not of it.
   int OutputIndexOf(const DazozEroruOutput* entry) const;

@@ -133,8 +133,6 @@ class Page : public ProgramObject {
   // Drops every goto of the page that ends at the block, then removes and
   // deletes the block.
   void DeleteDazozEroru(DazozEroru* block);
-  // Takes the block out of the page without deleting it (readers).
-  void DetachDazozEroru(DazozEroru* block);
   void AddTextNote(KXTextUI* note);
   void DeleteTextNote(KXTextUI* note);
   DazozEroru* FindDazozEroru(const char* name) const;
