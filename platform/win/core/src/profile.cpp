@@ -250,6 +250,8 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     if (!value) {
       if (!hasKey) return TRUE;
       lines.erase(lines.begin() + static_cast<long>(at));
+    } else if (hasKey && lines[at].value == value) {
+      return TRUE;  // already so: the file is not written again
     } else {
       Line l;
       l.entry = true;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <windows.h>
@@ -119,6 +122,25 @@ TEST_F(Profile, WritingReplacesAddsAndDeletes) {
   char buf[16];
   GetProfileStringA("windows", "device", "", buf, sizeof buf);
   EXPECT_STREQ(buf, "PDF");
+}
+
+TEST_F(Profile, AValueWrittenAsItStandsLeavesTheFileAlone) {
+  Write("s.ini", "[Main]\r\nAutoSave = 5\r\nTitle=\"x\"\r\n");
+  const auto before = std::filesystem::last_write_time(ConfigDir() / "s.ini");
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat((ConfigDir() / "s.ini").c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto ino = inode();
+  EXPECT_TRUE(WritePrivateProfileStringA("main", "autosave", "5", "s.ini"));
+  EXPECT_TRUE(WritePrivateProfileStringA("Main", "Title", "\"x\"", "s.ini"));
+  // The file was neither replaced nor touched.
+  EXPECT_EQ(inode(), ino);
+  EXPECT_EQ(std::filesystem::last_write_time(ConfigDir() / "s.ini"), before);
+  EXPECT_EQ(Read("s.ini"), "[Main]\r\nAutoSave = 5\r\nTitle=\"x\"\r\n");
+  // Another value, or the same text without its quotes, is written.
+  EXPECT_TRUE(WritePrivateProfileStringA("Main", "Title", "x", "s.ini"));
+  EXPECT_EQ(Read("s.ini"), "[Main]\r\nAutoSave = 5\r\nTitle=x\r\n");
 }
 
 TEST_F(Profile, NamesWithBlanksAroundThemAreTheTrimmedNames) {
