@@ -25,6 +25,12 @@ std::string ReadText(const char* section, const char* key, const char* def) {
   return buf;
 }
 
+// Whether the key is there at all (an integer read of it ignores its default).
+bool HasKey(const char* section, const char* key) {
+  const char kMissing[] = "\x01missing";
+  return ReadText(section, key, kMissing) != kMissing;
+}
+
 int ReadInt(const char* section, const char* key, int def) {
   return static_cast<int>(GetPrivateProfileIntA(section, key, def, kSettingsFile));
 }
@@ -60,12 +66,14 @@ void ReadUserFonts(Fonts& fonts) {
     std::string face = ReadText(row.section, "Font Typeface", "");
     if (face.empty()) continue;
     const FontObject* built = fonts.Find(row.name);
-    int size = ReadInt(row.section, "Font Size", built ? -built->m_nCharHeight : -11);
-    int weight = ReadInt(row.section, "Font Weight", built ? built->m_nWeight : 400);
+    // The built-in font is measured only when a size or weight is missing.
+    int size = HasKey(row.section, "Font Size") ? ReadInt(row.section, "Font Size", 0)
+                                                : (built ? -built->m_nCharHeight : -11);
+    int weight = HasKey(row.section, "Font Weight") ? ReadInt(row.section, "Font Weight", 0)
+                                                    : (built ? int(built->m_nWeight) : 400);
     int italic = ReadInt(row.section, "Font Italic", built ? built->m_bItalic : 0);
-    HDC dc = ::GetDC(nullptr);
-    fonts.Add(new FontObject(row.name, face.c_str(), size, weight, italic ? 1 : 0, dc), 1);
-    ::ReleaseDC(nullptr, dc);
+    // A screen font, measured when it is first drawn.
+    fonts.Add(new FontObject(row.name, face.c_str(), size, weight, italic ? 1 : 0, nullptr), 1);
   }
 }
 

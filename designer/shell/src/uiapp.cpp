@@ -132,7 +132,6 @@ void UIApp::ApplyPlacement() {
 
 int UIApp::InitInstance() {
   if (!kxshell::WireLibraries(*this)) return kxshell::kExitWiring;
-  CreateDazozEroruImageLists();
   Progress(55);
 
   kxshell::SetNamedFonts(new Fonts(g_FontTable));
@@ -180,6 +179,11 @@ int UIApp::InitInstance() {
     view.refreshCommands = [this] { RefreshCommands(); };
     view.showPage = [this](flow::Page* page) { return GetMainFrame() && GetMainFrame()->ShowPage(page); };
     kxshell::InstallViewHost(view);
+    // The block icons are made once the window is up: the palette's list
+    // shows them only when its tabs are filled, just below.
+    CreateDazozEroruImageLists();
+    if (KXTabPaletteMgr* palette = frame->PaletteManager())
+      if (KXInTabWnd* tabs = palette->TabWnd()) tabs->UsePaletteImages();
     // The block palette object over the model's icons fills the palette.
     kxshell::MakeBlockPalette(*frame);
     m_pSession->RecoverApplications();
