@@ -1,7 +1,7 @@
 // How often the designer's start-up lays out the frame's children before
-// the main window is shown: once when the menu bar, tool box, status line,
-// client and palette are all there, and once when the frame takes its
-// placement.
+// the main window is shown: once, when the menu bar, tool box, status line,
+// client and palette are all there; a frame made where its placement puts
+// it is not placed again.
 #include <corvala/atomicfile.h>
 #include <corvala/paths.h>
 #include <gtest/gtest.h>
@@ -56,7 +56,7 @@ TEST(DesignerStartCount, TheFrameLaysOutItsChildrenOnceBeforeItIsShown) {
   ASSERT_EQ(app.InitInstance(), 0);
   ASSERT_NE(status, nullptr);
   ASSERT_TRUE(status->IsShown()) << "the status line is on by default";
-  EXPECT_EQ(status->hidden, 2) << "one layout with every child there, one at the placement";
+  EXPECT_EQ(status->hidden, 1);
   // Shown, the frame still lays out its children when asked.
   const int before = status->shown;
   ::SendMessageA(app.GetMainFrame()->HWindow, UM_RELAYOUT, 0, 0);
