@@ -3,6 +3,7 @@
 #include <shell/settings.h>
 
 #include <cctype>
+#include <climits>
 #include <string>
 
 namespace kxshell {
@@ -33,6 +34,14 @@ bool HasKey(const char* section, const char* key) {
 
 int ReadInt(const char* section, const char* key, int def) {
   return static_cast<int>(GetPrivateProfileIntA(section, key, def, kSettingsFile));
+}
+
+// The key's value, or the fallback's when the key is not there; the
+// fallback is asked only then.
+template <class Fallback>
+int ReadIntOr(const char* section, const char* key, Fallback fallback) {
+  const int value = ReadInt(section, key, INT_MIN);
+  return value != INT_MIN || HasKey(section, key) ? value : fallback();
 }
 
 void WriteInt(const char* section, const char* key, long value) {
@@ -67,10 +76,8 @@ void ReadUserFonts(Fonts& fonts) {
     if (face.empty()) continue;
     const FontObject* built = fonts.Find(row.name);
     // The built-in font is measured only when a size or weight is missing.
-    int size = HasKey(row.section, "Font Size") ? ReadInt(row.section, "Font Size", 0)
-                                                : (built ? -built->m_nCharHeight : -11);
-    int weight = HasKey(row.section, "Font Weight") ? ReadInt(row.section, "Font Weight", 0)
-                                                    : (built ? int(built->m_nWeight) : 400);
+    int size = ReadIntOr(row.section, "Font Size", [built] { return built ? -built->m_nCharHeight : -11; });
+    int weight = ReadIntOr(row.section, "Font Weight", [built] { return built ? int(built->m_nWeight) : 400; });
     int italic = ReadInt(row.section, "Font Italic", built ? built->m_bItalic : 0);
     // A screen font, measured when it is first drawn.
     fonts.Add(new FontObject(row.name, face.c_str(), size, weight, italic ? 1 : 0, nullptr), 1);
