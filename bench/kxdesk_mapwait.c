@@ -3,8 +3,10 @@
  * as a user sees it. Used by bench/kxdesk_start.sh.
  *
  *   kxdesk_mapwait TITLE program [arguments...]
- * Prints the milliseconds and the window id, then waits for the program to
- * end and ends with its status. */
+ * Prints the milliseconds, the window id and the milliseconds the program's
+ * main thread ran until then (its CPU time, which a busy machine stretches
+ * far less than the wall time), then waits for the program to end and ends
+ * with its status. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <stdio.h>
@@ -17,6 +19,19 @@
 
 static double Ms(const struct timespec* a, const struct timespec* b) {
   return (double)(b->tv_sec - a->tv_sec) * 1000.0 + (double)(b->tv_nsec - a->tv_nsec) / 1e6;
+}
+
+/* The time the program's main thread has run, from the scheduler's count
+ * (nanoseconds); -1 when it cannot be read. */
+static double MainThreadMs(pid_t pid) {
+  char path[64];
+  snprintf(path, sizeof path, "/proc/%d/task/%d/schedstat", (int)pid, (int)pid);
+  FILE* f = fopen(path, "r");
+  if (!f) return -1;
+  unsigned long long ran = 0;
+  const int got = fscanf(f, "%llu", &ran);
+  fclose(f);
+  return got == 1 ? (double)ran / 1e6 : -1;
 }
 
 /* The window's own name or, for a frame around it, a child's. */
@@ -56,7 +71,7 @@ int main(int argc, char** argv) {
     if (e.type != MapNotify) continue;
     if (!Named(d, e.xmap.window, argv[1])) continue;
     clock_gettime(CLOCK_MONOTONIC, &t1);
-    printf("%.1f 0x%lx\n", Ms(&t0, &t1), (unsigned long)e.xmap.window);
+    printf("%.1f 0x%lx %.1f\n", Ms(&t0, &t1), (unsigned long)e.xmap.window, MainThreadMs(pid));
     fflush(stdout);
     break;
   }

@@ -27,11 +27,11 @@ cc -O2 -o "$WORK/mapwait" "$(dirname "$0")/kxdesk_mapwait.c" -lX11 || { echo "ca
 # report the milliseconds.
 measure() {  # title command...
   local title=$1; shift
-  local ms wid waiter
+  local ms wid cpu waiter
   rm -f "$WORK/fifo"; mkfifo "$WORK/fifo"
   "$WORK/mapwait" "$title" "$@" > "$WORK/fifo" 2>/dev/null &
   waiter=$!
-  read -r ms wid < "$WORK/fifo"
+  read -r ms wid cpu < "$WORK/fifo"
   if [ "$title" = Corvala ] || [ "$title" = "Qt main window" ]; then
     xdotool windowfocus --sync "$wid" 2>/dev/null || true
     xdotool key --window "$wid" alt+f; sleep 0.2; xdotool key x
@@ -39,10 +39,11 @@ measure() {  # title command...
     xdotool windowkill "$wid" >/dev/null 2>&1 || true
   fi
   wait "$waiter" >/dev/null 2>&1 || true
-  echo "$ms"
+  echo "$ms $cpu"
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+# The median of a column (1: wall milliseconds, 2: the main thread's CPU).
+median() { awk -v c="${1:-1}" '{print $c}' | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 measure Corvala "$KXDESK" >/dev/null  # first start: settings and run-time tree made
 measure "Qt main window" "$QTPEER" >/dev/null
@@ -57,7 +58,11 @@ done
 K=$(median < "$WORK/kxdesk.ms")
 Q=$(median < "$WORK/qt.ms")
 M=$(median < "$WORK/xmessage.ms")
-echo "kxdesk start to main window mapped: median ${K} ms over $RUNS runs (min $(sort -n "$WORK/kxdesk.ms" | head -1), max $(sort -n "$WORK/kxdesk.ms" | tail -1))"
-echo "Qt main window with a menu bar:      median ${Q} ms (min $(sort -n "$WORK/qt.ms" | head -1), max $(sort -n "$WORK/qt.ms" | tail -1))"
+KC=$(median 2 < "$WORK/kxdesk.ms")
+QC=$(median 2 < "$WORK/qt.ms")
+echo "kxdesk start to main window mapped: median ${K} ms over $RUNS runs (min $(sort -n "$WORK/kxdesk.ms" | head -1 | cut -d' ' -f1), max $(sort -n "$WORK/kxdesk.ms" | tail -1 | cut -d' ' -f1))"
+echo "Qt main window with a menu bar:      median ${Q} ms (min $(sort -n "$WORK/qt.ms" | head -1 | cut -d' ' -f1), max $(sort -n "$WORK/qt.ms" | tail -1 | cut -d' ' -f1))"
 echo "xmessage start to window mapped:     median ${M} ms"
+echo "main thread's CPU until mapped:      kxdesk ${KC} ms, Qt main window ${QC} ms"
 awk -v k="$K" -v q="$Q" 'BEGIN { printf "kxdesk / Qt main window: %.2fx (aim: at most 1.30x)\n", k / q }'
+awk -v k="$KC" -v q="$QC" 'BEGIN { printf "kxdesk / Qt main window, CPU: %.2fx\n", k / q }'

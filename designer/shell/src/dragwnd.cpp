@@ -83,9 +83,13 @@ LRESULT KXInTabWnd::OnCreate(LPCREATESTRUCT) {
                     WS_CHILD | WS_VISIBLE | LVS_SINGLESEL | LVS_SHAREIMAGELISTS | LVS_AUTOARRANGE | LVS_ICON, lr.left,
                     lr.top, lr.right - lr.left, lr.bottom - lr.top, m_hWnd,
                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kListId)), nullptr);
-  KX_ASSERT(PaletteImageList() != nullptr);
-  if (m_pList->m_hWnd) m_pList->SetImageList(PaletteImageList(), LVSIL_NORMAL);
+  // At start-up the icons are made once the main window is up.
+  UsePaletteImages();
   return 0;
+}
+
+void KXInTabWnd::UsePaletteImages() {
+  if (m_pList && m_pList->m_hWnd && PaletteImageList()) m_pList->SetImageList(PaletteImageList(), LVSIL_NORMAL);
 }
 
 // The list lies in the tab control's display area, one pixel wider at the

@@ -88,6 +88,9 @@ void UIMDIFrame::GetWindowClass(WNDCLASSA& wc) {
 
 void UIMDIFrame::SetupWindow() {
   ResetPrintedPageSize();
+  // The menu bar, the tool box, the status line, the client and the palette
+  // are laid out once, when they are all there.
+  m_bHoldLayout = true;
   TMDIFrame::SetupWindow();
   KX_ASSERT(m_pMainFrame != nullptr);
   KX_ASSERT(::IsWindow(HWindow));
@@ -118,6 +121,7 @@ void UIMDIFrame::SetupWindow() {
   m_Recent.Add(nullptr);
   if (!m_pClipboard) m_pClipboard = clip::MakeClipboardProgram();
   m_App.RefreshCommands();
+  m_bHoldLayout = false;
   ::SendMessageA(HWindow, UM_RELAYOUT, 0, 0);
 }
 
@@ -375,6 +379,7 @@ void UIMDIFrame::CmExit() { ::PostMessageA(HWindow, WM_CLOSE, 0, 0); }
 
 LRESULT UIMDIFrame::EvRelayout(WPARAM, LPARAM) {
   KX_ASSERT(::IsWindow(HWindow));
+  if (m_bHoldLayout) return 0;
   TRect t = GetUsableClientRect();
   RECT r = t;
   if (m_pStatusLine) m_pStatusLine->Layout(r);

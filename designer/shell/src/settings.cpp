@@ -3,6 +3,7 @@
 #include <shell/settings.h>
 
 #include <cctype>
+#include <climits>
 #include <string>
 
 namespace kxshell {
@@ -25,8 +26,22 @@ std::string ReadText(const char* section, const char* key, const char* def) {
   return buf;
 }
 
+// Whether the key is there at all (an integer read of it ignores its default).
+bool HasKey(const char* section, const char* key) {
+  const char kMissing[] = "\x01missing";
+  return ReadText(section, key, kMissing) != kMissing;
+}
+
 int ReadInt(const char* section, const char* key, int def) {
   return static_cast<int>(GetPrivateProfileIntA(section, key, def, kSettingsFile));
+}
+
+// The key's value, or the fallback's when the key is not there; the
+// fallback is asked only then.
+template <class Fallback>
+int ReadIntOr(const char* section, const char* key, Fallback fallback) {
+  const int value = ReadInt(section, key, INT_MIN);
+  return value != INT_MIN || HasKey(section, key) ? value : fallback();
 }
 
 void WriteInt(const char* section, const char* key, long value) {
@@ -60,12 +75,12 @@ void ReadUserFonts(Fonts& fonts) {
     std::string face = ReadText(row.section, "Font Typeface", "");
     if (face.empty()) continue;
     const FontObject* built = fonts.Find(row.name);
-    int size = ReadInt(row.section, "Font Size", built ? -built->m_nCharHeight : -11);
-    int weight = ReadInt(row.section, "Font Weight", built ? built->m_nWeight : 400);
+    // The built-in font is measured only when a size or weight is missing.
+    int size = ReadIntOr(row.section, "Font Size", [built] { return built ? -built->m_nCharHeight : -11; });
+    int weight = ReadIntOr(row.section, "Font Weight", [built] { return built ? int(built->m_nWeight) : 400; });
     int italic = ReadInt(row.section, "Font Italic", built ? built->m_bItalic : 0);
-    HDC dc = ::GetDC(nullptr);
-    fonts.Add(new FontObject(row.name, face.c_str(), size, weight, italic ? 1 : 0, dc), 1);
-    ::ReleaseDC(nullptr, dc);
+    // A screen font, measured when it is first drawn.
+    fonts.Add(new FontObject(row.name, face.c_str(), size, weight, italic ? 1 : 0, nullptr), 1);
   }
 }
 

@@ -20,6 +20,8 @@
 #include <softdlg/softobj.h>
 #include <win/controls.h>
 
+#include <cstring>
+
 namespace {
 UIApp* g_app = nullptr;
 
@@ -117,6 +119,7 @@ void UIApp::ApplyPlacement() {
   const char* ini = kxshell::kSettingsFile;
   const char* main = kxshell::kMainSection;
   RECT& r = wp.rcNormalPosition;
+  const RECT made = r;
   r.left = LONG(int(GetPrivateProfileIntA(main, "left", r.left, ini)));
   r.top = LONG(int(GetPrivateProfileIntA(main, "top", r.top, ini)));
   r.right = LONG(int(GetPrivateProfileIntA(main, "right", r.right, ini)));
@@ -125,14 +128,15 @@ void UIApp::ApplyPlacement() {
   // A frame closed while minimised opens maximised.
   if (state == SW_SHOWMINIMIZED) state = SW_SHOWMAXIMIZED;
   wp.showCmd = state;
-  ::SetWindowPlacement(h, &wp);
+  // A frame made where it is to be is only shown: placing it again would lay
+  // out its children again at the same size.
+  if (std::memcmp(&made, &r, sizeof r) != 0 || ::IsZoomed(h)) ::SetWindowPlacement(h, &wp);
   ::ShowWindow(h, int(state));
   ::UpdateWindow(h);
 }
 
 int UIApp::InitInstance() {
   if (!kxshell::WireLibraries(*this)) return kxshell::kExitWiring;
-  CreateDazozEroruImageLists();
   Progress(55);
 
   kxshell::SetNamedFonts(new Fonts(g_FontTable));
@@ -180,6 +184,11 @@ int UIApp::InitInstance() {
     view.refreshCommands = [this] { RefreshCommands(); };
     view.showPage = [this](flow::Page* page) { return GetMainFrame() && GetMainFrame()->ShowPage(page); };
     kxshell::InstallViewHost(view);
+    // The block icons are made once the window is up: the palette's list
+    // shows them only when its tabs are filled, just below.
+    CreateDazozEroruImageLists();
+    if (KXTabPaletteMgr* palette = frame->PaletteManager())
+      if (KXInTabWnd* tabs = palette->TabWnd()) tabs->UsePaletteImages();
     // The block palette object over the model's icons fills the palette.
     kxshell::MakeBlockPalette(*frame);
     m_pSession->RecoverApplications();

@@ -103,6 +103,38 @@ TEST_F(SettingsFile, UserFontsReplaceTheBuiltInOnesOnlyWithAFace) {
   }
 }
 
+// A size or weight the section leaves out comes from the built-in font of
+// that name; one that is there, even empty, is read as it stands.
+TEST_F(SettingsFile, AUserFontTakesWhatItsSectionLeavesOutFromTheBuiltInFont) {
+  struct Case {
+    const char* size;    // null: no key
+    const char* weight;  // null: no key
+    int requested;       // the height the font is made with
+    int weight_out;
+  } cases[] = {
+      {nullptr, nullptr, -11, 400},  // the built-in icon_label: -11, 400
+      {"-14", nullptr, -14, 400},
+      {nullptr, "700", -11, 700},
+      {"", "", -8, 400},  // an empty size reads 0, which makes the smallest font; weight 0 is the normal one
+  };
+  const Fonts built(g_FontTable);
+  ASSERT_NE(built.Find("icon_label"), nullptr);
+  EXPECT_EQ(built.Find("icon_label")->m_nCharHeight, 11);
+  for (const Case& c : cases) {
+    std::remove(Path().c_str());
+    Put("Palette", "Font Typeface", "arial");
+    if (c.size) Put("Palette", "Font Size", c.size);
+    if (c.weight) Put("Palette", "Font Weight", c.weight);
+    Fonts fonts(g_FontTable);
+    ReadUserFonts(fonts);
+    const FontObject* f = fonts.Find("icon_label");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->m_nRequestedHeight, c.requested) << (c.size ? c.size : "no size");
+    EXPECT_EQ(f->m_nCharHeight, -c.requested) << (c.size ? c.size : "no size");
+    EXPECT_EQ(f->m_nWeight, c.weight_out) << (c.weight ? c.weight : "no weight");
+  }
+}
+
 TEST_F(SettingsFile, TheSentenceTypeExampleIsWrittenOnlyWithoutTypes) {
   const char* section = "User Defined Multimedia Sentence Types";
   WriteUserDefinedExample();

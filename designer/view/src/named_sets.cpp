@@ -7,14 +7,19 @@
 namespace kxview {
 
 namespace {
-struct Sets {
-  Fonts fonts{g_FontTable};
-  Brushes brushes{g_BrushTable};
-  Pens pens{g_PenTable};
-};
-Sets& S() {
-  static Sets s;
-  return s;
+// Each set is made when it is first asked for: a window class's brush makes
+// no fonts.
+Fonts& BuiltFonts() {
+  static Fonts fonts{g_FontTable};
+  return fonts;
+}
+Brushes& BuiltBrushes() {
+  static Brushes brushes{g_BrushTable};
+  return brushes;
+}
+Pens& BuiltPens() {
+  static Pens pens{g_PenTable};
+  return pens;
 }
 }  // namespace
 
@@ -24,9 +29,9 @@ Fonts* g_fonts = nullptr;
 
 void UseFonts(Fonts* fonts) { g_fonts = fonts; }
 
-FontObject* FindFont(const char* name) { return g_fonts ? g_fonts->Find(name) : S().fonts.Find(name); }
-BrushObject* FindBrush(const char* name) { return S().brushes.Find(name); }
-PenObject* FindPen(const char* name) { return S().pens.Find(name); }
+FontObject* FindFont(const char* name) { return g_fonts ? g_fonts->Find(name) : BuiltFonts().Find(name); }
+BrushObject* FindBrush(const char* name) { return BuiltBrushes().Find(name); }
+PenObject* FindPen(const char* name) { return BuiltPens().Find(name); }
 
 HPEN PenOr(const char* name, int stockPen) {
   PenObject* p = FindPen(name);

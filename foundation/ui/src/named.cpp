@@ -32,6 +32,14 @@ void FontObject::Make(const char* face, int height, int weight, BYTE italic, HDC
   m_pszFace = Copy(face);
   m_hFont = ::CreateFontA(height, 0, 0, 0, weight, italic, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                           CLIP_DEFAULT_PRECIS, PROOF_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
+  // A screen font is measured when one of its sizes is first read: most of
+  // the named fonts are not drawn before the main window is up. A device's
+  // font is measured now, while the device is there.
+  if (m_hFont && hdc) Measure(hdc);
+}
+
+void FontObject::Measure(HDC hdc) const {
+  m_bMeasured = true;
   if (!m_hFont) return;
   HWND desktop = nullptr;
   HDC dc = hdc;
@@ -46,10 +54,15 @@ void FontObject::Make(const char* face, int height, int weight, BYTE italic, HDC
   ::GetTextExtentPoint32A(dc, kLetters, 52, &sz);
   ::SelectObject(dc, old);
   if (!hdc) ::ReleaseDC(desktop, dc);
-  m_nCharHeight = tm.tmHeight - tm.tmInternalLeading;
-  m_nAveCharWidth = sz.cx / 52;
-  m_nInternalLeading = tm.tmInternalLeading;
-  m_nWeight = tm.tmWeight;
+  m_nCharHeight.m_nValue = tm.tmHeight - tm.tmInternalLeading;
+  m_nAveCharWidth.m_nValue = sz.cx / 52;
+  m_nInternalLeading.m_nValue = tm.tmInternalLeading;
+  m_nWeight.m_nValue = tm.tmWeight;
+}
+
+FontMetric::operator int() const {
+  if (!m_pFont->m_bMeasured) m_pFont->Measure(nullptr);
+  return m_nValue;
 }
 
 FontObject::FontObject(const char* name, const char* face, int height, int weight, BYTE italic, HDC hdc) {

@@ -66,6 +66,8 @@ class KXInTabWnd : public KXInnerWnd, public KXGDIRez {
 
   void BeginImageListChange();
   void EndImageListChange();
+  // The list takes the palette's icons, made after the window it lies in.
+  void UsePaletteImages();
   int GetCurrentTab();
   void SetDragging(BOOL on) { m_bDragging = on; }
   BOOL IsDragging() const { return m_bDragging; }

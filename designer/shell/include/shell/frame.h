@@ -189,6 +189,9 @@ class UIMDIFrame : public TMDIFrame {
   flow::Program* m_pCurrentProgram = nullptr;
   flow::Page* m_pCurrentPage = nullptr;
   bool m_bClosing = false;
+  // While the frame makes its children, their layout waits for the one at
+  // the end of it.
+  bool m_bHoldLayout = false;
   std::unique_ptr<KXMainFrame> m_pMainFrame;
   std::unique_ptr<KXTabPaletteMgr> m_pPaletteManager;
   PaletteMDI* m_pPalette = nullptr;  // a child object of the MDI client

@@ -39,6 +39,22 @@ class NamedObject : public KXObject {
   virtual void printOn() const {}
 };
 
+class FontObject;
+
+// A size of a font, measured on the screen the first time one of the
+// font's sizes is read (a font made for a given device is measured on it at
+// once). Reads as an int.
+class FontMetric {
+ public:
+  explicit FontMetric(const FontObject* font) : m_pFont(font) {}
+  operator int() const;
+
+ private:
+  friend class FontObject;
+  const FontObject* m_pFont;
+  mutable int m_nValue = 0;
+};
+
 class FontObject : public NamedObject {
  public:
   FontObject(const char* name, const char* face, int height, int weight, BYTE italic, HDC hdc);
@@ -53,15 +69,19 @@ class FontObject : public NamedObject {
   char* m_pszName = nullptr;
   HFONT m_hFont = nullptr;
   char* m_pszFace = nullptr;
-  int m_nCharHeight = 0;
-  int m_nAveCharWidth = 0;
-  int m_nInternalLeading = 0;
-  int m_nWeight = 0;
+  FontMetric m_nCharHeight{this};
+  FontMetric m_nAveCharWidth{this};
+  FontMetric m_nInternalLeading{this};
+  FontMetric m_nWeight{this};
   int m_nRequestedHeight = 0;
   BYTE m_bItalic = 0;
 
  private:
+  friend class FontMetric;
   void Make(const char* face, int height, int weight, BYTE italic, HDC hdc);
+  // Measures the sizes on the device, the screen when it is null.
+  void Measure(HDC hdc) const;
+  mutable bool m_bMeasured = false;
 };
 
 class BrushObject : public NamedObject {

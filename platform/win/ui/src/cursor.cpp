@@ -314,7 +314,10 @@ HICON LoadIconA(HINSTANCE inst, LPCSTR name) {
   if (!r) return nullptr;
   const void* data = LockResource(LoadResource(inst, r));
   const DWORD size = SizeofResource(inst, r);
-  if (!data || size == 0 || !QCoreApplication::instance()) return nullptr;
+  if (!data || size == 0) return nullptr;
+  // An icon may be loaded before any window is made (a window class's icon):
+  // the picture needs the application.
+  EnsureApp();
   QImage image;
   if (!ReadIconBitmap(static_cast<const uchar*>(data), size, &image) &&
       !image.loadFromData(static_cast<const uchar*>(data), int(size), "ICO") &&
