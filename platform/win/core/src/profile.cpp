@@ -1,12 +1,17 @@
 // Profile (INI) files.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <string_view>
+#include <vector>
 #include <corvala/atomicfile.h>
 #include <corvala/cnum.h>
 #include <win/errors.h>
@@ -31,18 +36,71 @@ std::string Unquote(const std::string& v) {
   return v;
 }
 
-// The local path of a profile file name.
+// What a file or folder was when something was taken from it. Taken as
+// unchanged only while it is the same file with the same size and times, and
+// only when those times were at least two seconds old when it was read: a
+// file changed again within the file system's clock tick looks the same.
+struct Seen {
+  bool valid = false;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec mtime {}, ctime {};
+
+  static bool Stat(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+  bool Same(const struct stat& st) const {
+    return valid && st.st_ino == inode && st.st_size == size && st.st_mtim.tv_sec == mtime.tv_sec &&
+           st.st_mtim.tv_nsec == mtime.tv_nsec && st.st_ctim.tv_sec == ctime.tv_sec &&
+           st.st_ctim.tv_nsec == ctime.tv_nsec;
+  }
+  void Take(const struct stat& st) {
+    const std::time_t now = std::time(nullptr);
+    valid = st.st_mtim.tv_sec + 2 <= now && st.st_ctim.tv_sec + 2 <= now;
+    inode = st.st_ino;
+    size = st.st_size;
+    mtime = st.st_mtim;
+    ctime = st.st_ctim;
+  }
+};
+
+std::mutex& CacheMutex() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+// The local path of a profile file name. A name without a folder is the
+// settings folder's file of that name in any case; the folder's names are
+// listed again only when it has changed.
 std::string ProfilePath(LPCSTR fileName) {
   std::string name = fileName ? fileName : "WIN.INI";
   if (name.find_first_of("\\/:") != std::string::npos) return winpath::ToLocal(name.c_str());
   std::string dir = winpath::ConfigDir();
-  if (DIR* d = opendir(dir.c_str())) {
-    std::string hit;
-    while (dirent* e = readdir(d))
-      if (IEquals(e->d_name, name) && (hit.empty() || std::strcmp(e->d_name, hit.c_str()) < 0)) hit = e->d_name;
-    closedir(d);
-    if (!hit.empty()) name = hit;
+  struct Listing {
+    Seen seen;
+    std::vector<std::string> names;
+  };
+  static auto* listings = new std::map<std::string, Listing>;
+  struct stat st;
+  std::vector<std::string> names;
+  {
+    std::lock_guard<std::mutex> guard(CacheMutex());
+    Listing& l = (*listings)[dir];
+    if (Seen::Stat(dir, st) && l.seen.Same(st)) {
+      names = l.names;
+    } else if (DIR* d = opendir(dir.c_str())) {
+      const bool stated = Seen::Stat(dir, st);
+      while (dirent* e = readdir(d)) names.push_back(e->d_name);
+      closedir(d);
+      l.names = names;
+      if (stated) l.seen.Take(st);
+      else l.seen.valid = false;
+    } else {
+      l.seen.valid = false;
+    }
   }
+  std::string hit;
+  for (const std::string& n : names)
+    if (IEquals(n, name) && (hit.empty() || std::strcmp(n.c_str(), hit.c_str()) < 0)) hit = n;
+  if (!hit.empty()) name = hit;
   return dir + "/" + name;
 }
 
@@ -83,10 +141,32 @@ std::vector<Line> ParseLines(const std::string& data) {
   return lines;
 }
 
+// The file's lines; a file read before and not changed since is not read
+// and parsed again (the designer reads its settings a key at a time).
 bool Load(const std::string& path, std::vector<Line>& lines) {
+  struct Parsed {
+    Seen seen;
+    std::vector<Line> lines;
+  };
+  static auto* files = new std::map<std::string, Parsed>;
+  struct stat st;
+  if (!Seen::Stat(path, st)) return false;
+  std::lock_guard<std::mutex> guard(CacheMutex());
+  Parsed& p = (*files)[path];
+  if (p.seen.Same(st)) {
+    lines = p.lines;
+    return true;
+  }
   std::string data;
-  if (!winimpl::ReadWholeFile(path, data)) return false;
+  if (!winimpl::ReadWholeFile(path, data)) {
+    p.seen.valid = false;
+    return false;
+  }
   lines = ParseLines(data);
+  // The times read before the contents: a change while reading shows as a
+  // change at the next read.
+  p.lines = lines;
+  p.seen.Take(st);
   return true;
 }
 

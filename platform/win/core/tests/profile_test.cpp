@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <windows.h>
 
 #include "fixture.h"
@@ -141,6 +143,30 @@ TEST_F(Profile, AValueWrittenAsItStandsLeavesTheFileAlone) {
   // Another value, or the same text without its quotes, is written.
   EXPECT_TRUE(WritePrivateProfileStringA("Main", "Title", "x", "s.ini"));
   EXPECT_EQ(Read("s.ini"), "[Main]\r\nAutoSave = 5\r\nTitle=x\r\n");
+}
+
+// Files read before are not read again while they are unchanged: a change
+// of any kind after that is seen at the next read.
+TEST_F(Profile, AFileChangedAfterItWasReadIsReadAgain) {
+  Write("Old.ini", "[Main]\r\nKey=aaaa\r\n");
+  // Only files and folders a few seconds old are taken as unchanged.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  auto get = [](const char* file) {
+    char buf[32];
+    GetPrivateProfileStringA("Main", "Key", "", buf, sizeof buf, file);
+    return std::string(buf);
+  };
+  EXPECT_EQ(get("old.ini"), "aaaa");
+  EXPECT_EQ(get("OLD.INI"), "aaaa");
+  // Rewritten in place: the same file, the same size.
+  Write("Old.ini", "[Main]\r\nKey=bbbb\r\n");
+  EXPECT_EQ(get("old.ini"), "bbbb");
+  // A file of a name found before another of the same name in other case.
+  Write("OLD.ini", "[Main]\r\nKey=cccc\r\n");
+  EXPECT_EQ(get("old.ini"), "cccc");
+  // Written through the profile functions.
+  EXPECT_TRUE(WritePrivateProfileStringA("Main", "Key", "dddd", "old.ini"));
+  EXPECT_EQ(get("Old.ini"), "dddd");
 }
 
 TEST_F(Profile, NamesWithBlanksAroundThemAreTheTrimmedNames) {
