@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace winui {
 
@@ -24,9 +25,10 @@ namespace winui {
 // inside every parent), a paint pass draws into its part of the store
 // instead, and the copy is left out: the image lags behind (inStore) until
 // something reads it (any other drawing on the window, a scroll, a resize, a
-// picture of it) or the widget layout changes, and then takes the pixels
-// back from the store. Before a pass draws there, the store is made to show
-// the image (only what changed since it last did).
+// picture of it) or the widget layout changes, and then takes back from the
+// store what the passes drew there (their update regions). Before a pass
+// draws there, the store is made to show the image (only what changed since
+// it last did).
 
 namespace {
 
@@ -105,16 +107,18 @@ void SyncFromStore(Wnd* w) {
   LeaveStore(w);
   if (w->destroyed || !w->widget) return;
   QImage* im = StoreImage(w->widget);
+  const QRegion ahead = std::exchange(w->store.ahead, QRegion()) & w->image.rect();
   if (SameStore(w, im) && im->rect().contains(QRect(w->store.at, w->image.size()))) {
-    CopyPixels(*im, w->store.at, w->image, QPoint(0, 0), w->image.size());
+    for (const QRect& r : ahead) CopyPixels(*im, w->store.at + r.topLeft(), w->image, r.topLeft(), r.size());
     return;
   }
   w->store.holds = false;
   InvalidateRect(w->h, nullptr, TRUE);
 }
 
-// A paint pass of w begins: it draws into the store where it may.
-void BeginStorePass(Wnd* w) {
+// A paint pass of w over the update region `upd` begins: it draws into the
+// store where it may (and, clipped to the region, nowhere else).
+void BeginStorePass(Wnd* w, const QRegion& upd) {
   if (w->storePass) return;
   QPoint at;
   QImage* im = StoreFor(w, &at);
@@ -128,7 +132,9 @@ void BeginStorePass(Wnd* w) {
   }
   uchar* bits = im->bits();
   uchar* view = bits + qsizetype(at.y()) * im->bytesPerLine() + at.x() * 4;
-  w->store = Wnd::Store{SerialOf(*im), im->constBits(), view, im->size(), at, g_layout, true, QRegion()};
+  QRegion ahead = w->inStore ? w->store.ahead + upd : upd;
+  if (ahead.rectCount() > 32) ahead = ahead.boundingRect();
+  w->store = Wnd::Store{SerialOf(*im), im->constBits(), view, im->size(), at, g_layout, true, QRegion(), ahead};
   w->storeView = QImage(view, w->image.width(), w->image.height(), im->bytesPerLine(), QImage::Format_RGB32);
   w->storePass = true;
   if (!w->inStore) {
@@ -146,6 +152,7 @@ void EndStorePass(Wnd* w) {
     LeaveStore(w);
     w->image = drawn;
     w->store.holds = false;
+    w->store.ahead = QRegion();
     return;
   }
   w->storePass = false;
@@ -233,7 +240,7 @@ void HostWidget::paintEvent(QPaintEvent* e) {
   // Only what Qt asks for is copied, one rectangle at a time.
   const QRegion copied = e->region() & client;
   for (const QRect& r : copied) p.drawImage(r.topLeft(), w->image, r.translated(-ox, -oy));
-  if (toStore && SameStore(w, store)) w->store.behind -= copied.translated(-ox, -oy);
+  if (toStore) w->store.behind -= copied.translated(-ox, -oy);
 }
 
 void HostWidget::closeEvent(QCloseEvent* e) {
@@ -249,7 +256,13 @@ QBrush ClassBackground(const Wnd* w) {
 }
 
 void ShowChanged(Wnd* w, const QRect& r) {
-  if (!w->inStore) w->store.behind += r;
+  // What the store lacks (or, while the pixels are there, has and the image
+  // lacks); many parts become one rectangle.
+  QRegion& track = w->inStore ? w->store.ahead : w->store.behind;
+  if (w->inStore || w->store.holds) {
+    track += r;
+    if (track.rectCount() > 32) track = track.boundingRect();
+  }
   if (!w->widget) return;
   if (w->widget->parentWidget())
     w->widget->update(r.translated(w->nc.left, w->nc.top));
@@ -358,7 +371,7 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
     d->paintClip = upd.isEmpty() ? QRegion() : upd;
     d->dirty = QRect();
   }
-  BeginStorePass(w);
+  BeginStorePass(w, upd);
   memset(ps, 0, sizeof *ps);
   ps->hdc = dc;
   ps->rcPaint = upd.isEmpty() ? RECT{0, 0, 0, 0} : RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};

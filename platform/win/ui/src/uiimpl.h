@@ -213,6 +213,7 @@ struct Wnd {
     unsigned layout = 0;  // the widget layout it was taken under
     bool holds = false;   // the store shows the image, but for `behind`
     QRegion behind;       // client parts changed in the image, not yet shown
+    QRegion ahead;        // client parts drawn in the store, not in the image
   } store;
   bool inStore = false;     // the client's pixels are in the store, not in image
   bool storePass = false;   // a paint pass draws into storeView

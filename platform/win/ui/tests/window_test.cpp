@@ -840,8 +840,10 @@ TEST(WindowPaint, AResizeKeepsTheDrawnPixelsAndFillsTheRestWithTheClassBrush) {
 }
 
 // A child painted in full (fills, text and lines), or with its update
-// region inverted: a pass that reads what the window shows.
+// region inverted: a pass that reads what the window shows; with
+// g_drawAside its pass draws through a window DC outside the region too.
 bool g_invertPass = false;
+bool g_drawAside = false;
 LRESULT CALLBACK StorePainter(HWND h, UINT m, WPARAM wp, LPARAM lp) {
   if (m == WM_PAINT) {
     PAINTSTRUCT ps;
@@ -858,6 +860,11 @@ LRESULT CALLBACK StorePainter(HWND h, UINT m, WPARAM wp, LPARAM lp) {
         MoveToEx(dc, 0, i * 14, nullptr);
         LineTo(dc, 199, 139 - i * 14);
       }
+    }
+    if (g_drawAside) {
+      HDC aside = GetDC(h);
+      PatBlt(aside, 150, 5, 30, 20, BLACKNESS);
+      ReleaseDC(h, aside);
     }
     EndPaint(h, &ps);
     return 0;
@@ -919,6 +926,33 @@ TEST(WindowPaint, PaintingIntoTheBackingStoreLeavesThePixelsOfTheImage) {
          FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
          ReleaseDC(c, dc);
          InvertPass(c, RECT{20, 20, 120, 90});
+       }},
+      {"two passes over parts of it, then a line through a window DC across both",
+       [](HWND, HWND c, HWND) {
+         HDC dc = GetDC(c);
+         SetPixel(dc, 1, 1, RGB(255, 0, 0));
+         ReleaseDC(c, dc);
+         InvertPass(c, RECT{10, 10, 60, 50});
+         InvertPass(c, RECT{100, 60, 180, 130});
+         dc = GetDC(c);
+         SetROP2(dc, R2_NOT);
+         MoveToEx(dc, 0, 0, nullptr);
+         LineTo(dc, 199, 139);
+         ReleaseDC(c, dc);
+       }},
+      {"a pass drawing through a window DC beside its region, then a line through a window DC",
+       [](HWND, HWND c, HWND) {
+         HDC dc = GetDC(c);
+         SetPixel(dc, 1, 1, RGB(255, 0, 0));
+         ReleaseDC(c, dc);
+         g_drawAside = true;
+         InvertPass(c, RECT{0, 0, 40, 40});
+         g_drawAside = false;
+         dc = GetDC(c);
+         SetROP2(dc, R2_NOT);
+         MoveToEx(dc, 0, 139, nullptr);
+         LineTo(dc, 199, 0);
+         ReleaseDC(c, dc);
        }},
       {"a scroll and the pass for what it uncovered",
        [](HWND, HWND c, HWND) {
