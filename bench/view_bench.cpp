@@ -196,8 +196,10 @@ void Centre(EditChild* e) {
 }
 
 // Repaints e in full for each iteration; the counters say how much of the
-// time the drawing into the window's client image took and how much its
-// showing in the widget (the copy to Qt's backing store).
+// time the paint pass took (drawing into the backing store, or into the
+// window's client image where the window does not show whole) and how much
+// its showing in the widget (Qt's paint of the widget and its flush, with the
+// copy of the client image where the pass drew there).
 void RepaintLoop(benchmark::State& st, EditChild* e) {
   Repaint(e);
   double drawMs = 0, showMs = 0;

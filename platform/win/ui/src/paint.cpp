@@ -100,7 +100,7 @@ void LeaveStore(Wnd* w) {
 }
 
 // Brings the pixels of w kept in the store back to its image; where the store
-// went meanwhile, the window is painted again.
+// went meanwhile, what the passes drew there is painted again.
 void SyncFromStore(Wnd* w) {
   if (!w->inStore) return;
   if (w->storePass) ReleaseTextPainter();
@@ -113,7 +113,10 @@ void SyncFromStore(Wnd* w) {
     return;
   }
   w->store.holds = false;
-  InvalidateRect(w->h, nullptr, TRUE);
+  if (!ahead.isEmpty()) {
+    w->update += ahead;
+    w->erase = true;
+  }
 }
 
 // A paint pass of w over the update region `upd` begins: it draws into the
