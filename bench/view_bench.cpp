@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -130,6 +131,19 @@ struct World {
     FillPage(small, program.get(), "Small", 500, 25);
     bigWindow = Open(big);
     smallWindow = nullptr;
+    ShowWhole(bigWindow);
+  }
+  // The frame grows until the page editor shows whole inside the MDI client,
+  // as the scene framework's view shows all of its 1600 x 1200.
+  void ShowWhole(PageWindow* w) {
+    RECT er, cr, fr;
+    GetWindowRect(w->editor->HWindow, &er);
+    GetWindowRect(client->HWindow, &cr);
+    GetWindowRect(frame->HWindow, &fr);
+    const int dx = std::max(0L, long(er.right - cr.right)), dy = std::max(0L, long(er.bottom - cr.bottom));
+    if (dx || dy)
+      SetWindowPos(frame->HWindow, nullptr, 0, 0, fr.right - fr.left + dx, fr.bottom - fr.top + dy,
+                   SWP_NOZORDER | SWP_NOMOVE);
   }
   ~World() {
     // The windows' views leave the flow objects they show: windows first.
@@ -182,8 +196,10 @@ void Centre(EditChild* e) {
 }
 
 // Repaints e in full for each iteration; the counters say how much of the
-// time the drawing into the window's client image took and how much its
-// showing in the widget (the copy to Qt's backing store).
+// time the paint pass took (drawing into the backing store, or into the
+// window's client image where the window does not show whole) and how much
+// its showing in the widget (Qt's paint of the widget and its flush, with the
+// copy of the client image where the pass drew there).
 void RepaintLoop(benchmark::State& st, EditChild* e) {
   Repaint(e);
   double drawMs = 0, showMs = 0;

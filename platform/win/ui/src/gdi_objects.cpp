@@ -218,7 +218,7 @@ QImage* DC::target() {
   switch (kind) {
     case DcKind::Window: {
       Wnd* w = WndFromHandle(hwnd);
-      return w ? &w->image : nullptr;
+      return w ? WindowTarget(w) : nullptr;
     }
     case DcKind::Desktop: return &DesktopImage();
     case DcKind::Memory: {

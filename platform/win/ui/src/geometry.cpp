@@ -129,6 +129,7 @@ void ResizeImage(Wnd* w) {
   // be painted on.
   if (!w->image.isNull() && w->image.width() == std::max(cw, 1) && w->image.height() == std::max(ch, 1)) return;
   ReleaseTextPainter();
+  ClientPixels(w);
   QImage n = ClientImage(std::max(cw, 1), std::max(ch, 1));
   const QImage& old = w->image;
   if (old.format() == QImage::Format_RGB32) {
@@ -203,6 +204,7 @@ void Restack(Wnd* w, std::vector<HWND>& sib, HWND after) {
     }
   }
   if (!w->widget) return;
+  StoreLayoutChanged();
   if (!above) {
     w->widget->raise();
   } else if (above->widget && above->widget->parentWidget() == w->widget->parentWidget()) {
@@ -215,6 +217,8 @@ void Restack(Wnd* w, std::vector<HWND>& sib, HWND after) {
 
 void SyncWidget(Wnd* w) {
   if (!w->widget) return;
+  // Before Qt moves pixels in the backing store (or paints there).
+  StoreLayoutChanged();
   w->widget->syncing = true;
   if (w->widget->parentWidget()) {
     const QPoint off = ClientOffsetInHost(w);

@@ -186,7 +186,7 @@ DragState& Drag() {
 QImage* DragTarget(HWND h) {
   if (!h || IsDesktop(h)) return &DesktopImage();
   Wnd* w = WndFromHandle(h);
-  return w ? &w->image : nullptr;
+  return w ? &ClientPixels(w) : nullptr;
 }
 
 void DragHide() {

@@ -3,19 +3,220 @@
 #include "gdiimpl.h"
 #include "wndimpl.h"
 
+#include <win/uiqt.h>
+
+#include <QBackingStore>
 #include <QCloseEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace winui {
+
+// --- painting straight into the backing store ----------------------------------
+//
+// A window's DCs draw into its client image, and its widget copies the image
+// into the top-level widget's backing store when Qt paints. Where the window
+// shows whole and unobscured (no child widget, nothing stacked over it,
+// inside every parent), a paint pass draws into its part of the store
+// instead, and the copy is left out: the image lags behind (inStore) until
+// something reads it (any other drawing on the window, a scroll, a resize, a
+// picture of it) or the widget layout changes, and then takes back from the
+// store what the passes drew there (their update regions). Before a pass
+// draws there, the store is made to show the image (only what changed since
+// it last did).
+
+namespace {
+
+bool g_storePainting = true;
+unsigned g_layout = 1;
+std::vector<HWND> g_inStore;
+
+// The backing store image of the widget's top-level widget, when it is a
+// plain 32-bit image.
+QImage* StoreImage(QWidget* widget) {
+  if (!widget) return nullptr;
+  QBackingStore* bs = widget->window()->backingStore();
+  QPaintDevice* dev = bs ? bs->paintDevice() : nullptr;
+  if (!dev || dev->devType() != QInternal::Image) return nullptr;
+  auto* im = static_cast<QImage*>(dev);
+  if (im->format() != QImage::Format_RGB32 || im->devicePixelRatio() != 1.0) return nullptr;
+  return im;
+}
+
+qint64 SerialOf(const QImage& im) { return im.cacheKey() >> 32; }
+
+bool SameStore(const Wnd* w, const QImage* im) {
+  return im && w->store.serial == SerialOf(*im) && w->store.bits == im->constBits() && w->store.size == im->size();
+}
+
+QPoint ClientInWidget(const Wnd* w) {
+  return w->widget && w->widget->parentWidget() ? QPoint(w->nc.left, w->nc.top) : QPoint(0, 0);
+}
+
+// The store a pass of w may paint into and where w's client lies in it; null
+// where the window does not show whole and unobscured.
+QImage* StoreFor(Wnd* w, QPoint* at) {
+  HostWidget* hw = w->widget;
+  if (!g_storePainting || !hw || !hw->isVisible() || hw->devicePixelRatioF() != 1.0) return nullptr;
+  for (QObject* o : hw->children())
+    if (auto* c = qobject_cast<QWidget*>(o); c && !c->isWindow() && c->isVisible()) return nullptr;
+  QRect r(ClientInWidget(w), w->image.size());
+  if (!hw->rect().contains(r)) return nullptr;
+  QWidget* top = hw->window();
+  for (QWidget* cur = hw; cur != top;) {
+    QWidget* parent = cur->parentWidget();
+    if (!parent) return nullptr;
+    r.translate(cur->pos());
+    if (!parent->rect().contains(r)) return nullptr;
+    const QObjectList& sib = parent->children();
+    for (qsizetype i = sib.indexOf(cur) + 1; i > 0 && i < sib.size(); ++i)
+      if (auto* s = qobject_cast<QWidget*>(sib[i]); s && !s->isWindow() && s->isVisible() && s->geometry().intersects(r))
+        return nullptr;
+    cur = parent;
+  }
+  QImage* im = StoreImage(hw);
+  if (!im || !im->isDetached() || !im->rect().contains(r)) return nullptr;
+  *at = r.topLeft();
+  return im;
+}
+
+void CopyPixels(const QImage& from, QPoint fromAt, QImage& to, QPoint toAt, QSize size) {
+  const size_t bytes = size_t(size.width()) * 4;
+  for (int y = 0; y < size.height(); ++y)
+    std::memcpy(to.scanLine(toAt.y() + y) + size_t(toAt.x()) * 4, from.constScanLine(fromAt.y() + y) + size_t(fromAt.x()) * 4,
+                bytes);
+}
+
+void LeaveStore(Wnd* w) {
+  w->inStore = false;
+  w->storePass = false;
+  w->storeView = QImage();
+  g_inStore.erase(std::remove(g_inStore.begin(), g_inStore.end(), w->h), g_inStore.end());
+}
+
+// Brings the pixels of w kept in the store back to its image; where the store
+// went meanwhile, what the passes drew there is painted again.
+void SyncFromStore(Wnd* w) {
+  if (!w->inStore) return;
+  if (w->storePass) ReleaseTextPainter();
+  LeaveStore(w);
+  if (w->destroyed || !w->widget) return;
+  QImage* im = StoreImage(w->widget);
+  const QRegion ahead = std::exchange(w->store.ahead, QRegion()) & w->image.rect();
+  if (SameStore(w, im) && im->rect().contains(QRect(w->store.at, w->image.size()))) {
+    for (const QRect& r : ahead) CopyPixels(*im, w->store.at + r.topLeft(), w->image, r.topLeft(), r.size());
+    return;
+  }
+  w->store.holds = false;
+  if (!ahead.isEmpty()) {
+    w->update += ahead;
+    w->erase = true;
+  }
+}
+
+// A paint pass of w over the update region `upd` begins: it draws into the
+// store where it may (and, clipped to the region, nowhere else).
+void BeginStorePass(Wnd* w, const QRegion& upd) {
+  if (w->storePass) return;
+  QPoint at;
+  QImage* im = StoreFor(w, &at);
+  if (!im) return;
+  const bool same = w->store.holds && w->store.layout == g_layout && SameStore(w, im) && w->store.at == at;
+  if (w->inStore && !same) SyncFromStore(w);
+  if (!w->inStore) {
+    // The store is made to show the image before the pass draws on it.
+    const QRegion behind = same ? w->store.behind & w->image.rect() : QRegion(w->image.rect());
+    for (const QRect& r : behind) CopyPixels(w->image, r.topLeft(), *im, at + r.topLeft(), r.size());
+  }
+  uchar* bits = im->bits();
+  uchar* view = bits + qsizetype(at.y()) * im->bytesPerLine() + at.x() * 4;
+  QRegion ahead = w->inStore ? w->store.ahead + upd : upd;
+  if (ahead.rectCount() > 32) ahead = ahead.boundingRect();
+  w->store = Wnd::Store{SerialOf(*im), im->constBits(), view, im->size(), at, g_layout, true, QRegion(), ahead};
+  w->storeView = QImage(view, w->image.width(), w->image.height(), im->bytesPerLine(), QImage::Format_RGB32);
+  w->storePass = true;
+  if (!w->inStore) {
+    w->inStore = true;
+    g_inStore.push_back(w->h);
+  }
+}
+
+// The pass ends. Should something have made the view a copy of its own, the
+// image takes what was drawn.
+void EndStorePass(Wnd* w) {
+  if (!w->storePass) return;
+  if (w->storeView.constBits() != w->store.view) {
+    QImage drawn = w->storeView.copy();
+    LeaveStore(w);
+    w->image = drawn;
+    w->store.holds = false;
+    w->store.ahead = QRegion();
+    return;
+  }
+  w->storePass = false;
+  w->storeView = QImage();
+}
+
+}  // namespace
+
+QImage& ClientPixels(Wnd* w) {
+  if (w->inStore) SyncFromStore(w);
+  return w->image;
+}
+
+QImage* WindowTarget(Wnd* w) { return w->storePass ? &w->storeView : &ClientPixels(w); }
+
+void StoreLayoutChanged() {
+  ++g_layout;
+  if (g_inStore.empty()) return;
+  const std::vector<HWND> kept = g_inStore;
+  for (HWND h : kept)
+    if (Wnd* w = WndFromHandle(h))
+      SyncFromStore(w);
+    else
+      g_inStore.erase(std::remove(g_inStore.begin(), g_inStore.end(), h), g_inStore.end());
+}
+
+bool SetStorePainting(bool on) {
+  const bool was = g_storePainting;
+  g_storePainting = on;
+  if (!on) StoreLayoutChanged();
+  return was;
+}
+
+bool HostWidget::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::ZOrderChange:
+    case QEvent::ParentAboutToChange:
+    case QEvent::ParentChange:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved: StoreLayoutChanged(); break;
+    default: break;
+  }
+  return QWidget::event(e);
+}
 
 void HostWidget::paintEvent(QPaintEvent* e) {
   Wnd* w = WndFromHandle(hwnd_);
   QPainter p(this);
   if (!w) return;
+  QImage* const store = StoreImage(this);
+  const bool toStore = store && p.paintEngine() && p.paintEngine()->paintDevice() == store;
+  // A pass drew the client into this store already; a picture of the widget
+  // (or a new store) takes the image brought up to date.
+  const bool drawn = w->inStore && toStore && SameStore(w, store);
+  if (w->inStore && !drawn) SyncFromStore(w);
   RECT nc = w->nc;
   const int ox = parentWidget() ? nc.left : 0, oy = parentWidget() ? nc.top : 0;
   // Where the client image goes: what lies under it is not filled first.
@@ -38,8 +239,11 @@ void HostWidget::paintEvent(QPaintEvent* e) {
       p.drawLine(in.topRight(), in.bottomRight());
     }
   }
+  if (drawn) return;
   // Only what Qt asks for is copied, one rectangle at a time.
-  for (const QRect& r : e->region() & client) p.drawImage(r.topLeft(), w->image, r.translated(-ox, -oy));
+  const QRegion copied = e->region() & client;
+  for (const QRect& r : copied) p.drawImage(r.topLeft(), w->image, r.translated(-ox, -oy));
+  if (toStore) w->store.behind -= copied.translated(-ox, -oy);
 }
 
 void HostWidget::closeEvent(QCloseEvent* e) {
@@ -55,6 +259,13 @@ QBrush ClassBackground(const Wnd* w) {
 }
 
 void ShowChanged(Wnd* w, const QRect& r) {
+  // What the store lacks (or, while the pixels are there, has and the image
+  // lacks); many parts become one rectangle.
+  QRegion& track = w->inStore ? w->store.ahead : w->store.behind;
+  if (w->inStore || w->store.holds) {
+    track += r;
+    if (track.rectCount() > 32) track = track.boundingRect();
+  }
   if (!w->widget) return;
   if (w->widget->parentWidget())
     w->widget->update(r.translated(w->nc.left, w->nc.top));
@@ -163,6 +374,7 @@ HDC BeginPaint(HWND h, LPPAINTSTRUCT ps) {
     d->paintClip = upd.isEmpty() ? QRegion() : upd;
     d->dirty = QRect();
   }
+  BeginStorePass(w, upd);
   memset(ps, 0, sizeof *ps);
   ps->hdc = dc;
   ps->rcPaint = upd.isEmpty() ? RECT{0, 0, 0, 0} : RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
@@ -176,9 +388,10 @@ BOOL EndPaint(HWND h, const PAINTSTRUCT* ps) {
   DC* d = DcFromHandle(ps->hdc);
   if (d) {
     ReleaseTextPainter();
+    Wnd* w = WndFromHandle(h);
+    if (w) EndStorePass(w);
     // What the pass drew is shown in one update.
-    if (!d->dirty.isEmpty())
-      if (Wnd* w = WndFromHandle(h)) ShowChanged(w, d->dirty);
+    if (w && !d->dirty.isEmpty()) ShowChanged(w, d->dirty);
     d->paintDC = false;
     d->paintClip = QRegion();
     d->dirty = QRect();
@@ -191,9 +404,10 @@ BOOL ScrollWindow(HWND h, int dx, int dy, const RECT* r, const RECT* clip) {
   Wnd* w = WndFromHandle(h);
   if (!w) return FALSE;
   ReleaseTextPainter();
-  QImage copy = w->image.copy();
-  QRect area = r ? QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1)) : w->image.rect();
-  QPainter p(&w->image);
+  QImage& image = ClientPixels(w);
+  QImage copy = image.copy();
+  QRect area = r ? QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1)) : image.rect();
+  QPainter p(&image);
   p.setClipRect(clip ? QRect(QPoint(clip->left, clip->top), QPoint(clip->right - 1, clip->bottom - 1)) : area);
   p.drawImage(area.topLeft() + QPoint(dx, dy), copy, area);
   p.end();

@@ -201,6 +201,23 @@ struct Wnd {
   HFONT font = nullptr;
   QPointer<HostWidget> widget;
   QPointer<QWidget> inner;  // a class-supplied Qt widget
+  // A paint pass may draw straight into the top-level widget's backing
+  // store where the window shows unobscured (paint.cpp): the image then
+  // lags behind until something reads or moves it.
+  struct Store {
+    qint64 serial = 0;  // the store image drawn into: its serial, bits, size
+    const uchar* bits = nullptr;
+    const uchar* view = nullptr;  // the client's first pixel in it
+    QSize size;
+    QPoint at;            // where the client lies in it
+    unsigned layout = 0;  // the widget layout it was taken under
+    bool holds = false;   // the store shows the image, but for `behind`
+    QRegion behind;       // client parts changed in the image, not yet shown
+    QRegion ahead;        // client parts drawn in the store, not in the image
+  } store;
+  bool inStore = false;     // the client's pixels are in the store, not in image
+  bool storePass = false;   // a paint pass draws into storeView
+  QImage storeView;         // the client's part of the store, during that pass
   int clientW() const { return wr.right - wr.left - nc.left - nc.right; }
   int clientH() const { return wr.bottom - wr.top - nc.top - nc.bottom; }
 };
@@ -216,6 +233,15 @@ QImage& DesktopImage();
 void DesktopChanged(const QRect& r);
 QPoint ClientOriginOnScreen(Wnd* w);
 void ShowChanged(Wnd* w, const QRect& clientRect);
+// The window's client image up to date: pixels a paint pass left in the
+// backing store are brought back first.
+QImage& ClientPixels(Wnd* w);
+// The image every DC of the window draws into: the store's part during a
+// pass that paints there, the client image otherwise.
+QImage* WindowTarget(Wnd* w);
+// Widgets moved, were shown, hidden, restacked or resized: pixels kept only
+// in a backing store are brought back to their images before Qt paints.
+void StoreLayoutChanged();
 void EnsureApp();
 void ResizeImage(Wnd* w);
 

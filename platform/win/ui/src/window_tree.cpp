@@ -96,6 +96,7 @@ QImage& DesktopImage() {
 
 void Bury(Wnd* w) {
   if (w->widget) {
+    StoreLayoutChanged();
     w->widget->hide();
     S().graveyard.push_back(w->widget.data());
   }
@@ -474,7 +475,10 @@ BOOL DestroyWindow(HWND h) {
     SendMessageA(w->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, w->id), LPARAM(h));
   if (w->visibleFlag) {
     w->visibleFlag = false;
-    if (w->widget) w->widget->hide();
+    if (w->widget) {
+      StoreLayoutChanged();
+      w->widget->hide();
+    }
   }
   if (S().active == h) {
     S().active = nullptr;
@@ -638,6 +642,7 @@ HWND SetParent(HWND h, HWND np) {
   }
   if (w->widget) {
     bool vis = w->visibleFlag;
+    StoreLayoutChanged();
     w->widget->setParent(p ? static_cast<QWidget*>(p->widget.data()) : nullptr);
     SyncWidget(w);
     w->widget->setVisible(vis);
@@ -757,7 +762,10 @@ BOOL ShowWindow(HWND h, int cmd) {
     SendMessageA(h, WM_SHOWWINDOW, show, 0);
     if (!IsWindow(h)) return was;
     w->visibleFlag = show;
-    if (w->widget) w->widget->setVisible(show);
+    if (w->widget) {
+      StoreLayoutChanged();
+      w->widget->setVisible(show);
+    }
     if (show) InvalidateRect(h, nullptr, TRUE);
     WINDOWPOS wp{h, nullptr, w->wr.left, w->wr.top, w->wr.right - w->wr.left, w->wr.bottom - w->wr.top,
                  UINT(SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (show ? SWP_SHOWWINDOW : SWP_HIDEWINDOW))};
@@ -873,7 +881,7 @@ BOOL SetClassWidgetFactory(LPCSTR className, WidgetFactory f) {
 const QImage* ClientImage(HWND h) {
   if (IsDesktop(h)) return &DesktopImage();
   Wnd* w = WndFromHandle(h);
-  return w ? &w->image : nullptr;
+  return w ? &ClientPixels(w) : nullptr;
 }
 
 void ProcessQtEvents() {

@@ -117,6 +117,7 @@ class HostWidget : public QWidget {
   void moveEvent(QMoveEvent*) override { geometryFromQt(); }
   void resizeEvent(QResizeEvent*) override { geometryFromQt(); }
   void changeEvent(QEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   void geometryFromQt();

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <win/uiqt.h>
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -836,6 +837,188 @@ TEST(WindowPaint, AResizeKeepsTheDrawnPixelsAndFillsTheRestWithTheClassBrush) {
   DestroyWindow(h);
   UnregisterClassA(wc.lpszClassName, nullptr);
   DeleteObject(red);
+}
+
+// A child painted in full (fills, text and lines), or with its update
+// region inverted: a pass that reads what the window shows; with
+// g_drawAside its pass draws through a window DC outside the region too.
+bool g_invertPass = false;
+bool g_drawAside = false;
+LRESULT CALLBACK StorePainter(HWND h, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(h, &ps);
+    const RECT& u = ps.rcPaint;
+    if (g_invertPass) {
+      PatBlt(dc, u.left, u.top, u.right - u.left, u.bottom - u.top, DSTINVERT);
+    } else {
+      SetBkMode(dc, TRANSPARENT);
+      for (int i = 0; i < 10; ++i) {
+        RECT r{i * 13, i * 11, i * 13 + 40, i * 11 + 25};
+        FillRect(dc, &r, GetSysColorBrush(i % 2 ? COLOR_HIGHLIGHT : COLOR_BTNSHADOW));
+        TextOutA(dc, i * 9, 100 - i * 7, "Goto", 4);
+        MoveToEx(dc, 0, i * 14, nullptr);
+        LineTo(dc, 199, 139 - i * 14);
+      }
+    }
+    if (g_drawAside) {
+      HDC aside = GetDC(h);
+      PatBlt(aside, 150, 5, 30, 20, BLACKNESS);
+      ReleaseDC(h, aside);
+    }
+    EndPaint(h, &ps);
+    return 0;
+  }
+  return DefWindowProcA(h, m, wp, lp);
+}
+
+void InvertPass(HWND h, const RECT& r) {
+  g_invertPass = true;
+  InvalidateRect(h, &r, FALSE);
+  UpdateWindow(h);
+  g_invertPass = false;
+}
+
+// What the top-level widget's backing store shows of a child window.
+QImage StoreShows(HWND top, HWND child) {
+  QWidget* t = winui::WidgetOf(top);
+  QBackingStore* bs = t ? t->backingStore() : nullptr;
+  if (!bs || bs->paintDevice()->devType() != QInternal::Image) return QImage();
+  const QImage* store = static_cast<const QImage*>(bs->paintDevice());
+  RECT c;
+  GetClientRect(child, &c);
+  const QPoint at = winui::WidgetOf(child)->mapTo(t, QPoint(0, 0));
+  return store->copy(QRect(at, QSize(c.right, c.bottom)) & store->rect());
+}
+
+// A pass may paint a window that shows whole straight into its top-level
+// widget's backing store, the client image taking the pixels back when
+// something reads or moves it. Whatever follows the pass, the image and
+// what the window shows are those of a pass drawn into the image.
+TEST(WindowPaint, PaintingIntoTheBackingStoreLeavesThePixelsOfTheImage) {
+  WNDCLASSA top{}, child{}, sibling{};
+  top.lpfnWndProc = sibling.lpfnWndProc = DefWindowProcA;
+  top.lpszClassName = "WinTestStoreTop";
+  top.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  child.lpfnWndProc = StorePainter;
+  child.lpszClassName = "WinTestStoreChild";
+  child.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  sibling.lpszClassName = "WinTestStoreSibling";
+  sibling.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  for (WNDCLASSA* c : {&top, &child, &sibling}) ASSERT_NE(RegisterClassA(c), 0);
+  struct Case {
+    const char* what;
+    void (*then)(HWND top, HWND child, HWND sibling);
+  } cases[] = {
+      {"nothing", [](HWND, HWND, HWND) {}},
+      {"an inverting line drawn through a window DC",
+       [](HWND, HWND c, HWND) {
+         HDC dc = GetDC(c);
+         SetROP2(dc, R2_NOT);
+         MoveToEx(dc, 5, 130, nullptr);
+         LineTo(dc, 190, 3);
+         ReleaseDC(c, dc);
+       }},
+      {"a pass reading what a window DC drew before it showed",
+       [](HWND, HWND c, HWND) {
+         HDC dc = GetDC(c);
+         RECT r{30, 30, 60, 60};
+         FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+         ReleaseDC(c, dc);
+         InvertPass(c, RECT{20, 20, 120, 90});
+       }},
+      {"two passes over parts of it, then a line through a window DC across both",
+       [](HWND, HWND c, HWND) {
+         HDC dc = GetDC(c);
+         SetPixel(dc, 1, 1, RGB(255, 0, 0));
+         ReleaseDC(c, dc);
+         InvertPass(c, RECT{10, 10, 60, 50});
+         InvertPass(c, RECT{100, 60, 180, 130});
+         dc = GetDC(c);
+         SetROP2(dc, R2_NOT);
+         MoveToEx(dc, 0, 0, nullptr);
+         LineTo(dc, 199, 139);
+         ReleaseDC(c, dc);
+       }},
+      {"a pass drawing through a window DC beside its region, then a line through a window DC",
+       [](HWND, HWND c, HWND) {
+         HDC dc = GetDC(c);
+         SetPixel(dc, 1, 1, RGB(255, 0, 0));
+         ReleaseDC(c, dc);
+         g_drawAside = true;
+         InvertPass(c, RECT{0, 0, 40, 40});
+         g_drawAside = false;
+         dc = GetDC(c);
+         SetROP2(dc, R2_NOT);
+         MoveToEx(dc, 0, 139, nullptr);
+         LineTo(dc, 199, 0);
+         ReleaseDC(c, dc);
+       }},
+      {"a scroll and the pass for what it uncovered",
+       [](HWND, HWND c, HWND) {
+         ScrollWindow(c, 7, -5, nullptr, nullptr);
+         UpdateWindow(c);
+       }},
+      {"a sibling shown over it, a pass, the sibling hidden and a pass",
+       [](HWND, HWND c, HWND s) {
+         ShowWindow(s, SW_SHOW);
+         winui::ProcessQtEvents();
+         InvertPass(c, RECT{0, 0, 100, 70});
+         ShowWindow(s, SW_HIDE);
+         winui::ProcessQtEvents();
+         InvertPass(c, RECT{40, 30, 160, 120});
+       }},
+      {"the top-level resized and a pass",
+       [](HWND t, HWND c, HWND) {
+         SetWindowPos(t, nullptr, 0, 0, 420, 330, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+         winui::ProcessQtEvents();
+         InvertPass(c, RECT{10, 10, 150, 100});
+       }},
+      {"moved inside its parent and a pass",
+       [](HWND, HWND c, HWND) {
+         SetWindowPos(c, nullptr, 30, 25, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         winui::ProcessQtEvents();
+         InvertPass(c, RECT{10, 10, 150, 100});
+       }},
+      {"moved partly out of its parent and a pass",
+       [](HWND, HWND c, HWND) {
+         SetWindowPos(c, nullptr, 250, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         winui::ProcessQtEvents();
+         InvertPass(c, RECT{0, 0, 200, 140});
+       }},
+  };
+  for (const Case& k : cases) {
+    QImage image[2], shows[2];
+    for (int store : {0, 1}) {
+      winui::SetStorePainting(store != 0);
+      HWND t = CreateWindowExA(0, top.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, 360, 260, nullptr, nullptr,
+                               nullptr, nullptr);
+      HWND c = CreateWindowExA(0, child.lpszClassName, "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 140, t, nullptr,
+                               nullptr, nullptr);
+      HWND s = CreateWindowExA(0, sibling.lpszClassName, "", WS_CHILD, 50, 40, 80, 60, t, nullptr, nullptr, nullptr);
+      ASSERT_TRUE(t && c && s);
+      UpdateWindow(t);
+      winui::ProcessQtEvents();
+      InvertPass(c, RECT{0, 0, 200, 140});
+      const QImage early = StoreShows(t, c);
+      k.then(t, c, s);
+      winui::ProcessQtEvents();
+      shows[store] = StoreShows(t, c);
+      image[store] = winui::ClientImage(c)->copy();
+      // With the store painted into, the window shows the pass before Qt
+      // paints.
+      ASSERT_FALSE(early.isNull()) << k.what;
+      if (&k == cases) {
+        EXPECT_EQ(early == shows[store], store != 0);
+      }
+      DestroyWindow(t);
+      winui::ProcessQtEvents();
+    }
+    winui::SetStorePainting(true);
+    EXPECT_EQ(image[0], image[1]) << k.what;
+    EXPECT_EQ(shows[0], shows[1]) << k.what;
+  }
+  for (WNDCLASSA* c : {&top, &child, &sibling}) UnregisterClassA(c->lpszClassName, nullptr);
 }
 
 }  // namespace

@@ -39,6 +39,11 @@ const QImage* BitmapImage(HBITMAP h);
 // false sends everything through the general pixel-by-pixel paths, so the
 // two can be compared; returns the previous setting.
 bool SetFastDrawing(bool on);
+// Tests: true (the default) lets a paint pass of a window that shows whole
+// and unobscured draw straight into its top-level widget's backing store,
+// false keeps every pass in the client image, so that the two can be
+// compared; returns the previous setting.
+bool SetStorePainting(bool on);
 // Text drawn on a DC whose pages keep their text as text (the printer's):
 // the hook gets the realised font, the baseline's start, the text, its
 // colour and the clip, all in device pixels, and answers true when it took
