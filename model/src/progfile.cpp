@@ -1,6 +1,7 @@
 // The named-field model part: version, user structures, symbols with their
 // sentence and permission values, and blocks with their data words and
 // references.
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -272,8 +273,15 @@ struct Ctx {
   std::string line;
   bool pushed = false;  // line holds a line to read again
   bool write_failed = false;
+  // Lines written and not yet handed to out: joined by CR LF, the last one
+  // without it (the sink ends the batch as it ends a line).
+  std::string batch;
+  bool batched = false;
   std::vector<std::pair<Symbol**, Symbol*>> filed;  // symbols read, by tree, in file order
 };
+
+// Lines go to the sink in batches of about this many bytes.
+constexpr std::size_t kBatchBytes = 2048;
 
 // 1 continue, 0 abort.
 bool Ask(Ctx& c, const std::string& text, int section) {
@@ -288,12 +296,37 @@ bool Next(Ctx& c) {
   return c.in->ReadLine(c.line);
 }
 
+// Hands the batched lines to the sink; false when it refused them.
+bool Drain(Ctx& c) {
+  if (!c.batched) return !c.write_failed;
+  c.batched = false;
+  const bool ok = !c.write_failed && c.out->WriteLine(c.batch);
+  c.batch.clear();
+  if (!ok) c.write_failed = true;
+  return ok;
+}
+
+// The batch with a new line begun at its end, for the caller to append to;
+// EndLine hands a full batch on.
+std::string& BeginLine(Ctx& c) {
+  if (c.batched) c.batch.append("\r\n", 2);
+  c.batched = true;
+  return c.batch;
+}
+
+bool EndLine(Ctx& c) { return c.batch.size() < kBatchBytes || Drain(c); }
+
 bool Put(Ctx& c, std::string_view line) {
-  if (!c.out->WriteLine(line)) {
-    c.write_failed = true;
-    return false;
-  }
-  return true;
+  if (c.write_failed) return false;
+  BeginLine(c).append(line);
+  return EndLine(c);
+}
+
+// The record's line, made in place.
+bool PutRec(Ctx& c, Rec& rec) {
+  if (c.write_failed) return false;
+  rec.r.AppendLine(BeginLine(c), rec.open, rec.sep, rec.close);
+  return EndLine(c);
 }
 
 // The tag lines of the model part's sections.
@@ -369,7 +402,7 @@ int WriteRef(Ctx& c, SymbolRef* r) {
   char text[kValueText] = {};
   if (sym) c.p->FormatSymbolRef(text, sizeof text, r);
   rec.Value->SetValue(text);
-  if (!Put(c, rec.Line())) return kProgWriteFailure;
+  if (!PutRec(c, rec)) return kProgWriteFailure;
   if (!has_const) return 0;
   // The constant value in the field class of its type.
   const int kind = ConstWidthKind(r->ConstType);
@@ -397,7 +430,7 @@ int WriteRef(Ctx& c, SymbolRef* r) {
   } else {
     field->SetValue(src);
   }
-  if (!Put(c, v.Line())) return kProgWriteFailure;
+  if (!PutRec(c, v)) return kProgWriteFailure;
   return 0;
 }
 
@@ -519,7 +552,7 @@ int WriteSentence(Ctx& c, SentenceElement* first) {
     else CopyText(path, sizeof path, e->PathText);
     er.Path->SetValue(path);
     er.Comment->SetValue(e->Comment ? e->Comment : "");
-    if (!Put(c, er.Line())) return kProgWriteFailure;
+    if (!PutRec(c, er)) return kProgWriteFailure;
     for (SentencePart* pt = e->Parts; pt; pt = pt->Next) {
       SetS(pr.ItemVar, pt->ItemVar);
       SetS(pr.LenVar, pt->LenVar);
@@ -535,7 +568,7 @@ int WriteSentence(Ctx& c, SentenceElement* first) {
       SetL(pr.Len, pt->OffVar ? 0 : pt->Len);
       CopyText(name, sizeof name, pt->OffVar ? pt->LenName : "");
       pr.LenName->SetValue(name);
-      if (!Put(c, pr.Line())) return kProgWriteFailure;
+      if (!PutRec(c, pr)) return kProgWriteFailure;
       if (pt->ItemVar)
         if (int rc = WriteRef(c, &pt->ItemRef)) return rc;
     }
@@ -659,7 +692,7 @@ int WriteStructures(Ctx& c) {
     SetS(sr.MinNumber, d->MinNumber);
     SetS(sr.CheckDefForMem, d->CheckDefForMem);
     SetS(sr.FromHeader, d->FromHeader);
-    if (!Put(c, sr.Line()) || !Put(c, Tag(kSecMembers, 0))) return kProgWriteFailure;
+    if (!PutRec(c, sr) || !Put(c, Tag(kSecMembers, 0))) return kProgWriteFailure;
     for (StructMember* m = d->FstMem; m; m = m->Next) {
       mr.Name->SetValue(m->Name);
       SetS(mr.ElemNum, m->ElemNum);
@@ -668,7 +701,7 @@ int WriteStructures(Ctx& c) {
       SetS(mr.RefCnt, m->RefCnt);
       mr.Comment->SetValue(m->Comment ? m->Comment : "");
       SetS(mr.Next, m->Next ? 1 : 0);
-      if (!Put(c, mr.Line())) return kProgWriteFailure;
+      if (!PutRec(c, mr)) return kProgWriteFailure;
     }
     if (!Put(c, Tag(kSecMembers, 1))) return kProgWriteFailure;
   }
@@ -829,7 +862,7 @@ int WriteSymbol(Ctx& c, Symbol* s) {
   SetS(rec.Scope, s->Scope);
   SetS(rec.ArraySize, s->ArraySize);
   SetS(rec.IsConst, s->IsConst);
-  if (!Put(c, rec.Line())) return kProgWriteFailure;
+  if (!PutRec(c, rec)) return kProgWriteFailure;
   if (!s->Variable) return 0;
   if (s->Type == TYPE_VOICESENTENCE) return WriteSentence(c, static_cast<SentenceElement*>(s->Variable));
   if (s->Type == TYPE_MAILBOX) {
@@ -840,7 +873,7 @@ int WriteSymbol(Ctx& c, Symbol* s) {
     std::memcpy(&b, v + 4, 4);
     SetL(pr.ResPermID, a);
     SetL(pr.Count, b);
-    if (!Put(c, pr.Line())) return kProgWriteFailure;
+    if (!PutRec(c, pr)) return kProgWriteFailure;
   }
   return 0;
 }
@@ -861,6 +894,8 @@ void PrepareSymbolsForSave(TProgram* p) {
     VisitPostOrder(root, [&](Symbol* s) {
       if (s->Deleted) return;
       if (s->IsConst == 1) s->IsConst = 2;
+      // Only names beginning "Def" are looked at further.
+      if (std::strncmp(s->Name, "Def", 3) != 0) return;
       if (IsOneOf(s->Name, {"DefOEntryParm", "DefKMenuParm", "DefOMenuParm", "DefAddrFParm"})) s->NotInCode = 0;
       if (std::strcmp(s->Name, "DefAddrParm") == 0) renames.push_back(s);
     });
@@ -1133,6 +1168,41 @@ bool KnownBlockType(int type) {
   return type == kCustomDazozEroruType || type == kPageCallType || DazozEroruType(type) != nullptr;
 }
 
+// The words record's line of n words from off, made straight from the
+// numbers as the record's short fields give them (a word outside the data
+// area is 0).
+bool PutWords(Ctx& c, const PBInstance* inst, int off, int n) {
+  if (c.write_failed) return false;
+  const WordsRec& wr = Recs().Words(n);
+  std::string& out = BeginLine(c);
+  out.append(wr.open);
+  // Each word takes at most six characters and its separator; the line is
+  // made a block of words at a time.
+  constexpr int kPiece = 64;
+  const std::size_t sep = wr.sep.size();
+  char buffer[kPiece * (6 + 8)];
+  for (int first = 0; first < n; first += kPiece) {
+    char* p = buffer;
+    const int last = n - first < kPiece ? n : first + kPiece;
+    for (int i = first; i < last; ++i) {
+      const int at = off + 2 * i;
+      const int w = at >= 0 && at + 2 <= kParamDataSize ? le::GetS16(inst->Data + at) : 0;
+      if (w >= 0 && w < 10) *p++ = static_cast<char>('0' + w);
+      else p = std::to_chars(p, p + 6, w).ptr;
+      if (sep == 1) *p++ = wr.sep[0];
+      else if (sep <= 8) p = std::copy(wr.sep.begin(), wr.sep.end(), p);
+      else {
+        out.append(buffer, p);
+        out.append(wr.sep);
+        p = buffer;
+      }
+    }
+    out.append(buffer, p);
+  }
+  out.append(wr.close);
+  return EndLine(c);
+}
+
 int WriteBlock(Ctx& c, Symbol* s) {
   auto* inst = static_cast<PBInstance*>(s->Variable);
   const std::int16_t* layout = BlockLayout(inst->FuncType);
@@ -1154,24 +1224,11 @@ int WriteBlock(Ctx& c, Symbol* s) {
   SetS(br.SelectedGoto, inst->SelectedGoto);
   SetS(br.NumGotos, inst->NumGotos);
   SetS(br.LineMask, inst->LineMask);
-  if (!Put(c, br.Line())) return kProgWriteFailure;
+  if (!PutRec(c, br)) return kProgWriteFailure;
   for (const std::int16_t* l = layout; l && l[0]; l += 3) {
     const int kind = l[0], off = l[1], count = l[2];
     if (kind == 1) {
-      // The words record's line, made straight from the numbers.
-      const int n = count > 0 ? count / 2 : 0;
-      WordsRec& wr = Recs().Words(n);
-      std::string& line = wr.line;
-      line.assign(wr.open);
-      for (int i = 0; i < n; ++i) {
-        const int at = off + 2 * i;
-        const std::int16_t w = at >= 0 && at + 2 <= kParamDataSize ? le::GetS16(inst->Data + at) : 0;
-        char digits[8];
-        line.append(digits, std::to_chars(digits, digits + sizeof digits, w).ptr);
-        line.append(wr.sep);
-      }
-      line.append(wr.close);
-      if (!Put(c, line)) return kProgWriteFailure;
+      if (!PutWords(c, inst, off, count > 0 ? count / 2 : 0)) return kProgWriteFailure;
     } else if (kind == 2) {
       int refs = count;
       if (inst->FuncType != kCustomDazozEroruType && inst->FuncType != kPageCallType)
@@ -1418,7 +1475,7 @@ int WriteVersion(Ctx& c) {
   if (!Put(c, Tag(kSecVersion, 0))) return kProgWriteFailure;
   Rec r(kSecVersion);
   r.T("Version", 9)->SetValue(tag);
-  if (!Put(c, r.Line())) return kProgWriteFailure;
+  if (!PutRec(c, r)) return kProgWriteFailure;
   if (!Put(c, Tag(kSecVersion, 1))) return kProgWriteFailure;
   return 0;
 }
@@ -1512,6 +1569,7 @@ int WriteProgramContents(TProgram* p, const void* file, ProgLineSink* out, WORD 
   if (!rc) rc = WriteStructures(c);
   if (!rc) rc = WriteSymbols(c);
   if (!rc) rc = WriteBlocks(c);
+  Drain(c);
   if (c.write_failed) return kProgWriteFailure;
   return rc;
 }
