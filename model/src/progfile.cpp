@@ -100,12 +100,15 @@ struct RefRec : Rec {
   }
 };
 
+// The widths of the block record's texts.
+constexpr WORD kBlockNameField = 32, kBlockCommentField = 86;
+
 struct BlockRec : Rec {
   STRING_Field *Name, *Comment;
   SHORT_Field *FuncType, *Page, *X, *Y, *Finished, *Selected, *JustGotosLeft, *Res3, *Next,
       *SelectedGoto, *NumGotos, *LineMask;
   BlockRec() : Rec(kSecBlocks) {
-    Name = T("Name", 32);
+    Name = T("Name", kBlockNameField);
     FuncType = S("FuncType");
     Page = S("Page");
     X = S("X");
@@ -114,7 +117,7 @@ struct BlockRec : Rec {
     Selected = S("Selected");
     JustGotosLeft = S("JustGotosLeft");
     Res3 = S("Res3");
-    Comment = T("Comment", 86);
+    Comment = T("Comment", kBlockCommentField);
     Next = S("Next");
     SelectedGoto = S("SelectedGoto");
     NumGotos = S("NumGotos");
@@ -329,6 +332,53 @@ bool PutRec(Ctx& c, Rec& rec) {
   return EndLine(c);
 }
 
+// A record's line made in place straight from the values, in the order of
+// the record's fields, as its fields give them: a short as its 16 bits, a
+// long as its 32, a text cut to one less than its width and escaped as a
+// text field escapes it. The caller checks write_failed first.
+class LineOut {
+ public:
+  LineOut(Ctx& c, const Rec& rec) : c_(c), rec_(rec), out_(BeginLine(c)) { out_.append(rec.open); }
+  LineOut(const LineOut&) = delete;
+  LineOut& operator=(const LineOut&) = delete;
+  void Short(int v) { Number(static_cast<std::int16_t>(v)); }
+  void Long(std::int32_t v) { Number(v); }
+  void Text(WORD width, const char* text) {
+    if (!text) text = "";
+    const std::size_t n = width > 0 ? strnlen(text, width - 1u) : 0;
+    if (std::memchr(text, ',', n) || std::memchr(text, '\n', n) || std::memchr(text, '~', n)) {
+      STRING_Field f("Text", width, text);
+      f.AppendText(out_);
+    } else {
+      out_.append(text, n);
+    }
+    Separator();
+  }
+  // Ends the line; false when the sink refused the lines.
+  bool End() {
+    out_.append(rec_.close);
+    return EndLine(c_);
+  }
+
+ private:
+  void Number(std::int32_t v) {
+    if (v >= 0 && v < 10) {
+      out_.push_back(static_cast<char>('0' + v));
+    } else {
+      char digits[12];
+      out_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    }
+    Separator();
+  }
+  void Separator() {
+    if (rec_.sep.size() == 1) out_.push_back(rec_.sep[0]);
+    else out_.append(rec_.sep);
+  }
+  Ctx& c_;
+  const Rec& rec_;
+  std::string& out_;
+};
+
 // The tag lines of the model part's sections.
 std::string Tag(int section, int end) {
   switch (section) {
@@ -390,19 +440,21 @@ bool HoldsNothing(const SymbolRef* r) {
 
 int WriteRef(Ctx& c, SymbolRef* r) {
   if (HoldsNothing(r)) return Put(c, EmptyRefLine()) ? 0 : kProgWriteFailure;
-  RefRec& rec = Recs().ref;
+  if (c.write_failed) return kProgWriteFailure;
   const bool sym = r && r->SymbolPtr;
-  SetS(rec.SymbolPtr, sym ? 1 : 2);
-  SetS(rec.StructMemNum, r ? r->StructMemNum : 0);
   const bool has_const = r && !sym && r->ConstPtr;
-  SetS(rec.ConstPtr, has_const ? 1 : 0);
-  SetS(rec.ConstType, r ? r->ConstType : 0);
-  SetS(rec.ArrayIndex, r && r->ArrayIndex ? 1 : 0);
-  SetS(rec.Struct2MemNum, sym ? r->SymbolPtr->Type : 0);
   char text[kValueText] = {};
   if (sym) c.p->FormatSymbolRef(text, sizeof text, r);
-  rec.Value->SetValue(text);
-  if (!PutRec(c, rec)) return kProgWriteFailure;
+  // The fields of the reference record, in its order.
+  LineOut line(c, Recs().ref);
+  line.Short(sym ? 1 : 2);
+  line.Short(r ? r->StructMemNum : 0);
+  line.Short(has_const ? 1 : 0);
+  line.Short(r ? r->ConstType : 0);
+  line.Short(r && r->ArrayIndex ? 1 : 0);
+  line.Short(sym ? r->SymbolPtr->Type : 0);
+  line.Text(kValueText, text);
+  if (!line.End()) return kProgWriteFailure;
   if (!has_const) return 0;
   // The constant value in the field class of its type.
   const int kind = ConstWidthKind(r->ConstType);
@@ -847,22 +899,24 @@ bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
 
 int WriteSymbol(Ctx& c, Symbol* s) {
   if (s->Deleted) return 0;
-  SymbolRec& rec = Recs().symbol_with_const;
-  SetS(rec.Header, (s->Header & 0x3FFC) | (s->Header >> 14));
-  rec.Name->SetValue(s->Name);
-  SetS(rec.Size, s->Size);
-  SetS(rec.Type, s->Type);
-  SetS(rec.IsStructType, s->IsStructType);
-  SetS(rec.Invisible, s->Invisible);
-  SetS(rec.CanDelete, s->CanDelete);
-  SetS(rec.RefCnt, s->RefCnt);
-  SetL(rec.NotInCode, s->NotInCode);
-  SetS(rec.Deleted, s->Deleted);
-  SetS(rec.Variable, s->Variable ? 1 : 0);
-  SetS(rec.Scope, s->Scope);
-  SetS(rec.ArraySize, s->ArraySize);
-  SetS(rec.IsConst, s->IsConst);
-  if (!PutRec(c, rec)) return kProgWriteFailure;
+  if (c.write_failed) return kProgWriteFailure;
+  // The fields of the symbol record (with IsConst), in its order.
+  LineOut line(c, Recs().symbol_with_const);
+  line.Short((s->Header & 0x3FFC) | (s->Header >> 14));
+  line.Text(kSymbolNameSize + 1, s->Name);
+  line.Short(s->Size);
+  line.Short(s->Type);
+  line.Short(s->IsStructType);
+  line.Short(s->Invisible);
+  line.Short(s->CanDelete);
+  line.Short(s->RefCnt);
+  line.Long(s->NotInCode);
+  line.Short(s->Deleted);
+  line.Short(s->Variable ? 1 : 0);
+  line.Short(s->Scope);
+  line.Short(s->ArraySize);
+  line.Short(s->IsConst);
+  if (!line.End()) return kProgWriteFailure;
   if (!s->Variable) return 0;
   if (s->Type == TYPE_VOICESENTENCE) return WriteSentence(c, static_cast<SentenceElement*>(s->Variable));
   if (s->Type == TYPE_MAILBOX) {
@@ -1207,24 +1261,28 @@ int WriteBlock(Ctx& c, Symbol* s) {
   auto* inst = static_cast<PBInstance*>(s->Variable);
   const std::int16_t* layout = BlockLayout(inst->FuncType);
   inst->Selected = 0;
-  BlockRec& br = Recs().block;
-  br.Name->SetValue(inst->Name);
-  SetS(br.FuncType, inst->FuncType);
-  SetS(br.Page, inst->Page);
-  SetS(br.X, inst->X);
-  SetS(br.Y, inst->Y);
-  SetS(br.Finished, inst->Finished);
-  SetS(br.Selected, 0);
-  SetS(br.JustGotosLeft, inst->JustGotosLeft);
-  SetS(br.Res3, inst->Res3);
+  if (c.write_failed) return kProgWriteFailure;
   char comment[kCommentSize] = {};
   if (inst->Comment) CopyText(comment, sizeof comment, inst->Comment);
-  br.Comment->SetValue(comment);
-  SetS(br.Next, 0);
-  SetS(br.SelectedGoto, inst->SelectedGoto);
-  SetS(br.NumGotos, inst->NumGotos);
-  SetS(br.LineMask, inst->LineMask);
-  if (!PutRec(c, br)) return kProgWriteFailure;
+  {
+    // The fields of the block record, in its order.
+    LineOut line(c, Recs().block);
+    line.Text(kBlockNameField, inst->Name);
+    line.Short(inst->FuncType);
+    line.Short(inst->Page);
+    line.Short(inst->X);
+    line.Short(inst->Y);
+    line.Short(inst->Finished);
+    line.Short(0);  // Selected
+    line.Short(inst->JustGotosLeft);
+    line.Short(inst->Res3);
+    line.Text(kBlockCommentField, comment);
+    line.Short(0);  // Next
+    line.Short(inst->SelectedGoto);
+    line.Short(inst->NumGotos);
+    line.Short(inst->LineMask);
+    if (!line.End()) return kProgWriteFailure;
+  }
   for (const std::int16_t* l = layout; l && l[0]; l += 3) {
     const int kind = l[0], off = l[1], count = l[2];
     if (kind == 1) {
