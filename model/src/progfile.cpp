@@ -1232,7 +1232,7 @@ bool PutWords(Ctx& c, const PBInstance* inst, int off, int n) {
   out.append(wr.open);
   // Each word takes at most six characters and its separator; the line is
   // made a block of words at a time.
-  constexpr int kPiece = 64;
+  constexpr int kPiece = 32;
   const std::size_t sep = wr.sep.size();
   char buffer[kPiece * (6 + 8)];
   for (int first = 0; first < n; first += kPiece) {
