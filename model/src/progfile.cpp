@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <corvala/bytes.h>
@@ -280,6 +281,7 @@ struct Ctx {
   // without it (the sink ends the batch as it ends a line).
   std::string batch;
   bool batched = false;
+  bool note_blocks = false;  // the blocks written are noted for the designer's part
   std::vector<std::pair<Symbol**, Symbol*>> filed;  // symbols read, by tree, in file order
 };
 
@@ -1309,12 +1311,38 @@ int WriteBlock(Ctx& c, Symbol* s) {
   return 0;
 }
 
+// The blocks the model part of the designer's save wrote, by instance, with
+// their symbols; kept until the designer's part of the same save is done.
+struct WrittenBlocks {
+  bool wanted = false;  // the designer's save under way asked for them
+  const TProgram* program = nullptr;
+  // By instance, once the write is done.
+  std::vector<std::pair<const void*, const Symbol*>> symbols;
+  void Clear() {
+    program = nullptr;
+    symbols.clear();
+  }
+};
+
+WrittenBlocks& Written() {
+  static WrittenBlocks w;
+  return w;
+}
+
 int WriteBlocks(Ctx& c) {
   if (!Put(c, Tag(kSecBlocks, 0))) return kProgWriteFailure;
   int rc = 0;
+  WrittenBlocks& written = Written();
+  if (c.note_blocks) {
+    written.Clear();
+    written.program = c.p;
+  }
   VisitPostOrder(c.p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
-    if (!rc && !s->Deleted && s->Variable) rc = WriteBlock(c, s);
+    if (rc || s->Deleted || !s->Variable) return;
+    rc = WriteBlock(c, s);
+    if (c.note_blocks) written.symbols.emplace_back(s->Variable, s);
   });
+  if (c.note_blocks) std::sort(written.symbols.begin(), written.symbols.end());
   if (rc) return rc;
   if (!Put(c, Tag(kSecBlocks, 1))) return kProgWriteFailure;
   return 0;
@@ -1617,12 +1645,8 @@ int HeldReferences(int type, const ConversionRule* rule, int count) {
 }
 }  // namespace progfile
 
-int WriteProgramContents(TProgram* p, const void* file, ProgLineSink* out, WORD warn) {
-  if (!file || !out || !p) return kProgWriteFailure;
-  Ctx c;
-  c.p = p;
-  c.warn = warn;
-  c.out = out;
+namespace {
+int WriteContents(Ctx& c) {
   int rc = WriteVersion(c);
   if (!rc) rc = WriteStructures(c);
   if (!rc) rc = WriteSymbols(c);
@@ -1630,6 +1654,16 @@ int WriteProgramContents(TProgram* p, const void* file, ProgLineSink* out, WORD 
   Drain(c);
   if (c.write_failed) return kProgWriteFailure;
   return rc;
+}
+}  // namespace
+
+int WriteProgramContents(TProgram* p, const void* file, ProgLineSink* out, WORD warn) {
+  if (!file || !out || !p) return kProgWriteFailure;
+  Ctx c;
+  c.p = p;
+  c.warn = warn;
+  c.out = out;
+  return WriteContents(c);
 }
 
 int ReadProgramContents(TProgram* p, const void* file, ProgLineSource* in, WORD warn) {
@@ -1677,9 +1711,40 @@ int ProgramFileReadHook(TProgram* p, FILE* file, KXRecordStream* stream, short m
 }
 
 int ProgramFileWriteHook(TProgram* p, FILE*, KXRecordStream* stream, short mode) {
-  if (!stream) return kProgWriteFailure;
+  Written().Clear();
+  if (!stream || !p) return kProgWriteFailure;
   RecordStreamLineSink sink(*stream);
-  return WriteProgramContents(p, stream, &sink, static_cast<WORD>(mode));
+  Ctx c;
+  c.p = p;
+  c.warn = static_cast<WORD>(mode);
+  c.out = &sink;
+  c.note_blocks = Written().wanted;
+  const int rc = WriteContents(c);
+  if (rc != 0) Written().Clear();
+  return rc;
+}
+
+void* FindWrittenDazozEroru(void* instance, const char* name) {
+  const WrittenBlocks& written = Written();
+  if (!instance || !name || !written.program || written.program != ActiveProgram()) return nullptr;
+  const auto it = std::lower_bound(written.symbols.begin(), written.symbols.end(), instance,
+                                   [](const auto& e, const void* key) { return e.first < key; });
+  // The symbol of that name in the tree is this one: names in a tree are
+  // unique, and only byte-equal names compare equal.
+  if (it != written.symbols.end() && it->first == instance && !it->second->Deleted &&
+      it->second->Variable == instance && std::strcmp(it->second->Name, name) == 0)
+    return instance;
+  return nullptr;
+}
+
+void BeginWrittenDazozErorus() {
+  Written().Clear();
+  Written().wanted = true;
+}
+
+void EndWrittenDazozErorus() {
+  Written().Clear();
+  Written().wanted = false;
 }
 
 namespace {

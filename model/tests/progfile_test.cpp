@@ -1084,6 +1084,50 @@ namespace {
 
 // Clearing a program frees its sentence values with their parts, texts and
 // references (the leak checker of the sanitizer build sees anything left).
+// The designer's save finds the blocks the hook wrote by their exact names
+// while the save lasts, and nothing once it is over or for another program.
+TEST(ProgFileNamed, TheDesignersSaveFindsTheBlocksTheHookWrote) {
+  Prog a, other;
+  BuildRich(*a.p);
+  Symbol* gone = AddBlock(*a.p, "Gone", 0) ? a.p->FindSymbol("Gone", TYPE_DAZOZERORU) : nullptr;
+  ASSERT_NE(gone, nullptr);
+  gone->Deleted = 1;  // not written
+  void* welcome = a.p->FindSymbol("Welcome", TYPE_DAZOZERORU)->Variable;
+  void* custom = a.p->FindSymbol("Custom1", TYPE_DAZOZERORU)->Variable;
+  const std::string path = TempDir() + "/written.ed";
+  TProgram* previous = ActiveProgram();
+  SetActiveProgram(a.p);
+  auto write = [&] {
+    KXRecordStream out;
+    ASSERT_TRUE(out.Open(2, path.c_str()));
+    ASSERT_EQ(ProgramFileWriteHook(a.p, nullptr, &out, 1), 0);
+    ASSERT_TRUE(out.Close());
+  };
+  write();  // no save of the designer under way: nothing noted
+  EXPECT_EQ(FindWrittenDazozEroru(welcome, "Welcome"), nullptr);
+  BeginWrittenDazozErorus();
+  write();
+  const struct {
+    void* instance;
+    const char* name;
+    void* found;
+  } kCases[] = {
+      {welcome, "Welcome", welcome},
+      {custom, "Custom1", custom},
+      {welcome, "welcome", nullptr},  // only the exact name
+      {welcome, "Custom1", nullptr},  // another block's name
+      {gone->Variable, "Gone", nullptr},
+      {nullptr, "Welcome", nullptr},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(FindWrittenDazozEroru(c.instance, c.name), c.found) << c.name;
+  SetActiveProgram(other.p);
+  EXPECT_EQ(FindWrittenDazozEroru(welcome, "Welcome"), nullptr) << "another program";
+  SetActiveProgram(a.p);
+  EndWrittenDazozErorus();
+  EXPECT_EQ(FindWrittenDazozEroru(welcome, "Welcome"), nullptr) << "after the save";
+  SetActiveProgram(previous);
+}
+
 TEST(ProgFileNamed, ClearingAProgramFreesItsSentenceValues) {
   for (bool by_clear : {true, false}) {
     auto* p = new TProgram(nullptr, nullptr, nullptr, 0);

@@ -23,6 +23,7 @@
 #include <kx/records.h>
 #include <kx/uihelp.h>
 #include <kxbuf/buffer.h>
+#include <kxmodel/progfile.h>
 
 #include <flow/dazozeroru.h>
 #include <flow/gotoline.h>
@@ -636,6 +637,12 @@ int WriteProgramFile(const char* path, Program* program) {
     header.Add(new STRING_Field("Version", 16, version));
     ok = header.Write(kHeader) && WriteSectionTag(kHeader, 1);
   }
+  // The blocks' records find their model blocks through what the model
+  // part wrote.
+  struct WrittenBlocks {
+    WrittenBlocks() { BeginWrittenDazozErorus(); }
+    ~WrittenBlocks() { EndWrittenDazozErorus(); }
+  } written;
   ok = ok && qrbWriteProgram(nullptr, rs, static_cast<short>(st.warn_mode)) == 0;
   st.warn_mode = 0;
   ok = ok && WriteSectionTag(kProgram, 0) && program->SaveRecord() && WriteSectionTag(kProgram, 1);
