@@ -1337,11 +1337,28 @@ int WriteBlocks(Ctx& c) {
     written.Clear();
     written.program = c.p;
   }
+  // The blocks in the order of the tree, then written one after another
+  // with the parts of a block a few places ahead fetched meanwhile (an
+  // instance is large, and its record reads a few places of it).
+  std::vector<Symbol*> order;
   VisitPostOrder(c.p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
-    if (rc || s->Deleted || !s->Variable) return;
+    if (!s->Deleted && s->Variable) order.push_back(s);
+  });
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t i = 0; i < order.size() && !rc; ++i) {
+    if (i + kAhead < order.size()) {
+      const auto* next = static_cast<const PBInstance*>(order[i + kAhead]->Variable);
+      __builtin_prefetch(&next->FuncType);
+      __builtin_prefetch(next->Data);
+      __builtin_prefetch(next->Data + 64);
+      __builtin_prefetch(&next->SlotCount);
+      __builtin_prefetch(next->Slots);
+      __builtin_prefetch(reinterpret_cast<const char*>(next->Slots) + 64);
+    }
+    Symbol* s = order[i];
     rc = WriteBlock(c, s);
     if (c.note_blocks) written.symbols.emplace_back(s->Variable, s);
-  });
+  }
   if (c.note_blocks) std::sort(written.symbols.begin(), written.symbols.end());
   if (rc) return rc;
   if (!Put(c, Tag(kSecBlocks, 1))) return kProgWriteFailure;

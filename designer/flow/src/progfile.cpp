@@ -535,12 +535,23 @@ struct SaveOrder {
   // fetched meanwhile, so that its record does not wait for memory.
   template <class F>
   void Each(F&& f) const {
-    constexpr std::size_t kAhead = 6;
+    Each(f, [](const DazozEroru*) {});
+  }
+  // The same, with ahead(block) for a block a few places ahead (fetched
+  // already), to fetch what its record reads.
+  template <class F, class A>
+  void Each(F&& f, A&& ahead) const {
+    constexpr std::size_t kFetch = 8, kAhead = 4;
     const std::size_t n = blocks.size();
     for (std::size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(blocks[i + kAhead]);
+      if (i + kFetch < n) __builtin_prefetch(blocks[i + kFetch]);
+      if (i + kAhead < n) ahead(blocks[i + kAhead]);
       f(pages[i], blocks[i]);
     }
+  }
+  // Fetches the block's GotoBlocks.
+  static void FetchGotoBlocks(const DazozEroru* b) {
+    b->ForEachGotoBlock([](const GotoBlock* gb) { __builtin_prefetch(gb); });
   }
 };
 
@@ -549,9 +560,11 @@ struct SaveOrder {
 int WriteBlocksOf(const SaveOrder& order) {
   return WriteSection(kBlocks, [&] {
     int ok = 1;
-    order.Each([&](Page* p, DazozEroru* b) {
-      if (ok) ok = b->SaveListedRecord(p);
-    });
+    order.Each(
+        [&](Page* p, DazozEroru* b) {
+          if (ok) ok = b->SaveListedRecord(p);
+        },
+        SaveOrder::FetchGotoBlocks);
     return ok;
   });
 }
@@ -559,11 +572,13 @@ int WriteBlocksOf(const SaveOrder& order) {
 int WriteGotoBlocksOf(const SaveOrder& order) {
   return WriteSection(kGotoBlocks, [&] {
     int ok = 1;
-    order.Each([&](Page*, DazozEroru* b) {
-      b->ForEachGotoBlock([&](GotoBlock* gb) {
-        if (ok) ok = gb->SaveRecord();
-      });
-    });
+    order.Each(
+        [&](Page*, DazozEroru* b) {
+          b->ForEachGotoBlock([&](GotoBlock* gb) {
+            if (ok) ok = gb->SaveRecord();
+          });
+        },
+        SaveOrder::FetchGotoBlocks);
     return ok;
   });
 }
