@@ -1301,10 +1301,15 @@ int WriteBlock(Ctx& c, Symbol* s) {
         const int d = inst->Slots[k].Offset - off;
         if (d >= 0 && d % 18 == 0 && d / 18 < held && !at[d / 18]) at[d / 18] = &inst->Slots[k].Ref;
       }
+      // Most slots hold nothing: their line is appended as it stands.
+      const std::string& empty_line = EmptyRefLine();
       for (int i = 0; i < refs; ++i) {
-        SymbolRef empty{};
         const SymbolRef* r = i < held ? at[i] : FindInstanceSlot(inst, off + 18 * i);
-        if (int rc = WriteRef(c, r ? const_cast<SymbolRef*>(r) : &empty)) return rc;
+        if (HoldsNothing(r)) {
+          if (!Put(c, empty_line)) return kProgWriteFailure;
+        } else if (int rc = WriteRef(c, const_cast<SymbolRef*>(r))) {
+          return rc;
+        }
       }
     }
   }
