@@ -200,7 +200,6 @@ bool KXRecordStream::AtEnd() {
   return false;
 }
 
-
 bool KXRecordStream::WriteLine(std::string_view line) {
   if (m_pFile == nullptr || m_nMode != 2 || m_bFailed) return false;
   m_Lines.append(line.data(), line.size());

@@ -555,8 +555,8 @@ struct SaveOrder {
   }
 };
 
-// The sections below walk the pages' and blocks' own lists; a record that
-// fails stops the walk.
+// The sections below walk the blocks in the save's order and each block's
+// own lists; a record that fails stops the walk.
 int WriteBlocksOf(const SaveOrder& order) {
   return WriteSection(kBlocks, [&] {
     int ok = 1;
