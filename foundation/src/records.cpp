@@ -94,11 +94,26 @@ int WriteSectionTag(short nSection, short isEnd) {
 // ---------------------------------------------------------------------------
 // Record stream
 
+namespace {
+// The lines go to the file in pieces: the first of about the file's own
+// buffer, later ones a quarter of what the file has taken so far (at most
+// kMostPiece), so that a large file takes few writes and a write the file
+// refuses is still seen soon after the place it was refused.
+constexpr size_t kLinesPiece = 4096;
+constexpr size_t kMostPiece = 256 * 1024;
+size_t PieceAfter(size_t given) {
+  const size_t quarter = given / 4;
+  return quarter < kLinesPiece ? kLinesPiece : quarter > kMostPiece ? kMostPiece : quarter;
+}
+}  // namespace
+
 KXRecordStream::~KXRecordStream() { Close(); }
 
 bool KXRecordStream::Open(int nMode, const char* pszPath) {
   Close();
   m_bFailed = false;
+  m_nGiven = 0;
+  m_nPiece = PieceAfter(0);
   if (pszPath == nullptr || *pszPath == '\0' || (nMode != 1 && nMode != 2)) return false;
   std::string local = winpath::ToLocal(pszPath);
   if (nMode == 1) {
@@ -185,23 +200,18 @@ bool KXRecordStream::AtEnd() {
   return false;
 }
 
-namespace {
-// The lines go to the file in pieces of about the file's own buffer, so that
-// a write the file refuses is seen about where the file's buffer would have
-// seen it.
-constexpr size_t kLinesPiece = 4096;
-}  // namespace
-
 bool KXRecordStream::WriteLine(std::string_view line) {
   if (m_pFile == nullptr || m_nMode != 2 || m_bFailed) return false;
   m_Lines.append(line.data(), line.size());
   m_Lines.append("\r\n", 2);
-  return m_Lines.size() < kLinesPiece || FlushLines();
+  return m_Lines.size() < m_nPiece || FlushLines();
 }
 
 bool KXRecordStream::FlushLines() {
   if (m_Lines.empty() || m_bFailed) return !m_bFailed;
   const bool ok = fwrite(m_Lines.data(), 1, m_Lines.size(), m_pFile) == m_Lines.size();
+  m_nGiven += m_Lines.size();
+  m_nPiece = PieceAfter(m_nGiven);
   m_Lines.clear();
   if (!ok) m_bFailed = true;
   return ok;

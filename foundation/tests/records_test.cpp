@@ -397,6 +397,40 @@ TEST_F(RecordFileTest, FailedOpensAndWritesAreReported) {
   EXPECT_EQ(ReadFile(m_path), "good contents\r\n");
 }
 
+// A long file's lines all arrive in order, and a write the file refuses is
+// seen at a line written soon after the limit, not only when the stream is
+// closed.
+TEST_F(RecordFileTest, LongStreamsKeepEveryLineAndSeeARefusalSoon) {
+  std::string expected;
+  ASSERT_NE(OpenRecordStream(2, m_path.c_str()), nullptr);
+  for (int i = 0; i < 60000; ++i) {
+    const std::string line = "[" + std::to_string(i) + "," + std::string(static_cast<std::size_t>(i % 37), 'x') + ",]";
+    ASSERT_EQ(WriteRecordLine(line), 1) << i;
+    expected += line + "\r\n";
+  }
+  ASSERT_EQ(CloseRecordStream(GetRecordStream()), 1);
+  EXPECT_EQ(ReadFile(m_path), expected);
+
+  WriteFile(m_path, "good contents\r\n");
+  ASSERT_NE(OpenRecordStream(2, m_path.c_str()), nullptr);
+  constexpr std::size_t kLimit = 400 * 1024;
+  struct rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = kLimit;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const std::string line(98, 'y');
+  std::size_t written = 0;
+  while (written < 4 * kLimit && WriteRecordLine(line) == 1) written += line.size() + 2;
+  const int closed = CloseRecordStream(GetRecordStream());
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_LT(written, kLimit + kLimit / 4 + 8192) << "the refusal was seen late";
+  EXPECT_EQ(closed, 0);
+  EXPECT_EQ(ReadFile(m_path), "good contents\r\n");
+}
+
 TEST(RecordStreams, CallerStreamAndNoStream) {
   std::string dir = ftest::MakeTempDir("own");
   KXRecordStream own;

@@ -1,12 +1,14 @@
 // The named-field model part: version, user structures, symbols with their
 // sentence and permission values, and blocks with their data words and
 // references.
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <corvala/bytes.h>
@@ -99,12 +101,15 @@ struct RefRec : Rec {
   }
 };
 
+// The widths of the block record's texts.
+constexpr WORD kBlockNameField = 32, kBlockCommentField = 86;
+
 struct BlockRec : Rec {
   STRING_Field *Name, *Comment;
   SHORT_Field *FuncType, *Page, *X, *Y, *Finished, *Selected, *JustGotosLeft, *Res3, *Next,
       *SelectedGoto, *NumGotos, *LineMask;
   BlockRec() : Rec(kSecBlocks) {
-    Name = T("Name", 32);
+    Name = T("Name", kBlockNameField);
     FuncType = S("FuncType");
     Page = S("Page");
     X = S("X");
@@ -113,7 +118,7 @@ struct BlockRec : Rec {
     Selected = S("Selected");
     JustGotosLeft = S("JustGotosLeft");
     Res3 = S("Res3");
-    Comment = T("Comment", 86);
+    Comment = T("Comment", kBlockCommentField);
     Next = S("Next");
     SelectedGoto = S("SelectedGoto");
     NumGotos = S("NumGotos");
@@ -272,8 +277,16 @@ struct Ctx {
   std::string line;
   bool pushed = false;  // line holds a line to read again
   bool write_failed = false;
+  // Lines written and not yet handed to out: joined by CR LF, the last one
+  // without it (the sink ends the batch as it ends a line).
+  std::string batch;
+  bool batched = false;
+  bool note_blocks = false;  // the blocks written are noted for the designer's part
   std::vector<std::pair<Symbol**, Symbol*>> filed;  // symbols read, by tree, in file order
 };
+
+// Lines go to the sink in batches of about this many bytes.
+constexpr std::size_t kBatchBytes = 2048;
 
 // 1 continue, 0 abort.
 bool Ask(Ctx& c, const std::string& text, int section) {
@@ -288,13 +301,85 @@ bool Next(Ctx& c) {
   return c.in->ReadLine(c.line);
 }
 
-bool Put(Ctx& c, std::string_view line) {
-  if (!c.out->WriteLine(line)) {
-    c.write_failed = true;
-    return false;
-  }
-  return true;
+// Hands the batched lines to the sink; false when it refused them.
+bool Drain(Ctx& c) {
+  if (!c.batched) return !c.write_failed;
+  c.batched = false;
+  const bool ok = !c.write_failed && c.out->WriteLine(c.batch);
+  c.batch.clear();
+  if (!ok) c.write_failed = true;
+  return ok;
 }
+
+// The batch with a new line begun at its end, for the caller to append to;
+// EndLine hands a full batch on.
+std::string& BeginLine(Ctx& c) {
+  if (c.batched) c.batch.append("\r\n", 2);
+  c.batched = true;
+  return c.batch;
+}
+
+bool EndLine(Ctx& c) { return c.batch.size() < kBatchBytes || Drain(c); }
+
+bool Put(Ctx& c, std::string_view line) {
+  if (c.write_failed) return false;
+  BeginLine(c).append(line);
+  return EndLine(c);
+}
+
+// The record's line, made in place.
+bool PutRec(Ctx& c, Rec& rec) {
+  if (c.write_failed) return false;
+  rec.r.AppendLine(BeginLine(c), rec.open, rec.sep, rec.close);
+  return EndLine(c);
+}
+
+// A record's line made in place straight from the values, in the order of
+// the record's fields, as its fields give them: a short as its 16 bits, a
+// long as its 32, a text cut to one less than its width and escaped as a
+// text field escapes it. The caller checks write_failed first.
+class LineOut {
+ public:
+  LineOut(Ctx& c, const Rec& rec) : c_(c), rec_(rec), out_(BeginLine(c)) { out_.append(rec.open); }
+  LineOut(const LineOut&) = delete;
+  LineOut& operator=(const LineOut&) = delete;
+  void Short(int v) { Number(static_cast<std::int16_t>(v)); }
+  void Long(std::int32_t v) { Number(v); }
+  void Text(WORD width, const char* text) {
+    if (!text) text = "";
+    const std::size_t n = width > 0 ? strnlen(text, width - 1u) : 0;
+    if (std::memchr(text, ',', n) || std::memchr(text, '\n', n) || std::memchr(text, '~', n)) {
+      STRING_Field f("Text", width, text);
+      f.AppendText(out_);
+    } else {
+      out_.append(text, n);
+    }
+    Separator();
+  }
+  // Ends the line; false when the sink refused the lines.
+  bool End() {
+    out_.append(rec_.close);
+    return EndLine(c_);
+  }
+
+ private:
+  void Number(std::int32_t v) {
+    if (v >= 0 && v < 10) {
+      out_.push_back(static_cast<char>('0' + v));
+    } else {
+      char digits[12];
+      out_.append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    }
+    Separator();
+  }
+  void Separator() {
+    if (rec_.sep.size() == 1) out_.push_back(rec_.sep[0]);
+    else out_.append(rec_.sep);
+  }
+  Ctx& c_;
+  const Rec& rec_;
+  std::string& out_;
+};
 
 // The tag lines of the model part's sections.
 std::string Tag(int section, int end) {
@@ -357,19 +442,21 @@ bool HoldsNothing(const SymbolRef* r) {
 
 int WriteRef(Ctx& c, SymbolRef* r) {
   if (HoldsNothing(r)) return Put(c, EmptyRefLine()) ? 0 : kProgWriteFailure;
-  RefRec& rec = Recs().ref;
+  if (c.write_failed) return kProgWriteFailure;
   const bool sym = r && r->SymbolPtr;
-  SetS(rec.SymbolPtr, sym ? 1 : 2);
-  SetS(rec.StructMemNum, r ? r->StructMemNum : 0);
   const bool has_const = r && !sym && r->ConstPtr;
-  SetS(rec.ConstPtr, has_const ? 1 : 0);
-  SetS(rec.ConstType, r ? r->ConstType : 0);
-  SetS(rec.ArrayIndex, r && r->ArrayIndex ? 1 : 0);
-  SetS(rec.Struct2MemNum, sym ? r->SymbolPtr->Type : 0);
   char text[kValueText] = {};
   if (sym) c.p->FormatSymbolRef(text, sizeof text, r);
-  rec.Value->SetValue(text);
-  if (!Put(c, rec.Line())) return kProgWriteFailure;
+  // The fields of the reference record, in its order.
+  LineOut line(c, Recs().ref);
+  line.Short(sym ? 1 : 2);
+  line.Short(r ? r->StructMemNum : 0);
+  line.Short(has_const ? 1 : 0);
+  line.Short(r ? r->ConstType : 0);
+  line.Short(r && r->ArrayIndex ? 1 : 0);
+  line.Short(sym ? r->SymbolPtr->Type : 0);
+  line.Text(kValueText, text);
+  if (!line.End()) return kProgWriteFailure;
   if (!has_const) return 0;
   // The constant value in the field class of its type.
   const int kind = ConstWidthKind(r->ConstType);
@@ -397,7 +484,7 @@ int WriteRef(Ctx& c, SymbolRef* r) {
   } else {
     field->SetValue(src);
   }
-  if (!Put(c, v.Line())) return kProgWriteFailure;
+  if (!PutRec(c, v)) return kProgWriteFailure;
   return 0;
 }
 
@@ -519,7 +606,7 @@ int WriteSentence(Ctx& c, SentenceElement* first) {
     else CopyText(path, sizeof path, e->PathText);
     er.Path->SetValue(path);
     er.Comment->SetValue(e->Comment ? e->Comment : "");
-    if (!Put(c, er.Line())) return kProgWriteFailure;
+    if (!PutRec(c, er)) return kProgWriteFailure;
     for (SentencePart* pt = e->Parts; pt; pt = pt->Next) {
       SetS(pr.ItemVar, pt->ItemVar);
       SetS(pr.LenVar, pt->LenVar);
@@ -535,7 +622,7 @@ int WriteSentence(Ctx& c, SentenceElement* first) {
       SetL(pr.Len, pt->OffVar ? 0 : pt->Len);
       CopyText(name, sizeof name, pt->OffVar ? pt->LenName : "");
       pr.LenName->SetValue(name);
-      if (!Put(c, pr.Line())) return kProgWriteFailure;
+      if (!PutRec(c, pr)) return kProgWriteFailure;
       if (pt->ItemVar)
         if (int rc = WriteRef(c, &pt->ItemRef)) return rc;
     }
@@ -659,7 +746,7 @@ int WriteStructures(Ctx& c) {
     SetS(sr.MinNumber, d->MinNumber);
     SetS(sr.CheckDefForMem, d->CheckDefForMem);
     SetS(sr.FromHeader, d->FromHeader);
-    if (!Put(c, sr.Line()) || !Put(c, Tag(kSecMembers, 0))) return kProgWriteFailure;
+    if (!PutRec(c, sr) || !Put(c, Tag(kSecMembers, 0))) return kProgWriteFailure;
     for (StructMember* m = d->FstMem; m; m = m->Next) {
       mr.Name->SetValue(m->Name);
       SetS(mr.ElemNum, m->ElemNum);
@@ -668,7 +755,7 @@ int WriteStructures(Ctx& c) {
       SetS(mr.RefCnt, m->RefCnt);
       mr.Comment->SetValue(m->Comment ? m->Comment : "");
       SetS(mr.Next, m->Next ? 1 : 0);
-      if (!Put(c, mr.Line())) return kProgWriteFailure;
+      if (!PutRec(c, mr)) return kProgWriteFailure;
     }
     if (!Put(c, Tag(kSecMembers, 1))) return kProgWriteFailure;
   }
@@ -814,22 +901,24 @@ bool IsOneOf(const char* name, std::initializer_list<const char*> names) {
 
 int WriteSymbol(Ctx& c, Symbol* s) {
   if (s->Deleted) return 0;
-  SymbolRec& rec = Recs().symbol_with_const;
-  SetS(rec.Header, (s->Header & 0x3FFC) | (s->Header >> 14));
-  rec.Name->SetValue(s->Name);
-  SetS(rec.Size, s->Size);
-  SetS(rec.Type, s->Type);
-  SetS(rec.IsStructType, s->IsStructType);
-  SetS(rec.Invisible, s->Invisible);
-  SetS(rec.CanDelete, s->CanDelete);
-  SetS(rec.RefCnt, s->RefCnt);
-  SetL(rec.NotInCode, s->NotInCode);
-  SetS(rec.Deleted, s->Deleted);
-  SetS(rec.Variable, s->Variable ? 1 : 0);
-  SetS(rec.Scope, s->Scope);
-  SetS(rec.ArraySize, s->ArraySize);
-  SetS(rec.IsConst, s->IsConst);
-  if (!Put(c, rec.Line())) return kProgWriteFailure;
+  if (c.write_failed) return kProgWriteFailure;
+  // The fields of the symbol record (with IsConst), in its order.
+  LineOut line(c, Recs().symbol_with_const);
+  line.Short((s->Header & 0x3FFC) | (s->Header >> 14));
+  line.Text(kSymbolNameSize + 1, s->Name);
+  line.Short(s->Size);
+  line.Short(s->Type);
+  line.Short(s->IsStructType);
+  line.Short(s->Invisible);
+  line.Short(s->CanDelete);
+  line.Short(s->RefCnt);
+  line.Long(s->NotInCode);
+  line.Short(s->Deleted);
+  line.Short(s->Variable ? 1 : 0);
+  line.Short(s->Scope);
+  line.Short(s->ArraySize);
+  line.Short(s->IsConst);
+  if (!line.End()) return kProgWriteFailure;
   if (!s->Variable) return 0;
   if (s->Type == TYPE_VOICESENTENCE) return WriteSentence(c, static_cast<SentenceElement*>(s->Variable));
   if (s->Type == TYPE_MAILBOX) {
@@ -840,7 +929,7 @@ int WriteSymbol(Ctx& c, Symbol* s) {
     std::memcpy(&b, v + 4, 4);
     SetL(pr.ResPermID, a);
     SetL(pr.Count, b);
-    if (!Put(c, pr.Line())) return kProgWriteFailure;
+    if (!PutRec(c, pr)) return kProgWriteFailure;
   }
   return 0;
 }
@@ -861,6 +950,8 @@ void PrepareSymbolsForSave(TProgram* p) {
     VisitPostOrder(root, [&](Symbol* s) {
       if (s->Deleted) return;
       if (s->IsConst == 1) s->IsConst = 2;
+      // Only names beginning "Def" are looked at further.
+      if (std::strncmp(s->Name, "Def", 3) != 0) return;
       if (IsOneOf(s->Name, {"DefOEntryParm", "DefKMenuParm", "DefOMenuParm", "DefAddrFParm"})) s->NotInCode = 0;
       if (std::strcmp(s->Name, "DefAddrParm") == 0) renames.push_back(s);
     });
@@ -1133,45 +1224,71 @@ bool KnownBlockType(int type) {
   return type == kCustomDazozEroruType || type == kPageCallType || DazozEroruType(type) != nullptr;
 }
 
+// The words record's line of n words from off, made straight from the
+// numbers as the record's short fields give them (a word outside the data
+// area is 0).
+bool PutWords(Ctx& c, const PBInstance* inst, int off, int n) {
+  if (c.write_failed) return false;
+  const WordsRec& wr = Recs().Words(n);
+  std::string& out = BeginLine(c);
+  out.append(wr.open);
+  // Each word takes at most six characters and its separator; the line is
+  // made a block of words at a time.
+  constexpr int kPiece = 32;
+  const std::size_t sep = wr.sep.size();
+  char buffer[kPiece * (6 + 8)];
+  for (int first = 0; first < n; first += kPiece) {
+    char* p = buffer;
+    const int last = n - first < kPiece ? n : first + kPiece;
+    for (int i = first; i < last; ++i) {
+      const int at = off + 2 * i;
+      const int w = at >= 0 && at + 2 <= kParamDataSize ? le::GetS16(inst->Data + at) : 0;
+      if (w >= 0 && w < 10) *p++ = static_cast<char>('0' + w);
+      else p = std::to_chars(p, p + 6, w).ptr;
+      if (sep == 1) *p++ = wr.sep[0];
+      else if (sep <= 8) p = std::copy(wr.sep.begin(), wr.sep.end(), p);
+      else {
+        out.append(buffer, p);
+        out.append(wr.sep);
+        p = buffer;
+      }
+    }
+    out.append(buffer, p);
+  }
+  out.append(wr.close);
+  return EndLine(c);
+}
+
 int WriteBlock(Ctx& c, Symbol* s) {
   auto* inst = static_cast<PBInstance*>(s->Variable);
   const std::int16_t* layout = BlockLayout(inst->FuncType);
   inst->Selected = 0;
-  BlockRec& br = Recs().block;
-  br.Name->SetValue(inst->Name);
-  SetS(br.FuncType, inst->FuncType);
-  SetS(br.Page, inst->Page);
-  SetS(br.X, inst->X);
-  SetS(br.Y, inst->Y);
-  SetS(br.Finished, inst->Finished);
-  SetS(br.Selected, 0);
-  SetS(br.JustGotosLeft, inst->JustGotosLeft);
-  SetS(br.Res3, inst->Res3);
+  if (c.write_failed) return kProgWriteFailure;
   char comment[kCommentSize] = {};
   if (inst->Comment) CopyText(comment, sizeof comment, inst->Comment);
-  br.Comment->SetValue(comment);
-  SetS(br.Next, 0);
-  SetS(br.SelectedGoto, inst->SelectedGoto);
-  SetS(br.NumGotos, inst->NumGotos);
-  SetS(br.LineMask, inst->LineMask);
-  if (!Put(c, br.Line())) return kProgWriteFailure;
+  {
+    // The fields of the block record, in its order.
+    LineOut line(c, Recs().block);
+    line.Text(kBlockNameField, inst->Name);
+    line.Short(inst->FuncType);
+    line.Short(inst->Page);
+    line.Short(inst->X);
+    line.Short(inst->Y);
+    line.Short(inst->Finished);
+    line.Short(0);  // Selected
+    line.Short(inst->JustGotosLeft);
+    line.Short(inst->Res3);
+    line.Text(kBlockCommentField, comment);
+    line.Short(0);  // Next
+    line.Short(inst->SelectedGoto);
+    line.Short(inst->NumGotos);
+    line.Short(inst->LineMask);
+    if (!line.End()) return kProgWriteFailure;
+  }
   for (const std::int16_t* l = layout; l && l[0]; l += 3) {
     const int kind = l[0], off = l[1], count = l[2];
     if (kind == 1) {
-      // The words record's line, made straight from the numbers.
-      const int n = count > 0 ? count / 2 : 0;
-      WordsRec& wr = Recs().Words(n);
-      std::string& line = wr.line;
-      line.assign(wr.open);
-      for (int i = 0; i < n; ++i) {
-        const int at = off + 2 * i;
-        const std::int16_t w = at >= 0 && at + 2 <= kParamDataSize ? le::GetS16(inst->Data + at) : 0;
-        char digits[8];
-        line.append(digits, std::to_chars(digits, digits + sizeof digits, w).ptr);
-        line.append(wr.sep);
-      }
-      line.append(wr.close);
-      if (!Put(c, line)) return kProgWriteFailure;
+      if (!PutWords(c, inst, off, count > 0 ? count / 2 : 0)) return kProgWriteFailure;
     } else if (kind == 2) {
       int refs = count;
       if (inst->FuncType != kCustomDazozEroruType && inst->FuncType != kPageCallType)
@@ -1184,22 +1301,70 @@ int WriteBlock(Ctx& c, Symbol* s) {
         const int d = inst->Slots[k].Offset - off;
         if (d >= 0 && d % 18 == 0 && d / 18 < held && !at[d / 18]) at[d / 18] = &inst->Slots[k].Ref;
       }
+      // Most slots hold nothing: their line is appended as it stands.
+      const std::string& empty_line = EmptyRefLine();
       for (int i = 0; i < refs; ++i) {
-        SymbolRef empty{};
         const SymbolRef* r = i < held ? at[i] : FindInstanceSlot(inst, off + 18 * i);
-        if (int rc = WriteRef(c, r ? const_cast<SymbolRef*>(r) : &empty)) return rc;
+        if (HoldsNothing(r)) {
+          if (!Put(c, empty_line)) return kProgWriteFailure;
+        } else if (int rc = WriteRef(c, const_cast<SymbolRef*>(r))) {
+          return rc;
+        }
       }
     }
   }
   return 0;
 }
 
+// The blocks the model part of the designer's save wrote, by instance, with
+// their symbols; kept until the designer's part of the same save is done.
+struct WrittenBlocks {
+  bool wanted = false;  // the designer's save under way asked for them
+  const TProgram* program = nullptr;
+  // By instance, once the write is done.
+  std::vector<std::pair<const void*, const Symbol*>> symbols;
+  void Clear() {
+    program = nullptr;
+    symbols.clear();
+  }
+};
+
+WrittenBlocks& Written() {
+  static WrittenBlocks w;
+  return w;
+}
+
 int WriteBlocks(Ctx& c) {
   if (!Put(c, Tag(kSecBlocks, 0))) return kProgWriteFailure;
   int rc = 0;
+  WrittenBlocks& written = Written();
+  if (c.note_blocks) {
+    written.Clear();
+    written.program = c.p;
+  }
+  // The blocks in the order of the tree, then written one after another
+  // with the parts of a block a few places ahead fetched meanwhile (an
+  // instance is large, and its record reads a few places of it).
+  std::vector<Symbol*> order;
   VisitPostOrder(c.p->Trees[TYPE_DAZOZERORU], [&](Symbol* s) {
-    if (!rc && !s->Deleted && s->Variable) rc = WriteBlock(c, s);
+    if (!s->Deleted && s->Variable) order.push_back(s);
   });
+  constexpr std::size_t kAhead = 4;
+  for (std::size_t i = 0; i < order.size() && !rc; ++i) {
+    if (i + kAhead < order.size()) {
+      const auto* next = static_cast<const PBInstance*>(order[i + kAhead]->Variable);
+      __builtin_prefetch(&next->FuncType);
+      __builtin_prefetch(next->Data);
+      __builtin_prefetch(next->Data + 64);
+      __builtin_prefetch(&next->SlotCount);
+      __builtin_prefetch(next->Slots);
+      __builtin_prefetch(reinterpret_cast<const char*>(next->Slots) + 64);
+    }
+    Symbol* s = order[i];
+    rc = WriteBlock(c, s);
+    if (c.note_blocks) written.symbols.emplace_back(s->Variable, s);
+  }
+  if (c.note_blocks) std::sort(written.symbols.begin(), written.symbols.end());
   if (rc) return rc;
   if (!Put(c, Tag(kSecBlocks, 1))) return kProgWriteFailure;
   return 0;
@@ -1418,7 +1583,7 @@ int WriteVersion(Ctx& c) {
   if (!Put(c, Tag(kSecVersion, 0))) return kProgWriteFailure;
   Rec r(kSecVersion);
   r.T("Version", 9)->SetValue(tag);
-  if (!Put(c, r.Line())) return kProgWriteFailure;
+  if (!PutRec(c, r)) return kProgWriteFailure;
   if (!Put(c, Tag(kSecVersion, 1))) return kProgWriteFailure;
   return 0;
 }
@@ -1502,18 +1667,25 @@ int HeldReferences(int type, const ConversionRule* rule, int count) {
 }
 }  // namespace progfile
 
+namespace {
+int WriteContents(Ctx& c) {
+  int rc = WriteVersion(c);
+  if (!rc) rc = WriteStructures(c);
+  if (!rc) rc = WriteSymbols(c);
+  if (!rc) rc = WriteBlocks(c);
+  Drain(c);
+  if (c.write_failed) return kProgWriteFailure;
+  return rc;
+}
+}  // namespace
+
 int WriteProgramContents(TProgram* p, const void* file, ProgLineSink* out, WORD warn) {
   if (!file || !out || !p) return kProgWriteFailure;
   Ctx c;
   c.p = p;
   c.warn = warn;
   c.out = out;
-  int rc = WriteVersion(c);
-  if (!rc) rc = WriteStructures(c);
-  if (!rc) rc = WriteSymbols(c);
-  if (!rc) rc = WriteBlocks(c);
-  if (c.write_failed) return kProgWriteFailure;
-  return rc;
+  return WriteContents(c);
 }
 
 int ReadProgramContents(TProgram* p, const void* file, ProgLineSource* in, WORD warn) {
@@ -1561,9 +1733,40 @@ int ProgramFileReadHook(TProgram* p, FILE* file, KXRecordStream* stream, short m
 }
 
 int ProgramFileWriteHook(TProgram* p, FILE*, KXRecordStream* stream, short mode) {
-  if (!stream) return kProgWriteFailure;
+  Written().Clear();
+  if (!stream || !p) return kProgWriteFailure;
   RecordStreamLineSink sink(*stream);
-  return WriteProgramContents(p, stream, &sink, static_cast<WORD>(mode));
+  Ctx c;
+  c.p = p;
+  c.warn = static_cast<WORD>(mode);
+  c.out = &sink;
+  c.note_blocks = Written().wanted;
+  const int rc = WriteContents(c);
+  if (rc != 0) Written().Clear();
+  return rc;
+}
+
+void* FindWrittenDazozEroru(void* instance, const char* name) {
+  const WrittenBlocks& written = Written();
+  if (!instance || !name || !written.program || written.program != ActiveProgram()) return nullptr;
+  const auto it = std::lower_bound(written.symbols.begin(), written.symbols.end(), instance,
+                                   [](const auto& e, const void* key) { return e.first < key; });
+  // The symbol of that name in the tree is this one: names in a tree are
+  // unique, and only byte-equal names compare equal.
+  if (it != written.symbols.end() && it->first == instance && !it->second->Deleted &&
+      it->second->Variable == instance && std::strcmp(it->second->Name, name) == 0)
+    return instance;
+  return nullptr;
+}
+
+void BeginWrittenDazozErorus() {
+  Written().Clear();
+  Written().wanted = true;
+}
+
+void EndWrittenDazozErorus() {
+  Written().Clear();
+  Written().wanted = false;
 }
 
 namespace {

@@ -1084,6 +1084,50 @@ namespace {
 
 // Clearing a program frees its sentence values with their parts, texts and
 // references (the leak checker of the sanitizer build sees anything left).
+// The designer's save finds the blocks the hook wrote by their exact names
+// while the save lasts, and nothing once it is over or for another program.
+TEST(ProgFileNamed, TheDesignersSaveFindsTheBlocksTheHookWrote) {
+  Prog a, other;
+  BuildRich(*a.p);
+  Symbol* gone = AddBlock(*a.p, "Gone", 0) ? a.p->FindSymbol("Gone", TYPE_DAZOZERORU) : nullptr;
+  ASSERT_NE(gone, nullptr);
+  gone->Deleted = 1;  // not written
+  void* welcome = a.p->FindSymbol("Welcome", TYPE_DAZOZERORU)->Variable;
+  void* custom = a.p->FindSymbol("Custom1", TYPE_DAZOZERORU)->Variable;
+  const std::string path = TempDir() + "/written.ed";
+  TProgram* previous = ActiveProgram();
+  SetActiveProgram(a.p);
+  auto write = [&] {
+    KXRecordStream out;
+    ASSERT_TRUE(out.Open(2, path.c_str()));
+    ASSERT_EQ(ProgramFileWriteHook(a.p, nullptr, &out, 1), 0);
+    ASSERT_TRUE(out.Close());
+  };
+  write();  // no save of the designer under way: nothing noted
+  EXPECT_EQ(FindWrittenDazozEroru(welcome, "Welcome"), nullptr);
+  BeginWrittenDazozErorus();
+  write();
+  const struct {
+    void* instance;
+    const char* name;
+    void* found;
+  } kCases[] = {
+      {welcome, "Welcome", welcome},
+      {custom, "Custom1", custom},
+      {welcome, "welcome", nullptr},  // only the exact name
+      {welcome, "Custom1", nullptr},  // another block's name
+      {gone->Variable, "Gone", nullptr},
+      {nullptr, "Welcome", nullptr},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(FindWrittenDazozEroru(c.instance, c.name), c.found) << c.name;
+  SetActiveProgram(other.p);
+  EXPECT_EQ(FindWrittenDazozEroru(welcome, "Welcome"), nullptr) << "another program";
+  SetActiveProgram(a.p);
+  EndWrittenDazozErorus();
+  EXPECT_EQ(FindWrittenDazozEroru(welcome, "Welcome"), nullptr) << "after the save";
+  SetActiveProgram(previous);
+}
+
 TEST(ProgFileNamed, ClearingAProgramFreesItsSentenceValues) {
   for (bool by_clear : {true, false}) {
     auto* p = new TProgram(nullptr, nullptr, nullptr, 0);
@@ -1172,6 +1216,94 @@ TEST(ProgFileNamed, RoundTripOverEveryBlockType) {
 }  // namespace
 
 namespace {
+
+// The model part's lines are the lines its records make of the same values,
+// in the same fields: numbers of every size and sign, texts cut to their
+// field and escaped, a words line longer than any other block's.
+TEST(ProgFileNamed, LinesAreTheRecordsLines) {
+  SetWriterTarget(0, 1);
+  Prog a;
+  BuildRich(*a.p);
+  TProgram& p = *a.p;
+  // The block type with the longest run of data words.
+  int wide_type = -1, wide_off = 0, wide_words = 0;
+  for (int t = 0; t < kDazozEroruTypeCount; ++t)
+    for (const std::int16_t* l = DazozEroruType(t) ? InstanceLayoutOf(t) : nullptr; l && l[0]; l += 3)
+      if (l[0] == 1 && l[2] / 2 > wide_words) wide_type = t, wide_off = l[1], wide_words = l[2] / 2;
+  ASSERT_GT(wide_words, 32) << "a words line longer than one piece of the writer";
+  PBInstance* wide = AddBlock(p, "Wide", wide_type);
+  ASSERT_NE(wide, nullptr);
+  const std::int16_t kWords[] = {0, 9, 10, -1, -32768, 32767, 12345, -10};
+  for (int i = 0; i < wide_words; ++i)
+    if (wide_off + 2 * i + 2 <= kParamDataSize) WriteInstanceWord(wide, wide_off + 2 * i, kWords[i % 8] + (i % 8 == 6 ? i : 0));
+  wide->X = -32768;
+  wide->Y = 32767;
+  wide->Comment = static_cast<char*>(TextValue("two\nlines, a comma and a tilde ~", kCommentSize));
+  PBInstance* cut = AddBlock(p, "Cut", 0);
+  cut->Comment = static_cast<char*>(TextValue(std::string(kCommentSize - 1, 'c').c_str(), kCommentSize));
+  Symbol* limit = p.FindSymbol("Limit", TYPE_INTEGER);
+  limit->NotInCode = -70000;
+  limit->RefCnt = 123;
+  const std::string text = Write(p);
+
+  struct Fields {
+    AbstrRecord r;
+    Fields& S(int v) {
+      const std::int16_t w = static_cast<std::int16_t>(v);
+      r.Add(new SHORT_Field("S", &w));
+      return *this;
+    }
+    Fields& L(std::int32_t v) {
+      r.Add(new LONG_Field("L", &v));
+      return *this;
+    }
+    Fields& T(WORD width, const char* v) {
+      r.Add(new STRING_Field("T", width, v));
+      return *this;
+    }
+    std::string Line(int section) {
+      delimiter d(section);
+      return r.MakeLine(d.Opening, d.Separator, d.Closing);
+    }
+  };
+  auto block_line = [](PBInstance* b) {
+    Fields f;
+    f.T(32, b->Name).S(b->FuncType).S(b->Page).S(b->X).S(b->Y).S(b->Finished).S(0).S(b->JustGotosLeft).S(b->Res3);
+    f.T(86, b->Comment ? b->Comment : "").S(0).S(b->SelectedGoto).S(b->NumGotos).S(b->LineMask);
+    return f.Line(8);
+  };
+  auto symbol_line = [](Symbol* s) {
+    Fields f;
+    f.S((s->Header & 0x3FFC) | (s->Header >> 14)).T(kSymbolNameSize + 1, s->Name).S(s->Size).S(s->Type);
+    f.S(s->IsStructType).S(s->Invisible).S(s->CanDelete).S(s->RefCnt).L(s->NotInCode).S(s->Deleted);
+    f.S(s->Variable ? 1 : 0).S(s->Scope).S(s->ArraySize).S(s->IsConst);
+    return f.Line(6);
+  };
+  Fields words;
+  for (int i = 0; i < wide_words; ++i) words.S(ReadInstanceWord(wide, wide_off + 2 * i));
+  auto* welcome = static_cast<PBInstance*>(p.FindSymbol("Welcome", TYPE_DAZOZERORU)->Variable);
+  SymbolRef* who = InstanceSlot(welcome, SlotStart(0) + 18);
+  char who_text[128] = {};
+  p.FormatSymbolRef(who_text, sizeof who_text, who);
+  Fields who_ref;
+  who_ref.S(1).S(who->StructMemNum).S(0).S(who->ConstType).S(0).S(who->SymbolPtr->Type).T(128, who_text);
+
+  const struct {
+    const char* what;
+    std::string line;
+  } kCases[] = {
+      {"a block with a negative place", block_line(welcome)},
+      {"a block with the ends of the range and a text to escape", block_line(wide)},
+      {"a block with a comment cut to its field", block_line(cut)},
+      {"a symbol with a long of its own", symbol_line(limit)},
+      {"a block's symbol", symbol_line(p.FindSymbol("Wide", TYPE_DAZOZERORU))},
+      {"the words line", words.Line(12)},
+      {"a reference to a structure's member", who_ref.Line(7)},
+  };
+  for (const auto& c : kCases) EXPECT_NE(text.find("\r\n" + c.line + "\r\n"), std::string::npos) << c.what << ": " << c.line;
+  // The escapes went in.
+  EXPECT_NE(text.find("^Enter^"), std::string::npos);
+}
 
 // A block of an older file is read by its rule's old rows and converted;
 // the same block in a current file is read as it stands.

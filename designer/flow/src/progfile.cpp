@@ -23,6 +23,7 @@
 #include <kx/records.h>
 #include <kx/uihelp.h>
 #include <kxbuf/buffer.h>
+#include <kxmodel/progfile.h>
 
 #include <flow/dazozeroru.h>
 #include <flow/gotoline.h>
@@ -515,58 +516,104 @@ int WritePages(Program& program) {
   });
 }
 
-// The sections below walk the pages' and blocks' own lists; a record that
-// fails stops the walk.
-int WriteDazozErorus(Program& program) {
+namespace {
+
+// The blocks of the program in the order the sections write them (pages in
+// order, each page's own list), taken in one walk of the lists and shared by
+// the sections of one save.
+struct SaveOrder {
+  std::vector<Page*> pages;         // the page of each block
+  std::vector<DazozEroru*> blocks;  // in the order of the walk
+  explicit SaveOrder(Program& program) {
+    for (Page* p : program.Pages())
+      p->ForEachBlock([&](DazozEroru* b) {
+        pages.push_back(p);
+        blocks.push_back(b);
+      });
+  }
+  // Calls f(page, block) for each block; a block a few places ahead is
+  // fetched meanwhile, so that its record does not wait for memory.
+  template <class F>
+  void Each(F&& f) const {
+    Each(f, [](const DazozEroru*) {});
+  }
+  // The same, with ahead(block) for a block a few places ahead (fetched
+  // already), to fetch what its record reads.
+  template <class F, class A>
+  void Each(F&& f, A&& ahead) const {
+    constexpr std::size_t kFetch = 8, kAhead = 4;
+    const std::size_t n = blocks.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kFetch < n) __builtin_prefetch(blocks[i + kFetch]);
+      if (i + kAhead < n) ahead(blocks[i + kAhead]);
+      f(pages[i], blocks[i]);
+    }
+  }
+  // Fetches the block's GotoBlocks.
+  static void FetchGotoBlocks(const DazozEroru* b) {
+    b->ForEachGotoBlock([](const GotoBlock* gb) { __builtin_prefetch(gb); });
+  }
+};
+
+// The sections below walk the blocks in the save's order and each block's
+// own lists; a record that fails stops the walk.
+int WriteBlocksOf(const SaveOrder& order) {
   return WriteSection(kBlocks, [&] {
     int ok = 1;
-    for (Page* p : program.Pages())
-      p->ForEachBlock([&](DazozEroru* b) {
-        if (ok) ok = b->SaveListedRecord(p);
-      });
+    order.Each(
+        [&](Page* p, DazozEroru* b) {
+          if (ok) ok = b->SaveListedRecord(p);
+        },
+        SaveOrder::FetchGotoBlocks);
     return ok;
   });
 }
 
-int WriteGotoBlocks(Program& program) {
+int WriteGotoBlocksOf(const SaveOrder& order) {
   return WriteSection(kGotoBlocks, [&] {
     int ok = 1;
-    for (Page* p : program.Pages())
-      p->ForEachBlock([&](DazozEroru* b) {
-        b->ForEachGotoBlock([&](GotoBlock* gb) {
-          if (ok) ok = gb->SaveRecord();
-        });
-      });
+    order.Each(
+        [&](Page*, DazozEroru* b) {
+          b->ForEachGotoBlock([&](GotoBlock* gb) {
+            if (ok) ok = gb->SaveRecord();
+          });
+        },
+        SaveOrder::FetchGotoBlocks);
     return ok;
   });
 }
 
-int WriteGotos(Program& program) {
+int WriteGotosOf(const SaveOrder& order) {
   return WriteSection(kGotos, [&] {
     int ok = 1;
-    for (Page* p : program.Pages())
-      p->ForEachBlock([&](DazozEroru* b) {
-        b->ForEachGoto([&](Goto* g) {
-          if (ok) ok = g->SaveRecord();
-        });
+    order.Each([&](Page*, DazozEroru* b) {
+      b->ForEachGoto([&](Goto* g) {
+        if (ok) ok = g->SaveRecord();
       });
+    });
     return ok;
   });
 }
 
-int WriteSegments(Program& program) {
+int WriteSegmentsOf(const SaveOrder& order) {
   return WriteSection(kSegments, [&] {
     int ok = 1;
-    for (Page* p : program.Pages())
-      p->ForEachBlock([&](DazozEroru* b) {
-        b->ForEachGoto([&](Goto* g) {
-          for (int i = 0; ok && g->Writable() && i < g->SegmentCount(); ++i)
-            if (Segment* s = g->SegmentAt(i); s && !s->SaveRecord()) ok = 0;
-        });
+    order.Each([&](Page*, DazozEroru* b) {
+      b->ForEachGoto([&](Goto* g) {
+        for (int i = 0; ok && g->Writable() && i < g->SegmentCount(); ++i)
+          if (Segment* s = g->SegmentAt(i); s && !s->SaveRecord()) ok = 0;
       });
+    });
     return ok;
   });
 }
+
+}  // namespace
+
+int WriteDazozErorus(Program& program) { return WriteBlocksOf(SaveOrder(program)); }
+int WriteGotoBlocks(Program& program) { return WriteGotoBlocksOf(SaveOrder(program)); }
+int WriteGotos(Program& program) { return WriteGotosOf(SaveOrder(program)); }
+int WriteSegments(Program& program) { return WriteSegmentsOf(SaveOrder(program)); }
 
 int WriteTextNotes(Program& program) {
   return WriteSection(kTextNotes, [&] {
@@ -605,11 +652,21 @@ int WriteProgramFile(const char* path, Program* program) {
     header.Add(new STRING_Field("Version", 16, version));
     ok = header.Write(kHeader) && WriteSectionTag(kHeader, 1);
   }
+  // The blocks' records find their model blocks through what the model
+  // part wrote.
+  struct WrittenBlocks {
+    WrittenBlocks() { BeginWrittenDazozErorus(); }
+    ~WrittenBlocks() { EndWrittenDazozErorus(); }
+  } written;
   ok = ok && qrbWriteProgram(nullptr, rs, static_cast<short>(st.warn_mode)) == 0;
   st.warn_mode = 0;
   ok = ok && WriteSectionTag(kProgram, 0) && program->SaveRecord() && WriteSectionTag(kProgram, 1);
-  ok = ok && WritePages(*program) && WriteDazozErorus(*program) && WriteGotoBlocks(*program) &&
-       WriteGotos(*program) && WriteSegments(*program) && WriteTextNotes(*program);
+  ok = ok && WritePages(*program);
+  if (ok) {
+    const SaveOrder order(*program);
+    ok = WriteBlocksOf(order) && WriteGotoBlocksOf(order) && WriteGotosOf(order) && WriteSegmentsOf(order);
+  }
+  ok = ok && WriteTextNotes(*program);
   ok = ok && WriteRecordLine(std::to_string(program->IdCounter()));
   ok = ok && !rs->Failed();
   // Closing a failed stream leaves nothing; a whole one puts the temporary

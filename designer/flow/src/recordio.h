@@ -59,9 +59,14 @@ class RecordLine {
 
  private:
   void Number(long long v) {
-    char digits[24];
-    line_->append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
-    line_->append(d_->Separator);
+    if (v >= 0 && v < 10) {
+      line_->push_back(static_cast<char>('0' + v));
+    } else {
+      char digits[24];
+      line_->append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    }
+    if (d_->Separator.size() == 1) line_->push_back(d_->Separator[0]);
+    else line_->append(d_->Separator);
   }
   // The delimiters of the flow objects' sections, made once; null for
   // another section.

@@ -13,6 +13,7 @@
 #include <kx/records.h>
 #include <kx/uihelp.h>
 #include <kxbuf/buffer.h>
+#include <kxmodel/progfile.h>
 
 #include <flow/dazozeroru.h>
 #include <flow/gotoline.h>
@@ -379,7 +380,9 @@ int DazozEroru::SaveListedRecord(const Page* listing) {
   r.Long("Type", type_);
   r.Str("CustomType", kTypeNameWidth, (type_ < -99 || type_ == kImportedType) ? GetTypeName() : "");
   if (!r.Write()) return 0;
-  model_ = qrbFindDazozEroru(QualifiedName().c_str(), 1, 0);
+  const std::string qualified = QualifiedName();
+  if (qrbHandleType written = FindWrittenDazozEroru(model_, qualified.c_str())) model_ = written;
+  else model_ = qrbFindDazozEroru(qualified.c_str(), 1, 0);
   if (!model_) return Ask(name_ + kBlockInvalid, kBlockSection);
   return 1;
 }

@@ -780,6 +780,25 @@ TEST_F(ProgFileTest, AFailedSaveKeepsTheOldFileAndSaysSo) {
   EXPECT_EQ(Slurp(f), old);
 }
 
+// A block is saved with the model block of its own name: one whose model
+// block took another name (or is gone) is asked about, and the others keep
+// theirs.
+TEST_F(ProgFileTest, ABlockWithoutAModelBlockOfItsNameIsAskedAboutOnSave) {
+  flow::DazozEroru* first = AddBlock(main_, 393, "First", 100, 100);
+  flow::DazozEroru* second = AddBlock(main_, 394, "Second", 200, 100);
+  flow::DazozEroru* third = AddBlock(main_, 393, "Third", 300, 100);
+  const qrbHandleType first_model = first->GetModelHandle(), third_model = third->GetModelHandle();
+  int out = 0;
+  ASSERT_EQ(qrbRenameDazozEroru(second->GetModelHandle(), "Other", out), 0);  // the model's name alone
+  wintest::ExpectBox("", "Load and Save Error!!\n\nSecond. This DazozEroru was found to be invalid.\n Continue Saving?",
+                     IDOK);
+  EXPECT_EQ(flow::WriteProgramFile(Path("renamed.ed").c_str(), program_.get()), 1);
+  EXPECT_EQ(wintest::Verify(), "");
+  EXPECT_EQ(first->GetModelHandle(), first_model);
+  EXPECT_EQ(third->GetModelHandle(), third_model);
+  EXPECT_EQ(second->GetModelHandle(), nullptr);
+}
+
 bool WriteSmallFile(const char* path, const std::string& text) {
   const int fd = ::open(path, O_WRONLY);
   if (fd < 0) return false;

@@ -50,6 +50,8 @@ class KXRecordStream {
 
   FILE* m_pFile = nullptr;
   std::string m_Lines;  // written lines the file has not been given yet
+  size_t m_nGiven = 0;    // bytes the file has been given
+  size_t m_nPiece = 4096; // the size of lines handed to the file at once
   int m_nMode = 0;
   bool m_bFailed = false;
   std::unique_ptr<cvfs::AtomicFile> m_pSave;  // the save under way (not the null device)

@@ -149,6 +149,15 @@ int ReadRawProgramContents(TProgram* p, ProgByteSource* in);
 // the stream (file is not used), none the raw form from file.
 int ProgramFileReadHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode);
 int ProgramFileWriteHook(TProgram* p, FILE* file, KXRecordStream* stream, short mode);
+// The designer's save: between BeginWrittenDazozErorus and
+// EndWrittenDazozErorus the hook's write notes the blocks it writes, so that
+// the designer's part of the same save finds a block again by its name
+// without a search of the program's tree: FindWrittenDazozEroru gives the
+// instance when the write wrote it under exactly that name, else null (the
+// caller searches then). The program must not change between the two.
+void BeginWrittenDazozErorus();
+void* FindWrittenDazozEroru(void* instance, const char* name);
+void EndWrittenDazozErorus();
 
 // Writes header lines and then the model part to path through the atomic
 // writer: the old file stays when anything fails (-156).
