@@ -385,14 +385,33 @@ void BM_MoveBlock8000First(benchmark::State& st) {
 // The same move as the user makes it: press on the block's icon, move past
 // the drag threshold, move on and let go (the outlines follow the mouse; the
 // drop moves the block and reroutes its gotos and repaints).
-void BM_MouseDragBlock(benchmark::State& st) {
-  EditChild* e = W().bigWindow->editor;
+// Drags the block of the page nearest the middle of the view.
+void MouseDrag(benchmark::State& st, PageWindow* w, const std::vector<flow::DazozEroru*>& blocks) {
+  EditChild* e = w->editor;
   e->SetZoom(100, 11);
   Centre(e);
-  flow::DazozEroru* b = W().big.blocks[size_t(20 * 50 + 24)];
+  RECT client;
+  GetClientRect(e->HWindow, &client);
+  const POINT mid{client.right / 2, client.bottom / 2};
+  flow::DazozEroru* b = nullptr;
+  long best = 0;
+  for (flow::DazozEroru* c : blocks) {
+    auto* v = static_cast<DazozEroruObject*>(ObjectChild::FindView(c, kDazozEroruObjectId, e));
+    if (!v) continue;
+    POINT p{(v->IconRect().left + v->IconRect().right) / 2, (v->IconRect().top + v->IconRect().bottom) / 2};
+    e->LogicalToDevice(&p, 1);
+    const long dist = std::labs(p.x - mid.x) + std::labs(p.y - mid.y);
+    if (!b || dist < best) b = c, best = dist;
+  }
+  if (!b) {
+    st.SkipWithError("no block");
+    return;
+  }
   // The drop goes to the page view under the mouse: the window is shown.
   ShowWindow(W().frame->HWindow, SW_SHOW);
-  ShowWindow(W().bigWindow->HWindow, SW_SHOW);
+  ShowWindow(w->HWindow, SW_SHOW);
+  BringWindowToTop(w->HWindow);
+  W().ShowWhole(w);
   int k = 0, moves = 0;
   for (auto _ : st) {
     const int x0 = b->GetX();
@@ -400,14 +419,27 @@ void BM_MouseDragBlock(benchmark::State& st) {
     POINT p{(v->IconRect().left + v->IconRect().right) / 2, (v->IconRect().top + v->IconRect().bottom) / 2};
     e->LogicalToDevice(&p, 1);
     int d = (k++ & 1) ? -30 : 30;
-    SendMessageA(e->HWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
-    SendMessageA(e->HWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 5, p.y));
-    SendMessageA(e->HWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 5 + d, p.y));
-    SendMessageA(e->HWindow, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 5 + d, p.y));
+    // The mouse is where each message says it is, as with a real mouse.
+    auto send = [&](UINT msg, WPARAM keys, int x, int y) {
+      POINT at{x, y};
+      ClientToScreen(e->HWindow, &at);
+      SetCursorPos(at.x, at.y);
+      SendMessageA(e->HWindow, msg, keys, MAKELPARAM(x, y));
+    };
+    send(WM_LBUTTONDOWN, MK_LBUTTON, p.x, p.y);
+    send(WM_MOUSEMOVE, MK_LBUTTON, p.x + 5, p.y);
+    send(WM_MOUSEMOVE, MK_LBUTTON, p.x + 5 + d, p.y);
+    send(WM_LBUTTONUP, 0, p.x + 5 + d, p.y);
     UpdateWindow(e->HWindow);
     moves += b->GetX() != x0;
   }
   st.counters["moved"] = moves;
+}
+
+void BM_MouseDragBlock(benchmark::State& st) { MouseDrag(st, W().bigWindow, W().big.blocks); }
+void BM_MouseDragBlock8000(benchmark::State& st) {
+  PageWindow* w = HugeWindow();  // fills the page first
+  MouseDrag(st, w, W().huge.blocks);
 }
 
 void BM_RouteSmallPage(benchmark::State& st) {
@@ -452,6 +484,7 @@ BENCHMARK(BM_MoveBlock)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveBlock8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MoveBlock8000First)->Unit(benchmark::kMillisecond)->Iterations(400);
 BENCHMARK(BM_MouseDragBlock)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MouseDragBlock8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteSmallPage)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_HitTest)->Unit(benchmark::kMicrosecond);
 
