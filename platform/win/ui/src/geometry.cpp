@@ -186,6 +186,7 @@ void Restack(Wnd* w, std::vector<HWND>& sib, HWND after) {
   auto it = std::find(sib.begin(), sib.end(), h);
   if (it == sib.end()) return;
   if (after == h) return;
+  const std::vector<HWND> was = sib;
   sib.erase(it);
   Wnd* above = nullptr;  // the window now directly over h, if any
   if (after == HWND_BOTTOM) {
@@ -204,7 +205,17 @@ void Restack(Wnd* w, std::vector<HWND>& sib, HWND after) {
     }
   }
   if (!w->widget) return;
-  StoreLayoutChanged();
+  // A child window already in front, in the list and among Qt's widgets, is
+  // not restacked (activating the window in front asks for the top again).
+  if (!above && sib == was) {
+    QWidget* parent = w->widget->parentWidget();
+    QWidget* front = nullptr;
+    if (parent)
+      for (QObject* o : parent->children())
+        if (auto* x = qobject_cast<QWidget*>(o); x && !x->isWindow()) front = x;
+    if (parent && front == w->widget.data()) return;
+  }
+  StoreLayoutChanged(w->widget.data(), QRect());
   if (!above) {
     w->widget->raise();
   } else if (above->widget && above->widget->parentWidget() == w->widget->parentWidget()) {
@@ -217,18 +228,22 @@ void Restack(Wnd* w, std::vector<HWND>& sib, HWND after) {
 
 void SyncWidget(Wnd* w) {
   if (!w->widget) return;
-  // Before Qt moves pixels in the backing store (or paints there).
-  StoreLayoutChanged();
-  w->widget->syncing = true;
+  QRect at;
   if (w->widget->parentWidget()) {
     const QPoint off = ClientOffsetInHost(w);
-    w->widget->setGeometry(w->wr.left + off.x(), w->wr.top + off.y(), std::max<int>(0, w->wr.right - w->wr.left),
-                           std::max<int>(0, w->wr.bottom - w->wr.top));
+    at = QRect(w->wr.left + off.x(), w->wr.top + off.y(), std::max<int>(0, w->wr.right - w->wr.left),
+               std::max<int>(0, w->wr.bottom - w->wr.top));
   } else {
-    w->widget->setGeometry(w->wr.left + w->nc.left, w->wr.top + w->nc.top, std::max(1, w->clientW()),
-                           std::max(1, w->clientH()));
+    at = QRect(w->wr.left + w->nc.left, w->wr.top + w->nc.top, std::max(1, w->clientW()), std::max(1, w->clientH()));
   }
-  if (w->inner) w->inner->setGeometry(0, 0, std::max(0, w->clientW()), std::max(0, w->clientH()));
+  const QRect inner(0, 0, std::max(0, w->clientW()), std::max(0, w->clientH()));
+  // A widget already where the window is is left alone.
+  if (w->widget->geometry() == at && (!w->inner || w->inner->geometry() == inner)) return;
+  // Before Qt moves pixels in the backing store (or paints there).
+  StoreLayoutChanged(w->widget.data(), QRect());
+  w->widget->syncing = true;
+  w->widget->setGeometry(at);
+  if (w->inner) w->inner->setGeometry(inner);
   w->widget->syncing = false;
 }
 

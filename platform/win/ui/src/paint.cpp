@@ -7,9 +7,11 @@
 
 #include <QBackingStore>
 #include <QCloseEvent>
+#include <QMoveEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 #include <algorithm>
 #include <cstring>
@@ -171,8 +173,30 @@ QImage& ClientPixels(Wnd* w) {
 
 QImage* WindowTarget(Wnd* w) { return w->storePass ? &w->storeView : &ClientPixels(w); }
 
-void StoreLayoutChanged() {
-  ++g_layout;
+void StoreLayoutChanged(QWidget* changed, const QRect& before) {
+  // Qt shifts or paints again in the store the pixels of the widget that
+  // changed, of what lies in it and of what lies under it, where it was and
+  // where it is: those windows' store records no longer hold. Windows of
+  // the top level elsewhere keep theirs.
+  if (!changed) {
+    ++g_layout;
+  } else {
+    QWidget* top = changed->window();
+    QRect area = changed->isWindow() ? QRect() : QRect(changed->mapTo(top, QPoint(0, 0)), changed->size());
+    if (!before.isNull() && changed->parentWidget())
+      area |= QRect(changed->parentWidget()->mapTo(top, before.topLeft()), before.size());
+    auto forget = [&](QWidget* x) {
+      auto* hw = dynamic_cast<HostWidget*>(x);
+      if (!hw) return;
+      Wnd* w = WndFromHandle(hw->hwnd());
+      if (!w || !w->store.holds) return;
+      const bool inside = x == changed || changed->isAncestorOf(x);
+      if (inside || changed->isWindow() || QRect(x->mapTo(top, QPoint(0, 0)), x->size()).intersects(area))
+        w->store.holds = false;
+    };
+    forget(top);
+    for (QWidget* x : top->findChildren<QWidget*>()) forget(x);
+  }
   if (g_inStore.empty()) return;
   const std::vector<HWND> kept = g_inStore;
   for (HWND h : kept)
@@ -185,14 +209,22 @@ void StoreLayoutChanged() {
 bool SetStorePainting(bool on) {
   const bool was = g_storePainting;
   g_storePainting = on;
-  if (!on) StoreLayoutChanged();
+  if (!on) StoreLayoutChanged(nullptr, QRect());
   return was;
 }
 
 bool HostWidget::event(QEvent* e) {
   switch (e->type()) {
-    case QEvent::Move:
-    case QEvent::Resize:
+    case QEvent::Move: {
+      const QPoint old = static_cast<QMoveEvent*>(e)->oldPos();
+      StoreLayoutChanged(this, QRect(old, size()));
+      break;
+    }
+    case QEvent::Resize: {
+      const QSize old = static_cast<QResizeEvent*>(e)->oldSize();
+      StoreLayoutChanged(this, QRect(pos(), old.isValid() ? old : size()));
+      break;
+    }
     case QEvent::Show:
     case QEvent::Hide:
     case QEvent::ShowToParent:
@@ -201,7 +233,7 @@ bool HostWidget::event(QEvent* e) {
     case QEvent::ParentAboutToChange:
     case QEvent::ParentChange:
     case QEvent::ChildAdded:
-    case QEvent::ChildRemoved: StoreLayoutChanged(); break;
+    case QEvent::ChildRemoved: StoreLayoutChanged(this, QRect()); break;
     default: break;
   }
   return QWidget::event(e);

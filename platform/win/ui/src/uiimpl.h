@@ -239,9 +239,10 @@ QImage& ClientPixels(Wnd* w);
 // The image every DC of the window draws into: the store's part during a
 // pass that paints there, the client image otherwise.
 QImage* WindowTarget(Wnd* w);
-// Widgets moved, were shown, hidden, restacked or resized: pixels kept only
-// in a backing store are brought back to their images before Qt paints.
-void StoreLayoutChanged();
+// A widget moved, was shown, hidden, restacked or resized (null: any
+// widget; `before`: where it was in its parent, when it moved): pixels kept
+// only in a backing store are brought back to their images before Qt paints.
+void StoreLayoutChanged(QWidget* changed, const QRect& before);
 void EnsureApp();
 void ResizeImage(Wnd* w);
 

@@ -96,7 +96,7 @@ QImage& DesktopImage() {
 
 void Bury(Wnd* w) {
   if (w->widget) {
-    StoreLayoutChanged();
+    StoreLayoutChanged(w->widget.data(), QRect());
     w->widget->hide();
     S().graveyard.push_back(w->widget.data());
   }
@@ -476,7 +476,7 @@ BOOL DestroyWindow(HWND h) {
   if (w->visibleFlag) {
     w->visibleFlag = false;
     if (w->widget) {
-      StoreLayoutChanged();
+      StoreLayoutChanged(w->widget.data(), QRect());
       w->widget->hide();
     }
   }
@@ -642,7 +642,7 @@ HWND SetParent(HWND h, HWND np) {
   }
   if (w->widget) {
     bool vis = w->visibleFlag;
-    StoreLayoutChanged();
+    StoreLayoutChanged(w->widget.data(), QRect());
     w->widget->setParent(p ? static_cast<QWidget*>(p->widget.data()) : nullptr);
     SyncWidget(w);
     w->widget->setVisible(vis);
@@ -763,7 +763,7 @@ BOOL ShowWindow(HWND h, int cmd) {
     if (!IsWindow(h)) return was;
     w->visibleFlag = show;
     if (w->widget) {
-      StoreLayoutChanged();
+      StoreLayoutChanged(w->widget.data(), QRect());
       w->widget->setVisible(show);
     }
     if (show) InvalidateRect(h, nullptr, TRUE);

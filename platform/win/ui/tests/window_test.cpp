@@ -968,6 +968,30 @@ TEST(WindowPaint, PaintingIntoTheBackingStoreLeavesThePixelsOfTheImage) {
          winui::ProcessQtEvents();
          InvertPass(c, RECT{40, 30, 160, 120});
        }},
+      {"a sibling shown over it, hidden, and a pass before Qt paints",
+       [](HWND, HWND c, HWND s) {
+         ShowWindow(s, SW_SHOW);
+         winui::ProcessQtEvents();
+         ShowWindow(s, SW_HIDE);
+         InvertPass(c, RECT{0, 0, 30, 20});
+       }},
+      {"a sibling moved away from it, shown, a pass, hidden and a pass",
+       [](HWND, HWND c, HWND s) {
+         SetWindowPos(s, nullptr, 250, 170, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+         ShowWindow(s, SW_SHOW);
+         winui::ProcessQtEvents();
+         InvertPass(c, RECT{0, 0, 100, 70});
+         ShowWindow(s, SW_HIDE);
+         winui::ProcessQtEvents();
+         InvertPass(c, RECT{40, 30, 160, 120});
+       }},
+      {"put in front and where it already is, and a pass",
+       [](HWND, HWND c, HWND) {
+         SetWindowPos(c, HWND_TOP, 10, 10, 200, 140, SWP_NOACTIVATE);
+         BringWindowToTop(c);
+         winui::ProcessQtEvents();
+         InvertPass(c, RECT{20, 20, 180, 120});
+       }},
       {"the top-level resized and a pass",
        [](HWND t, HWND c, HWND) {
          SetWindowPos(t, nullptr, 0, 0, 420, 330, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
