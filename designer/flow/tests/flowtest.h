@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <win/testhook.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,30 @@ class FlowTest : public ::testing::Test {
 
   std::unique_ptr<flow::Program> program_;
   flow::Page* main_ = nullptr;
+};
+
+// A flow test run in a folder of its own, its working folder while it runs
+// (the load/save log goes there); the folder goes at the end.
+class FlowTestInFolder : public FlowTest {
+ protected:
+  void SetUp() override {
+    FlowTest::SetUp();
+    static int n = 0;
+    dir_ = ::testing::TempDir() + "/flow_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    ASSERT_TRUE(std::filesystem::create_directories(dir_));
+    old_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!old_cwd_.empty()) std::filesystem::current_path(old_cwd_, ec);
+    FlowTest::TearDown();
+    std::filesystem::remove_all(dir_, ec);
+  }
+  std::string dir_;
+  std::filesystem::path old_cwd_;
 };
 
 // Page measures for layouts: a block's view is 40 by 40 at its position; the

@@ -122,25 +122,8 @@ std::string WithBlockField(const std::string& text, const std::string& block, st
 // The model's part of a file: before the designer's sections.
 std::string ModelPart(const std::string& text) { return text.substr(0, text.find("\r\n{Program}\r\n")); }
 
-class ProgFileTest : public FlowTest {
+class ProgFileTest : public flowtest::FlowTestInFolder {
  protected:
-  void SetUp() override {
-    FlowTest::SetUp();
-    static int n = 0;
-    dir_ = ::testing::TempDir() + "/flow_progfile_" + std::to_string(::getpid()) + "_" + std::to_string(++n);
-    ASSERT_TRUE(cvfs::MakeDirs(dir_));
-    old_cwd_ = ::get_current_dir_name();
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);  // the load/save log goes here
-  }
-  void TearDown() override {
-    if (old_cwd_) {
-      (void)::chdir(old_cwd_);
-      std::free(old_cwd_);
-    }
-    FlowTest::TearDown();
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    (void)std::system(cmd.c_str());
-  }
   std::string Path(const char* name) const { return dir_ + "/" + name; }
 
   // Two pages with blocks of several types, gotos with segments, a hidden
@@ -184,8 +167,6 @@ class ProgFileTest : public FlowTest {
 
   std::unique_ptr<flow::Program> Read(const std::string& path) { return std::unique_ptr<flow::Program>(flow::ReadProgramFile(path.c_str())); }
 
-  std::string dir_;
-  char* old_cwd_ = nullptr;
   FakeView view_;
 };
 

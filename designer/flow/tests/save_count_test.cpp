@@ -26,27 +26,7 @@ long long WriteCalls() {
   return -1;
 }
 
-class SaveCount : public FlowTest {
- protected:
-  void SetUp() override {
-    FlowTest::SetUp();
-    dir_ = ::testing::TempDir() + "/flow_save_count_" + std::to_string(::getpid());
-    ASSERT_EQ(::mkdir(dir_.c_str(), 0700), 0);
-    old_cwd_ = ::get_current_dir_name();
-    ASSERT_EQ(::chdir(dir_.c_str()), 0);  // the load/save log goes here
-  }
-  void TearDown() override {
-    if (old_cwd_) {
-      (void)::chdir(old_cwd_);
-      std::free(old_cwd_);
-    }
-    FlowTest::TearDown();
-    const std::string cmd = "rm -rf '" + dir_ + "'";
-    (void)std::system(cmd.c_str());
-  }
-  std::string dir_;
-  char* old_cwd_ = nullptr;
-};
+class SaveCount : public flowtest::FlowTestInFolder {};
 
 // The file goes to the system in pieces that grow with it: a save of a few
 // hundred kilobytes takes a few dozen writes, not one for each 4 KB.
