@@ -610,11 +610,6 @@ int WriteSegmentsOf(const SaveOrder& order) {
 
 }  // namespace
 
-int WriteDazozErorus(Program& program) { return WriteBlocksOf(SaveOrder(program)); }
-int WriteGotoBlocks(Program& program) { return WriteGotoBlocksOf(SaveOrder(program)); }
-int WriteGotos(Program& program) { return WriteGotosOf(SaveOrder(program)); }
-int WriteSegments(Program& program) { return WriteSegmentsOf(SaveOrder(program)); }
-
 int WriteTextNotes(Program& program) {
   return WriteSection(kTextNotes, [&] {
     for (Page* p : program.Pages())

@@ -97,11 +97,9 @@ bool RebuildBlockIconTable();
 
 // The section writers: begin tag, every object's record, end tag; 0 at the
 // first record that stops the save.
+// (The blocks' own sections, written from one walk of the pages' lists,
+// are the save's own.)
 int WritePages(Program& program);
-int WriteDazozErorus(Program& program);
-int WriteGotoBlocks(Program& program);
-int WriteGotos(Program& program);
-int WriteSegments(Program& program);
 int WriteTextNotes(Program& program);
 
 // The bare-model path: the model part read, one "Main" page and its blocks.
