@@ -1,6 +1,9 @@
 // Shared pieces of the core services' implementation.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -10,6 +13,33 @@
 #include <win/core.h>
 
 namespace winimpl {
+
+// What a file or folder was when something was taken from it (its contents
+// read and parsed, its names listed). Taken as unchanged only while it is
+// the same file with the same size and times, and only when those times were
+// at least two seconds old when it was read: a file changed again within the
+// file system's clock tick looks the same.
+struct FileSeen {
+  bool valid = false;
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec mtime {}, ctime {};
+
+  static bool Stat(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+  bool Same(const struct stat& st) const {
+    return valid && st.st_ino == inode && st.st_size == size && st.st_mtim.tv_sec == mtime.tv_sec &&
+           st.st_mtim.tv_nsec == mtime.tv_nsec && st.st_ctim.tv_sec == ctime.tv_sec &&
+           st.st_ctim.tv_nsec == ctime.tv_nsec;
+  }
+  void Take(const struct stat& st) {
+    const std::time_t now = std::time(nullptr);
+    valid = st.st_mtim.tv_sec + 2 <= now && st.st_ctim.tv_sec + 2 <= now;
+    inode = st.st_ino;
+    size = st.st_size;
+    mtime = st.st_mtim;
+    ctime = st.st_ctim;
+  }
+};
 
 // Kernel objects behind HANDLE values. A handle is the object's address,
 // checked against the table before use, so a stale or foreign value is

@@ -1,13 +1,11 @@
 // Profile (INI) files.
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -36,31 +34,7 @@ std::string Unquote(const std::string& v) {
   return v;
 }
 
-// What a file or folder was when something was taken from it. Taken as
-// unchanged only while it is the same file with the same size and times, and
-// only when those times were at least two seconds old when it was read: a
-// file changed again within the file system's clock tick looks the same.
-struct Seen {
-  bool valid = false;
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec mtime {}, ctime {};
-
-  static bool Stat(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
-  bool Same(const struct stat& st) const {
-    return valid && st.st_ino == inode && st.st_size == size && st.st_mtim.tv_sec == mtime.tv_sec &&
-           st.st_mtim.tv_nsec == mtime.tv_nsec && st.st_ctim.tv_sec == ctime.tv_sec &&
-           st.st_ctim.tv_nsec == ctime.tv_nsec;
-  }
-  void Take(const struct stat& st) {
-    const std::time_t now = std::time(nullptr);
-    valid = st.st_mtim.tv_sec + 2 <= now && st.st_ctim.tv_sec + 2 <= now;
-    inode = st.st_ino;
-    size = st.st_size;
-    mtime = st.st_mtim;
-    ctime = st.st_ctim;
-  }
-};
+using winimpl::FileSeen;
 
 std::mutex& CacheMutex() {
   static auto* m = new std::mutex;
@@ -75,7 +49,7 @@ std::string ProfilePath(LPCSTR fileName) {
   if (name.find_first_of("\\/:") != std::string::npos) return winpath::ToLocal(name.c_str());
   std::string dir = winpath::ConfigDir();
   struct Listing {
-    Seen seen;
+    FileSeen seen;
     std::vector<std::string> names;
   };
   static auto* listings = new std::map<std::string, Listing>;
@@ -84,10 +58,10 @@ std::string ProfilePath(LPCSTR fileName) {
   {
     std::lock_guard<std::mutex> guard(CacheMutex());
     Listing& l = (*listings)[dir];
-    if (Seen::Stat(dir, st) && l.seen.Same(st)) {
+    if (FileSeen::Stat(dir, st) && l.seen.Same(st)) {
       names = l.names;
     } else if (DIR* d = opendir(dir.c_str())) {
-      const bool stated = Seen::Stat(dir, st);
+      const bool stated = FileSeen::Stat(dir, st);
       while (dirent* e = readdir(d)) names.push_back(e->d_name);
       closedir(d);
       l.names = names;
@@ -145,12 +119,12 @@ std::vector<Line> ParseLines(const std::string& data) {
 // and parsed again (the designer reads its settings a key at a time).
 bool Load(const std::string& path, std::vector<Line>& lines) {
   struct Parsed {
-    Seen seen;
+    FileSeen seen;
     std::vector<Line> lines;
   };
   static auto* files = new std::map<std::string, Parsed>;
   struct stat st;
-  if (!Seen::Stat(path, st)) return false;
+  if (!FileSeen::Stat(path, st)) return false;
   std::lock_guard<std::mutex> guard(CacheMutex());
   Parsed& p = (*files)[path];
   if (p.seen.Same(st)) {

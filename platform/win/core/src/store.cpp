@@ -155,10 +155,7 @@ namespace {
 struct Cache {
   std::mutex mutex;
   std::string path;
-  bool valid = false;
-  struct timespec mtime {};
-  off_t size = 0;
-  ino_t inode = 0;
+  FileSeen seen;
   RegKey root;
 };
 Cache& C() {
@@ -174,12 +171,10 @@ bool Load(Cache& c, const std::string& path, DWORD* error) {
       return false;
     }
     c.root = RegKey();
-    c.valid = false;
+    c.seen.valid = false;
     return true;
   }
-  if (c.valid && c.path == path && st.st_ino == c.inode && st.st_size == c.size &&
-      st.st_mtim.tv_sec == c.mtime.tv_sec && st.st_mtim.tv_nsec == c.mtime.tv_nsec)
-    return true;
+  if (c.path == path && c.seen.Same(st)) return true;
   std::string text;
   if (!ReadWholeFile(path, text)) {
     if (error) *error = ERROR_CANTREAD;
@@ -194,15 +189,12 @@ bool Load(Cache& c, const std::string& path, DWORD* error) {
     std::fprintf(stderr, "corvala: the registry store %s is damaged (%s); it was moved to %s\n",
                  path.c_str(), why.c_str(), aside.c_str());
     c.root = RegKey();
-    c.valid = false;
+    c.seen.valid = false;
     return true;
   }
   c.root = std::move(fresh);
   c.path = path;
-  c.valid = true;
-  c.inode = st.st_ino;
-  c.size = st.st_size;
-  c.mtime = st.st_mtim;
+  c.seen.Take(st);
   return true;
 }
 }  // namespace
@@ -234,7 +226,7 @@ bool WithRegistry(bool write, const std::function<bool(RegKey& root)>& fn, DWORD
     if (error) *error = ERROR_CANTWRITE;
     return false;
   }
-  c.valid = false;
+  c.seen.valid = false;
   c.root = std::move(work);
   return true;
 }
